@@ -1,0 +1,18 @@
+# Warnings and strict floating point for every target of the project.
+# Palette and audio values must come out bit-identical on every machine:
+# no fast-math and no contraction of multiply-add into FMA.
+add_library(ziz_options INTERFACE)
+target_compile_options(ziz_options INTERFACE
+  -Wall -Wextra -Wshadow -Wno-unused-parameter
+  -ffp-contract=off -fno-fast-math)
+
+if(ZIZ_SANITIZE)
+  target_compile_options(ziz_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(ziz_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_program(ZIZ_CCACHE ccache)
+if(ZIZ_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${ZIZ_CCACHE}" CACHE STRING "")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${ZIZ_CCACHE}" CACHE STRING "")
+endif()

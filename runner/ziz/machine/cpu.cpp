@@ -1,0 +1,148 @@
+#include "machine/cpu.h"
+
+#include <cstring>
+
+#include "machine/hw_bus.h"
+
+ZizCpu cpu;
+
+namespace {
+
+// Runs after the cycle's ticks and before its access, so it sees the NMI
+// edge of tick 4 and the IRQ level of tick 7 of the same cycle.
+inline void poll(int flags) {
+    if (cpu.nmi_pending) cpu.nmi_take = 1;
+    if ((flags & CYCLE_POLL) || ((flags & CYCLE_POLL_STICKY) && !cpu.irq_take))
+        cpu.irq_take = (cpu.i == 0 && hw_irq_line()) ? 1 : 0;
+}
+
+inline uint16_t stack_addr(uint8_t s) { return static_cast<uint16_t>(0x100 | s); }
+
+}  // namespace
+
+uint8_t cpu_read(uint16_t addr, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_READ);
+    if (flags & 3) poll(flags);
+    uint8_t value = hw_read(addr);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+    return value;
+}
+
+uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_READ);
+    if (flags & 3) poll(flags);
+    hw_read_rom(addr, value);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+    return value;
+}
+
+void cpu_write(uint16_t addr, uint8_t value, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    if (flags & CYCLE_POLL) poll(flags);
+    hw_write(addr, value);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+}
+
+uint8_t cpu_get_p(uint8_t b) {
+    return static_cast<uint8_t>(cpu.n << 7 | cpu.v << 6 | 1 << 5 | (b & 1) << 4 | cpu.d << 3 | cpu.i << 2 |
+                                cpu.z << 1 | cpu.c);
+}
+
+void cpu_set_p(uint8_t p) {
+    cpu.c = p & 1;
+    cpu.z = (p >> 1) & 1;
+    cpu.i = (p >> 2) & 1;
+    cpu.d = (p >> 3) & 1;
+    cpu.v = (p >> 6) & 1;
+    cpu.n = (p >> 7) & 1;
+}
+
+void cpu_adc(uint8_t m) {
+    unsigned sum = cpu.a + m + cpu.c;
+    cpu.v = (((cpu.a ^ sum) & ~(cpu.a ^ m)) >> 7) & 1;
+    cpu.c = sum >= 0x100;
+    cpu.a = static_cast<uint8_t>(sum);
+    cpu.z = cpu.a == 0;
+    cpu.n = cpu.a >> 7;
+}
+
+void cpu_sbc(uint8_t m) {
+    int diff = cpu.a - m - (1 - cpu.c);
+    cpu.v = (((cpu.a ^ m) & (cpu.a ^ diff)) >> 7) & 1;
+    cpu.c = diff >= 0;
+    cpu.a = static_cast<uint8_t>(diff);
+    cpu.z = cpu.a == 0;
+    cpu.n = cpu.a >> 7;
+}
+
+void cpu_power_on() {
+    std::memset(&cpu, 0, sizeof cpu);
+    cpu.reset_pending = 1;
+    cpu.power_on_pending = 1;
+}
+
+void cpu_power_on_sequence() {
+    cpu.power_on_pending = 0;
+    hw_cycle_start(0, HW_CYCLE_NONE);
+    hw_cycle_finish(0);
+    cpu_interrupt(0);
+}
+
+void cpu_nmi_input(uint8_t level) {
+    if (level && !cpu.nmi_line) cpu.nmi_pending = 1;
+    cpu.nmi_line = level;
+}
+
+void cpu_interrupt(uint8_t is_brk) {
+    const uint16_t pc = cpu.pc;
+    cpu_read(is_brk ? static_cast<uint16_t>(pc + 1) : pc, 0);
+    const uint16_t ret = is_brk ? static_cast<uint16_t>(pc + 2) : pc;
+    if (!cpu.reset_pending) {
+        cpu_write(stack_addr(cpu.s), static_cast<uint8_t>(ret >> 8), 0);
+        cpu.s--;
+        cpu_write(stack_addr(cpu.s), static_cast<uint8_t>(ret), 0);
+        cpu.s--;
+    } else {
+        cpu_read(stack_addr(cpu.s), 0);
+        cpu.s--;
+        cpu_read(stack_addr(cpu.s), 0);
+        cpu.s--;
+    }
+    // Cycle 5 polls NMI only; an edge seen here steers the vector.
+    const uint16_t p_addr = stack_addr(cpu.s);
+    if (!cpu.reset_pending) {
+        hw_cycle_start(p_addr, HW_CYCLE_WRITE);
+        if (cpu.nmi_pending) cpu.nmi_take = 1;
+        hw_write(p_addr, cpu_get_p(is_brk));
+    } else {
+        hw_cycle_start(p_addr, HW_CYCLE_READ);
+        if (cpu.nmi_pending) cpu.nmi_take = 1;
+        hw_read(p_addr);
+    }
+    hw_cycle_finish(0);
+    cpu.s--;
+    uint16_t vector;
+    if (cpu.nmi_take) {
+        cpu.nmi_pending = 0;
+        vector = 0xFFFA;
+    } else {
+        vector = cpu.reset_pending ? 0xFFFC : 0xFFFE;
+    }
+    const uint8_t lo = cpu_read(vector, 0);
+    const uint8_t hi = cpu_read(static_cast<uint16_t>(vector + 1), CYCLE_LAST);
+    cpu.pc = static_cast<uint16_t>(lo | hi << 8);
+    cpu.nmi_take = 0;
+    cpu.irq_take = 0;
+    cpu.reset_pending = 0;
+    cpu.i = 1;
+}
+
+void cpu_jam() {
+    cpu_read(static_cast<uint16_t>(cpu.pc + 1), 0);
+    cpu_read(0xFFFF, 0);
+    cpu_read(0xFFFE, 0);
+    cpu_read(0xFFFE, 0);
+    cpu.jammed = 1;
+}
+
+void cpu_jam_cycle() { cpu_read(0xFFFF, 0); }

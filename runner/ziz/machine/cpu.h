@@ -1,0 +1,58 @@
+// The 6502 register record, interrupt sequences and the per-cycle routines
+// shared by the interpreter and translated code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ZizCpu {
+    uint16_t pc;
+    uint8_t a, x, y, s;
+    uint8_t c, z, i, d, v, n;  // flags, each 0 or 1
+    uint8_t nmi_line;          // NMI level at the last sample
+    uint8_t nmi_pending;       // edge seen, vector not fetched yet
+    uint8_t nmi_take;          // poll result: NMI after this instruction
+    uint8_t irq_take;          // poll result: IRQ after this instruction
+    uint8_t reset_pending;     // next sequence is a reset
+    uint8_t jammed;            // JAM executed; only idle reads until power-on
+    uint8_t power_on_pending;  // the frame runner runs the power-on sequence
+    uint8_t pad0;
+};
+
+static_assert(sizeof(ZizCpu) == 20);
+static_assert(offsetof(ZizCpu, pc) == 0);
+static_assert(offsetof(ZizCpu, a) == 2);
+static_assert(offsetof(ZizCpu, s) == 5);
+static_assert(offsetof(ZizCpu, c) == 6);
+static_assert(offsetof(ZizCpu, n) == 11);
+static_assert(offsetof(ZizCpu, nmi_line) == 12);
+static_assert(offsetof(ZizCpu, power_on_pending) == 18);
+
+extern ZizCpu cpu;
+
+// Cycle flags of cpu_read / cpu_write.
+enum : int {
+    CYCLE_POLL = 1,         // poll NMI and evaluate irq_take anew
+    CYCLE_POLL_STICKY = 2,  // poll NMI; evaluate irq_take only while it is 0
+    CYCLE_LAST = 4,         // final cycle of the instruction
+};
+
+void cpu_power_on();
+void cpu_power_on_sequence();
+void cpu_nmi_input(uint8_t level);
+void cpu_interrupt(uint8_t is_brk);
+void cpu_jam();
+void cpu_jam_cycle();
+
+uint8_t cpu_read(uint16_t addr, int flags);
+uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags);
+void cpu_write(uint16_t addr, uint8_t value, int flags);
+
+uint8_t cpu_get_p(uint8_t b);
+void cpu_set_p(uint8_t p);
+void cpu_adc(uint8_t m);
+void cpu_sbc(uint8_t m);
+
+// The interpreter: one instruction, interrupt sequence or JAM sequence.
+void cpu_interp_step();
+extern const uint8_t cpu6502_op_length[256];

@@ -1,0 +1,267 @@
+#include "machine/hw_bus.h"
+
+#include <cstring>
+#include <utility>
+
+#include "apu/apu.h"
+#include "cart/hw_cart.h"
+#include "diag/trace.h"
+#include "machine/cpu.h"
+#include "ppu/ppu.h"
+
+ZizHw hw;
+
+uint8_t hw_isolated;
+uint64_t hw_isolated_budget;
+uint64_t hw_isolated_cycles;
+uint64_t hw_isolated_io_writes;
+uint32_t hw_dma_stalls;
+uint8_t hw_frame_done;
+int32_t hw_observe_line = -1;
+uint8_t hw_observe_hit;
+uint8_t hw_frame_end_hit;
+
+uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
+void no_code_write(uint32_t, uint8_t) {}
+HwCodeWriteFn hw_code_write = no_code_write;
+
+namespace {
+
+// The work of master tick T with the PPU phase A, resolved at compile time.
+template <int A, int T>
+inline void tick_fixed() {
+    if constexpr (T == 0) {
+        if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
+    } else if constexpr (T == 4) {
+        cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
+    } else if constexpr (T == 7) {
+        apu_sample_irq();
+    }
+    constexpr int phase = (T + A) & 3;
+    if constexpr (phase == 0) {
+        ppu_dot();
+    } else if constexpr (phase == 2) {
+        ppu_half_dot();
+    }
+    if constexpr (T == 0) {
+        apu_cycle();
+    } else if constexpr (T == 11) {
+        if (hw_cart.late_clocked) hw_cart_cpu_clock_late();
+    }
+}
+
+template <int A, int... T>
+inline void ticks_fixed(std::integer_sequence<int, T...>) {
+    ((hw.tick = static_cast<uint8_t>(T + 2), tick_fixed<A, T + 1>()), ...);
+}
+
+// Ticks 1-11 of a cycle as one straight sequence per phase.
+inline void run_ticks_1_to_11() {
+    using Seq = std::make_integer_sequence<int, 11>;
+    switch (hw.align & 3) {
+        case 0: ticks_fixed<0>(Seq{}); break;
+        case 1: ticks_fixed<1>(Seq{}); break;
+        case 2: ticks_fixed<2>(Seq{}); break;
+        default: ticks_fixed<3>(Seq{}); break;
+    }
+}
+
+inline void run_tick_0() {
+    hw.tick = 1;
+    switch (hw.align & 3) {
+        case 0: tick_fixed<0, 0>(); break;
+        case 1: tick_fixed<1, 0>(); break;
+        case 2: tick_fixed<2, 0>(); break;
+        default: tick_fixed<3, 0>(); break;
+    }
+}
+
+// Runs the ticks from hw.tick through 11.
+inline void run_remaining_ticks() {
+    if (hw.tick == 1) {
+        run_ticks_1_to_11();
+        return;
+    }
+    while (hw.tick < 12) {
+        int t = hw.tick;
+        hw.tick = static_cast<uint8_t>(t + 1);
+        run_tick(t);
+    }
+}
+
+inline void trace_access(uint16_t addr, uint8_t value, bool write) {
+    if (ziz_trace_enabled) ziz_trace_access(addr, value, write);
+}
+
+}  // namespace
+
+void run_tick(int t) {
+    if (t == 0) {
+        if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
+    } else if (t == 4) {
+        cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
+    } else if (t == 7) {
+        apu_sample_irq();
+    }
+    int phase = (t + hw.align) & 3;
+    if (phase == 0) {
+        ppu_dot();
+    } else if (phase == 2) {
+        ppu_half_dot();
+    }
+    if (t == 0) {
+        apu_cycle();
+    } else if (t == 11) {
+        if (hw_cart.late_clocked) hw_cart_cpu_clock_late();
+    }
+}
+
+void hw_cycle_start(uint16_t addr, int kind) {
+    hw.cpu_addr = addr;
+    hw.cpu_reading = kind == HW_CYCLE_READ;
+    hw_dma_stalls = 0;
+    if (hw_isolated) {
+        if (++hw_isolated_cycles > hw_isolated_budget) hw_frame_done = 1;
+        return;
+    }
+    run_remaining_ticks();
+    hw.tick = 0;
+    while (dma_wants_cycle()) {
+        dma_cycle();
+        dma_end_of_cycle();
+        if (ziz_trace_enabled) ziz_trace_cycle_end(0, hw.data_bus);
+        hw.cycles++;
+        run_tick_0();
+        hw_dma_stalls++;
+        run_ticks_1_to_11();
+        hw.tick = 0;
+    }
+}
+
+void hw_cycle_finish(uint8_t last) {
+    if (hw_isolated) return;
+    dma_end_of_cycle();
+    if (ziz_trace_enabled) ziz_trace_cycle_end(last, hw.data_bus);
+    hw.cycles++;
+    if (hw.tick == 0) {
+        run_tick_0();
+        return;
+    }
+    int t = hw.tick;
+    hw.tick = static_cast<uint8_t>(t + 1);
+    run_tick(t);
+}
+
+void hw_clock_run_ticks(int n) {
+    if (n <= 0 || hw_isolated) return;
+    while (n-- > 0) {
+        int t = hw.tick;
+        hw.tick = static_cast<uint8_t>(t + 1);
+        run_tick(t);
+    }
+}
+
+uint8_t hw_bus_read(uint16_t addr) {
+    hw.data_driven = 0;
+    if (addr >= 0x8000) {
+        uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
+        uint8_t value;
+        if (off & HW_PRG_OPEN) {
+            value = hw.data_bus;
+        } else {
+            if (off & HW_PRG_WRAM) {
+                value = hw_cart.wram[(off | (addr & 0xFFFu)) & 0x1FFFFu];
+            } else {
+                value = hw_cart.prg_data[off | (addr & 0xFFFu)];
+            }
+            hw.data_driven = 1;
+        }
+        hw.data_bus = value;
+        hw_cart_cpu_read_snoop(addr, value);
+    } else if (addr < 0x2000) {
+        hw.data_bus = hw.ram[addr & 0x7FF];
+        hw.data_driven = 1;
+    } else if (addr < 0x4000) {
+        hw.data_bus = ppu_read(addr);
+        hw.data_driven = 1;
+    } else if (addr >= 0x4020) {
+        uint8_t value = hw.data_bus;
+        if (hw_cart_cpu_read(addr, value)) {
+            hw.data_bus = value;
+            hw.data_driven = 1;
+        }
+    }
+    // The 2A03's own registers answer while the CPU's address is one of them,
+    // whatever address a DMA read puts on the bus.
+    if ((addr < 0x2000 || addr >= 0x4000) && static_cast<uint16_t>(hw.cpu_addr - 0x4000) < 0x20) {
+        if ((addr & 0x1F) == 0x15) {
+            uint8_t value = apu_read_status();
+            trace_access(addr, value, false);
+            return value;
+        }
+        if ((addr & 0x1E) == 0x16) {
+            uint8_t bit = apu_read_controller((addr & 0x1F) - 0x16);
+            if (hw_oam_dma_active() && hw.data_driven) {
+                trace_access(addr, hw.data_bus, false);
+                return hw.data_bus;
+            }
+            hw.data_bus = static_cast<uint8_t>(bit | (hw.data_bus & 0xE0));
+        }
+    }
+    hw.internal_bus = hw.data_bus;
+    trace_access(addr, hw.data_bus, false);
+    return hw.data_bus;
+}
+
+void hw_bus_write(uint16_t addr, uint8_t value) {
+    trace_access(addr, value, true);
+    if (addr <= 0x401F && hw_cart.mapper == 5) hw_cart_cpu_write(addr, value);
+    if (addr < 0x2000) {
+        uint32_t i = addr & 0x7FFu;
+        if (hw_code_watch[i] && hw.ram[i] != value) hw_code_write(i, value);
+        hw.ram[i] = value;
+    } else if (addr < 0x4000) {
+        ppu_write(addr, value);
+    } else if (addr < 0x4018) {
+        apu_write(addr, value);
+    } else if (addr >= 0x4020) {
+        hw_cart_cpu_write(addr, value);
+    }
+    hw.data_bus = value;
+    hw.internal_bus = value;
+}
+
+uint8_t hw_read(uint16_t addr) { return hw_bus_read(addr); }
+
+uint8_t hw_read_rom(uint16_t addr, uint8_t value) {
+    hw_cart_cpu_read_snoop(addr, value);
+    hw.data_driven = 1;
+    hw.data_bus = value;
+    hw.internal_bus = value;
+    trace_access(addr, value, false);
+    return value;
+}
+
+void hw_write(uint16_t addr, uint8_t value) {
+    if (hw_isolated && addr >= 0x2000) {
+        bool outside = hw_cart.mapper == 20 ? (addr < 0x6000 || addr >= 0xE000) : (addr < 0x6000 || addr >= 0x8000);
+        if (outside) hw_isolated_io_writes++;
+    }
+    hw_bus_write(addr, value);
+}
+
+bool hw_irq_line() { return hw.irq_line != 0; }
+
+uint32_t hw_prg_bank(uint16_t addr) { return hw_cart.prg_off[(addr >> 12) & 7] >> 13; }
+
+uint32_t hw_prg_bank4(uint16_t addr) { return hw_cart.prg_off[(addr >> 12) & 7] >> 12; }
+
+void hw_power_on(uint8_t align) {
+    std::memset(&hw, 0, sizeof hw);
+    hw.align = align & 3;
+    hw_dma_stalls = 0;
+    hw_frame_done = 0;
+    hw_observe_hit = 0;
+    hw_frame_end_hit = 0;
+    run_tick_0();
+}

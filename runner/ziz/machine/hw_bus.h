@@ -1,0 +1,78 @@
+// Master clock and CPU bus: every CPU cycle, whoever executes it, goes
+// through hw_cycle_start / one access / hw_cycle_finish.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ZizHw {
+    uint8_t tick;          // master tick that runs next (0 during the access)
+    uint8_t align;         // CPU/PPU phase 0-3
+    uint8_t pad0[6];
+    uint64_t cycles;       // CPU cycles since power-on, DMA cycles included
+    uint16_t cpu_addr;     // address of the current CPU cycle
+    uint8_t cpu_reading;   // current cycle is a read
+    uint8_t data_bus;      // external bus value (open bus)
+    uint8_t internal_bus;  // CPU-internal bus value
+    uint8_t data_driven;   // last read was answered by a device
+    uint8_t irq_line;      // combined IRQ input, refreshed at tick 7
+    uint8_t ram[2048];
+    uint8_t pad1;
+};
+
+static_assert(sizeof(ZizHw) == 2072);
+static_assert(offsetof(ZizHw, tick) == 0);
+static_assert(offsetof(ZizHw, align) == 1);
+static_assert(offsetof(ZizHw, cycles) == 8);
+static_assert(offsetof(ZizHw, cpu_addr) == 16);
+static_assert(offsetof(ZizHw, cpu_reading) == 18);
+static_assert(offsetof(ZizHw, data_bus) == 19);
+static_assert(offsetof(ZizHw, internal_bus) == 20);
+static_assert(offsetof(ZizHw, data_driven) == 21);
+static_assert(offsetof(ZizHw, irq_line) == 22);
+static_assert(offsetof(ZizHw, ram) == 23);
+
+extern ZizHw hw;
+
+// Cycle kinds of hw_cycle_start.
+enum : int { HW_CYCLE_NONE = 0, HW_CYCLE_READ = 1, HW_CYCLE_WRITE = 2 };
+
+// Run control and isolation.
+extern uint8_t hw_isolated;
+extern uint64_t hw_isolated_budget;
+extern uint64_t hw_isolated_cycles;
+extern uint64_t hw_isolated_io_writes;
+extern uint32_t hw_dma_stalls;
+extern uint8_t hw_frame_done;
+extern int32_t hw_observe_line;
+extern uint8_t hw_observe_hit;
+extern uint8_t hw_frame_end_hit;
+
+// Writes to RAM that holds compiled code.
+constexpr size_t HW_CODE_WATCH_SIZE = 34816;
+extern uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
+using HwCodeWriteFn = void (*)(uint32_t index, uint8_t value);
+extern HwCodeWriteFn hw_code_write;
+void no_code_write(uint32_t index, uint8_t value);
+
+// The bus-cycle interface.
+void hw_cycle_start(uint16_t addr, int kind);
+uint8_t hw_read(uint16_t addr);
+uint8_t hw_read_rom(uint16_t addr, uint8_t value);
+void hw_write(uint16_t addr, uint8_t value);
+void hw_cycle_finish(uint8_t last);
+
+// Address decode; the DMA unit calls these for its own accesses.
+uint8_t hw_bus_read(uint16_t addr);
+void hw_bus_write(uint16_t addr, uint8_t value);
+
+void hw_clock_run_ticks(int n);
+void run_tick(int t);
+
+bool hw_irq_line();
+uint32_t hw_prg_bank(uint16_t addr);
+uint32_t hw_prg_bank4(uint16_t addr);
+
+// Clears the bus record and run-control state and performs the tick-0 work
+// of the first cycle (the machine power-on calls it).
+void hw_power_on(uint8_t align);

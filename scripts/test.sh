@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of the
+# image-loader fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${ZIZ_FUZZ_SECONDS:-30}
+
+echo "== fuzz the image loader for ${fuzz_seconds}s"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZIZ_FUZZ=ON -DZIZ_BENCHMARKS=OFF
+cmake --build build-fuzz -j "$jobs" --target fuzz_ines_loader
+mkdir -p build-fuzz/corpus-ines
+build-fuzz/tests/fuzz/fuzz_ines_loader -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+  build-fuzz/corpus-ines 2>&1 | tail -n 25
+
+echo "== build and test under ASan/UBSan"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_SANITIZE=ON -DZIZ_BENCHMARKS=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== build and test (RelWithDebInfo)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+

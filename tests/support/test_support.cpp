@@ -1,0 +1,82 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cart/hw_cart.h"
+#include "diag/trace.h"
+#include "machine/cpu.h"
+#include "machine/hw_bus.h"
+#include "ppu/ppu.h"
+#include <fstream>
+#include <iterator>
+
+namespace ziztest {
+
+std::optional<std::filesystem::path> roms_dir() {
+    const char* env = std::getenv("ZIZ_ROMS_DIR");
+    if (!env || !*env) return std::nullopt;
+    std::filesystem::path p(env);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p, ec)) return std::nullopt;
+    return p;
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> make_ines(const InesSpec& spec, uint8_t fill) {
+    std::vector<uint8_t> img(16, 0);
+    img[0] = 'N';
+    img[1] = 'E';
+    img[2] = 'S';
+    img[3] = 0x1A;
+    img[4] = static_cast<uint8_t>(spec.prg_16k & 0xFF);
+    img[5] = static_cast<uint8_t>(spec.chr_8k & 0xFF);
+    img[6] = static_cast<uint8_t>((spec.flags6 & 0x0F) | ((spec.mapper & 0x0F) << 4));
+    img[7] = static_cast<uint8_t>((spec.flags7 & 0x0F) | (spec.mapper & 0xF0));
+    img[8] = spec.byte8;
+    img[9] = spec.byte9;
+    img[10] = spec.byte10;
+    img[11] = spec.byte11;
+    img[12] = spec.byte12;
+    if ((spec.flags7 & 0x0C) == 0x08) img[8] = static_cast<uint8_t>((spec.byte8 & 0xF0) | ((spec.mapper >> 8) & 0x0F));
+    size_t body = static_cast<size_t>(spec.prg_16k) * 16384 + static_cast<size_t>(spec.chr_8k) * 8192;
+    if (spec.flags6 & 0x04) body += 512;
+    img.resize(16 + body, fill);
+    return img;
+}
+
+std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code, uint16_t nmi, uint16_t reset,
+                                       uint16_t irq) {
+    InesSpec spec;
+    spec.prg_16k = 2;
+    spec.chr_8k = 1;
+    std::vector<uint8_t> img = make_ines(spec, 0xEA);
+    uint8_t* prg = img.data() + 16;
+    for (size_t i = 0; i < code.size() && i < 0x7FFA; ++i) prg[i] = code[i];
+    prg[0x7FFA] = static_cast<uint8_t>(nmi);
+    prg[0x7FFB] = static_cast<uint8_t>(nmi >> 8);
+    prg[0x7FFC] = static_cast<uint8_t>(reset);
+    prg[0x7FFD] = static_cast<uint8_t>(reset >> 8);
+    prg[0x7FFE] = static_cast<uint8_t>(irq);
+    prg[0x7FFF] = static_cast<uint8_t>(irq >> 8);
+    return img;
+}
+
+bool power_on_image(const std::vector<uint8_t>& image, uint8_t align) {
+    if (!ziz_load_ines(image.data(), image.size())) return false;
+    std::memset(&ppu, 0, sizeof ppu);
+    std::memset(hw_code_watch, 0, sizeof hw_code_watch);
+    hw_code_write = no_code_write;
+    hw_isolated = 0;
+    hw_power_on(align);
+    cpu_power_on();
+    cpu_power_on_sequence();
+    return true;
+}
+
+}  // namespace ziztest

@@ -1,0 +1,50 @@
+// Shared helpers of the test programs: the public test-ROM folder and small
+// cartridge images built in memory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ziztest {
+
+// Folder of the public test ROMs (ZIZ_ROMS_DIR), or nullopt when absent.
+std::optional<std::filesystem::path> roms_dir();
+
+// Reads a whole file; empty on failure.
+std::vector<uint8_t> read_file(const std::filesystem::path& path);
+
+// An iNES 1 header followed by the given PRG and CHR bytes.
+struct InesSpec {
+    uint32_t prg_16k = 1;  // PRG ROM in 16 KB units
+    uint32_t chr_8k = 1;   // CHR ROM in 8 KB units
+    uint8_t flags6 = 0;    // mirroring, battery, trainer, four-screen, mapper low
+    uint8_t flags7 = 0;    // console type, NES 2.0 mark, mapper high
+    uint8_t byte8 = 0;
+    uint8_t byte9 = 0;
+    uint8_t byte10 = 0;
+    uint8_t byte11 = 0;
+    uint8_t byte12 = 0;
+    uint16_t mapper = 0;   // merged into flags6/flags7 (and byte 8 for NES 2.0)
+};
+std::vector<uint8_t> make_ines(const InesSpec& spec, uint8_t fill = 0);
+
+// An NROM image of 32 KB PRG holding code at $8000 and the reset, NMI and
+// IRQ vectors. Unused PRG bytes are $EA (NOP).
+std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code_at_8000, uint16_t nmi = 0x8000,
+                                       uint16_t reset = 0x8000, uint16_t irq = 0x8000);
+
+// Loads an image and powers the CPU and bus on (all RAM zero), then runs the
+// power-on sequence, so the next step fetches the reset vector's opcode.
+bool power_on_image(const std::vector<uint8_t>& image, uint8_t align = 0);
+
+}  // namespace ziztest
+
+// Skips the current test when the public ROM folder is missing.
+#define ZIZ_REQUIRE_ROMS(var)                                                                   \
+    auto var##_opt = ::ziztest::roms_dir();                                                     \
+    if (!var##_opt) GTEST_SKIP() << "public test ROMs not found (set ZIZ_ROMS_DIR or place them " \
+                                    "in ../shared/roms); skipping";                             \
+    const std::filesystem::path var = *var##_opt
