@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 static_assert(sizeof(void*) == 8, "the cartridge record layout assumes 64-bit pointers");
 
@@ -392,6 +393,10 @@ void cnrom_reset();
 void gxrom_reset();
 void uxrom_reset();
 void axrom_reset();
+
+// The board's part of the hardware-state hash and dump.
+uint64_t hw_cart_state_hash(uint64_t seed);
+void hw_cart_state_dump(FILE* out);
 
 // The image loader: parses an iNES / NES 2.0 image, commits it into hw_cart
 // and powers the board on. Returns false (and changes nothing) on rejection.
