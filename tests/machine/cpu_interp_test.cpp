@@ -224,7 +224,7 @@ TEST(CpuInterrupts, IFlagLatencyOfCliPlpAndRti) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boot(Prg{{{0x8000, c.code}}});
-        hw.irq_line = 1;
+        hw_cart.irq_out = 1;
         for (int i = 0; i < c.setup_steps; ++i) cpu_interp_step();
         ASSERT_EQ(cpu.pc == IRQ_VEC, false);
         cpu_interp_step();  // the instruction that clears I
@@ -246,7 +246,7 @@ TEST(CpuInterrupts, IrqRisingDuringTakenBranch) {
         ziztest::CycleLog log;
         log.start();
         log.on_cycle = [](size_t i) {
-            if (i == 1) hw.irq_line = 1;  // rises after the operand cycle
+            if (i == 1) hw_cart.irq_out = 1;  // rises after the operand cycle
         };
         cpu_interp_step();
         log.on_cycle = nullptr;
@@ -257,7 +257,7 @@ TEST(CpuInterrupts, IrqRisingDuringTakenBranch) {
 TEST(CpuInterrupts, InterruptAtFetchRereadsTheOpcodeAddress) {
     boot(Prg{{{0x8000, {0xEA}}}});
     cpu.i = 0;
-    hw.irq_line = 1;
+    hw_cart.irq_out = 1;
     cpu_interp_step();  // NOP; its last cycle polls the IRQ
     ziztest::CycleLog log;
     log.start();
@@ -270,7 +270,7 @@ TEST(CpuInterrupts, InterruptAtFetchRereadsTheOpcodeAddress) {
 TEST(CpuInterrupts, WriteWithStickyFlagDoesNotPoll) {
     boot(Prg{});
     cpu.i = 0;
-    hw.irq_line = 1;
+    hw_cart.irq_out = 1;
     cpu_write(0x0000, 1, CYCLE_POLL_STICKY);
     EXPECT_EQ(cpu.irq_take, 0);
     cpu_read(0x0000, CYCLE_POLL_STICKY);

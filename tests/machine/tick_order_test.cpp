@@ -3,6 +3,7 @@
 // are replaced by recorders defined in this file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,15 @@ void reset_machine(uint8_t align, const std::vector<uint8_t>& code = {}) {
     g_ppu_read_ticks = 0;
     g_dma_steals = 0;
     g_raise_nmi_on_event = -1;
-    ASSERT_TRUE(ziztest::power_on_image(ziztest::make_nrom_program(prg), align));
+    // The machine facade would pull in the real PPU and APU, so power the
+    // bus and CPU on directly.
+    const auto image = ziztest::make_nrom_program(prg);
+    ASSERT_TRUE(ziz_load_ines(image.data(), image.size()));
+    std::memset(&ppu, 0, sizeof ppu);
+    hw_power_on(align);
+    hw.tick = 1;
+    cpu_power_on();
+    cpu_power_on_sequence();
     g_log.clear();
 }
 

@@ -67,16 +67,5 @@ std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code, uint16_
     return img;
 }
 
-bool power_on_image(const std::vector<uint8_t>& image, uint8_t align) {
-    if (!ziz_load_ines(image.data(), image.size())) return false;
-    std::memset(&ppu, 0, sizeof ppu);
-    std::memset(hw_code_watch, 0, sizeof hw_code_watch);
-    hw_code_write = no_code_write;
-    hw_isolated = 0;
-    hw_power_on(align);
-    cpu_power_on();
-    cpu_power_on_sequence();
-    return true;
-}
 
 }  // namespace ziztest

@@ -370,10 +370,23 @@ void hw_cart_cpu_clock();
 void hw_cart_cpu_clock_late();
 bool hw_cart_irq();
 
+// Expansion audio: the board's contribution to each CPU cycle's APU mix, in
+// the mixer's units, and whether its sound exists only on the Famicom.
+double hw_cart_audio_level();
+bool hw_cart_famicom_only();
+
 // PPU side.
 uint8_t hw_cart_chr_read(uint16_t addr);
 void hw_cart_ppu_rd(bool active);
 void hw_cart_ppu_data_read();
+// Nametable routing: a board may supply or swallow a nametable access
+// (true when it takes it; `value` comes in as the bus byte), or choose the
+// CIRAM page (0 or $400) itself.
+bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value);
+bool hw_cart_nt_write(uint16_t addr, uint8_t value);
+uint16_t hw_cart_nt_a10(uint16_t vbus);
+// Called with the PPU address bus after every full dot while a12_watch is set.
+void hw_cart_ppu_addr_watched(uint16_t vbus);
 
 // Queries of the native-code dispatcher.
 bool hw_prg_is_rom(uint16_t addr);

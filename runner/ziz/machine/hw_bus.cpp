@@ -131,9 +131,17 @@ void hw_cycle_start(uint16_t addr, int kind) {
         dma_end_of_cycle();
         if (ziz_trace_enabled) ziz_trace_cycle_end(0, hw.data_bus);
         hw.cycles++;
-        run_tick_0();
+        // A register read by the DMA may have advanced the clock inside the
+        // access; run each remaining tick once, as a cycle's close does.
+        if (hw.tick == 0) {
+            run_tick_0();
+        } else {
+            int t = hw.tick;
+            hw.tick = static_cast<uint8_t>(t + 1);
+            run_tick(t);
+        }
         hw_dma_stalls++;
-        run_ticks_1_to_11();
+        run_remaining_ticks();
         hw.tick = 0;
     }
 }
@@ -263,5 +271,4 @@ void hw_power_on(uint8_t align) {
     hw_frame_done = 0;
     hw_observe_hit = 0;
     hw_frame_end_hit = 0;
-    run_tick_0();
 }

@@ -73,6 +73,6 @@ bool hw_irq_line();
 uint32_t hw_prg_bank(uint16_t addr);
 uint32_t hw_prg_bank4(uint16_t addr);
 
-// Clears the bus record and run-control state and performs the tick-0 work
-// of the first cycle (the machine power-on calls it).
+// Clears the bus record and the run-control flags and sets the phase; the
+// machine power-on (ziz_power_on) calls it first.
 void hw_power_on(uint8_t align);

@@ -1,12 +1,298 @@
+// PPU dot machine: the dot and scanline clock, vertical blank, register
+// delays and the $2007 access chains.
 #include "ppu/ppu.h"
 
+#include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
+#include "ppu/ppu_internal.h"
 
 ZizPpu ppu;
 
-// The dot machine is not built yet: the PPU does nothing per dot and its
-// registers do not answer, so reads see the bus value.
-void ppu_dot() {}
-void ppu_half_dot() {}
-uint8_t ppu_read(uint16_t) { return hw.data_bus; }
-void ppu_write(uint16_t, uint8_t) {}
+namespace {
+
+// Dot and line advance with the line events of the new position.
+inline void advance_and_line_events() {
+    ZizPpu& p = ppu;
+    if (++p.dot > 340) {
+        p.dot = 0;
+        if (++p.scanline > 261) p.scanline = 0;
+        if (static_cast<int32_t>(p.scanline) == hw_observe_line) {
+            hw_frame_done = 1;
+            hw_observe_hit = 1;
+        }
+    }
+    const uint16_t line = p.scanline;
+    const uint16_t dot = p.dot;
+    if (line == 241) {
+        if (dot == 0) {
+            p.vblank_pending = 1;
+        } else if (dot == 1) {
+            hw_frame_end_hit = 1;
+            hw_frame_done = 1;
+        }
+    } else if (line == 260 && dot == 340) {
+        p.odd_frame ^= 1;
+    } else if (line == 261 && dot == 1) {
+        p.vblank = 0;
+        p.s0hit = 0;
+        p.s0hit_late = 0;
+        p.overflow = 0;
+        p.can_s0hit = 1;
+    }
+    // Vertical-blank pipeline.
+    p.vset_latch1 = p.vset == 0;
+    if (p.vset && !p.vset_latch2) p.vblank = 1;
+    if (p.read2002) {
+        p.read2002 = 0;
+        p.vblank = 0;
+    }
+    p.overflow_late = p.overflow;
+}
+
+inline void access_chain_full(bool read_strobe, bool addr_latch) {
+    ZizPpu& p = ppu;
+    if (ppu_sm_rest) {
+        p.rd = read_strobe;
+        hw_cart_ppu_rd(read_strobe);
+        p.ale = addr_latch;
+        return;
+    }
+    p.rl[0] = p.rd_sr;
+    p.rl[2] = !p.rl[1];
+    p.rl[4] = !p.rl[3];
+    p.pd_rb = p.rl[4] && !p.rl[2];
+    p.rd_ale = p.rl[2] && !p.rl[4];
+    p.rd = read_strobe || p.pd_rb;
+    hw_cart_ppu_rd(p.rd != 0);
+    p.wl[0] = p.wr_sr;
+    p.wl[2] = !p.wl[1];
+    p.wl[4] = !p.wl[3];
+    p.wr_ale = p.wl[2] && !p.wl[4];
+    p.tstep_latch = p.db_par;
+    p.ale = p.rd_ale || p.wr_ale || addr_latch;
+    if ((p.rd_ale || p.wr_ale) && !p.rd) {
+        p.vbus = p.v;
+        p.octal_latch = static_cast<uint8_t>(p.v);
+    }
+}
+
+inline void access_chain_half() {
+    ZizPpu& p = ppu;
+    if (ppu_sm_rest) {
+        p.ale = 0;
+        p.wr = 0;
+        return;
+    }
+    if (p.pd_rb || p.tstep_latch) {
+        if (p.blnk_latch) {
+            p.v = static_cast<uint16_t>((p.v + (p.inc32 ? 32 : 1)) & 0x7FFF);
+        } else {
+            ppu_v_vertical_step();
+        }
+    }
+    p.ale = p.rd_ale || p.wr_ale;
+    if (p.pd_rb) {
+        p.read_buffer = vram_fetch();
+        if (p.ale) p.octal_latch = static_cast<uint8_t>(p.vbus);
+    }
+    p.rl[1] = !p.rl[0];
+    p.rl[3] = !p.rl[2];
+    if (p.rl[2]) p.rd_sr = 0;
+    p.wl[1] = !p.wl[0];
+    p.wl[3] = !p.wl[2];
+    if (p.wl[2]) p.wr_sr = 0;
+    p.db_par = p.wl[2] && !p.wl[0];
+    p.wr = p.db_par && !p.pal_enable;
+    if (p.db_par) ppu_store_write_data();
+    ppu_sm_rest = !(p.rd_sr | p.wr_sr | p.rl[0] | p.rl[2] | p.rl[4] | p.wl[0] | p.wl[2] | p.wl[4] | p.pd_rb |
+                    p.rd_ale | p.wr_ale | p.db_par | p.tstep_latch) &&
+                  p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3];
+}
+
+inline void shift_colors() {
+    ZizPpu& p = ppu;
+    p.color[3] = p.color[2];
+    p.color[2] = p.color[1];
+    p.color[1] = p.color[0];
+    ppu_background_color[3] = ppu_background_color[2];
+    ppu_background_color[2] = ppu_background_color[1];
+    ppu_background_color[1] = ppu_background_color[0];
+}
+
+inline void mask_delays(int line) {
+    ZizPpu& p = ppu;
+    if (p.w2001_delay && --p.w2001_delay == 0) {
+        const uint8_t m = p.w2001_value;
+        p.show_bg8 = (m >> 1) & 1;
+        p.show_spr8 = (m >> 2) & 1;
+        p.show_bg = p.instant_bg = (m >> 3) & 1;
+        p.show_spr = p.instant_spr = (m >> 4) & 1;
+    }
+    if (p.w2001_oam_delay && --p.w2001_oam_delay == 0) {
+        if (p.w2001_was_rendering && (p.w2001_value & 0x18) == 0 && ppu_sprite_line(line) && !p.oamc_pending)
+            p.oamc_disabled = 1;
+    }
+    if (p.w2001_emph_delay && --p.w2001_emph_delay == 0) {
+        p.greyscale = p.w2001_value & 1;
+        p.emphasis = p.w2001_value >> 5;
+    }
+}
+
+}  // namespace
+
+// The dot machine has a single (full) kind of dot: it is exact for every
+// state, so no separate idle path has to be kept in step with it.
+void ppu_dot() {
+    ZizPpu& p = ppu;
+    ppu_dot_kind = 2;
+
+    // 1. $2005 delay.
+    if (p.w2005_delay && --p.w2005_delay == 0) {
+        ppu_apply_2005(p.w2005_value);
+        p.addr_latch ^= 1;
+    }
+
+    // 2. Scroll updates, decided on the dot before it advances.
+    bool rendering = ppu_rendering();
+    if (rendering && p.render_count && ppu_sprite_line(p.scanline)) {
+        const uint16_t d = p.dot;
+        if (d == 256) {
+            ppu_v_vertical_step();
+        } else if (d == 257) {
+            p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+        } else if (p.scanline == 261 && d >= 280 && d <= 304) {
+            p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
+        }
+    }
+
+    // 3. Advance, line events, vertical-blank pipeline.
+    advance_and_line_events();
+    const int line = p.scanline;
+
+    // 4. Odd-frame skip and line capture.
+    if (p.dot == 0 && line == 0 && p.odd_frame && rendering) {
+        p.dot = 1;
+        p.skipped_dot = 1;
+    } else if (p.dot == 2) {
+        p.skipped_dot = 0;
+    }
+    const int dot = p.dot;
+    if (dot == 1 && line < 240) capture_line(line);
+
+    // 5. Evaluation copies (later in the dot at align 1).
+    const uint8_t align = hw.align;
+    if (align != 1) {
+        p.eval_bg = p.show_bg;
+        p.eval_spr = p.show_spr;
+    }
+
+    // 6. Blanking and the rendering strobes.
+    const bool blank = !rendering || (line >= 240 && line <= 260);
+    p.blnk_latch = blank;
+    p.pal_enable = blank && (p.vbus & 0x3F00) == 0x3F00;
+    const bool read_strobe = !blank && (dot & 1) == 0;
+    const bool addr_strobe = !blank && (dot & 1) != 0;
+
+    // 7. $2007 access chains.
+    access_chain_full(read_strobe, addr_strobe);
+
+    // 8.
+    p.oam_latch = p.oam_buffer;
+    p.copy_v = 0;
+
+    // 9. $2006 delay.
+    if (p.w2006_delay && --p.w2006_delay == 0) {
+        const uint16_t old_v = p.v;
+        p.copy_v = 1;
+        p.v = p.t;
+        p.vbus = p.t;
+        if ((old_v & 0x3F00) == 0x3F00 && (old_v & 0x0F) && (p.v & 0x3F00) != 0x3F00 && line < 240 && dot < 257)
+            p.palc_v_left = 1;
+    }
+
+    // 10.
+    if (p.oam2_reset) --p.oam2_reset;
+
+    // 11. Sprite evaluation, fetches and OAM corruption.
+    if (ppu_sprite_line(line)) ppu_sprite_dot(line, dot);
+
+    // 12.
+    if (align == 1) {
+        p.eval_bg = p.show_bg;
+        p.eval_spr = p.show_spr;
+    }
+
+    // 13.
+    if (ppu_rendering()) {
+        if (p.render_count <= 4) ++p.render_count;
+    } else {
+        p.render_count = 0;
+        p.vbus = p.v;
+    }
+
+    // 14. $2001 delays.
+    mask_delays(line);
+
+    // 15.
+    shift_colors();
+
+    // 16. Background fetches, composition, sprite shifters, pixel output.
+    if (ppu_sprite_line(line) || (line == 240 && dot == 0)) ppu_render_dot(line, dot);
+
+    // 17. Read-buffer load of a $2007 read.
+    if (p.pd_rb) {
+        p.read_buffer = vram_fetch();
+        if (p.ale) p.octal_latch = static_cast<uint8_t>(p.vbus);
+    }
+
+    // 18.
+    ppu_io_decay_step();
+
+    // 19.
+    if (!ppu_rendering()) ppu_dot_kind = 0;
+
+    // 20.
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
+}
+
+void ppu_half_dot() {
+    ZizPpu& p = ppu;
+    const bool rendering = ppu_rendering();
+
+    // 1. Background shift registers.
+    if (rendering && ppu_sprite_line(p.scanline) &&
+        ((p.dot >= 1 && p.dot <= 257) || (p.dot >= 321 && p.dot <= 336)))
+        ppu_bg_shift();
+
+    // 2. Secondary-OAM address reset.
+    if (p.oam2_reset && --p.oam2_reset == 0) {
+        p.oam2_addr = 0;
+        p.oam2_full = 0;
+    }
+
+    // 3. Commit of the fetched bytes.
+    if (p.commit) ppu_commit();
+
+    // 4. OAM data latch.
+    if (p.eval_bg | p.eval_spr | p.show_bg | p.show_spr) p.oam_buffer = p.oam_buffer_in;
+
+    // 5. Vertical-blank and sprite-0 pipelines.
+    p.vset = p.vblank_pending;
+    p.vblank_pending = 0;
+    p.vset_latch2 = !p.vset_latch1;
+    p.s0hit_late = p.s0hit;
+    if (p.s0hit_pending2) {
+        p.s0hit_pending2 = 0;
+        p.s0hit = 1;
+    }
+    if (p.s0hit_pending1) {
+        p.s0hit_pending1 = 0;
+        p.s0hit_pending2 = 1;
+    }
+
+    // 6. $2007 access chains.
+    access_chain_half();
+
+    // 7.
+    if (!ppu_rendering()) ppu_dot_kind = 0;
+}

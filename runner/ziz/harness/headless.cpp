@@ -1,0 +1,638 @@
+#include "harness/headless.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "diag/ring.h"
+#include "diag/trace.h"
+#include "files/png_writer.h"
+#include "harness/acccoin.h"
+#include "harness/options.h"
+#include "machine/hw_bus.h"
+#include "machine/machine.h"
+#include "runtime/cart_files.h"
+#include "runtime/hooks.h"
+#include "runtime/host_extras.h"
+#include "runtime/native_index.h"
+#include "runtime/ramview.h"
+#include "runtime/render.h"
+#include "runtime/run.h"
+#include "runtime/session.h"
+#include "runtime/video.h"
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0988;
+
+struct InputStep {
+    int32_t frame;
+    uint8_t port;
+    uint8_t buttons;
+};
+std::vector<InputStep> s_steps;
+size_t s_next_step = 0;
+uint8_t s_held[2] = {0, 0};
+
+struct DiskEvent {
+    int32_t frame;
+    uint8_t kind;  // 'E', 'I', 'S' or 'A'
+    int32_t side;  // -1 = none
+};
+std::vector<DiskEvent> s_disk_events;
+size_t s_next_disk_event = 0;
+int32_t s_disk_selected = 0;
+
+FILE* s_observe_log = nullptr;
+long s_observe_first = 0;
+long s_observe_last = -1;
+long s_observe_frame = 0;
+
+// The drive of a cartridge run: no disk, no sides. The Disk System brings
+// the real drive.
+int drive_side() { return -1; }
+int drive_side_count() { return 0; }
+bool drive_eject() { return false; }
+bool drive_insert(int) { return false; }
+
+double wall_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void wait_until(double deadline) {
+    for (;;) {
+        const double left = deadline - wall_seconds();
+        if (left <= 0.0) return;
+        if (left > 0.002) {
+            const long ms = static_cast<long>((left - 0.001) * 1000.0);
+            timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+            nanosleep(&ts, nullptr);
+        }
+    }
+}
+
+void put_u32(FILE* f, uint32_t v) {
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+
+void put_u16(FILE* f, uint16_t v) {
+    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+
+void put_u64(FILE* f, uint64_t v) {
+    put_u32(f, static_cast<uint32_t>(v));
+    put_u32(f, static_cast<uint32_t>(v >> 32));
+}
+
+void write_frame_log(FILE* f, long frame) {
+    size_t ciram_size = 0, cart_size = 0, chr_size = 0;
+    const uint8_t* ciram = ziz_ppu_ciram(&ciram_size);
+    const uint8_t* cart = ziz_cart_ram(&cart_size);
+    const uint8_t* chr = ziz_chr_ram(&chr_size);
+    put_u32(f, static_cast<uint32_t>(frame));
+    put_u64(f, ziz_cycle_count());
+    put_u32(f, 2048);
+    put_u32(f, static_cast<uint32_t>(ciram_size));
+    put_u32(f, static_cast<uint32_t>(cart_size));
+    put_u32(f, static_cast<uint32_t>(chr_size));
+    put_u32(f, 256 * 240 * 2);
+    put_u32(f, 0);  // no Disk System sound state on a cartridge
+    std::fwrite(ziz_ppu_palette(), 1, 32, f);
+    std::fwrite(ziz_ppu_oam(), 1, 256, f);
+    std::fwrite(ziz_cpu_ram(), 1, 2048, f);
+    std::fwrite(ciram, 1, ciram_size, f);
+    if (cart_size) std::fwrite(cart, 1, cart_size, f);
+    if (chr_size) std::fwrite(chr, 1, chr_size, f);
+    const uint16_t* index = ziz_frame_index();
+    for (size_t i = 0; i < 256 * 240; ++i) put_u16(f, index[i]);
+}
+
+void observe_frame_log() {
+    if (s_observe_log && s_observe_frame >= s_observe_first &&
+        (s_observe_last < 0 || s_observe_frame <= s_observe_last))
+        write_frame_log(s_observe_log, s_observe_frame);
+}
+
+bool write_presentation(const char* path, long frame, bool numbered) {
+    static std::vector<uint32_t> buf(864 * 240);
+    int w = 0, h = 0;
+    const uint32_t* picture = nullptr;
+    const ZizHostExtras* extras = ziz_session_extras();
+    if (extras && extras->present) picture = extras->present(extras->user, &w, &h);
+    if (!picture) picture = ziz_render_present(&w, &h);
+    char numbered_buf[1024];
+    const char* out = path;
+    if (numbered) {
+        numbered_path(numbered_buf, sizeof numbered_buf, path, frame);
+        out = numbered_buf;
+    }
+    if (!picture || w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > buf.size()) {
+        std::fprintf(stderr, "cannot write %s\n", out);
+        return false;
+    }
+    std::memcpy(buf.data(), picture, static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t));
+    if (!ziz_write_png(out, buf.data(), w, h)) {
+        std::fprintf(stderr, "cannot write %s\n", out);
+        return false;
+    }
+    return true;
+}
+
+void disk_tick(long frame) {
+    while (s_next_disk_event < s_disk_events.size() && s_disk_events[s_next_disk_event].frame <= frame) {
+        const DiskEvent e = s_disk_events[s_next_disk_event++];
+        switch (e.kind) {
+            case 'A':
+                break;  // the one-button disk action needs a drive
+            case 'S': {
+                const bool ok = drive_side() < 0 && e.side < drive_side_count();
+                if (ok) s_disk_selected = e.side;
+                std::printf("[ziz disk] f=%ld select side %d%s\n", frame, e.side,
+                            ok ? "" : " (refused: drive not empty or no such side)");
+                break;
+            }
+            case 'E': {
+                const int side = drive_side();
+                if (drive_eject()) {
+                    s_disk_selected = side;
+                    std::printf("[ziz disk] f=%ld eject%s\n", frame, "");
+                } else {
+                    std::printf("[ziz disk] f=%ld eject%s\n", frame, " (drive already empty)");
+                }
+                break;
+            }
+            case 'I': {
+                const int side = e.side >= 0 ? e.side : s_disk_selected;
+                const bool ok = drive_insert(side);
+                if (ok) s_disk_selected = side;
+                std::printf("[ziz disk] f=%ld insert side %u%s\n", frame, static_cast<unsigned>(side),
+                            ok ? "" : " (refused: drive not empty or no such side)");
+                break;
+            }
+        }
+        std::fflush(stdout);
+    }
+}
+
+double percent(uint64_t part, uint64_t whole) {
+    return whole ? static_cast<double>(part) * 100.0 / static_cast<double>(whole) : 0.0;
+}
+
+const char* video_mode_name(int mode) {
+    static const char* const kNames[] = {"stock", "16:9", "21:9", "32:9", "fit"};
+    return mode >= 0 && mode <= 4 ? kNames[mode] : "?";
+}
+
+void write_text_file(const char* path, void (*writer)(FILE*)) {
+    if (FILE* f = std::fopen(path, "w")) {
+        writer(f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+bool add_disk_event(int32_t frame, const char* action, const char* argument) {
+    uint8_t kind;
+    if (!std::strcmp(action, "eject") || !std::strcmp(action, "DISK_EJECT")) kind = 'E';
+    else if (!std::strcmp(action, "insert") || !std::strcmp(action, "DISK_INSERT")) kind = 'I';
+    else if (!std::strcmp(action, "select") || !std::strcmp(action, "DISK_SELECT")) kind = 'S';
+    else if (!std::strcmp(action, "action") || !std::strcmp(action, "DISK_ACTION")) kind = 'A';
+    else return false;
+    int32_t side = -1;
+    if (argument && *argument) {
+        if (kind == 'A') return false;
+        side = parse_side(argument);
+        if (side < 0) return false;
+    } else if (kind == 'S') {
+        return false;
+    }
+    size_t at = s_disk_events.size();
+    while (at > 0 && s_disk_events[at - 1].frame > frame) --at;
+    s_disk_events.insert(s_disk_events.begin() + static_cast<long>(at), DiskEvent{frame, kind, side});
+    return true;
+}
+
+void headless_reset_scripts() {
+    s_steps.clear();
+    s_next_step = 0;
+    s_held[0] = s_held[1] = 0;
+    s_disk_events.clear();
+    s_next_disk_event = 0;
+    s_disk_selected = 0;
+}
+
+uint8_t input_held(int port) { return s_held[port & 1]; }
+
+bool load_input(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return false;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!std::isdigit(static_cast<unsigned char>(*p))) continue;  // empty, comment or no frame
+        char* end = nullptr;
+        const long frame = std::strtol(p, &end, 10);
+        p = end;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (std::strncmp(p, "DISK_", 5) == 0) {
+            char action[32] = "", argument[32] = "";
+            std::sscanf(p, "%31s %31s", action, argument);
+            if (!add_disk_event(static_cast<int32_t>(frame), action, argument)) {
+                std::fprintf(stderr, "%s: bad disk command: %s", path, p);
+                std::fclose(f);
+                return false;
+            }
+            continue;
+        }
+        InputStep step{static_cast<int32_t>(frame), 0, 0};
+        if ((p[0] == '1' || p[0] == '2') && p[1] == ':') {
+            step.port = static_cast<uint8_t>(p[0] - '1');
+            p += 2;
+        }
+        if (*p != '-') {
+            static const struct {
+                const char* name;
+                uint8_t bit;
+            } kButtons[] = {{"A", 0x80},  {"B", 0x40},    {"SELECT", 0x20}, {"START", 0x10},
+                            {"UP", 0x08}, {"DOWN", 0x04}, {"LEFT", 0x02},   {"RIGHT", 0x01}};
+            std::string word;
+            for (const char* q = p;; ++q) {
+                const char c = *q;
+                if (c == '\0' || c == ' ' || c == '\t' || c == '+' || c == '\n' || c == '\r') {
+                    for (const auto& b : kButtons)
+                        if (strcasecmp(word.c_str(), b.name) == 0) step.buttons |= b.bit;
+                    word.clear();
+                    if (c == '\0') break;
+                } else {
+                    word.push_back(c);
+                }
+            }
+        }
+        s_steps.push_back(step);
+    }
+    std::fclose(f);
+    std::printf("input: %d steps, %d disk events from %s\n", static_cast<int>(s_steps.size()),
+                static_cast<int>(s_disk_events.size()), path);
+    return true;
+}
+
+void input_tick(long frame) {
+    while (s_next_step < s_steps.size() && s_steps[s_next_step].frame <= frame) {
+        s_held[s_steps[s_next_step].port & 1] = s_steps[s_next_step].buttons;
+        ++s_next_step;
+    }
+    ziz_set_controller(0, s_held[0]);
+    ziz_set_controller(1, s_held[1]);
+}
+
+void numbered_path(char* out, size_t out_size, const char* path, long frame) {
+    const char* base = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    const char* dot = std::strrchr(base, '.');
+    const int stem = static_cast<int>(dot ? dot - path : std::strlen(path));
+    std::snprintf(out, out_size, "%.*s_%05ld%s", stem, path, frame, dot ? dot : ".png");
+}
+
+void wav_header(FILE* f, uint32_t samples) {
+    std::fwrite("RIFF", 1, 4, f);
+    put_u32(f, 36 + 2 * samples);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put_u32(f, 16);
+    put_u16(f, 1);
+    put_u16(f, 1);
+    put_u32(f, 48000);
+    put_u32(f, 96000);
+    put_u16(f, 2);
+    put_u16(f, 16);
+    std::fwrite("data", 1, 4, f);
+    put_u32(f, 2 * samples);
+}
+
+void write_hash_line(FILE* f, long frame) {
+    ZizCpuState s;
+    ziz_cpu_state(&s);
+    std::fprintf(f,
+                 "%ld trace=%016llX mem=%016llX PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X int=%u%u cycles=%llu "
+                 "hw=%016llX\n",
+                 frame, static_cast<unsigned long long>(ziz_trace_hash),
+                 static_cast<unsigned long long>(ziz_mem_state_hash()), s.pc, s.a, s.x, s.y, s.s, s.p,
+                 static_cast<unsigned>(s.nmi_take), static_cast<unsigned>(s.irq_take),
+                 static_cast<unsigned long long>(ziz_cycle_count()),
+                 static_cast<unsigned long long>(ziz_hw_state_hash()));
+}
+
+void write_miss_log(const char* path) {
+    const uint64_t slots = ziz_run_miss_slots();
+    const uint32_t banks = static_cast<uint32_t>(slots >> 15);
+    uint32_t run_count = 0;
+    for (uint64_t i = 0; i < slots; ++i) run_count += ziz_run_miss[i] != 0;
+
+    auto add = [&](uint32_t bank, uint32_t addr, uint32_t count) {
+        if (addr < 0x8000 || addr > 0xFFFF || bank >= banks) return;
+        uint32_t& c = ziz_run_miss[(bank << 15) | (addr & 0x7FFF)];
+        const uint32_t n = count ? count : 1;
+        c = c > 0xFFFFFFFFu - n ? 0xFFFFFFFFu : c + n;
+    };
+    if (FILE* in = std::fopen(path, "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, in)) {
+            if (line[0] == '#') continue;
+            unsigned bank = 0, addr = 0, count = 0;
+            if (std::sscanf(line, "4k:%x:%x %u", &bank, &addr, &count) >= 2) {
+                add(bank, addr, count);
+            } else if (std::sscanf(line, "%x:%x %u", &bank, &addr, &count) >= 2) {
+                if (bank < (banks + 1) / 2) add((bank * 2 + ((addr >> 12) & 1)) & (banks - 1), addr, count);
+            } else if (std::sscanf(line, "%x %u", &addr, &count) >= 1) {
+                if (addr >= 0x8000 && addr <= 0xFFFF) add(hw_prg_bank4(static_cast<uint16_t>(addr)), addr, count);
+            }
+        }
+        std::fclose(in);
+    }
+    if (FILE* out = std::fopen(path, "w")) {
+        std::fprintf(out,
+                     "# ROM instruction starts executed by the interpreter: PRG bank, address, count.\n"
+                     "# Written by %s --miss-log (merged across runs).\n",
+                     ziz_native_program_name ? ziz_native_program_name : "ziz_interp");
+        for (uint64_t i = 0; i < slots; ++i) {
+            if (!ziz_run_miss[i]) continue;
+            uint32_t bank = 0;
+            uint16_t addr = 0;
+            ziz_run_miss_decode(static_cast<uint32_t>(i), &bank, &addr);
+            std::fprintf(out, "4k:%02X:%04X %u\n", bank, addr, ziz_run_miss[i]);
+        }
+        uint32_t ram_addresses = 0, single = 0, several = 0;
+        for (uint32_t a = 0; a < 65536; ++a) ram_addresses += ziz_run_ram_miss[a] != 0;
+        if (ram_addresses) {
+            std::fprintf(out,
+                         "#\n# %u RAM addresses also started an instruction this run (not seedable).\n"
+                         "# 'opcodes' is how many distinct opcode bytes ever began an instruction\n"
+                         "# there; 1 means only operands change at that address.\n# address count opcodes\n",
+                         ram_addresses);
+            for (uint32_t a = 0; a < 65536; ++a) {
+                if (!ziz_run_ram_miss[a]) continue;
+                unsigned opcodes = 0;
+                for (int b = 0; b < 32; ++b) opcodes += static_cast<unsigned>(__builtin_popcount(ziz_run_ram_opcodes[a * 32 + b]));
+                (opcodes == 1 ? single : several)++;
+                std::fprintf(out, "# %04X %u %u\n", a, ziz_run_ram_miss[a], opcodes);
+            }
+            std::fprintf(out, "# %u addresses with one opcode, %u with several\n", single, several);
+        }
+        std::fclose(out);
+    }
+    std::printf("miss-log: %u ROM addresses started an instruction on the interpreter this run -> %s\n", run_count,
+                path);
+}
+
+int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, uint32_t prg_offset,
+                 uint32_t prg_size, const char* battery_path, const char* datach_path) {
+    FILE* hash_file = nullptr;
+    FILE* trace_file = nullptr;
+    FILE* frame_log = nullptr;
+    FILE* wav = nullptr;
+    uint32_t wav_samples = 0;
+
+    if (o.hash_out) {
+        hash_file = std::fopen(o.hash_out, "w");
+        ziz_trace_enabled = 1;
+    }
+    if (o.trace_out && o.trace_frame >= 0) {
+        trace_file = std::fopen(o.trace_out, "w");
+        ziz_trace_enabled = 1;
+    }
+    std::vector<uint32_t> miss, ram_miss;
+    std::vector<uint8_t> ram_opcodes;
+    if (o.miss_log) {
+        miss.assign(ziz_run_miss_slots(), 0);
+        ram_miss.assign(65536, 0);
+        ram_opcodes.assign(65536 * 32, 0);
+        ziz_run_miss = miss.data();
+        ziz_run_ram_miss = ram_miss.data();
+        ziz_run_ram_opcodes = ram_opcodes.data();
+    }
+    if (o.frame_log) {
+        frame_log = std::fopen(o.frame_log, "wb");
+        if (!frame_log) {
+            std::fprintf(stderr, "cannot write %s\n", o.frame_log);
+            return 2;
+        }
+        std::fwrite("CYCFRAME", 1, 8, frame_log);
+        put_u32(frame_log, 2);
+        if (o.frame_log_mesen) {
+            s_observe_log = frame_log;
+            s_observe_first = o.frame_log_first;
+            s_observe_last = o.frame_log_last;
+            hw_observe_line = 240;
+            ziz_run_observer = observe_frame_log;
+        }
+    }
+    if (o.wav_out) {
+        if (!ziz_audio_enable(48000)) {
+            std::fprintf(stderr, "%s has no audio output\n", ziz_hw_name());
+        } else if ((wav = std::fopen(o.wav_out, "wb")) != nullptr) {
+            wav_header(wav, 0);
+            std::printf("audio: %d Hz, %s output stage%s\n", 48000, ziz_console_name(ziz_console()),
+                        o.console == 0 ? " (the board's default)" : "");
+        }
+    }
+
+    const uint8_t* prg = prg_offset + static_cast<size_t>(prg_size) <= image_size ? image + prg_offset : nullptr;
+    AccCoinDriver driver;
+    acccoin_driver_init(&driver);
+    const bool spam = o.spam_page >= 0;
+    AccCoinSpam spam_state{};
+    if (spam) acccoin_spam_init(&spam_state, prg, prg ? prg_size : 0, o.spam_page, o.spam_row, o.spam_seed, o.spam_dpad);
+
+    if (o.input && !load_input(o.input)) return 2;
+
+    long frame = 0;
+    if (o.load_state) {
+        std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, "save states are not supported by this build");
+        return 2;
+    }
+    const double start = wall_seconds();
+    double deadline = start;
+    std::vector<int16_t> audio(4096);
+    int status = 0;
+
+    // A run with --acccoin and no frame count lasts until the driver is done;
+    // every other run, spam mode included, is bounded by --frames.
+    const bool unbounded = o.acccoin && !o.frames_set && !spam;
+    while ((unbounded || frame < o.frames) && !(o.acccoin && driver.done)) {
+        const long f = frame;
+        if (spam) {
+            ziz_set_controller(0, acccoin_spam_tick(&spam_state, ziz_cpu_ram(), stdout));
+        } else if (o.acccoin) {
+            ziz_set_controller(0, acccoin_driver_tick(&driver, ziz_cpu_ram()));
+        } else if (!s_steps.empty()) {
+            input_tick(f);
+        }
+        ziz_trace_file = f == o.trace_frame ? trace_file : nullptr;
+        if (!s_disk_events.empty()) disk_tick(f);
+        s_observe_frame = f;
+        ziz_session_frame_begin();
+        ziz_run_frame();
+        ziz_session_frame_end();
+        frame = f + 1;
+        if (o.realtime) {
+            deadline += kFrameSeconds;
+            wait_until(deadline);
+        }
+        if (frame_log && !o.frame_log_mesen && f >= o.frame_log_first &&
+            (o.frame_log_last < 0 || f <= o.frame_log_last))
+            write_frame_log(frame_log, f);
+        if (hash_file) write_hash_line(hash_file, f);
+        if (wav) {
+            for (int n; (n = ziz_audio_read(audio.data(), static_cast<int>(audio.size()))) > 0;) {
+                for (int i = 0; i < n; ++i) put_u16(wav, static_cast<uint16_t>(audio[static_cast<size_t>(i)]));
+                wav_samples += static_cast<uint32_t>(n);
+            }
+        }
+        if (o.state_out && f == o.state_frame) write_text_file(o.state_out, ziz_hw_state_dump);
+        if (o.present_out && o.present_every > 0 && f % o.present_every == 0) write_presentation(o.present_out, f, true);
+        if (o.screenshot && o.shot_every > 0 && f % o.shot_every == 0) {
+            char path[1024];
+            numbered_path(path, sizeof path, o.screenshot, f);
+            if (!ziz_write_png(path, ziz_frame_argb(), 256, 240)) std::fprintf(stderr, "cannot write %s\n", path);
+        }
+        if (o.mem_out && f == o.mem_frame) write_text_file(o.mem_out, ziz_mem_state_dump);
+        for (const ZizStateSaveRequest& r : o.state_saves) {
+            if (r.frame != f) continue;
+            std::fprintf(stderr, "--save-state %s: %s\n", r.file.c_str(), "save states are not supported by this build");
+            status = 2;
+        }
+        if (status) break;
+    }
+
+    ziz_trace_file = nullptr;
+    if (spam)
+        std::printf("spam: %d results, %d passed, %d failed\n", spam_state.results, spam_state.passed,
+                    spam_state.results - spam_state.passed);
+    const uint64_t cycles = ziz_cycle_count();
+    std::printf("mode=%s frames=%ld cycles=%llu native_cycles=%llu (%.1f%%)%s\n",
+                ziz_run_native ? "native" : "interp-only", frame, static_cast<unsigned long long>(cycles),
+                static_cast<unsigned long long>(ziz_run_native_cycles), percent(ziz_run_native_cycles, cycles),
+                o.acccoin && driver.timeout ? " TIMEOUT" : "");
+    if (cycles) {
+        const uint64_t view_cycles = ziz_ramview_stats[0];
+        if (ziz_ramview_count() > 0 || view_cycles)
+            std::printf("  native: ROM %llu (%.1f%%)  RAM views %llu (%.1f%%)\n",
+                        static_cast<unsigned long long>(ziz_run_native_cycles - view_cycles),
+                        percent(ziz_run_native_cycles - view_cycles, cycles),
+                        static_cast<unsigned long long>(view_cycles), percent(view_cycles, cycles));
+        if (ziz_run_native == 1 && ziz_run_native_cycles != cycles) {
+            std::printf("  interpreted: ROM %llu (%.1f%%, add to cycle_seed_file)  RAM %llu (%.1f%%, CPU RAM code no "
+                        "view covers: --capture-log)",
+                        static_cast<unsigned long long>(ziz_run_interp_rom_cycles),
+                        percent(ziz_run_interp_rom_cycles, cycles),
+                        static_cast<unsigned long long>(ziz_run_interp_ram_cycles),
+                        percent(ziz_run_interp_ram_cycles, cycles));
+            if (ziz_run_interp_prg_ram_cycles)
+                std::printf("  $6000+ %llu (%.1f%%, cartridge RAM, or ROM below $8000)",
+                            static_cast<unsigned long long>(ziz_run_interp_prg_ram_cycles),
+                            percent(ziz_run_interp_prg_ram_cycles, cycles));
+            if (ziz_run_interp_other_cycles)
+                std::printf("  $2000-$5FFF %llu (%.1f%%)", static_cast<unsigned long long>(ziz_run_interp_other_cycles),
+                            percent(ziz_run_interp_other_cycles, cycles));
+            std::printf("\n");
+        }
+    }
+    if (ziz_native_ram_view_count > 0)
+        std::printf("  ram views: %u compiled (%u usable here), %llu entries, %llu validated, %llu rejected, %llu "
+                    "invalidated by stores, %llu block exits after code stores, %llu RAM instructions interpreted\n",
+                    ziz_native_ram_view_count, static_cast<unsigned>(ziz_ramview_count()),
+                    static_cast<unsigned long long>(ziz_ramview_stats[1]),
+                    static_cast<unsigned long long>(ziz_ramview_stats[2]),
+                    static_cast<unsigned long long>(ziz_ramview_stats[3]),
+                    static_cast<unsigned long long>(ziz_ramview_stats[4]),
+                    static_cast<unsigned long long>(ziz_ramview_stats[5]),
+                    static_cast<unsigned long long>(ziz_ramview_stats[6]));
+    if (ziz_native_hook_site_count > 0) {
+        ZizHookStats total{};
+        ziz_hooks_stats(-1, &total);
+        std::printf("mod hooks: %u sites, %llu callbacks run, %llu handled, %llu content mismatches; isolated calls: "
+                    "%llu in %llu scopes, %llu cycles, %llu failed\n",
+                    ziz_native_hook_site_count, static_cast<unsigned long long>(total.callbacks),
+                    static_cast<unsigned long long>(total.handled), static_cast<unsigned long long>(total.mismatches),
+                    0ull, 0ull, 0ull, 0ull);
+    }
+    if (o.present_out) {
+        ZizRenderStats stats{};
+        ziz_render_stats(&stats);
+        std::printf("present: width %d (%s), %llu composed, %llu pillarboxed, %llu native\n", ziz_video_width(),
+                    video_mode_name(ziz_video_mode()), static_cast<unsigned long long>(stats.composed),
+                    static_cast<unsigned long long>(stats.pillarboxed), static_cast<unsigned long long>(stats.native));
+    }
+    if (o.ring_out) {
+        FILE* f = std::fopen(o.ring_out, "w");
+        if (!f) {
+            std::fprintf(stderr, "cannot write %s\n", o.ring_out);
+            status = 2;
+        } else {
+            ziz_ring_dump(f, static_cast<uint32_t>(o.ring_first),
+                          o.ring_last < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(o.ring_last));
+            std::fclose(f);
+        }
+    }
+    if (frame_log) std::fclose(frame_log);
+    s_observe_log = nullptr;
+    if (o.miss_log) write_miss_log(o.miss_log);
+    if (o.capture_log) {
+        // No RAM code runs outside views in a build without RAM views; the log
+        // holds only its header.
+        if (FILE* f = std::fopen(o.capture_log, "w")) {
+            std::fclose(f);
+            std::printf("capture-log: %llu RAM instructions ran with no view this run; %ld instruction variants -> %s\n",
+                        static_cast<unsigned long long>(ziz_ramview_stats[6]), 0L, o.capture_log);
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", o.capture_log);
+            status = 2;
+        }
+    }
+    if (o.ram_view_list) {
+        if (FILE* f = std::fopen(o.ram_view_list, "w")) {
+            std::fclose(f);
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", o.ram_view_list);
+            status = 2;
+        }
+    }
+    if (wav) {
+        std::fseek(wav, 0, SEEK_SET);
+        wav_header(wav, wav_samples);
+        std::fclose(wav);
+    }
+    if (hash_file) std::fclose(hash_file);
+    if (trace_file) std::fclose(trace_file);
+    if (o.screenshot && !ziz_write_png(o.screenshot, ziz_frame_argb(), 256, 240))
+        std::fprintf(stderr, "cannot write %s\n", o.screenshot);
+    if (o.present_out) write_presentation(o.present_out, frame - 1, false);
+    ziz_run_miss = nullptr;
+    ziz_run_ram_miss = nullptr;
+    ziz_run_ram_opcodes = nullptr;
+
+    std::fflush(stdout);
+    if (status) return status;
+    if (!save_write(battery_path, 0)) return 2;
+    if (!save_write(datach_path, 1)) return 2;
+    if (o.acccoin) {
+        AccCoinReport report;
+        acccoin_report(&report, prg, prg ? prg_size : 0, ziz_cpu_ram(), stdout, false);
+        std::fflush(stdout);
+        return report.failed || report.not_run ? 1 : 0;
+    }
+    return 0;
+}

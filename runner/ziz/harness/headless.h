@@ -1,0 +1,33 @@
+// The headless run: input scripts, disk events, the frame loop and its
+// output files, and the end report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct ZizOptions;
+
+// Queues a scripted disk action: "eject"/"DISK_EJECT", "insert"/"DISK_INSERT"
+// (optional side), "select"/"DISK_SELECT" (side required), "action"/"DISK_ACTION".
+bool add_disk_event(int32_t frame, const char* action, const char* argument);
+// Reads an input script of controller steps and disk commands.
+bool load_input(const char* path);
+// Applies the script steps due at `frame` and sets both controllers.
+void input_tick(long frame);
+// Forgets every script step and disk event (for tests).
+void headless_reset_scripts();
+// The buttons a script holds on a port after the last input_tick.
+uint8_t input_held(int port);
+
+// "<path without extension>_<frame, 5+ digits><extension or .png>".
+void numbered_path(char* out, size_t out_size, const char* path, long frame);
+// The 44-byte header of a mono 16-bit 48 kHz WAV with `samples` samples.
+void wav_header(FILE* file, uint32_t samples);
+void write_hash_line(FILE* file, long frame);
+// Merges this run's ROM misses into the miss log at path and rewrites it.
+void write_miss_log(const char* path);
+
+// Runs the headless loop after power-on; returns the exit status.
+int headless_run(const ZizOptions& options, const uint8_t* image, size_t image_size, uint32_t prg_offset,
+                 uint32_t prg_size, const char* battery_path, const char* datach_path);

@@ -1,0 +1,158 @@
+// The runner's entry: command line, image loading, identity check, saves,
+// power-on, then the headless run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "cart/hw_cart.h"
+#include "diag/ring.h"
+#include "harness/headless.h"
+#include "harness/options.h"
+#include "machine/machine.h"
+#include "runtime/cart_files.h"
+#include "runtime/native_index.h"
+#include "runtime/run.h"
+#include "runtime/session.h"
+#include "runtime/video.h"
+
+namespace {
+
+bool read_whole_file(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = std::fread(out->data(), 1, out->size(), f) == out->size();
+    }
+    std::fclose(f);
+    if (!ok) out->clear();
+    return ok;
+}
+
+// A Disk System image: the 16-byte "FDS" header, or a side starting with the
+// disk info block.
+bool looks_like_disk(const std::vector<uint8_t>& data) {
+    static const char kHeader[4] = {'F', 'D', 'S', 0x1A};
+    static const char kInfo[] = "\x01*NINTENDO-HVC*";
+    if (data.size() >= 4 && std::memcmp(data.data(), kHeader, 4) == 0) return true;
+    return data.size() >= 15 && std::memcmp(data.data(), kInfo, 15) == 0;
+}
+
+uint32_t fnv1a_words(const uint32_t* words, size_t count) {
+    uint32_t h = 0x811C9DC5u;
+    for (size_t i = 0; i < count; ++i)
+        for (int b = 0; b < 4; ++b) h = (h ^ ((words[i] >> (8 * b)) & 0xFF)) * 16777619u;
+    return h;
+}
+
+uint32_t cart_identity_hash(const ZizCartMeta& m) {
+    const uint32_t words[15] = {m.prg_rom_size, m.chr_rom_size, m.prg_ram_size, m.prg_nvram_size, m.chr_ram_size,
+                                m.chr_nvram_size, m.mapper, m.submapper, m.nes2, m.four_screen, m.vertical,
+                                m.battery, m.trainer, m.timing, m.console};
+    return fnv1a_words(words, 15);
+}
+
+void cannot_load(const char* path) {
+    std::fprintf(stderr, "cannot load %s (invalid or unsupported cartridge; see runner/ziz/MAPPERS.md)\n", path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ziz_ring_dump_at_exit_from_env();
+
+    ZizOptions o;
+    if (argc > 1) {
+        const int status = parse_command_line(argc, argv, &o);
+        if (status >= 0) return status;
+    }
+    if (!o.image) o.image = ziz_native_fds_image_path;
+
+    if (!o.headless) {
+        std::fprintf(stderr, "%s: the window frontend is not built; run headless (for example --headless)\n",
+                     argv[0]);
+        print_usage(argv[0]);
+        ziz_session_print_options(stderr);
+        return 2;
+    }
+    if (!o.image) {
+        print_usage(argv[0]);
+        ziz_session_print_options(stderr);
+        return 2;
+    }
+
+    std::vector<uint8_t> image;
+    if (!read_whole_file(o.image, &image)) {
+        cannot_load(o.image);
+        return 2;
+    }
+    ZizCartMeta meta{};
+    const bool is_cart = nes_cart_image(image.data(), image.size(), &meta);
+    if (!is_cart && looks_like_disk(image)) {
+        if (o.acccoin || o.spam_page >= 0) {
+            std::fputs("--acccoin/--spam need a cartridge\n", stderr);
+            return 2;
+        }
+        std::fprintf(stderr, "cannot load disk image %s\n", o.image);
+        return 2;
+    }
+    if (!is_cart || !ziz_load_ines(image.data(), image.size())) {
+        cannot_load(o.image);
+        return 2;
+    }
+
+    if (ziz_native_program_name) {
+        if (cart_identity_hash(meta) != ziz_native_cart_hash) {
+            std::fputs("Cartridge metadata differs from the compiled program; regenerate native code\n", stderr);
+            return 2;
+        }
+        const uint32_t prg_hash = ziz_prg_hash();
+        if (prg_hash != ziz_native_prg_hash) {
+            std::fprintf(stderr, "PRG ROM does not match the ROM '%s' was compiled from (hash %08X, expected %08X)\n",
+                         ziz_native_program_name, prg_hash, ziz_native_prg_hash);
+            return 2;
+        }
+    }
+
+    // Headless runs use --save-file alone; they never create a default save.
+    const char* battery_path = o.no_save ? nullptr : o.save_file;
+    const char* datach_path = o.no_save ? nullptr : o.datach_save_file;
+    if ((battery_path && !save_paths_distinct(battery_path, o.image)) ||
+        (datach_path && !save_paths_distinct(datach_path, o.image))) {
+        std::fputs("save files must be different from the ROM image\n", stderr);
+        return 2;
+    }
+    if (battery_path && datach_path && !save_paths_distinct(battery_path, datach_path)) {
+        std::fputs("cartridge and Datach saves must use different files\n", stderr);
+        return 2;
+    }
+    if (!save_load(battery_path, 0) || !save_load(datach_path, 1)) return 2;
+
+    if (o.barcode) {
+        // Only the Datach board reads barcodes, and no loaded board is one.
+        std::fputs("barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n",
+                   stderr);
+        return 2;
+    }
+
+    char message[512];
+    if (!ziz_session_mods_init(o.mods_root, message, sizeof message) ||
+        !ziz_session_mods_start(o.image, message, sizeof message)) {
+        std::fprintf(stderr, "%s\n", message);
+        return 2;
+    }
+
+    ziz_run_native = o.interp_only ? 0 : 1;
+    ziz_ram_init = o.ram_init;
+    ziz_set_console(o.console >= 0 ? o.console : ziz_native_console);
+    ziz_power_on(o.align);
+    ziz_run_power_on();
+    if (o.present_size) ziz_video_window_resized(o.present_w, o.present_h);
+    if (!ziz_session_start()) return 2;
+
+    return headless_run(o, image.data(), image.size(), meta.header_len, meta.prg_rom_size, battery_path, datach_path);
+}

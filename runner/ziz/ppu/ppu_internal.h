@@ -1,0 +1,88 @@
+// Pieces shared between the PPU source files; not part of the public API.
+#pragma once
+
+#include <cstdint>
+
+#include "ppu/ppu.h"
+
+// Fast-path state beside the record, not saved: the $2007 access chain is
+// idle (1) and the kind of the next dot (0 undecided, 2 full). Every
+// register access resets both decisions.
+extern uint8_t ppu_sm_rest;
+extern uint8_t ppu_dot_kind;
+// Background-only colour pipeline, parallel to ppu.color.
+extern uint8_t ppu_background_color[4];
+
+constexpr uint64_t PPU_IO_DECAY_DOTS = 1786830;
+constexpr uint64_t PPU_NO_DEADLINE = ~0ull;
+
+inline bool ppu_rendering() { return (ppu.show_bg | ppu.show_spr) != 0; }
+inline bool ppu_sprite_line(int line) { return line < 240 || line == 261; }
+
+// Palette index of the colour `v` points at (entries 0/4/8/12 shared by
+// both halves); 0 when `v` is outside the palette area.
+inline uint8_t ppu_pointed_palette_index(uint16_t v) {
+    if ((v & 0x3F00) != 0x3F00) return 0;
+    return static_cast<uint8_t>(v & ((v & 3) ? 0x1F : 0x0C));
+}
+
+// Vertical step of `v` at dot 256 (or of the access chain while rendering).
+inline void ppu_v_vertical_step() {
+    ZizPpu& p = ppu;
+    if (p.copy_v) {
+        p.v = static_cast<uint16_t>(p.w2006_value & p.w2006_old_v & 0x7FFF);
+        return;
+    }
+    uint16_t v = p.v;
+    if ((v & 0x7000) != 0x7000) {
+        v = static_cast<uint16_t>(v + 0x1000);
+    } else {
+        v &= 0x0FFF;
+        uint16_t y = (v >> 5) & 31;
+        if (y == 29) {
+            y = 0;
+            v ^= 0x0800;
+        } else if (y == 31) {
+            y = 0;
+        } else {
+            ++y;
+        }
+        v = static_cast<uint16_t>((v & ~0x03E0) | (y << 5));
+    }
+    p.v = v & 0x7FFF;
+}
+
+// A $2005 byte reaching `t` (and fine X); which half depends on the write
+// toggle, which the caller flips when the write is complete.
+inline void ppu_apply_2005(uint8_t value) {
+    ZizPpu& p = ppu;
+    if (p.addr_latch == 0) {
+        p.fine_x = value & 7;
+        p.t = static_cast<uint16_t>((p.t & 0x7FE0) | (value >> 3));
+    } else {
+        p.t = static_cast<uint16_t>((p.t & 0x0C1F) | ((value & 7) << 12) | ((value >> 3) << 5));
+    }
+}
+
+// Secondary-OAM address step: wraps at 32 and marks secondary OAM full.
+inline void ppu_oam2_step() {
+    ZizPpu& p = ppu;
+    if (++p.oam2_addr >= 32) {
+        p.oam2_addr = 0;
+        p.oam2_full = 1;
+    }
+}
+
+// I/O latch decay (ppu_regs.cpp).
+void ppu_io_renew(uint8_t mask);
+void ppu_io_decay_step();
+
+// Rendering (ppu_render.cpp).
+uint16_t ppu_nt_page(uint16_t vbus);
+void ppu_store_write_data();
+void ppu_render_dot(int line, int dot);
+void ppu_commit();
+void ppu_bg_shift();
+
+// Sprite evaluation, sprite fetches and OAM corruption (ppu_sprites.cpp).
+void ppu_sprite_dot(int line, int dot);

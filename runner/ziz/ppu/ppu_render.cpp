@@ -1,0 +1,459 @@
+// PPU bus access, background fetch pipeline, pixel composition, palette
+// corruption and the frame buffers.
+#include <cstring>
+
+#include "cart/hw_cart.h"
+#include "machine/hw_bus.h"
+#include "ppu/palette.h"
+#include "ppu/ppu.h"
+#include "ppu/ppu_internal.h"
+
+uint16_t hw_frame_index[240][256];
+uint8_t hw_frame_bg[240][256];
+ZizFrameLine hw_frame_lines[240];
+uint32_t frame_background[240][256];
+uint8_t frame_sprite_oam[256];
+uint32_t frame_sprite_pixels[16][512];
+
+uint8_t ppu_background_color[4];
+
+const uint32_t* ziz_frame_background_argb() { return &frame_background[0][0]; }
+const uint8_t* ziz_frame_sprite_oam() { return frame_sprite_oam; }
+const uint32_t* ziz_frame_sprite_argb() { return &frame_sprite_pixels[0][0]; }
+const ZizFrameLine* ziz_frame_lines() { return hw_frame_lines; }
+const uint8_t* ziz_frame_bg_opaque() { return &hw_frame_bg[0][0]; }
+
+// ---------------------------------------------------------------------------
+// PPU bus
+
+uint16_t ppu_nt_page(uint16_t vbus) {
+    switch (hw_cart.mapper) {
+        case 19: case 24: case 26: case 95: case 118: case 158: case 207:
+            return hw_cart_nt_a10(vbus);
+        default:
+            break;
+    }
+    if (hw_cart.header.four_screen) return vbus & 0x0C00;
+    switch (hw_cart.mirroring) {
+        case 0: return (vbus >> 1) & 0x400;
+        case 1: return vbus & 0x400;
+        case 3: return 0x400;
+        default: return 0;
+    }
+}
+
+namespace {
+
+// CHR buffer index of a pattern address, or -1 when the board maps none.
+inline int64_t chr_index(uint16_t a) {
+    const uint32_t slot = (a >> 10) & 7;
+    uint32_t index = hw_cart.chr_off[slot] | (a & 0x3FFu);
+    if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
+    if (!hw_cart.chr_data || index >= hw_cart.chr_len) return -1;
+    return index;
+}
+
+inline uint8_t& ciram_pattern(uint16_t a) {
+    return ppu.ciram[((a & 0x3FFu) | hw_cart.chr_off[(a >> 10) & 7]) & 0xFFFu];
+}
+
+// A byte stored into the pattern range through the board's mapping.
+void pattern_store(uint16_t a, uint8_t value) {
+    const uint32_t slot = (a >> 10) & 7;
+    if (hw_cart.chr_ciram_mask & (1u << slot)) {
+        ciram_pattern(a) = value;
+    } else if (hw_cart.chr_writable[slot]) {
+        const int64_t i = chr_index(a);
+        if (i >= 0) hw_cart.chr_data[i] = value;
+    }
+}
+
+}  // namespace
+
+uint8_t vram_fetch() {
+    ZizPpu& p = ppu;
+    const uint16_t vb = p.vbus;
+    const uint8_t low = static_cast<uint8_t>(vb);
+    uint8_t value;
+    if (vb & 0x2000) {
+        value = low;
+        if (!hw_cart_nt_read(static_cast<uint16_t>(p.octal_latch | (vb & 0x3F00)), p.rd != 0, value))
+            value = p.ciram[(vb & 0x300) | p.octal_latch | ppu_nt_page(vb)];
+    } else {
+        const uint16_t a = static_cast<uint16_t>(p.octal_latch | (vb & 0x1F00));
+        const uint32_t slot = (vb >> 10) & 7;
+        if (hw_cart.chr_ciram_mask & (1u << slot)) {
+            uint8_t& cell = ciram_pattern(a);
+            value = p.rd ? cell : low;
+            if (p.wr) cell = low;
+        } else {
+            value = p.rd ? hw_cart_chr_read(a) : low;
+            if (p.wr) pattern_store(a, low);
+        }
+    }
+    p.vbus = static_cast<uint16_t>((vb & 0xFF00) | value);
+    return value;
+}
+
+// The byte of a $2007 write reaching its address (write pulse of the chain).
+void ppu_store_write_data() {
+    ZizPpu& p = ppu;
+    const uint16_t vb = p.vbus;
+    if ((vb & 0x3F00) == 0x3F00) {
+        p.palette[vb & ((vb & 3) ? 0x1F : 0x0F)] = p.write_data & 0x3F;
+    } else if (vb & 0x2000) {
+        if (!hw_cart_nt_write(static_cast<uint16_t>(p.octal_latch | (vb & 0x3F00)), p.write_data))
+            p.ciram[(vb & 0x300) | p.octal_latch | ppu_nt_page(vb)] = p.write_data;
+    } else if (p.wr) {
+        pattern_store(static_cast<uint16_t>(p.octal_latch | (vb & 0x1F00)), p.write_data);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Background pipeline
+
+uint8_t bg_fetch() {
+    ZizPpu& p = ppu;
+    uint8_t fetched = 0;
+    if (p.ale && p.rd) p.octal_latch = static_cast<uint8_t>(p.vbus);
+    const int dot = p.dot;
+    const int phase = (dot >= 257 && dot <= 320) ? 1 : ((dot - 1) & 7);
+    const uint16_t v = p.v;
+    switch (phase) {
+        case 0:
+            p.vbus = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
+            break;
+        case 1:
+            p.vbus = static_cast<uint16_t>(0x2000 | (v & 0x0F00) | p.octal_latch);
+            fetched = p.fetch_data = vram_fetch();
+            p.commit |= 1;
+            break;
+        case 2:
+            p.vbus = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+            break;
+        case 3:
+            p.vbus = static_cast<uint16_t>(0x2300 | (v & 0x0C00) | p.octal_latch);
+            fetched = p.fetch_data = vram_fetch();
+            p.commit |= 2;
+            break;
+        case 4:
+        case 6: {
+            const uint16_t plane = phase == 6 ? 8 : 0;
+            p.par_chr = static_cast<uint16_t>(((p.bg_table << 12) | (p.par_chr & 0x0FF0) | ((v >> 12) & 7)) | plane);
+            p.vbus = p.par_chr;
+            break;
+        }
+        default:  // 5, 7
+            p.vbus = static_cast<uint16_t>((p.par_chr & 0xFF00) | p.octal_latch);
+            fetched = p.fetch_data = vram_fetch();
+            p.commit |= phase == 5 ? 4 : 8;
+            break;
+    }
+    if (p.ale && !p.rd) p.octal_latch = static_cast<uint8_t>(p.vbus);
+    return fetched;
+}
+
+void ppu_commit() {
+    ZizPpu& p = ppu;
+    const uint8_t c = p.commit;
+    if (c & 1) {
+        const uint8_t b = (p.dot >= 256 && p.dot <= 320) ? p.load_tile : static_cast<uint8_t>(p.vbus);
+        p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (b << 4));
+    }
+    if (c & 2) p.attribute = static_cast<uint8_t>((p.fetch_data >> (p.v & 2) >> ((p.v >> 4) & 4)) & 3);
+    if (c & 4) p.lo_plane = p.fetch_data;
+    if (c & 8) {
+        p.hi_plane = p.fetch_data;
+        p.bg_lo = static_cast<uint16_t>((p.bg_lo & 0xFF00) | p.lo_plane);
+        p.bg_hi = static_cast<uint16_t>((p.bg_hi & 0xFF00) | p.hi_plane);
+        p.attr_latch = p.attribute;
+        if ((p.v & 0x1F) == 0x1F)
+            p.v = static_cast<uint16_t>((p.v & 0x7FE0) ^ 0x400);
+        else
+            p.v = static_cast<uint16_t>((p.v + 1) & 0x7FFF);
+    }
+    p.commit = 0;
+}
+
+void ppu_bg_shift() {
+    ZizPpu& p = ppu;
+    p.bg_lo = static_cast<uint16_t>(p.bg_lo << 1);
+    p.bg_hi = static_cast<uint16_t>((p.bg_hi << 1) | 1);
+    p.attr_lo = static_cast<uint16_t>((p.attr_lo << 1) | (p.attr_latch & 1));
+    p.attr_hi = static_cast<uint16_t>((p.attr_hi << 1) | ((p.attr_latch >> 1) & 1));
+}
+
+namespace {
+
+// Name fetches of dots 337-340 and the pattern address set-up of dot 0.
+void edge_fetch(int line, int dot) {
+    ZizPpu& p = ppu;
+    if (p.rd) p.octal_latch = static_cast<uint8_t>(p.vbus);
+    switch (dot) {
+        case 337:
+        case 339:
+            p.vbus = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
+            break;
+        case 338:
+            p.vbus = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
+            p.fetch_data = vram_fetch();
+            p.commit |= 1;
+            break;
+        case 340:
+            p.fetch_data = vram_fetch();
+            break;
+        default:  // 0
+            p.par_chr = static_cast<uint16_t>((p.bg_table << 12) | (p.par_chr & 0x0FF0) | ((p.v >> 12) & 7));
+            if (line != 261) p.vbus = p.par_chr;
+            break;
+    }
+    if (p.ale && !p.rd) p.octal_latch = static_cast<uint8_t>(p.vbus);
+}
+
+// ---------------------------------------------------------------------------
+// Palette corruption (one CPU/PPU alignment only)
+
+void corrupt_palette(int pixel, int n) {
+    uint8_t P[16];
+    std::memcpy(P, ppu.palette, sizeof P);
+    uint8_t* E = ppu.palette;
+    auto nt = [](uint8_t x) { return static_cast<uint8_t>(~x); };
+    if (pixel == 0) {
+        const uint8_t base = P[n & 0xC];
+        E[n] = static_cast<uint8_t>((base & P[n]) | ((base | P[n]) & P[0]));
+    } else if (pixel == 1) {
+        switch (n) {
+            case 0: E[0] = (P[13] & P[1]) | P[0]; E[4] = P[5]; E[8] = P[9]; E[12] = P[13]; break;
+            case 2:
+                E[2] = (P[2] | P[13]) & P[3]; E[3] = (P[2] | P[1]) & P[3]; E[6] = (P[5] | P[6]) & P[7];
+                E[10] = (P[9] | P[10]) & P[11]; E[14] = P[13]; E[15] = P[13];
+                break;
+            case 3: E[3] &= P[13] | P[1]; E[15] = P[13]; break;
+            case 4: E[0] = P[1]; E[4] = (P[13] & P[5]) | P[4]; E[8] = P[9]; E[12] = P[13]; break;
+            case 6:
+                E[2] = (P[2] | P[1]) & P[3]; E[6] = (P[7] | P[6]) & P[13]; E[7] = (P[7] | P[6]) & P[5];
+                E[10] = (P[10] | P[9]) & P[11]; E[14] = P[13]; E[15] = P[13];
+                break;
+            case 7: E[7] &= P[13] | P[5]; E[15] = P[13]; break;
+            case 8: E[0] = P[1]; E[4] = P[5]; E[8] = (P[13] & P[9]) | P[8]; E[12] = P[13]; break;
+            case 10:
+                E[2] = (P[2] | P[1]) & P[3]; E[6] = (P[13] | P[6]) & P[7]; E[10] = (P[13] | P[11]) & P[10];
+                E[11] = (P[10] | P[9]) & P[11]; E[14] = P[13]; E[15] = P[13];
+                break;
+            case 11: E[11] &= P[13] | P[9]; E[15] = P[13]; break;
+            case 12: E[0] = P[1]; E[4] = P[5]; E[8] = P[9]; E[12] = P[13]; break;
+            case 14:
+                E[2] = (P[2] | P[1]) & P[3]; E[6] = (P[13] | P[6]) & P[7]; E[10] = (P[10] | P[9]) & P[11];
+                E[14] = P[13]; E[15] = P[13];
+                break;
+            case 15: E[15] = P[13]; break;
+            default: break;
+        }
+    } else if (pixel == 2) {
+        switch (n) {
+            case 0: E[0] = (P[14] & P[2]) | P[0]; E[4] = P[6]; E[8] = P[10]; E[12] = P[14]; break;
+            case 1:
+                E[1] = P[14] | ((P[2] | P[1]) & P[3]); E[3] = P[3] & (P[14] | P[2] | 0x3C);
+                E[5] = (P[7] | P[6]) & P[5]; E[9] = (P[11] | P[10]) & P[9]; E[13] = P[14]; E[15] = P[14];
+                break;
+            case 3: E[3] &= P[14] | P[2]; E[15] = P[14]; break;
+            case 4: E[0] = P[2]; E[4] = (P[14] & P[6]) | P[4]; E[8] = P[10]; E[12] = P[14]; break;
+            case 5:
+                E[1] = (P[2] | P[1]) & P[3]; E[5] = (P[14] | P[6]) & P[5]; E[7] = (P[14] | P[6]) & P[7];
+                E[13] = P[14]; E[15] = P[14];
+                break;
+            case 7: E[7] &= P[14] | P[6]; break;
+            case 8: E[0] = P[2]; E[4] = P[6]; E[8] = (P[14] & P[10]) | P[8]; E[12] = P[14]; break;
+            case 9:
+                E[1] = (P[2] | P[1]) & P[3]; E[5] = (P[5] | P[6]) & P[7]; E[9] = (P[14] | P[10] | 1) & P[9];
+                E[11] = (P[14] | P[10] | 0x31) & P[11]; E[13] = P[14]; E[15] = P[14];
+                break;
+            case 11: E[11] &= P[14] | P[10]; E[15] = P[14]; break;
+            case 12: E[0] = P[2]; E[4] = P[6]; E[8] = P[10]; E[12] = P[14]; break;
+            case 13:
+                E[1] = (P[2] | P[1]) & P[3]; E[5] = (P[5] | P[6]) & P[7]; E[9] = (P[9] | P[10]) & P[11];
+                E[13] = P[14]; E[15] = P[14];
+                break;
+            case 15: E[15] = P[14]; break;
+            default: break;
+        }
+    } else {
+        switch (n) {
+            case 0:
+                E[0] = (P[15] & P[0]) | P[3]; E[4] &= P[7]; E[8] &= P[9] | P[10] | P[11] | P[15] | 0x22;
+                E[12] = P[15];
+                break;
+            case 1: E[1] = (P[15] | P[1]) & P[3]; E[5] = P[7]; E[9] = P[11]; E[13] = P[15]; break;
+            case 2:
+            case 14: E[2] = P[3]; E[6] = P[7]; E[10] = P[11]; E[14] = P[15]; break;
+            case 4:
+                E[0] &= nt(P[15]) | P[1] | P[2] | P[3] | 7; E[4] &= P[15] | P[7];
+                E[8] &= nt(P[12]) | P[11] | P[15]; E[12] = P[12] | (P[15] & P[7]);
+                break;
+            case 5: E[1] = P[3]; E[5] = (P[15] | P[5]) & P[7]; E[9] = P[11]; E[13] = P[15]; break;
+            case 6: E[2] = P[3]; E[6] = (P[15] | P[6]) & P[7]; E[10] = P[11]; E[14] = P[15]; break;
+            case 8:
+                E[0] &= nt(P[15]) | P[1] | P[2] | P[3] | 0x23; E[4] = P[7];
+                E[8] &= P[15] | P[11] | nt(P[12]); E[12] = (P[15] & P[11]) | P[12];
+                break;
+            case 9: E[1] = P[3]; E[5] = P[7]; E[9] = (P[15] | P[9]) & P[11]; E[13] = P[15]; break;
+            case 10: E[2] = P[3]; E[6] = P[7]; E[10] = (P[15] | P[10]) & P[11]; E[14] = P[15]; break;
+            case 12: E[0] &= nt(P[15]) | P[1] | P[2] | P[3] | 0x37; E[4] = P[7]; E[8] &= P[11] | 0x2F; E[12] = P[15]; break;
+            case 13: E[1] = P[3]; E[5] = P[7]; E[9] = P[11]; E[13] = P[15]; break;
+            default: break;
+        }
+    }
+    for (uint8_t& e : ppu.palette) e &= 0x3F;
+}
+
+// ---------------------------------------------------------------------------
+// Composition
+
+inline bool sprites_idle() {
+    uint64_t planes[2];
+    uint64_t counters;
+    std::memcpy(planes, ppu.spr_lo, sizeof planes);  // spr_lo and spr_hi are adjacent
+    std::memcpy(&counters, ppu.spr_x, sizeof counters);
+    return (planes[0] | planes[1] | counters) == 0;
+}
+
+void compose_pixel(int line, int dot, bool sprites_active) {
+    ZizPpu& p = ppu;
+    const bool rendering = ppu_rendering();
+    uint8_t pix = 0;
+    uint8_t pal = 0;
+    if (p.show_bg && (dot > 8 || p.show_bg8)) {
+        const int fx = p.fine_x & 7;
+        pix = static_cast<uint8_t>(((p.bg_lo >> (15 - fx)) & 1) | (((p.bg_hi >> (15 - fx)) & 1) << 1));
+        if (pix) pal = static_cast<uint8_t>(((p.attr_lo >> (7 - fx)) & 1) | (((p.attr_hi >> (7 - fx)) & 1) << 1));
+    }
+    hw_frame_bg[line][dot - 1] = pix != 0;
+    ppu_background_color[0] = p.palette[pal * 4 + pix] & 0x3F;
+
+    int chosen = -1;
+    uint8_t q = 0;
+    if (p.show_spr && (dot > 8 || p.show_spr8) && sprites_active) {
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t qi = static_cast<uint8_t>(((p.spr_hi[i] >> 7) << 1) | (p.spr_lo[i] >> 7));
+            if (qi && (p.skipped_dot || p.spr_x[i] == 0)) {
+                chosen = i;
+                q = qi;
+                break;
+            }
+        }
+    }
+    if (chosen == 0 && pix && p.show_bg && p.can_s0hit && p.cur_has_s0 && dot <= 255 && (dot > 8 || p.show_spr8)) {
+        p.s0hit_pending1 = 1;
+        p.can_s0hit = 0;
+    }
+    uint8_t index;
+    if (chosen >= 0 && (pix == 0 || !(p.spr_attr[chosen] & 0x20)))
+        index = static_cast<uint8_t>(((p.spr_attr[chosen] & 3) | 4) * 4 + q);
+    else
+        index = static_cast<uint8_t>(pal * 4 + pix);
+    if (!rendering) index = ppu_pointed_palette_index(p.v);
+    if (p.palc_v_left | p.palc_disabled) {
+        p.palc_v_left = 0;
+        p.palc_disabled = 0;
+        if (hw.align == 2) corrupt_palette(index & 3, p.v & 0xF);
+    }
+    p.color[0] = p.palette[index] & 0x3F;
+    if (!rendering) ppu_background_color[0] = p.color[0];
+}
+
+void shift_sprites() {
+    ZizPpu& p = ppu;
+    if (ppu_rendering()) {
+        if (p.skipped_dot) {
+            for (int i = 0; i < 8; ++i) {
+                p.spr_lo[i] = static_cast<uint8_t>(p.spr_lo[i] << 1);
+                p.spr_hi[i] = static_cast<uint8_t>(p.spr_hi[i] << 1);
+            }
+            return;
+        }
+        for (int i = 0; i < 8; ++i) {
+            if (p.spr_x[i]) {
+                --p.spr_x[i];
+            } else {
+                p.spr_lo[i] = static_cast<uint8_t>(p.spr_lo[i] << 1);
+                p.spr_hi[i] = static_cast<uint8_t>(p.spr_hi[i] << 1);
+            }
+        }
+    } else {
+        for (uint8_t& x : p.spr_x)
+            if (x) --x;
+    }
+}
+
+inline void output_pixel(int line, int x) {
+    const ZizPpu& p = ppu;
+    const uint8_t grey_mask = p.greyscale ? 0x30 : 0x3F;
+    const uint16_t emph = static_cast<uint16_t>(p.emphasis << 6);
+    hw_frame_index[line][x] = static_cast<uint16_t>(emph | (p.color[3] & grey_mask));
+    frame_background[line][x] = hw_palette_argb[(ppu_background_color[3] & grey_mask) | emph];
+}
+
+}  // namespace
+
+void ppu_render_dot(int line, int dot) {
+    ZizPpu& p = ppu;
+    const bool evaluating = (p.eval_bg | p.eval_spr) != 0;
+    if ((dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336)) {
+        if (evaluating) bg_fetch();
+        if (dot <= 256) {
+            const bool active = !sprites_idle();
+            if (line < 240) compose_pixel(line, dot, active);
+            if (active) shift_sprites();
+        }
+    } else if (dot == 0 || dot >= 337) {
+        if (evaluating) edge_fetch(line, dot);
+    }
+    if (line < 240 && dot >= 4 && dot <= 259) output_pixel(line, dot - 4);
+}
+
+// ---------------------------------------------------------------------------
+// Line capture
+
+void capture_line(int line) {
+    const ZizPpu& p = ppu;
+    ZizFrameLine& l = hw_frame_lines[line];
+    l.v = p.v;
+    l.fine_x = p.fine_x;
+    l.ctrl = static_cast<uint8_t>((p.sprite_table << 3) | (p.bg_table << 4) | (p.sprite16 << 5));
+    l.mask = static_cast<uint8_t>(p.greyscale | (p.show_bg8 << 1) | (p.show_spr8 << 2) | (p.show_bg << 3) |
+                                  (p.show_spr << 4) | (p.emphasis << 5));
+    l.pad = 0;
+    if (line == 0) {
+        std::memcpy(frame_sprite_oam, p.oam, sizeof frame_sprite_oam);
+        std::memset(frame_sprite_pixels, 0, sizeof frame_sprite_pixels);
+    }
+    if (!p.show_spr || !hw_cart.chr_data) return;
+    const int h = p.sprite16 ? 16 : 8;
+    const uint8_t grey_mask = p.greyscale ? 0x30 : 0x3F;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t* spr = &frame_sprite_oam[s * 4];
+        const int y = spr[0], tile = spr[1], attr = spr[2], x0 = spr[3];
+        const int row = line - y - 1;
+        if (row < 0 || row >= h || y > 238) continue;
+        const int n = (attr & 0x80) ? h - 1 - row : row;
+        uint16_t a;
+        if (p.sprite16)
+            a = static_cast<uint16_t>(((n > 7) << 4) | ((tile >> 1) << 5) | ((tile & 1) << 12) | (n & 7));
+        else
+            a = static_cast<uint16_t>((tile << 4) | (p.sprite_table << 12) | (n & 7));
+        const int64_t lo_i = chr_index(a);
+        const int64_t hi_i = chr_index(static_cast<uint16_t>(a + 8));
+        if (lo_i < 0 || hi_i < 0) continue;
+        const uint8_t lo = hw_cart.chr_data[lo_i];
+        const uint8_t hi = hw_cart.chr_data[hi_i];
+        for (int j = 0; j < 8; ++j) {
+            const int sx = x0 + j;
+            if (sx > 255 || (!p.show_spr8 && sx < 8)) continue;
+            const int bit = (attr & 0x40) ? j : 7 - j;
+            const int qv = ((lo >> bit) & 1) | (((hi >> bit) & 1) << 1);
+            if (!qv) continue;
+            const uint8_t c = p.palette[16 + (attr & 3) * 4 + qv] & grey_mask;
+            frame_sprite_pixels[row][8 * s + j] = hw_palette_argb[p.emphasis * 64 + c];
+        }
+    }
+}

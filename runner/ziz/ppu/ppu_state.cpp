@@ -1,0 +1,122 @@
+// The PPU record's power-on state, its field table, state hash and dump.
+#include <cstring>
+
+#include "diag/trace.h"
+#include "ppu/palette.h"
+#include "ppu/ppu.h"
+#include "ppu/ppu_internal.h"
+
+uint8_t ppu_sm_rest;
+uint8_t ppu_dot_kind;
+
+#define PPU_FIELD(f) {#f, static_cast<uint16_t>(offsetof(ZizPpu, f)), static_cast<uint16_t>(sizeof(ZizPpu::f))}
+
+const ZizPpuField ppu_fields[PPU_FIELD_COUNT] = {
+    PPU_FIELD(scanline),         PPU_FIELD(dot),
+    PPU_FIELD(odd_frame),        PPU_FIELD(skipped_dot),
+    PPU_FIELD(nmi_enable),       PPU_FIELD(inc32),
+    PPU_FIELD(sprite16),         PPU_FIELD(sprite_table),
+    PPU_FIELD(bg_table),         PPU_FIELD(greyscale),
+    PPU_FIELD(emphasis),         PPU_FIELD(show_bg8),
+    PPU_FIELD(show_spr8),        PPU_FIELD(show_bg),
+    PPU_FIELD(show_spr),         PPU_FIELD(eval_bg),
+    PPU_FIELD(eval_spr),         PPU_FIELD(instant_bg),
+    PPU_FIELD(instant_spr),      PPU_FIELD(render_count),
+    PPU_FIELD(w2001_value),      PPU_FIELD(w2001_delay),
+    PPU_FIELD(w2001_emph_delay), PPU_FIELD(w2001_oam_delay),
+    PPU_FIELD(w2001_was_rendering), PPU_FIELD(w2005_value),
+    PPU_FIELD(w2005_delay),      PPU_FIELD(w2006_delay),
+    PPU_FIELD(copy_v),           PPU_FIELD(w2006_value),
+    PPU_FIELD(w2006_old_v),      PPU_FIELD(v),
+    PPU_FIELD(t),                PPU_FIELD(fine_x),
+    PPU_FIELD(addr_latch),       PPU_FIELD(vblank),
+    PPU_FIELD(s0hit),            PPU_FIELD(s0hit_late),
+    PPU_FIELD(s0hit_pending1),   PPU_FIELD(s0hit_pending2),
+    PPU_FIELD(can_s0hit),        PPU_FIELD(overflow),
+    PPU_FIELD(overflow_late),    PPU_FIELD(vset),
+    PPU_FIELD(vset_latch1),      PPU_FIELD(vset_latch2),
+    PPU_FIELD(vblank_pending),   PPU_FIELD(read2002),
+    PPU_FIELD(io_bus),           PPU_FIELD(io_decay_clock),
+    PPU_FIELD(io_decay_deadline), PPU_FIELD(read_buffer),
+    PPU_FIELD(oam_addr),         PPU_FIELD(vbus),
+    PPU_FIELD(octal_latch),      PPU_FIELD(ale),
+    PPU_FIELD(rd),               PPU_FIELD(wr),
+    PPU_FIELD(rd_sr),            PPU_FIELD(wr_sr),
+    PPU_FIELD(rl),               PPU_FIELD(wl),
+    PPU_FIELD(pd_rb),            PPU_FIELD(rd_ale),
+    PPU_FIELD(wr_ale),           PPU_FIELD(db_par),
+    PPU_FIELD(tstep_latch),      PPU_FIELD(blnk_latch),
+    PPU_FIELD(pal_enable),       PPU_FIELD(write_data),
+    PPU_FIELD(par_chr),          PPU_FIELD(fetch_data),
+    PPU_FIELD(commit),           PPU_FIELD(lo_plane),
+    PPU_FIELD(hi_plane),         PPU_FIELD(attribute),
+    PPU_FIELD(attr_latch),       PPU_FIELD(bg_lo),
+    PPU_FIELD(bg_hi),            PPU_FIELD(attr_lo),
+    PPU_FIELD(attr_hi),          PPU_FIELD(oam2),
+    PPU_FIELD(oam2_addr),        PPU_FIELD(oam2_full),
+    PPU_FIELD(oam2_reset),       PPU_FIELD(eval_tick),
+    PPU_FIELD(eval_wrapped),     PPU_FIELD(eval_nine),
+    PPU_FIELD(eval_odd_corrupt), PPU_FIELD(sprite_row),
+    PPU_FIELD(oam_buffer_in),    PPU_FIELD(oam_buffer),
+    PPU_FIELD(oam_latch),        PPU_FIELD(spr_lo),
+    PPU_FIELD(spr_hi),           PPU_FIELD(spr_attr),
+    PPU_FIELD(spr_x),            PPU_FIELD(load_tile),
+    PPU_FIELD(load_attr),        PPU_FIELD(next_has_s0),
+    PPU_FIELD(cur_has_s0),       PPU_FIELD(oamc_disabled),
+    PPU_FIELD(oamc_disabled_now), PPU_FIELD(oamc_pending),
+    PPU_FIELD(oamc_index),       PPU_FIELD(oamc_reenabled),
+    PPU_FIELD(palc_disabled),    PPU_FIELD(palc_v_left),
+    PPU_FIELD(color),
+};
+
+#undef PPU_FIELD
+
+namespace {
+
+// Bytes 00 00 28 00 ... of palette RAM as the chip wakes up.
+constexpr uint8_t kPowerOnPalette[32] = {
+    0x00, 0x00, 0x28, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x01, 0x20, 0x00, 0x08, 0x00, 0x02,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
+};
+
+}  // namespace
+
+void ppu_power_on() {
+    std::memset(&ppu, 0, sizeof ppu);
+    ppu_sm_rest = 0;
+    ppu_dot_kind = 0;
+    std::memset(ppu_background_color, 0, sizeof ppu_background_color);
+    ppu.io_decay_next = PPU_NO_DEADLINE;
+    ppu.odd_frame = 1;
+    std::memset(ppu.oam2, 0xFF, sizeof ppu.oam2);
+    for (int i = 0; i < 2048; ++i) ppu.ciram[i] = (((i >> 1) ^ (i >> 4)) & 1) == 0 ? 0xF0 : 0x0F;
+    std::memcpy(ppu.palette, kPowerOnPalette, sizeof kPowerOnPalette);
+    std::memset(hw_frame_index, 0, sizeof hw_frame_index);
+    std::memset(hw_frame_lines, 0, sizeof hw_frame_lines);
+    std::memset(hw_frame_bg, 0, sizeof hw_frame_bg);
+    hw_palette_init();
+}
+
+void ppu_state_reloaded() {
+    ppu_sm_rest = 0;
+    ppu_dot_kind = 0;
+}
+
+uint64_t ppu_state_hash(uint64_t seed) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&ppu);
+    uint64_t h = 0;
+    for (const ZizPpuField& f : ppu_fields) {
+        const size_t n = f.size ? f.size : 1;
+        for (size_t i = 0; i < n; ++i) h = h * 131 + bytes[f.offset + i];
+    }
+    return ziz_trace_mix(seed, h);
+}
+
+void ppu_state_dump(FILE* out) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&ppu);
+    for (const ZizPpuField& f : ppu_fields) {
+        std::fprintf(out, "ppu.%s", f.name);
+        for (size_t i = 0; i < f.size; ++i) std::fprintf(out, "%s%02X", (i % 32) == 0 ? " " : "", bytes[f.offset + i]);
+        std::fputc('\n', out);
+    }
+}

@@ -1,0 +1,143 @@
+#include "runtime/cart_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cart/cart_load_internal.h"
+#include "files/save_atomic.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr size_t EXE_PATH_SIZE = 900;
+constexpr size_t SAVES_DIR_SIZE = 1000;
+
+// Position just after the last '/' or '\\', or 0.
+size_t after_last_separator(const char* s) {
+    size_t cut = 0;
+    for (size_t i = 0; s[i]; ++i)
+        if (s[i] == '/' || s[i] == '\\') cut = i + 1;
+    return cut;
+}
+
+// The folder of the running program, or "." when it cannot be found.
+std::string program_folder() {
+    char buf[EXE_PATH_SIZE];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return ".";
+    buf[n] = '\0';
+    const size_t cut = after_last_separator(buf);
+    if (cut == 0) return ".";
+    return std::string(buf, cut - 1);
+}
+
+bool full_path(const char* path, std::string& out) {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    if (ec || abs.empty()) return false;
+    std::filesystem::path norm = std::filesystem::weakly_canonical(abs, ec);
+    if (ec) norm = abs.lexically_normal();
+    out = norm.generic_string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return true;
+}
+
+}  // namespace
+
+bool nes_cart_image(const uint8_t* data, size_t size, ZizCartMeta* out) {
+    ZizInesInfo info;
+    if (!data || !ziz_ines_describe(data, size, nes_known_dumps, nes_known_dumps_count, info)) return false;
+    if (!out) return true;
+    const ZizCartHeader& h = info.header;
+    *out = {};
+    out->prg_rom_size = h.prg_rom_size;
+    out->chr_rom_size = h.chr_rom_size;
+    out->prg_ram_size = h.prg_ram_size;
+    out->prg_nvram_size = h.prg_nvram_size;
+    out->chr_ram_size = h.chr_ram_size;
+    out->chr_nvram_size = h.chr_nvram_size;
+    out->mapper = h.mapper;
+    out->submapper = h.submapper;
+    out->nes2 = h.nes2;
+    out->four_screen = h.four_screen;
+    out->vertical = h.vertical;
+    out->battery = h.battery;
+    out->trainer = h.trainer;
+    out->timing = h.timing;
+    out->console = info.console;
+    out->header_len = static_cast<uint32_t>(h.header_len);
+    return true;
+}
+
+bool default_save_path(const char* image_path, const char* extension, char* out, size_t out_size) {
+    if (!image_path || !extension || !out || out_size == 0) return false;
+    const std::string folder = program_folder();
+
+    const char* base = image_path + after_last_separator(image_path);
+    const char* dot = std::strrchr(base, '.');
+    const size_t base_len = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
+
+    char saves[SAVES_DIR_SIZE];
+    const int n = std::snprintf(saves, sizeof saves, "%s/saves", folder.c_str());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof saves) return false;
+    if (::mkdir(saves, 0777) != 0 && errno != EEXIST) return false;
+
+    const int m = std::snprintf(out, out_size, "%s/%.*s.%s", saves, static_cast<int>(base_len), base, extension);
+    return m >= 0 && static_cast<size_t>(m) < out_size;
+}
+
+bool save_paths_distinct(const char* a, const char* b) {
+    if (!a || !b) return true;
+    std::string fa, fb;
+    if (!full_path(a, fa) || !full_path(b, fb)) return false;
+    return ::strcasecmp(fa.c_str(), fb.c_str()) != 0;
+}
+
+bool save_load(const char* path, int slot) {
+    if (!path) return true;
+    const size_t size = ziz_nvram_size(slot);
+    if (size == 0) {
+        std::fprintf(stderr, "save region %u has no nonvolatile storage\n", static_cast<unsigned>(slot));
+        return false;
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        if (errno == ENOENT) return true;
+        std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
+    if (!bytes) {
+        std::fclose(f);
+        std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(ENOMEM));
+        return false;
+    }
+    bool ok = std::fread(bytes, 1, size, f) == size;
+    ok = ok && std::fgetc(f) == EOF && !std::ferror(f);
+    std::fclose(f);
+    ok = ok && ziz_nvram_import(slot, bytes, size);
+    std::free(bytes);
+    if (!ok) std::fprintf(stderr, "invalid save %s: expected exactly %zu bytes\n", path, size);
+    return ok;
+}
+
+bool save_write(const char* path, int slot) {
+    if (!path) return true;
+    const size_t size = ziz_nvram_size(slot);
+    if (size == 0) return false;
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
+    if (!bytes) return false;
+    const bool ok = ziz_nvram_export(slot, bytes, size) && save_atomic(path, bytes, size) == 1;
+    std::free(bytes);
+    if (!ok) std::fprintf(stderr, "cannot write save %s; previous file retained\n", path);
+    return ok;
+}

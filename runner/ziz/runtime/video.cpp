@@ -1,0 +1,112 @@
+#include "runtime/video.h"
+
+#include <cmath>
+
+#include "diag/ring.h"
+
+namespace {
+
+constexpr uint16_t RING_VIDEO = 32;
+constexpr double MIN_ASPECT = 16.0 / 15.0;
+constexpr double MAX_ASPECT = 32.0 / 9.0;
+
+int32_t s_mode = 0;
+int32_t s_width = ZIZ_VIDEO_MIN_WIDTH;
+int32_t s_pending_width = ZIZ_VIDEO_MIN_WIDTH;
+uint8_t s_pending = 0;
+uint8_t s_window = 0;
+int32_t s_draw_w = 0;
+int32_t s_draw_h = 0;
+
+int width_from_aspect(double a) {
+    if (!(a > 0)) return ZIZ_VIDEO_MIN_WIDTH;
+    const double w = 2.0 * std::floor(a * 240.0 * 0.5 + 0.5);
+    if (w < 257) return ZIZ_VIDEO_MIN_WIDTH;
+    if (w > ZIZ_VIDEO_MAX_WIDTH) return ZIZ_VIDEO_MAX_WIDTH;
+    return static_cast<int>(w);
+}
+
+double fit_aspect() {
+    double a = MIN_ASPECT;
+    if (s_draw_w >= 1 && s_draw_h >= 1) {
+        const double window = static_cast<double>(s_draw_w) / s_draw_h;
+        if (window > a) a = window;
+    }
+    return a > MAX_ASPECT ? MAX_ASPECT : a;
+}
+
+int mode_width(int mode) {
+    switch (mode) {
+        case 1: return width_from_aspect(16.0 / 9.0);
+        case 2: return width_from_aspect(7.0 / 3.0);
+        case 3: return width_from_aspect(32.0 / 9.0);
+        case 4: return width_from_aspect(fit_aspect());
+        default: return ZIZ_VIDEO_MIN_WIDTH;
+    }
+}
+
+void push_event() {
+    const uint32_t drawable = s_mode == 4 && s_draw_w > 0 ? static_cast<uint32_t>(s_draw_w) : 0;
+    ziz_ring_push_len(RING_VIDEO, static_cast<uint16_t>(s_width), static_cast<uint32_t>(s_mode), drawable);
+}
+
+void set_width(int w) {
+    if (s_window) {
+        s_pending = w != s_width;
+        s_pending_width = w;
+        return;
+    }
+    if (w != s_width) {
+        s_width = w;
+        push_event();
+    }
+    s_pending = 0;
+}
+
+}  // namespace
+
+void ziz_video_set_mode(int mode) {
+    if (mode < 0 || mode > 4) return;
+    s_mode = mode;
+    set_width(mode_width(mode));
+}
+
+int ziz_video_mode() { return s_mode; }
+
+int ziz_video_width() { return s_width; }
+
+int ziz_video_native_x0() { return (s_width - ZIZ_VIDEO_MIN_WIDTH) / 2; }
+
+void ziz_video_request_width(int width) {
+    s_mode = 0;
+    if (width < ZIZ_VIDEO_MIN_WIDTH) width = ZIZ_VIDEO_MIN_WIDTH;
+    if (width > ZIZ_VIDEO_MAX_WIDTH) width = ZIZ_VIDEO_MAX_WIDTH;
+    set_width(width & ~1);
+}
+
+void ziz_video_window_ready() { s_window = 1; }
+
+void ziz_video_window_resized(int w, int h) {
+    s_draw_w = w;
+    s_draw_h = h;
+    if (s_mode == 4) set_width(mode_width(4));
+}
+
+bool ziz_video_apply_pending() {
+    if (!s_pending) return false;
+    s_pending = 0;
+    if (s_pending_width == s_width) return false;
+    s_width = s_pending_width;
+    push_event();
+    return true;
+}
+
+void ziz_video_reset() {
+    s_mode = 0;
+    s_width = ZIZ_VIDEO_MIN_WIDTH;
+    s_pending_width = ZIZ_VIDEO_MIN_WIDTH;
+    s_pending = 0;
+    s_window = 0;
+    s_draw_w = 0;
+    s_draw_h = 0;
+}
