@@ -1,0 +1,184 @@
+// The runner as a user runs it: the real binary, real files, exit statuses
+// and messages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ppu/palette.h"
+#include "support/test_support.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Cli : public testing::Test {
+protected:
+    fs::path dir;
+    fs::path rom;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ziz_cli_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        // Turns the background on, plays a square wave and idles.
+        const std::vector<uint8_t> code = {
+            0xA9, 0x3F, 0x8D, 0x06, 0x20,  // LDA #$3F; STA $2006
+            0xA9, 0x00, 0x8D, 0x06, 0x20,  // LDA #$00; STA $2006
+            0xA9, 0x21, 0x8D, 0x07, 0x20,  // LDA #$21; STA $2007 (backdrop colour)
+            0xA9, 0x01, 0x8D, 0x15, 0x40,  // pulse 1 on
+            0xA9, 0xBF, 0x8D, 0x00, 0x40,  // duty 2, constant volume 15
+            0xA9, 0xFD, 0x8D, 0x02, 0x40,  // period low
+            0xA9, 0x08, 0x8D, 0x03, 0x40,  // period high, length
+            0xA9, 0x0A, 0x8D, 0x01, 0x20,  // show the background
+            0x4C, 0x28, 0x80,              // JMP *
+        };
+        auto image = ziztest::make_nrom_program(code);
+        std::fill(image.end() - 8192, image.end(), 0);  // blank tiles: only the backdrop shows
+        rom = dir / "tone.nes";
+        std::ofstream(rom, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                   static_cast<std::streamsize>(image.size()));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result run(const std::string& args) {
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+    std::string r() const { return "'" + rom.string() + "'"; }
+};
+
+TEST_F(Cli, CommandLineErrors) {
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {r() + " --frames", "unknown argument: --frames\n"},
+        {r() + " --headless second.nes", "unknown argument: second.nes\n"},
+        {r() + " --ring-frames 5:3 --headless", "--ring-frames: expected FIRST:LAST\n"},
+        {r() + " --fds-boot-disk 256 --headless", "--fds-boot-disk: none or a side\n"},
+        {r() + " --console pal --headless", "--console: nes, famicom or default\n"},
+        {"missing.nes --headless",
+         "cannot load missing.nes (invalid or unsupported cartridge; see runner/ziz/MAPPERS.md)\n"},
+        {r() + " --headless --save-file " + r(), "save files must be different from the ROM image\n"},
+        {r() + " --headless --save-file " + (dir / "." / "tone.nes").string(),
+         "save files must be different from the ROM image\n"},
+        {r() + " --headless --input nope.txt", "cannot read nope.txt\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result res = run(c.args);
+        EXPECT_EQ(res.status, 2);
+        EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
+    }
+    const Result bare = run("");
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("window frontend is not built"), std::string::npos);
+    EXPECT_NE(bare.err.find("usage: "), std::string::npos);
+}
+
+TEST_F(Cli, DiskImagesAreRefused) {
+    std::string disk = "FDS\x1A";
+    disk.resize(16 + 65500, '\0');
+    std::ofstream(dir / "game.fds", std::ios::binary) << disk;
+    Result res = run("game.fds --headless");
+    EXPECT_EQ(res.status, 2);
+    EXPECT_EQ(res.err, "cannot load disk image game.fds\n");
+    res = run("game.fds --acccoin");
+    EXPECT_EQ(res.err, "--acccoin/--spam need a cartridge\n");
+}
+
+TEST_F(Cli, ZeroFramesStillWritesTheEndOutputs) {
+    const Result res = run(r() + " --frames 0 --screenshot end.png --wav-out a.wav");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("mode=native frames=0 "), std::string::npos) << res.out;
+    EXPECT_TRUE(fs::exists(dir / "end.png"));
+    EXPECT_EQ(fs::file_size(dir / "a.wav"), 44u);
+}
+
+TEST_F(Cli, ScreenshotsAreNumberedAndDecode) {
+    const Result res = run(r() + " --frames 61 --shot-every 60 --screenshot shot.png");
+    ASSERT_EQ(res.status, 0) << res.err;
+    for (const char* name : {"shot_00000.png", "shot_00060.png", "shot.png"}) {
+        SCOPED_TRACE(name);
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load((dir / name).c_str(), &w, &h, &n, 3);
+        ASSERT_NE(px, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(w, 256);
+        EXPECT_EQ(h, 240);
+        if (std::string(name) != "shot_00000.png") {
+            // The backdrop colour $21 everywhere.
+            hw_palette_init();
+            const uint32_t want = hw_palette_argb[0x21];
+            size_t off = 0;
+            for (int i = 0; i < 256 * 240; ++i)
+                off += (0xFF000000u | px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2]) != want;
+            EXPECT_EQ(off, 0u);
+        }
+        stbi_image_free(px);
+    }
+    EXPECT_FALSE(fs::exists(dir / "shot_00030.png"));
+}
+
+TEST_F(Cli, IdenticalRunsGiveIdenticalHashFiles) {
+    ASSERT_EQ(run(r() + " --frames 120 --hash-out a.txt").status, 0);
+    ASSERT_EQ(run(r() + " --frames 120 --hash-out b.txt").status, 0);
+    const std::string a = slurp(dir / "a.txt");
+    EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 120);
+    EXPECT_EQ(a, slurp(dir / "b.txt"));
+    EXPECT_EQ(a.rfind("119 trace=", 0) == std::string::npos, true);
+    EXPECT_NE(a.find("\n119 trace="), std::string::npos);
+    ASSERT_EQ(run(r() + " --frames 120 --hash-out c.txt --align 1").status, 0);
+    EXPECT_NE(a, slurp(dir / "c.txt")) << "another CPU/PPU phase is another machine";
+}
+
+TEST_F(Cli, WavHoldsTheTone) {
+    const Result res = run(r() + " --frames 60 --wav-out tone.wav");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("audio: 48000 Hz, nes output stage"), std::string::npos) << res.out;
+    const std::string wav = slurp(dir / "tone.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8 |
+                                     static_cast<uint8_t>(wav[at + 2]) << 16 | static_cast<uint8_t>(wav[at + 3]) << 24);
+    };
+    EXPECT_EQ(u32(40), wav.size() - 44);
+    EXPECT_EQ(u32(4), wav.size() - 8);
+    const size_t samples = (wav.size() - 44) / 2;
+    EXPECT_NEAR(static_cast<double>(samples), 60 * 48000 / 60.0988, 200.0);
+    int peak = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+        const int s = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
+        peak = std::max(peak, std::abs(s));
+    }
+    EXPECT_GT(peak, 1000);
+}
+
+}  // namespace
