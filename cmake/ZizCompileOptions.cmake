@@ -16,3 +16,12 @@ if(ZIZ_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER "${ZIZ_CCACHE}" CACHE STRING "")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${ZIZ_CCACHE}" CACHE STRING "")
 endif()
+
+# Link-time optimisation for the optimised builds: the bus, PPU, APU and
+# board hooks call each other once per master tick across files. Objects
+# stay fat, so programs linked without -flto still work.
+option(ZIZ_LTO "Link-time optimisation in Release and RelWithDebInfo builds" ON)
+if(ZIZ_LTO AND NOT ZIZ_SANITIZE AND NOT ZIZ_FUZZ AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+  target_compile_options(ziz_options INTERFACE -flto=auto -ffat-lto-objects)
+  target_link_options(ziz_options INTERFACE -flto=auto)
+endif()

@@ -87,6 +87,22 @@ void sweep_clock() {
 }
 
 void length_step() {
+    if (!apu.half) {
+        // Between half-frame clocks only pending reloads and disabled
+        // channels change a counter.
+        for (ZizApuLength& u : apu.len) {
+            if (u.reload_pending) {
+                u.counter = u.reload_value;
+                u.reload_pending = 0;
+            }
+            if (!u.enabled) u.counter = 0;
+        }
+        apu.len[0].halt = (apu.reg[0x0] >> 5) & 1;
+        apu.len[1].halt = (apu.reg[0x4] >> 5) & 1;
+        apu.len[2].halt = (apu.reg[0x8] >> 7) & 1;
+        apu.len[3].halt = (apu.reg[0xC] >> 5) & 1;
+        return;
+    }
     for (ZizApuLength& u : apu.len) {
         if (apu.half) {
             if (u.reload_pending && u.counter == 0) {

@@ -23,21 +23,23 @@ inline void advance_and_line_events() {
     }
     const uint16_t line = p.scanline;
     const uint16_t dot = p.dot;
-    if (line == 241) {
-        if (dot == 0) {
-            p.vblank_pending = 1;
-        } else if (dot == 1) {
-            hw_frame_end_hit = 1;
-            hw_frame_done = 1;
+    if (line >= 241) [[unlikely]] {
+        if (line == 241) {
+            if (dot == 0) {
+                p.vblank_pending = 1;
+            } else if (dot == 1) {
+                hw_frame_end_hit = 1;
+                hw_frame_done = 1;
+            }
+        } else if (line == 260 && dot == 340) {
+            p.odd_frame ^= 1;
+        } else if (line == 261 && dot == 1) {
+            p.vblank = 0;
+            p.s0hit = 0;
+            p.s0hit_late = 0;
+            p.overflow = 0;
+            p.can_s0hit = 1;
         }
-    } else if (line == 260 && dot == 340) {
-        p.odd_frame ^= 1;
-    } else if (line == 261 && dot == 1) {
-        p.vblank = 0;
-        p.s0hit = 0;
-        p.s0hit_late = 0;
-        p.overflow = 0;
-        p.can_s0hit = 1;
     }
     // Vertical-blank pipeline.
     p.vset_latch1 = p.vset == 0;
@@ -109,16 +111,6 @@ inline void access_chain_half() {
                   p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3];
 }
 
-inline void shift_colors() {
-    ZizPpu& p = ppu;
-    p.color[3] = p.color[2];
-    p.color[2] = p.color[1];
-    p.color[1] = p.color[0];
-    ppu_background_color[3] = ppu_background_color[2];
-    ppu_background_color[2] = ppu_background_color[1];
-    ppu_background_color[1] = ppu_background_color[0];
-}
-
 inline void mask_delays(int line) {
     ZizPpu& p = ppu;
     if (p.w2001_delay && --p.w2001_delay == 0) {
@@ -144,7 +136,6 @@ inline void mask_delays(int line) {
 // state, so no separate idle path has to be kept in step with it.
 void ppu_dot() {
     ZizPpu& p = ppu;
-    ppu_dot_kind = 2;
 
     // 1. $2005 delay.
     if (p.w2005_delay && --p.w2005_delay == 0) {
@@ -154,8 +145,9 @@ void ppu_dot() {
 
     // 2. Scroll updates, decided on the dot before it advances.
     bool rendering = ppu_rendering();
-    if (rendering && p.render_count && ppu_sprite_line(p.scanline)) {
-        const uint16_t d = p.dot;
+    const uint16_t d = p.dot;
+    // Only dots 256, 257 and 280-304 move `v` here.
+    if (static_cast<uint16_t>(d - 256) <= 48 && rendering && p.render_count && ppu_sprite_line(p.scanline)) {
         if (d == 256) {
             ppu_v_vertical_step();
         } else if (d == 257) {
@@ -170,14 +162,16 @@ void ppu_dot() {
     const int line = p.scanline;
 
     // 4. Odd-frame skip and line capture.
-    if (p.dot == 0 && line == 0 && p.odd_frame && rendering) {
-        p.dot = 1;
-        p.skipped_dot = 1;
-    } else if (p.dot == 2) {
-        p.skipped_dot = 0;
+    if (p.dot <= 2) [[unlikely]] {
+        if (p.dot == 0 && line == 0 && p.odd_frame && rendering) {
+            p.dot = 1;
+            p.skipped_dot = 1;
+        } else if (p.dot == 2) {
+            p.skipped_dot = 0;
+        }
+        if (p.dot == 1 && line < 240) capture_line(line);
     }
     const int dot = p.dot;
-    if (dot == 1 && line < 240) capture_line(line);
 
     // 5. Evaluation copies (later in the dot at align 1).
     const uint8_t align = hw.align;
@@ -234,7 +228,7 @@ void ppu_dot() {
     mask_delays(line);
 
     // 15.
-    shift_colors();
+    ppu_shift_colors();
 
     // 16. Background fetches, composition, sprite shifters, pixel output.
     if (ppu_sprite_line(line) || (line == 240 && dot == 0)) ppu_render_dot(line, dot);
@@ -249,9 +243,6 @@ void ppu_dot() {
     ppu_io_decay_step();
 
     // 19.
-    if (!ppu_rendering()) ppu_dot_kind = 0;
-
-    // 20.
     if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
 }
 
@@ -260,8 +251,9 @@ void ppu_half_dot() {
     const bool rendering = ppu_rendering();
 
     // 1. Background shift registers.
-    if (rendering && ppu_sprite_line(p.scanline) &&
-        ((p.dot >= 1 && p.dot <= 257) || (p.dot >= 321 && p.dot <= 336)))
+    const uint16_t dot = p.dot;
+    if ((static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) && rendering &&
+        ppu_sprite_line(p.scanline))
         ppu_bg_shift();
 
     // 2. Secondary-OAM address reset.
@@ -292,7 +284,4 @@ void ppu_half_dot() {
 
     // 6. $2007 access chains.
     access_chain_half();
-
-    // 7.
-    if (!ppu_rendering()) ppu_dot_kind = 0;
 }

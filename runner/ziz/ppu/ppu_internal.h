@@ -1,17 +1,30 @@
 // Pieces shared between the PPU source files; not part of the public API.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "ppu/ppu.h"
 
 // Fast-path state beside the record, not saved: the $2007 access chain is
-// idle (1) and the kind of the next dot (0 undecided, 2 full). Every
-// register access resets both decisions.
+// idle (1). A $2007 access clears it.
 extern uint8_t ppu_sm_rest;
-extern uint8_t ppu_dot_kind;
 // Background-only colour pipeline, parallel to ppu.color.
-extern uint8_t ppu_background_color[4];
+alignas(4) extern uint8_t ppu_background_color[4];
+
+// Both colour pipelines move one step: [3] <- [2] <- [1] <- [0], [0] kept.
+// Four bytes as one little-endian word.
+inline void ppu_shift_colors() {
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t c, b;
+    std::memcpy(&c, ppu.color, 4);
+    std::memcpy(&b, ppu_background_color, 4);
+    c = (c << 8) | (c & 0xFF);
+    b = (b << 8) | (b & 0xFF);
+    std::memcpy(ppu.color, &c, 4);
+    std::memcpy(ppu_background_color, &b, 4);
+}
 
 constexpr uint64_t PPU_IO_DECAY_DOTS = 1786830;
 constexpr uint64_t PPU_NO_DEADLINE = ~0ull;
@@ -75,7 +88,14 @@ inline void ppu_oam2_step() {
 
 // I/O latch decay (ppu_regs.cpp).
 void ppu_io_renew(uint8_t mask);
-void ppu_io_decay_step();
+void ppu_io_decay_expire();
+
+// One dot of the I/O latch decay clock; runs only while some bit is set.
+inline void ppu_io_decay_step() {
+    ZizPpu& p = ppu;
+    if (p.io_bus == 0) return;
+    if (++p.io_decay_clock == p.io_decay_next) ppu_io_decay_expire();
+}
 
 // Rendering (ppu_render.cpp).
 uint16_t ppu_nt_page(uint16_t vbus);

@@ -30,10 +30,9 @@ void ppu_io_renew(uint8_t mask) {
     recompute_next_deadline();
 }
 
-void ppu_io_decay_step() {
+// The decay clock reached the earliest deadline: drop the bits due now.
+void ppu_io_decay_expire() {
     ZizPpu& p = ppu;
-    if (p.io_bus == 0) return;
-    if (++p.io_decay_clock != p.io_decay_next) return;
     const uint64_t clock = p.io_decay_clock;
     for (int b = 0; b < 8; ++b)
         if (p.io_decay_deadline[b] == clock) p.io_bus = static_cast<uint8_t>(p.io_bus & ~(1u << b));
@@ -42,7 +41,6 @@ void ppu_io_decay_step() {
 
 uint8_t ppu_read(uint16_t addr) {
     ZizPpu& p = ppu;
-    ppu_dot_kind = 0;
     uint8_t result;
     switch (addr & 7) {
         case 2: {
@@ -79,13 +77,11 @@ uint8_t ppu_read(uint16_t addr) {
             result = p.io_bus;
             break;
     }
-    ppu_dot_kind = 0;
     return result;
 }
 
 void ppu_write(uint16_t addr, uint8_t value) {
     ZizPpu& p = ppu;
-    ppu_dot_kind = 0;
     p.io_bus = value;
     ppu_io_renew(0xFF);
     const uint8_t align = hw.align & 3;
@@ -163,5 +159,4 @@ void ppu_write(uint16_t addr, uint8_t value) {
             ppu_sm_rest = 0;
             break;
     }
-    ppu_dot_kind = 0;
 }

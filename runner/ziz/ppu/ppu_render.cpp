@@ -1,5 +1,6 @@
 // PPU bus access, background fetch pipeline, pixel composition, palette
 // corruption and the frame buffers.
+#include <bit>
 #include <cstring>
 
 #include "cart/hw_cart.h"
@@ -15,7 +16,7 @@ uint32_t frame_background[240][256];
 uint8_t frame_sprite_oam[256];
 uint32_t frame_sprite_pixels[16][512];
 
-uint8_t ppu_background_color[4];
+alignas(4) uint8_t ppu_background_color[4];
 
 const uint32_t* ziz_frame_background_argb() { return &frame_background[0][0]; }
 const uint8_t* ziz_frame_sprite_oam() { return frame_sprite_oam; }
@@ -112,12 +113,13 @@ void ppu_store_write_data() {
 // ---------------------------------------------------------------------------
 // Background pipeline
 
-uint8_t bg_fetch() {
+namespace {
+
+// One background fetch step; `phase` is the step within the 8-dot group.
+inline uint8_t bg_fetch_phase(int phase) {
     ZizPpu& p = ppu;
     uint8_t fetched = 0;
     if (p.ale && p.rd) p.octal_latch = static_cast<uint8_t>(p.vbus);
-    const int dot = p.dot;
-    const int phase = (dot >= 257 && dot <= 320) ? 1 : ((dot - 1) & 7);
     const uint16_t v = p.v;
     switch (phase) {
         case 0:
@@ -151,6 +153,13 @@ uint8_t bg_fetch() {
     }
     if (p.ale && !p.rd) p.octal_latch = static_cast<uint8_t>(p.vbus);
     return fetched;
+}
+
+}  // namespace
+
+uint8_t bg_fetch() {
+    const int dot = ppu.dot;
+    return bg_fetch_phase((dot >= 257 && dot <= 320) ? 1 : ((dot - 1) & 7));
 }
 
 void ppu_commit() {
@@ -309,15 +318,30 @@ void corrupt_palette(int pixel, int n) {
 // ---------------------------------------------------------------------------
 // Composition
 
-inline bool sprites_idle() {
-    uint64_t planes[2];
-    uint64_t counters;
-    std::memcpy(planes, ppu.spr_lo, sizeof planes);  // spr_lo and spr_hi are adjacent
-    std::memcpy(&counters, ppu.spr_x, sizeof counters);
-    return (planes[0] | planes[1] | counters) == 0;
+// The eight sprite shifters as three words, byte i = sprite i (the record
+// is little-endian, so byte order matches the arrays).
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t kBytes01 = 0x0101010101010101ull;
+constexpr uint64_t kBytes7F = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kBytes80 = 0x8080808080808080ull;
+constexpr uint64_t kBytesFE = 0xFEFEFEFEFEFEFEFEull;
+
+struct SpriteWords {
+    uint64_t lo, hi, x;
+};
+
+inline SpriteWords load_sprites() {
+    SpriteWords w;
+    std::memcpy(&w.lo, ppu.spr_lo, 8);
+    std::memcpy(&w.hi, ppu.spr_hi, 8);
+    std::memcpy(&w.x, ppu.spr_x, 8);
+    return w;
 }
 
-void compose_pixel(int line, int dot, bool sprites_active) {
+// Bit 7 of each byte set where that byte of `w` is zero.
+inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kBytes7F) + kBytes7F) | w) & kBytes80; }
+
+void compose_pixel(int line, int dot, const SpriteWords& sw, bool sprites_active) {
     ZizPpu& p = ppu;
     const bool rendering = ppu_rendering();
     uint8_t pix = 0;
@@ -332,14 +356,14 @@ void compose_pixel(int line, int dot, bool sprites_active) {
 
     int chosen = -1;
     uint8_t q = 0;
-    if (p.show_spr && (dot > 8 || p.show_spr8) && sprites_active) {
-        for (int i = 0; i < 8; ++i) {
-            const uint8_t qi = static_cast<uint8_t>(((p.spr_hi[i] >> 7) << 1) | (p.spr_lo[i] >> 7));
-            if (qi && (p.skipped_dot || p.spr_x[i] == 0)) {
-                chosen = i;
-                q = qi;
-                break;
-            }
+    if (sprites_active && p.show_spr && (dot > 8 || p.show_spr8)) {
+        // First sprite with an opaque leading bit whose counter has run out.
+        uint64_t front = (sw.lo | sw.hi) & kBytes80;
+        if (!p.skipped_dot) front &= zero_bytes(sw.x);
+        if (front) {
+            const int bit = std::countr_zero(front);
+            chosen = bit >> 3;
+            q = static_cast<uint8_t>((((sw.hi >> bit) & 1) << 1) | ((sw.lo >> bit) & 1));
         }
     }
     if (chosen == 0 && pix && p.show_bg && p.can_s0hit && p.cur_has_s0 && dot <= 255 && (dot > 8 || p.show_spr8)) {
@@ -352,7 +376,7 @@ void compose_pixel(int line, int dot, bool sprites_active) {
     else
         index = static_cast<uint8_t>(pal * 4 + pix);
     if (!rendering) index = ppu_pointed_palette_index(p.v);
-    if (p.palc_v_left | p.palc_disabled) {
+    if (p.palc_v_left | p.palc_disabled) [[unlikely]] {
         p.palc_v_left = 0;
         p.palc_disabled = 0;
         if (hw.align == 2) corrupt_palette(index & 3, p.v & 0xF);
@@ -361,28 +385,26 @@ void compose_pixel(int line, int dot, bool sprites_active) {
     if (!rendering) ppu_background_color[0] = p.color[0];
 }
 
-void shift_sprites() {
+// Counters count down to zero; a shifter moves once its counter is zero
+// (every shifter at the skipped dot). Without rendering only the counters run.
+void shift_sprites(SpriteWords w) {
     ZizPpu& p = ppu;
     if (ppu_rendering()) {
         if (p.skipped_dot) {
-            for (int i = 0; i < 8; ++i) {
-                p.spr_lo[i] = static_cast<uint8_t>(p.spr_lo[i] << 1);
-                p.spr_hi[i] = static_cast<uint8_t>(p.spr_hi[i] << 1);
-            }
-            return;
+            w.lo = (w.lo << 1) & kBytesFE;
+            w.hi = (w.hi << 1) & kBytesFE;
+        } else {
+            const uint64_t zero = (zero_bytes(w.x) >> 7) * 0xFF;
+            w.lo = (w.lo & ~zero) | ((w.lo << 1) & kBytesFE & zero);
+            w.hi = (w.hi & ~zero) | ((w.hi << 1) & kBytesFE & zero);
+            w.x -= ~zero & kBytes01;
         }
-        for (int i = 0; i < 8; ++i) {
-            if (p.spr_x[i]) {
-                --p.spr_x[i];
-            } else {
-                p.spr_lo[i] = static_cast<uint8_t>(p.spr_lo[i] << 1);
-                p.spr_hi[i] = static_cast<uint8_t>(p.spr_hi[i] << 1);
-            }
-        }
+        std::memcpy(p.spr_lo, &w.lo, 8);
+        std::memcpy(p.spr_hi, &w.hi, 8);
     } else {
-        for (uint8_t& x : p.spr_x)
-            if (x) --x;
+        w.x -= (~zero_bytes(w.x) >> 7) & kBytes01;
     }
+    std::memcpy(p.spr_x, &w.x, 8);
 }
 
 inline void output_pixel(int line, int x) {
@@ -399,11 +421,12 @@ void ppu_render_dot(int line, int dot) {
     ZizPpu& p = ppu;
     const bool evaluating = (p.eval_bg | p.eval_spr) != 0;
     if ((dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336)) {
-        if (evaluating) bg_fetch();
+        if (evaluating) bg_fetch_phase((dot - 1) & 7);
         if (dot <= 256) {
-            const bool active = !sprites_idle();
-            if (line < 240) compose_pixel(line, dot, active);
-            if (active) shift_sprites();
+            const SpriteWords sw = load_sprites();
+            const bool active = (sw.lo | sw.hi | sw.x) != 0;
+            if (line < 240) compose_pixel(line, dot, sw, active);
+            if (active) shift_sprites(sw);
         }
     } else if (dot == 0 || dot >= 337) {
         if (evaluating) edge_fetch(line, dot);
