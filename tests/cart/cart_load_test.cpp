@@ -559,7 +559,7 @@ TEST(CartLoad, RejectsThroughTheLoader) {
         {"CHR ROM and CHR RAM", chr_both, false},
         {"CHR RAM only", chr_ram, true},
         {"no CHR", chr_none, false},
-        {"unsupported board", Image{}.ines1(2, 1).mapper(4), false},
+        {"unsupported board", Image{}.ines1(2, 1).mapper(6), false},
         {"board 20", Image{}.ines1(2, 0).mapper(20), false},
     };
     for (const Case& c : cases) {
@@ -659,7 +659,7 @@ TEST(CartLoad, RejectionLeavesLoadedCartridgeUntouched) {
     pal.h[5] = 1;
     pal.h[12] = 1;
     const std::vector<uint8_t> bad[] = {
-        bad_magic.bytes(), truncated, pal.bytes(), Image{}.ines1(2, 1).mapper(4).bytes(), {},
+        bad_magic.bytes(), truncated, pal.bytes(), Image{}.ines1(2, 1).mapper(6).bytes(), {},
     };
     for (const auto& v : bad) {
         EXPECT_FALSE(ziz_load_ines(v.empty() ? nullptr : v.data(), v.size()));

@@ -3,6 +3,7 @@
 #include "cart/hw_cart.h"
 
 #include <cstring>
+#include "cart/cart_boards.h"
 #include <initializer_list>
 
 #include "machine/hw_bus.h"
@@ -12,7 +13,26 @@ ZizCart hw_cart;
 // Rows follow the fixed board order of the feature list; boards added later
 // are inserted at their place so the first-match search keeps its order.
 const ZizMapperRow MAPPERS[] = {
+    {9, "MMC2", 0, 0},
+    {10, "MMC4", 0, 1},
+    {94, "UN1ROM", 0, 0},
+    {76, "Namco 109", 0, 0},
+    {206, "DxROM", 0, 0},
+    {88, "Namco 118 (CHR A16 = PPU A12)", 0, 0},
+    {95, "Namco 118 (CHR A15 = CIRAM A10)", 0, 0},
+    {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", 0, 0},
+    {34, "BNROM / NINA-001", 0, 0},
+    {13, "CPROM", 0, 0},
     {0, "NROM", 0, 0},
+    {1, "MMC1", 1, 1},
+    {155, "MMC1A", 1, 1},
+    {2, "UxROM", 0, 0},
+    {3, "CNROM", 0, 0},
+    {4, "MMC3", 1, 1},
+    {118, "TxSROM", 1, 1},
+    {119, "TQROM", 1, 0},
+    {7, "AxROM", 0, 0},
+    {66, "GxROM", 0, 0},
 };
 const size_t MAPPERS_COUNT = sizeof(MAPPERS) / sizeof(MAPPERS[0]);
 
@@ -49,6 +69,16 @@ void map_chr4(int half, uint32_t bank) {
 
 void map_chr8(uint32_t bank) {
     for (uint32_t i = 0; i < 8; ++i) hw_cart.chr_off[i] = ((bank * 8 + i) & chr_mask()) << 10;
+}
+
+void map_prg8(int quarter, uint32_t bank) {
+    for (uint32_t i = 0; i < 2; ++i) hw_cart.prg_off[2 * quarter + i] = ((bank * 2 + i) & prg_mask()) << 12;
+}
+
+void map_chr1(int slot, uint32_t bank) { hw_cart.chr_off[slot] = (bank & chr_mask()) << 10; }
+
+void map_chr2(int slot, uint32_t bank) {
+    for (uint32_t i = 0; i < 2; ++i) hw_cart.chr_off[slot + i] = ((bank * 2 + i) & chr_mask()) << 10;
 }
 
 // PRG slot i shows byte i * 4 KB of the image, wrapped to its size, so a
@@ -166,6 +196,44 @@ void hw_cart_power_on() {
 
     // 13. The board's own power-on banking.
     switch (c.mapper) {
+    case 1:
+    case 155:
+        mmc1_power_on();
+        break;
+    case 2:
+    case 94:
+        uxrom_reset();
+        break;
+    case 3:
+        cnrom_reset();
+        break;
+    case 7:
+        axrom_reset();
+        break;
+    case 13:
+        cprom_power_on();
+        break;
+    case 66:
+        gxrom_reset();
+        break;
+    case 9:
+    case 10:
+        mmc2_power_on();
+        break;
+    case 4:
+    case 118:
+    case 119:
+        mmc3_power_on();
+        break;
+    case 88:
+    case 95:
+    case 154:
+    case 206:
+        namco108_power_on();
+        break;
+    case 76:
+        namco109_power_on();
+        break;
     default:
         nrom_reset();
         break;
@@ -186,7 +254,7 @@ static inline bool wram_window_read(uint16_t addr, uint8_t& value) {
     return true;
 }
 
-static inline void wram_window_write(uint16_t addr, uint8_t value) {
+void cart_wram_write(uint16_t addr, uint8_t value) {
     if (!hw_cart.wram_present || !hw_cart.wram_writable || hw_cart.wram_size == 0) return;
     hw_cart.wram[wram_window_index(addr)] = value;
 }
@@ -209,23 +277,55 @@ bool hw_cart_cpu_read(uint16_t addr, uint8_t& value) {
 }
 
 void hw_cart_cpu_write(uint16_t addr, uint8_t value) {
-    if (addr < 0x8000) {
-        if (addr >= 0x6000) wram_window_write(addr, value);
+    const uint16_t m = hw_cart.mapper;
+    if (m == 34) {
+        bnrom_write(addr, value);
         return;
     }
-    if (hw_cart.header.submapper == 2 && (hw_cart.mapper == 2 || hw_cart.mapper == 3 || hw_cart.mapper == 7))
-        value = hw_cart_bus_conflict(addr, value);
+    if (addr < 0x8000) {
+        if (addr >= 0x6000) cart_wram_write(addr, value);
+        return;
+    }
+    if (hw_cart.header.submapper == 2 && (m == 2 || m == 3 || m == 7)) value = hw_cart_bus_conflict(addr, value);
     // Board registers at $8000-$FFFF; boards without any ignore the write.
-    (void)value;
+    switch (m) {
+    case 1:
+    case 155:
+        mmc1_write(addr, value);
+        break;
+    case 2:
+    case 3:
+    case 7:
+    case 13:
+    case 66:
+    case 94:
+        discrete_write(addr, value);
+        break;
+    case 4:
+    case 118:
+    case 119:
+        mmc3_write(addr, value);
+        break;
+    case 9:
+    case 10:
+        mmc2_write(addr, value);
+        break;
+    case 76:
+        namco109_write(addr, value);
+        break;
+    case 88:
+    case 95:
+    case 154:
+    case 206:
+        namco108_write(addr, value);
+        break;
+    default:
+        break;
+    }
 }
 
 void hw_cart_cpu_read_snoop(uint16_t addr, uint8_t value) {}
 
-void hw_cart_cpu_clock() {}
-
-void hw_cart_cpu_clock_late() {}
-
-bool hw_cart_irq() { return hw_cart.irq_out != 0; }
 
 // ---------------------------------------------------------------------------
 // PPU side
@@ -233,10 +333,17 @@ bool hw_cart_irq() { return hw_cart.irq_out != 0; }
 uint8_t hw_cart_chr_read(uint16_t addr) {
     uint32_t index = hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
     if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
+    // MMC2 / MMC4: a pattern fetch arms the latch trigger.
+    if ((hw_cart.mapper == 9 || hw_cart.mapper == 10) && !hw_cart.pattern_pending) {
+        hw_cart.pattern_pending = 1;
+        hw_cart.pattern_addr = addr;
+    }
     return hw_cart.chr_data ? hw_cart.chr_data[index] : 0;
 }
 
-void hw_cart_ppu_rd(bool active) {}
+void hw_cart_ppu_rd(bool active) {
+    if (!active && hw_cart.pattern_pending && (hw_cart.mapper == 9 || hw_cart.mapper == 10)) mmc2_latch_take();
+}
 
 void hw_cart_ppu_data_read() {
     if (hw_cart.mapper == 185 && hw_cart.read_count != 255) ++hw_cart.read_count;

@@ -397,6 +397,11 @@ void map_prg16(int half, uint32_t bank);
 void map_prg32(uint32_t bank);
 void map_chr4(int half, uint32_t bank);
 void map_chr8(uint32_t bank);
+// 8 KB PRG bank into CPU slots 2q, 2q+1 ($8000 + q * $2000).
+void map_prg8(int quarter, uint32_t bank);
+// 1 KB / 2 KB CHR banks into PPU slot `slot` (a 2 KB bank fills slot, slot+1).
+void map_chr1(int slot, uint32_t bank);
+void map_chr2(int slot, uint32_t bank);
 // The byte latched by a board with bus conflicts: the written value ANDed
 // with what the cartridge drives at that address (ROM, RAM, or the data bus
 // when the slot is unmapped).

@@ -17,11 +17,13 @@
 #include "runtime/cart_files.h"
 #include "runtime/hooks.h"
 #include "runtime/host_extras.h"
+#include "runtime/mod_api.h"
 #include "runtime/native_index.h"
 #include "runtime/ramview.h"
 #include "runtime/render.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
+#include "runtime/state.h"
 #include "runtime/video.h"
 
 namespace {
@@ -413,6 +415,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         trace_file = std::fopen(o.trace_out, "w");
         ziz_trace_enabled = 1;
     }
+    if (o.capture_log) ziz_ramview_capture_start();
     std::vector<uint32_t> miss, ram_miss;
     std::vector<uint8_t> ram_opcodes;
     if (o.miss_log) {
@@ -460,8 +463,16 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
 
     long frame = 0;
     if (o.load_state) {
-        std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, "save states are not supported by this build");
-        return 2;
+        char message[256];
+        if (!ziz_state_load_file(o.load_state, message, sizeof message)) {
+            std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, message);
+            return 2;
+        }
+        ziz_session_state_loaded();
+        frame = ziz_state_loaded_frame();
+        while (s_next_disk_event < s_disk_events.size() && s_disk_events[s_next_disk_event].frame < frame)
+            ++s_next_disk_event;
+        std::printf("state: loaded %s, continuing at frame %ld\n", o.load_state, frame);
     }
     const double start = wall_seconds();
     double deadline = start;
@@ -511,8 +522,13 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         if (o.mem_out && f == o.mem_frame) write_text_file(o.mem_out, ziz_mem_state_dump);
         for (const ZizStateSaveRequest& r : o.state_saves) {
             if (r.frame != f) continue;
-            std::fprintf(stderr, "--save-state %s: %s\n", r.file.c_str(), "save states are not supported by this build");
-            status = 2;
+            char message[256];
+            if (ziz_state_save_file(r.file.c_str(), message, sizeof message)) {
+                std::printf("state: saved %s after frame %ld\n", r.file.c_str(), f);
+            } else {
+                std::fprintf(stderr, "--save-state %s: %s\n", r.file.c_str(), message);
+                status = 2;
+            }
         }
         if (status) break;
     }
@@ -563,11 +579,14 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     if (ziz_native_hook_site_count > 0) {
         ZizHookStats total{};
         ziz_hooks_stats(-1, &total);
+        ZizModStats mod{};
+        ziz_mod_stats(&mod);
         std::printf("mod hooks: %u sites, %llu callbacks run, %llu handled, %llu content mismatches; isolated calls: "
                     "%llu in %llu scopes, %llu cycles, %llu failed\n",
                     ziz_native_hook_site_count, static_cast<unsigned long long>(total.callbacks),
                     static_cast<unsigned long long>(total.handled), static_cast<unsigned long long>(total.mismatches),
-                    0ull, 0ull, 0ull, 0ull);
+                    static_cast<unsigned long long>(mod.calls), static_cast<unsigned long long>(mod.scopes),
+                    static_cast<unsigned long long>(mod.cycles), static_cast<unsigned long long>(mod.failed));
     }
     if (o.present_out) {
         ZizRenderStats stats{};
@@ -591,19 +610,19 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     s_observe_log = nullptr;
     if (o.miss_log) write_miss_log(o.miss_log);
     if (o.capture_log) {
-        // No RAM code runs outside views in a build without RAM views; the log
-        // holds only its header.
-        if (FILE* f = std::fopen(o.capture_log, "w")) {
-            std::fclose(f);
-            std::printf("capture-log: %llu RAM instructions ran with no view this run; %ld instruction variants -> %s\n",
-                        static_cast<unsigned long long>(ziz_ramview_stats[6]), 0L, o.capture_log);
-        } else {
+        const int variants = ziz_ramview_capture_write(o.capture_log, ziz_native_program_name);
+        if (variants < 0) {
             std::fprintf(stderr, "cannot write %s\n", o.capture_log);
             status = 2;
+        } else {
+            std::printf("capture-log: %llu RAM instructions ran with no view this run; %ld instruction variants -> %s\n",
+                        static_cast<unsigned long long>(ziz_ramview_stats[6]), static_cast<long>(variants),
+                        o.capture_log);
         }
     }
     if (o.ram_view_list) {
         if (FILE* f = std::fopen(o.ram_view_list, "w")) {
+            ziz_ramview_list(f);
             std::fclose(f);
         } else {
             std::fprintf(stderr, "cannot write %s\n", o.ram_view_list);

@@ -1,0 +1,157 @@
+// MMC3 with its TxSROM and TQROM wirings, and the Namco 108 family that
+// shares its banking without the IRQ counter. The counter itself runs off
+// the PPU address bus (cart_irq.cpp).
+#include "cart/cart_boards.h"
+#include "cart/hw_cart.h"
+
+namespace {
+
+// One 1 KB CHR slot from a bank value, by the board's CHR wiring.
+inline void mmc3_chr_slot(int slot, uint32_t value) {
+    ZizCart& c = hw_cart;
+    switch (c.mapper) {
+        case 88:
+        case 154:
+            // CHR A16 follows PPU A12.
+            value = (value & 0x3F) | (slot >= 4 ? 0x40u : 0u);
+            break;
+        case 119:
+            if (value & 0x40) {
+                c.chr_off[slot] = c.chr_ram_off + (value & 7) * 1024u;
+                c.chr_writable[slot] = 1;
+                return;
+            }
+            value &= 0x3F;
+            c.chr_writable[slot] = 0;
+            map_chr1(slot, value);
+            return;
+        default:
+            break;
+    }
+    map_chr1(slot, value);
+    c.chr_writable[slot] = c.chr_is_ram;
+}
+
+}  // namespace
+
+void mmc3_apply() {
+    ZizCart& c = hw_cart;
+    const uint32_t last = c.prg_banks4k / 2 - 1;
+    if (c.mapper == 206 && c.header.submapper == 1) {
+        for (uint32_t i = 0; i < 8; ++i) c.prg_off[i] = (i & (c.prg_banks4k - 1)) << 12;
+    } else if (c.bank_select & 0x40) {
+        map_prg8(0, last - 1);
+        map_prg8(1, c.reg[7]);
+        map_prg8(2, c.reg[6]);
+        map_prg8(3, last);
+    } else {
+        map_prg8(0, c.reg[6]);
+        map_prg8(1, c.reg[7]);
+        map_prg8(2, last - 1);
+        map_prg8(3, last);
+    }
+
+    // Slots 0-3 hold the two 2 KB banks, slots 4-7 the four 1 KB banks;
+    // bit 7 of the bank select swaps the halves.
+    const int swap = (c.bank_select & 0x80) ? 4 : 0;
+    mmc3_chr_slot(0 ^ swap, c.reg[0] & 0xFEu);
+    mmc3_chr_slot(1 ^ swap, c.reg[0] | 1u);
+    mmc3_chr_slot(2 ^ swap, c.reg[1] & 0xFEu);
+    mmc3_chr_slot(3 ^ swap, c.reg[1] | 1u);
+    for (int i = 0; i < 4; ++i) mmc3_chr_slot((4 + i) ^ swap, c.reg[2 + i]);
+}
+
+void mmc3_write(uint16_t addr, uint8_t value) {
+    ZizCart& c = hw_cart;
+    switch (addr & 0xE001) {
+        case 0x8000:
+            c.bank_select = value;
+            mmc3_apply();
+            break;
+        case 0x8001:
+            c.reg[c.bank_select & 7] = value;
+            mmc3_apply();
+            break;
+        case 0xA000:
+            c.mirror_reg = value;
+            if (c.mapper != 118) c.mirroring = (value & 1) ? 0 : 1;
+            break;
+        case 0xA001:
+            c.ram_protect = value;
+            c.wram_readable = (value & 0x80) ? 1 : 0;
+            c.wram_writable = ((value & 0xC0) == 0x80) ? 1 : 0;
+            break;
+        case 0xC000:
+            c.irq_latch = value;
+            break;
+        case 0xC001:
+            c.irq_counter = 0;
+            c.irq_reload = 1;
+            break;
+        case 0xE000:
+            c.irq_enable = 0;
+            c.irq_out = 0;
+            break;
+        default:  // $E001
+            c.irq_enable = 1;
+            break;
+    }
+}
+
+void mmc3_power_on() {
+    ZizCart& c = hw_cart;
+    c.bank_select = 0;
+    for (int i = 0; i < 7; ++i) c.reg[i] = 0;
+    c.reg[7] = 1;
+    c.irq_latch = c.irq_counter = c.irq_reload = c.irq_enable = c.irq_out = 0;
+    c.a12_low_cycle = 0;
+    c.wram_readable = c.wram_writable = 1;
+    mmc3_apply();
+    c.mirroring = 1;
+}
+
+void namco108_write(uint16_t addr, uint8_t value) {
+    ZizCart& c = hw_cart;
+    if (c.mapper == 154) c.mirroring = (value & 0x40) ? 3 : 2;
+    if (addr >= 0xA000) return;
+    if (!(addr & 1)) {
+        c.bank_select = value & 7;
+    } else {
+        c.reg[c.bank_select] = value & (c.bank_select < 6 ? 0x3F : 0x0F);
+    }
+    mmc3_apply();
+}
+
+void namco108_power_on() {
+    hw_cart.reg[7] = 1;
+    mmc3_apply();
+    if (hw_cart.mapper == 154) hw_cart.mirroring = 2;
+}
+
+namespace {
+
+void namco109_map() {
+    const ZizCart& c = hw_cart;
+    map_prg8(0, c.reg[6] & 0xF);
+    map_prg8(1, c.reg[7] & 0xF);
+    for (int i = 0; i < 4; ++i) map_chr2(2 * i, c.reg[2 + i]);
+}
+
+}  // namespace
+
+void namco109_write(uint16_t addr, uint8_t value) {
+    ZizCart& c = hw_cart;
+    if (addr >= 0xA000) return;
+    if (!(addr & 1)) {
+        c.bank_select = value & 7;
+    } else {
+        c.reg[c.bank_select] = value & 0x3F;
+    }
+    namco109_map();
+}
+
+void namco109_power_on() {
+    uxrom_reset();
+    hw_cart.reg[7] = 1;
+    for (int i = 0; i < 4; ++i) map_chr2(2 * i, 0);
+}

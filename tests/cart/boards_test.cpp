@@ -1,0 +1,457 @@
+// Register behaviour of the Nintendo and discrete boards: what a write does
+// to the PRG / CHR banking, mirroring and the RAM window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cart/hw_cart.h"
+#include "cart_image.h"
+#include "machine/hw_bus.h"
+
+using carttest::Image;
+
+namespace {
+
+constexpr uint32_t KB = 1024;
+
+void load_or_die(const Image& img) {
+    auto v = img.bytes();
+    ASSERT_TRUE(ziz_load_ines(v.data(), v.size()));
+}
+
+// An image of `prg_kb` PRG ROM and `chr_kb` CHR ROM (0: 8 KB CHR-RAM).
+Image board(uint16_t mapper, uint32_t prg_kb, uint32_t chr_kb, uint8_t sub = 0) {
+    Image img = Image{}.nes2().mapper(mapper).sub(sub);
+    img.h[4] = static_cast<uint8_t>(prg_kb / 16);
+    img.h[5] = static_cast<uint8_t>(chr_kb / 8);
+    img.prg_bytes = prg_kb * KB;
+    img.chr_bytes = chr_kb * KB;
+    if (chr_kb == 0) img.h[11] = 0x07;  // 8 KB CHR-RAM
+    return img;
+}
+
+// Banks as seen through the slots.
+uint32_t prg16(int half) { return hw_cart.prg_off[4 * half] / (16 * KB); }
+uint32_t prg8(int quarter) { return hw_cart.prg_off[2 * quarter] / (8 * KB); }
+uint32_t prg32() { return hw_cart.prg_off[0] / (32 * KB); }
+uint32_t chr1(int slot) { return hw_cart.chr_off[slot] / KB; }
+uint32_t chr4(int half) { return hw_cart.chr_off[4 * half] / (4 * KB); }
+
+// Writes on cycles far apart, so no two count as one read-modify-write.
+void write(uint16_t addr, uint8_t value) {
+    hw.cycles += 10;
+    hw_cart_cpu_write(addr, value);
+}
+
+// The five serial writes of one MMC1 register, low bit first.
+void mmc1_reg(uint16_t addr, uint8_t value) {
+    for (int i = 0; i < 5; ++i) write(addr, (value >> i) & 1);
+}
+
+// PRG address of the first byte in slot range holding `want`.
+uint16_t addr_of_byte(uint8_t want) {
+    for (uint32_t a = 0x8000; a < 0x10000; ++a)
+        if (hw_cart.prg_data[hw_cart.prg_off[(a >> 12) & 7] | (a & 0xFFF)] == want) return static_cast<uint16_t>(a);
+    return 0;
+}
+
+}  // namespace
+
+TEST(Boards, TableKeepsOrderAndFlags) {
+    struct Row {
+        uint32_t number;
+        uint8_t watch, ram;
+    };
+    // The built boards in the order of the full table.
+    const Row rows[] = {{9, 0, 0},  {10, 0, 1},  {94, 0, 0}, {76, 0, 0},  {206, 0, 0}, {88, 0, 0}, {95, 0, 0},
+                        {154, 0, 0}, {34, 0, 0}, {13, 0, 0}, {0, 0, 0},   {1, 1, 1},   {155, 1, 1}, {2, 0, 0},
+                        {3, 0, 0},  {4, 1, 1},   {118, 1, 1}, {119, 1, 0}, {7, 0, 0},   {66, 0, 0}};
+    ASSERT_EQ(MAPPERS_COUNT, std::size(rows));
+    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
+        SCOPED_TRACE(rows[i].number);
+        EXPECT_EQ(MAPPERS[i].number, rows[i].number);
+        EXPECT_EQ(MAPPERS[i].a12_watch, rows[i].watch);
+        EXPECT_EQ(MAPPERS[i].ram_default, rows[i].ram);
+    }
+    EXPECT_STREQ(hw_cart_mapper_name(155), "MMC1A");
+    EXPECT_STREQ(hw_cart_mapper_name(154), "Namco 118 (CHR A16 = PPU A12, one-screen)");
+}
+
+TEST(Boards, DiscreteLatches) {
+    struct Case {
+        const char* what;
+        uint16_t mapper;
+        uint32_t prg_kb, chr_kb;
+        uint8_t value;
+        uint32_t prg16_0, prg16_1;  // 16 KB banks at $8000 / $C000
+        uint32_t chr4_0, chr4_1;    // 4 KB CHR banks
+        int mirroring;              // -1: unchanged from the header (horizontal)
+    };
+    const Case cases[] = {
+        {"UxROM", 2, 256, 0, 0x05, 5, 15, 0, 1, -1},
+        {"UxROM wraps", 2, 128, 0, 0x0B, 3, 7, 0, 1, -1},
+        {"CNROM", 3, 32, 32, 0x02, 0, 1, 4, 5, -1},
+        {"AxROM lower page", 7, 256, 0, 0x03, 6, 7, 0, 1, 2},
+        {"AxROM upper page", 7, 256, 0, 0x11, 2, 3, 0, 1, 3},
+        {"GxROM", 66, 128, 32, 0x21, 4, 5, 2, 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load_or_die(board(c.mapper, c.prg_kb, c.chr_kb));
+        write(0x8000, c.value);
+        EXPECT_EQ(hw_cart.latch, c.value);
+        EXPECT_EQ(prg16(0), c.prg16_0);
+        EXPECT_EQ(prg16(1), c.prg16_1);
+        EXPECT_EQ(chr4(0), c.chr4_0);
+        EXPECT_EQ(chr4(1), c.chr4_1);
+        EXPECT_EQ(hw_cart.mirroring, c.mirroring < 0 ? 0 : c.mirroring);
+    }
+}
+
+// Boards with bus conflicts latch the written value ANDed with the ROM byte
+// under the address; UxROM, CNROM and AxROM only with submapper 2.
+TEST(Boards, BusConflicts) {
+    struct Case {
+        const char* what;
+        uint16_t mapper;
+        uint8_t sub;
+        uint32_t chr_kb;
+        uint8_t latched;  // after writing $FF over a ROM byte $05
+    };
+    const Case cases[] = {
+        {"UxROM submapper 2", 2, 2, 0, 0x05},
+        {"UxROM submapper 0", 2, 0, 0, 0xFF},
+        {"CNROM submapper 2", 3, 2, 32, 0x05},
+        {"AxROM submapper 2", 7, 2, 0, 0x05},
+        {"UN1ROM", 94, 0, 0, 0x05},
+        {"CPROM", 13, 0, 0, 0x05},
+        {"BNROM", 34, 0, 8, 0x05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image img = board(c.mapper, 128, c.chr_kb, c.sub);
+        if (c.mapper == 13) img.h[11] = 0x08;  // 16 KB CHR-RAM
+        load_or_die(img);
+        const uint16_t at = addr_of_byte(0x05);
+        ASSERT_NE(at, 0);
+        write(at, 0xFF);
+        EXPECT_EQ(hw_cart.latch, c.latched);
+    }
+    // The latched byte is what selects the bank.
+    load_or_die(board(2, 256, 0, 2));
+    write(addr_of_byte(0x05), 0xFF);
+    EXPECT_EQ(prg16(0), 5u);
+    load_or_die(board(94, 128, 0));
+    write(addr_of_byte(0x1D), 0xFF);  // (0x1D >> 2) & 7 = 7
+    EXPECT_EQ(prg16(0), 7u);
+}
+
+TEST(Boards, CpromSwitchesOnlyTheUpperHalf) {
+    Image img = board(13, 32, 0);
+    img.h[11] = 0x08;  // 16 KB CHR-RAM
+    load_or_die(img);
+    EXPECT_EQ(chr4(0), 0u);
+    EXPECT_EQ(chr4(1), 0u);
+    EXPECT_EQ(hw_cart.mirroring, 1);
+    const uint16_t at = addr_of_byte(0xFF);
+    ASSERT_NE(at, 0);
+    write(at, 0x03);
+    EXPECT_EQ(chr4(0), 0u);
+    EXPECT_EQ(chr4(1), 3u);
+}
+
+TEST(Boards, BnromAndNina001) {
+    // NINA-001 (more than 8 KB CHR ROM): registers at $7FFD-$7FFF, RAM under them.
+    Image nina = board(34, 64, 64);
+    nina.h[10] = 0x07;  // 8 KB PRG-RAM
+    load_or_die(nina);
+    write(0x7FFD, 0x01);
+    write(0x7FFE, 0x05);
+    write(0x7FFF, 0x1A);
+    EXPECT_EQ(prg32(), 1u);
+    EXPECT_EQ(chr4(0), 5u);
+    EXPECT_EQ(chr4(1), 0xAu);
+    EXPECT_EQ(hw_cart.wram[0x1FFE], 0x05);
+    write(0x8000, 0x00);  // $8000-$FFFF is not a register on NINA-001
+    EXPECT_EQ(prg32(), 1u);
+
+    // BNROM: the 32 KB bank latch at $8000-$FFFF; $7FFD is plain RAM.
+    Image bn = board(34, 128, 0);
+    bn.h[10] = 0x07;
+    load_or_die(bn);
+    write(0x7FFD, 0x01);
+    EXPECT_EQ(prg32(), 0u);
+    EXPECT_EQ(hw_cart.wram[0x1FFD], 0x01);
+    const uint16_t at = addr_of_byte(0xFF);
+    write(at, 0x03);
+    EXPECT_EQ(prg32(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// MMC1
+
+TEST(Mmc1, SerialPort) {
+    load_or_die(board(1, 256, 0));
+    // Power-on: PRG mode 3 with the last bank fixed, one-screen lower page.
+    EXPECT_EQ(hw_cart.ctrl, 0x0C);
+    EXPECT_EQ(prg16(1), 15u);
+    EXPECT_EQ(hw_cart.mirroring, 2);
+
+    // A read-modify-write's second write, on the next cycle, is ignored.
+    hw.cycles = 1000;
+    hw_cart_cpu_write(0xE000, 1);
+    hw.cycles = 1001;
+    hw_cart_cpu_write(0xE000, 0);
+    EXPECT_EQ(hw_cart.shift_count, 1);
+    EXPECT_EQ(hw_cart.shift, 0x10);
+    // Two cycles later it counts again.
+    hw.cycles = 1003;
+    hw_cart_cpu_write(0xE000, 1);
+    EXPECT_EQ(hw_cart.shift_count, 2);
+    write(0x8000, 0x80);
+
+    // Bit 7 restarts the sequence and forces PRG mode 3, nothing else.
+    mmc1_reg(0xA000, 0x03);
+    mmc1_reg(0x8000, 0x02);  // vertical, PRG mode 0
+    EXPECT_EQ(hw_cart.mirroring, 1);
+    write(0xE000, 1);
+    write(0xE000, 1);
+    write(0xE000, 0x80);
+    EXPECT_EQ(hw_cart.shift_count, 0);
+    EXPECT_EQ(hw_cart.shift, 0);
+    EXPECT_EQ(hw_cart.ctrl, 0x0E);
+    EXPECT_EQ(hw_cart.chr0, 0x03);
+    EXPECT_EQ(hw_cart.prg, 0x00);
+    // A fresh sequence lands whole.
+    mmc1_reg(0xE000, 0x05);
+    EXPECT_EQ(hw_cart.prg, 0x05);
+    EXPECT_EQ(prg16(0), 5u);
+    EXPECT_EQ(prg16(1), 15u);
+}
+
+TEST(Mmc1, PrgModesAndRamDisable) {
+    struct Case {
+        uint16_t mapper;
+        uint8_t ctrl, prg;
+        uint32_t lo, hi;
+        bool ram;
+    };
+    const Case cases[] = {
+        {1, 0x00, 0x07, 6, 7, true},    // 32 KB
+        {1, 0x08, 0x07, 0, 7, true},    // first bank fixed
+        {1, 0x0C, 0x07, 7, 15, true},   // last bank fixed
+        {1, 0x0C, 0x17, 7, 15, false},  // bit 4 disables the RAM
+        {155, 0x0C, 0x17, 7, 7, true},  // MMC1A: bit 4 keeps RAM, fixes bank 7
+        {155, 0x08, 0x1A, 8, 10, true}, // MMC1A first-bank mode keeps bit 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mapper << " ctrl " << int(c.ctrl) << " prg " << int(c.prg));
+        Image img = board(c.mapper, 256, 0);
+        img.h[10] = 0x07;  // 8 KB PRG-RAM
+        load_or_die(img);
+        mmc1_reg(0x8000, c.ctrl);
+        mmc1_reg(0xE000, c.prg);
+        EXPECT_EQ(prg16(0), c.lo);
+        EXPECT_EQ(prg16(1), c.hi);
+        EXPECT_EQ(hw_cart.wram_writable, c.ram ? 1 : 0);
+        hw_cart_cpu_write(0x6000, 0x77);
+        uint8_t v = 0;
+        EXPECT_EQ(hw_cart_cpu_read(0x6000, v), c.ram);
+        if (c.ram) {
+            EXPECT_EQ(v, 0x77);
+        }
+    }
+}
+
+// SUROM: 512 KB PRG; in 4 KB CHR mode the CHR register of the half being
+// fetched supplies the 256 KB outer bank.
+TEST(Mmc1, SuromOuterBankFollowsA12) {
+    load_or_die(board(1, 512, 0));
+    mmc1_reg(0x8000, 0x1C);  // 4 KB CHR, PRG mode 3
+    mmc1_reg(0xA000, 0x10);  // chr0: upper 256 KB
+    mmc1_reg(0xC000, 0x00);  // chr1: lower 256 KB
+    mmc1_reg(0xE000, 0x02);
+    hw_cart_ppu_addr_watched(0x0000);
+    EXPECT_EQ(prg16(0), 18u);
+    EXPECT_EQ(prg16(1), 31u);
+    hw_cart_ppu_addr_watched(0x1FF0);
+    EXPECT_EQ(hw_cart.a12, 1);
+    EXPECT_EQ(prg16(0), 2u);
+    EXPECT_EQ(prg16(1), 15u);
+    hw_cart_ppu_addr_watched(0x2000);  // a nametable address has A12 low
+    EXPECT_EQ(prg16(0), 18u);
+    EXPECT_FALSE(hw_prg_is_stable());
+
+    // In 8 KB CHR mode chr0 decides whatever the PPU fetches.
+    mmc1_reg(0x8000, 0x0C);
+    hw_cart_ppu_addr_watched(0x1000);
+    EXPECT_EQ(prg16(0), 18u);
+}
+
+// ---------------------------------------------------------------------------
+// MMC2 / MMC4
+
+TEST(Mmc2, LatchesSwitchOnTheirTiles) {
+    struct Case {
+        uint16_t mapper;
+        uint16_t fetch;
+        uint32_t lo, hi;  // 4 KB CHR banks after the trigger
+    };
+    // Power-on: both latches at 1 ($C000 / $E000 banks 2 and 4).
+    const Case cases[] = {
+        {9, 0x0FD8, 1, 4},  {9, 0x0FD9, 2, 4},  {9, 0x0FE8, 2, 4}, {9, 0x1FD8, 2, 3},
+        {9, 0x1FDF, 2, 3},  {9, 0x1FE0, 2, 4},  {10, 0x0FD8, 1, 4}, {10, 0x0FD9, 1, 4},
+        {10, 0x0FDF, 1, 4}, {10, 0x1FDA, 2, 3}, {10, 0x0FC8, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mapper " << c.mapper << " fetch " << std::hex << c.fetch);
+        load_or_die(board(c.mapper, 128, 128));
+        write(0xB000, 1);
+        write(0xC000, 2);
+        write(0xD000, 3);
+        write(0xE000, 4);
+        EXPECT_EQ(chr4(0), 2u);
+        EXPECT_EQ(chr4(1), 4u);
+        hw_cart_chr_read(c.fetch);
+        hw_cart_chr_read(0x0FE8);  // a trigger is pending: this fetch is not seen
+        hw_cart_ppu_rd(true);      // nothing while the strobe is active
+        EXPECT_EQ(chr4(0), 2u);
+        hw_cart_ppu_rd(false);
+        EXPECT_EQ(chr4(0), c.lo);
+        EXPECT_EQ(chr4(1), c.hi);
+        EXPECT_EQ(hw_cart.pattern_pending, 0);
+    }
+}
+
+TEST(Mmc2, PrgAndMirroring) {
+    load_or_die(board(9, 128, 128));
+    EXPECT_EQ(prg8(0), 0u);
+    EXPECT_EQ(prg8(1), 13u);
+    EXPECT_EQ(prg8(3), 15u);
+    write(0xA000, 0x25);
+    EXPECT_EQ(prg8(0), 5u);
+    EXPECT_EQ(prg8(1), 13u);
+    write(0xF000, 1);
+    EXPECT_EQ(hw_cart.mirroring, 0);
+    write(0xF000, 0);
+    EXPECT_EQ(hw_cart.mirroring, 1);
+
+    load_or_die(board(10, 128, 128));
+    write(0xA000, 0x03);
+    EXPECT_EQ(prg16(0), 3u);
+    EXPECT_EQ(prg16(1), 7u);
+}
+
+// ---------------------------------------------------------------------------
+// MMC3 family
+
+TEST(Mmc3, Banking) {
+    load_or_die(board(4, 128, 128));
+    EXPECT_EQ(hw_cart.mirroring, 1);
+    for (int r = 0; r < 8; ++r) {
+        write(0x8000, static_cast<uint8_t>(r));
+        write(0x8001, static_cast<uint8_t>(0x10 + r));
+    }
+    // reg[0] = $10 fills slots 0-1, reg[1] = $11 slots 2-3 (2 KB, bit 0 dropped).
+    const uint32_t normal[8] = {0x10, 0x11, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(chr1(s), normal[s]) << s;
+    EXPECT_EQ(prg8(0), 0x16u & 15);
+    EXPECT_EQ(prg8(1), 0x17u & 15);
+    EXPECT_EQ(prg8(2), 14u);
+    EXPECT_EQ(prg8(3), 15u);
+
+    // Bit 7 swaps the CHR halves, bit 6 the $8000 / $C000 PRG banks.
+    write(0x8000, 0xC0);
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(chr1(s ^ 4), normal[s]) << s;
+    EXPECT_EQ(prg8(0), 14u);
+    EXPECT_EQ(prg8(2), 0x16u & 15);
+
+    // reg[0] = 5: 1 KB banks 4 and 5 at $0000.
+    write(0x8000, 0x00);
+    write(0x8001, 0x05);
+    EXPECT_EQ(chr1(0), 4u);
+    EXPECT_EQ(chr1(1), 5u);
+
+    write(0xA000, 1);
+    EXPECT_EQ(hw_cart.mirroring, 0);
+    // RAM protect: bit 7 enables, bit 6 write-protects.
+    write(0xA001, 0xC0);
+    EXPECT_EQ(hw_cart.wram_readable, 1);
+    EXPECT_EQ(hw_cart.wram_writable, 0);
+    write(0xA001, 0x00);
+    EXPECT_EQ(hw_cart.wram_readable, 0);
+}
+
+TEST(Mmc3, TqromChrRam) {
+    Image img = board(119, 128, 64);
+    img.h[11] = 0x07;  // 8 KB CHR-RAM beside the ROM
+    load_or_die(img);
+    ASSERT_EQ(hw_cart.chr_ram_len, 8 * KB);
+    write(0x8000, 2);
+    write(0x8001, 0x41);
+    EXPECT_EQ(hw_cart.chr_off[4], hw_cart.chr_ram_off + 1 * KB);
+    EXPECT_EQ(hw_cart.chr_writable[4], 1);
+    write(0x8000, 3);
+    write(0x8001, 0x05);
+    EXPECT_EQ(chr1(5), 5u);
+    EXPECT_EQ(hw_cart.chr_writable[5], 0);
+    // A 2 KB bank in RAM: pages 2 and 3.
+    write(0x8000, 0);
+    write(0x8001, 0x42);
+    EXPECT_EQ(hw_cart.chr_off[0], hw_cart.chr_ram_off + 2 * KB);
+    EXPECT_EQ(hw_cart.chr_off[1], hw_cart.chr_ram_off + 3 * KB);
+    EXPECT_EQ(hw_cart.chr_writable[1], 1);
+}
+
+TEST(Mmc3, NamcoFamily) {
+    // DxROM submapper 1: the PRG is fixed to the first 32 KB.
+    load_or_die(board(206, 128, 64, 1));
+    write(0x8000, 6);
+    write(0x8001, 5);
+    EXPECT_EQ(hw_cart.reg[6], 5);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(prg8(s), static_cast<uint32_t>(s));
+
+    // DxROM: registers only at $8000-$9FFF, masked to 6 / 4 bits.
+    load_or_die(board(206, 128, 64));
+    write(0x8000, 6);
+    write(0x8001, 0xF5);
+    EXPECT_EQ(prg8(0), 5u);
+    write(0xC000, 0x07);
+    write(0xE001, 0);
+    EXPECT_EQ(hw_cart.irq_latch, 0);
+    EXPECT_EQ(hw_cart.irq_enable, 0);
+
+    // Mapper 88: CHR A16 follows PPU A12.
+    load_or_die(board(88, 128, 128));
+    write(0x8000, 0);
+    write(0x8001, 0x7A);
+    write(0x8000, 2);
+    write(0x8001, 0x03);
+    EXPECT_EQ(chr1(0), 0x3Au);
+    EXPECT_EQ(chr1(1), 0x3Bu);
+    EXPECT_EQ(chr1(4), 0x43u);
+
+    // Mapper 154: one-screen page from bit 6 of any write.
+    load_or_die(board(154, 128, 128));
+    EXPECT_EQ(hw_cart.mirroring, 2);
+    write(0xC000, 0x40);
+    EXPECT_EQ(hw_cart.mirroring, 3);
+    write(0x8000, 0x00);
+    EXPECT_EQ(hw_cart.mirroring, 2);
+}
+
+TEST(Mmc3, Namco109) {
+    load_or_die(board(76, 128, 128));
+    EXPECT_EQ(prg8(1), 1u);
+    EXPECT_EQ(prg16(1), 7u);
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(chr1(s), static_cast<uint32_t>(s & 1));
+    write(0x8000, 6);
+    write(0x8001, 0x13);
+    write(0x8000, 4);
+    write(0x8001, 0x09);
+    EXPECT_EQ(prg8(0), 3u);
+    EXPECT_EQ(prg16(1), 7u);
+    EXPECT_EQ(chr1(4), 18u);
+    EXPECT_EQ(chr1(5), 19u);
+}
