@@ -13,6 +13,7 @@
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "ppu/ppu.h"
+#include "support/test_roms.h"
 #include "support/test_support.h"
 
 namespace {
@@ -49,50 +50,6 @@ const RomCase kRoms[] = {
 
 void PrintTo(const RomCase& c, std::ostream* os) { *os << c.path; }
 
-// The 32x30 tiles of the first nametable as text, one line per row.
-std::string screen_text() {
-    std::string out;
-    for (int row = 0; row < 30; ++row) {
-        std::string line;
-        for (int col = 0; col < 32; ++col) {
-            const uint8_t t = ppu.ciram[row * 32 + col];
-            line += (t >= 0x20 && t < 0x7F) ? static_cast<char>(t) : ' ';
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty()) out += line + '\n';
-    }
-    return out;
-}
-
-void power_on(const std::vector<uint8_t>& image) {
-    ASSERT_TRUE(ziz_load_ines(image.data(), image.size())) << "board not supported";
-    std::memset(hw_code_watch, 0, sizeof hw_code_watch);
-    hw_code_write = no_code_write;
-    hw_isolated = 0;
-    hw_power_on(0);
-    ppu_power_on();
-    apu_power_on();
-    apu_cycle();
-    hw.tick = 1;
-    cpu_power_on();
-    cpu_power_on_sequence();
-}
-
-// Runs one frame; false when the PPU never ended it.
-bool run_frame() {
-    const uint64_t limit = hw.cycles + 40000;
-    hw_frame_done = 0;
-    while (!hw_frame_done) {
-        if (hw.cycles > limit) return false;
-        if (cpu.jammed)
-            cpu_jam_cycle();
-        else
-            cpu_interp_step();
-    }
-    hw_frame_done = 0;
-    return true;
-}
-
 class ApuRom : public testing::TestWithParam<RomCase> {};
 
 TEST_P(ApuRom, PrintsPassed) {
@@ -101,26 +58,20 @@ TEST_P(ApuRom, PrintsPassed) {
     ZIZ_REQUIRE_ROMS(roms);
     const std::vector<uint8_t> image = ziztest::read_file(roms / c.path);
     ASSERT_FALSE(image.empty()) << "cannot read " << c.path;
-    power_on(image);
+    ASSERT_TRUE(ziztest::power_on_image(image)) << "board not supported";
     std::string text;
     for (int frame = 0; frame < 60 * 20; ++frame) {
-        ASSERT_TRUE(run_frame()) << "no frame ended after 40000 cycles (frame " << frame << ")";
+        ASSERT_TRUE(ziztest::run_frame_bounded()) << "no frame ended after 40000 cycles (frame " << frame << ")";
         if (frame % 30 != 29) continue;
-        text = screen_text();
-        if (text.find("Passed") != std::string::npos || text.find("Failed") != std::string::npos ||
-            text.find("Error") != std::string::npos)
-            break;
+        text = ziztest::nametable_text();
+        if (ziztest::screen_verdict(text) != ziztest::RomVerdict::None) break;
     }
-    EXPECT_NE(text.find("Passed"), std::string::npos) << c.path << " screen:\n" << text;
+    EXPECT_EQ(ziztest::screen_verdict(text), ziztest::RomVerdict::Passed) << c.path << " screen:\n" << text;
 }
 
 std::string case_name(const testing::TestParamInfo<RomCase>& info) {
-    std::string name = info.param.path;
-    name = name.substr(name.find_last_of('/') + 1);
-    name = name.substr(0, name.size() - 4);
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
+    const std::string path = info.param.path;
+    return ziztest::rom_test_name(path.substr(path.find_last_of('/') + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roms, ApuRom, testing::ValuesIn(kRoms), case_name);

@@ -12,6 +12,7 @@
 #include "cart/hw_cart.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
+#include "support/test_roms.h"
 #include "support/test_support.h"
 
 namespace {
@@ -57,22 +58,6 @@ const RomCase kRoms[] = {
 
 void PrintTo(const RomCase& c, std::ostream* os) { *os << c.path << " align " << c.align; }
 
-struct Record {
-    bool valid = false;
-    uint8_t status = 0x80;
-    std::string text;
-};
-
-Record read_record() {
-    Record r;
-    const uint8_t* w = hw_cart.wram;
-    if (!hw_cart.wram_present || w[1] != 0xDE || w[2] != 0xB0 || w[3] != 0x61) return r;
-    r.valid = true;
-    r.status = w[0];
-    r.text.assign(reinterpret_cast<const char*>(w + 4), strnlen(reinterpret_cast<const char*>(w + 4), 0x1000));
-    return r;
-}
-
 class BoardRom : public testing::TestWithParam<RomCase> {};
 
 TEST_P(BoardRom, ReportsThroughCartridgeRam) {
@@ -82,24 +67,17 @@ TEST_P(BoardRom, ReportsThroughCartridgeRam) {
     const std::vector<uint8_t> image = ziztest::read_file(roms / c.path);
     ASSERT_FALSE(image.empty()) << "cannot read " << c.path;
     ASSERT_TRUE(ziztest::power_on_image(image, static_cast<uint8_t>(c.align))) << c.path;
-    hw_frame_done = 0;
 
-    Record r;
+    ziztest::RomRecord r;
     int frame = 0;
     for (; frame < c.max_frames; ++frame) {
-        while (!hw_frame_done) {
-            if (cpu.jammed)
-                cpu_jam_cycle();
-            else
-                cpu_interp_step();
-        }
-        hw_frame_done = 0;
+        ASSERT_TRUE(ziztest::run_frame_bounded()) << c.path << ": no frame end (frame " << frame << ")";
         if (frame % 10 == 9) {
-            r = read_record();
-            if (r.valid && r.status < 0x80) break;
+            r = ziztest::result_record();
+            if (r.status < 0x80) break;
         }
     }
-    ASSERT_TRUE(r.valid && r.status < 0x80) << c.path << ": no result after " << frame << " frames";
+    ASSERT_LT(r.status, 0x80) << c.path << ": no result after " << frame << " frames";
     if (c.expect == Expect::Pass)
         EXPECT_EQ(r.status, 0) << c.path << " failed with code " << int(r.status) << ":\n" << r.text;
     else
@@ -107,12 +85,8 @@ TEST_P(BoardRom, ReportsThroughCartridgeRam) {
 }
 
 std::string rom_name(const testing::TestParamInfo<RomCase>& info) {
-    std::string name = info.param.path;
-    name = name.substr(name.rfind('/') + 1);
-    name = name.substr(0, name.size() - 4) + "_align" + std::to_string(info.param.align);
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
+    const std::string path = info.param.path;
+    return ziztest::rom_test_name(path.substr(path.rfind('/') + 1)) + "_align" + std::to_string(info.param.align);
 }
 
 INSTANTIATE_TEST_SUITE_P(Public, BoardRom, testing::ValuesIn(kRoms), rom_name);

@@ -14,6 +14,7 @@
 #include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "runtime/run.h"
+#include "support/test_roms.h"
 #include "support/test_support.h"
 
 #ifndef ZIZ_ROMS_DIR_DEFAULT
@@ -57,45 +58,6 @@ std::vector<std::string> suite_roms() {
     return out;
 }
 
-enum class Verdict { None, Passed, Failed, NeedsReset };
-
-struct Outcome {
-    Verdict verdict = Verdict::None;
-    std::string text;
-};
-
-// The $6000 record: status at $6000, signature DE B0 61, message from $6004.
-bool read_record(Outcome* out) {
-    if (!hw_cart.wram_present || hw_cart.wram_size < 0x100) return false;
-    const uint8_t* w = hw_cart.wram;
-    if (w[1] != 0xDE || w[2] != 0xB0 || w[3] != 0x61) return false;
-    out->text.assign(reinterpret_cast<const char*>(w + 4), strnlen(reinterpret_cast<const char*>(w + 4), 0xF0));
-    if (w[0] == 0x80) return false;
-    out->verdict = w[0] == 0x81 ? Verdict::NeedsReset : (w[0] == 0 ? Verdict::Passed : Verdict::Failed);
-    return true;
-}
-
-void read_screen(Outcome* out) {
-    std::string text;
-    for (int row = 0; row < 60; ++row) {
-        std::string line;
-        for (int col = 0; col < 32; ++col) {
-            const uint8_t b = ppu.ciram[row * 32 + col];
-            line += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : ' ';
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        if (!line.empty()) text += line + "\n";
-    }
-    // Some ROMs draw capitals from tiles $20 below ASCII ("0ASSED"): read
-    // the screen both ways.
-    std::string upper = text + "\n";
-    for (char c : text) upper += (c >= 0x20 && c < 0x40) ? static_cast<char>(c + 0x20) : c;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    out->text = text;
-    if (upper.find("FAIL") != std::string::npos) out->verdict = Verdict::Failed;
-    else if (upper.find("PASSED") != std::string::npos) out->verdict = Verdict::Passed;
-}
-
 class RomSuite : public testing::TestWithParam<std::string> {};
 
 TEST_P(RomSuite, PassesByItsOwnResult) {
@@ -111,24 +73,26 @@ TEST_P(RomSuite, PassesByItsOwnResult) {
     ziz_power_on(0);
     ziz_run_power_on();
 
-    Outcome o;
+    ziztest::RomVerdict verdict = ziztest::RomVerdict::None;
+    std::string text;
     int frame = 0;
-    for (; frame < 3600 && o.verdict == Verdict::None; ++frame) {
+    for (; frame < 3600 && verdict == ziztest::RomVerdict::None; ++frame) {
         ziz_run_frame();
-        if (frame % 15 == 14 && !read_record(&o)) read_screen(&o);
+        if (frame % 15 != 14) continue;
+        const ziztest::RomRecord record = ziztest::result_record();
+        if (record.status != 0x80 || record.verdict != ziztest::RomVerdict::None) {
+            verdict = record.verdict;
+            text = record.text;
+        } else {
+            text = ziztest::nametable_text();
+            verdict = ziztest::screen_verdict(text);
+        }
     }
-    if (o.verdict == Verdict::NeedsReset) GTEST_SKIP() << rel << ": asks for a reset press";
-    EXPECT_EQ(o.verdict, Verdict::Passed) << rel << " after " << frame << " frames:\n" << o.text;
+    if (verdict == ziztest::RomVerdict::NeedsReset) GTEST_SKIP() << rel << ": asks for a reset press";
+    EXPECT_EQ(verdict, ziztest::RomVerdict::Passed) << rel << " after " << frame << " frames:\n" << text;
 }
 
-std::string rom_name(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".nes") == 0) name.resize(name.size() - 4);
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Public, RomSuite, testing::ValuesIn(suite_roms()), rom_name);
+INSTANTIATE_TEST_SUITE_P(Public, RomSuite, testing::ValuesIn(suite_roms()),
+                         [](const testing::TestParamInfo<std::string>& info) { return ziztest::rom_test_name(info.param); });
 
 }  // namespace
