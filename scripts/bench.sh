@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Frames per second of headless runs: builds the runner (Release) and runs
-# N frames of each ROM, interpreted and, where translated code exists, native.
+# N frames of each ROM, interpreted and, where translated code exists, native
+# (the runners the native tests build for the test ROMs, seeded from their
+# own interpreted runs).
 # usage: scripts/bench.sh [FRAMES] [ROM...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,14 +17,28 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZ_BENCHMARKS=O
 cmake --build build-bench --target ziz | grep -E "error|FAILED" || true
 [ -x build-bench/runner/ziz/harness/ziz ] || { echo "build failed"; exit 1; }
 ziz=build-bench/runner/ziz/harness/ziz
+native_runner() {
+  case "$(basename "$1")" in
+    AccuracyCoin.nes) echo ziz_native_accuracycoin ;;
+    high-hopes.nes) echo ziz_native_high_hopes ;;
+    nes15-NTSC.nes) echo ziz_native_nes15 ;;
+    smwstomp.nes) echo ziz_native_smwstomp ;;
+    all_instrs.nes) echo ziz_native_all_instrs ;;
+  esac
+}
 for rom in "${roms[@]}"; do
   if [ ! -f "$rom" ]; then
     echo "skip: $rom (not found)"
     continue
   fi
+  runner="$ziz"
+  target=$(native_runner "$rom")
+  if [ -n "$target" ] && cmake --build build-bench --target "$target" >/dev/null 2>&1; then
+    runner=build-bench/tests/native/$target
+  fi
   for mode in "" "--interp-only"; do
     start=$(date +%s.%N)
-    if ! "$ziz" "$rom" --frames "$frames" $mode >/dev/null 2>&1; then
+    if ! "$runner" "$rom" --frames "$frames" $mode >/dev/null 2>&1; then
       echo "fail: $rom $mode"
       continue
     fi

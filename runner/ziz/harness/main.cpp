@@ -42,20 +42,6 @@ bool looks_like_disk(const std::vector<uint8_t>& data) {
     return data.size() >= 15 && std::memcmp(data.data(), kInfo, 15) == 0;
 }
 
-uint32_t fnv1a_words(const uint32_t* words, size_t count) {
-    uint32_t h = 0x811C9DC5u;
-    for (size_t i = 0; i < count; ++i)
-        for (int b = 0; b < 4; ++b) h = (h ^ ((words[i] >> (8 * b)) & 0xFF)) * 16777619u;
-    return h;
-}
-
-uint32_t cart_identity_hash(const ZizCartMeta& m) {
-    const uint32_t words[15] = {m.prg_rom_size, m.chr_rom_size, m.prg_ram_size, m.prg_nvram_size, m.chr_ram_size,
-                                m.chr_nvram_size, m.mapper, m.submapper, m.nes2, m.four_screen, m.vertical,
-                                m.battery, m.trainer, m.timing, m.console};
-    return fnv1a_words(words, 15);
-}
-
 void cannot_load(const char* path) {
     std::fprintf(stderr, "cannot load %s (invalid or unsupported cartridge; see runner/ziz/MAPPERS.md)\n", path);
 }
@@ -106,7 +92,7 @@ int main(int argc, char** argv) {
     }
 
     if (ziz_native_program_name) {
-        if (cart_identity_hash(meta) != ziz_native_cart_hash) {
+        if (ziz_cart_identity_hash(meta) != ziz_native_cart_hash) {
             std::fputs("Cartridge metadata differs from the compiled program; regenerate native code\n", stderr);
             return 2;
         }

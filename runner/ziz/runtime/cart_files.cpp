@@ -53,6 +53,16 @@ bool full_path(const char* path, std::string& out) {
 
 }  // namespace
 
+uint32_t ziz_cart_identity_hash(const ZizCartMeta& m) {
+    const uint32_t words[15] = {m.prg_rom_size, m.chr_rom_size, m.prg_ram_size, m.prg_nvram_size, m.chr_ram_size,
+                                m.chr_nvram_size, m.mapper, m.submapper, m.nes2, m.four_screen, m.vertical,
+                                m.battery, m.trainer, m.timing, m.console};
+    uint32_t h = 0x811C9DC5u;
+    for (uint32_t w : words)
+        for (int b = 0; b < 4; ++b) h = (h ^ ((w >> (8 * b)) & 0xFF)) * 16777619u;
+    return h;
+}
+
 bool nes_cart_image(const uint8_t* data, size_t size, ZizCartMeta* out) {
     ZizInesInfo info;
     if (!data || !ziz_ines_describe(data, size, nes_known_dumps, nes_known_dumps_count, info)) return false;

@@ -32,6 +32,11 @@ constexpr size_t ZIZ_SAVE_PATH_SIZE = 1024;
 // loaded and the machine is not touched.
 bool nes_cart_image(const uint8_t* data, size_t size, ZizCartMeta* out);
 
+// 32-bit FNV-1a over the fifteen identity words of the metadata, each taken
+// as four little-endian bytes: the value native code records as its
+// cartridge identity.
+uint32_t ziz_cart_identity_hash(const ZizCartMeta& meta);
+
 // "<program folder>/saves/<image base name>.<extension>", creating the saves
 // folder. False when the folder cannot be made or the path does not fit.
 bool default_save_path(const char* image_path, const char* extension, char* out, size_t out_size);

@@ -1,0 +1,88 @@
+# Native programs: translate a cartridge's 6502 code with ziz_gen and compile
+# the units into an index library (and, optionally, a runner).
+#
+# ziz_native_program(<name>
+#     ROM <image>                    cartridge image to translate
+#     [TOML <file>]                  declarations: [program], [[mod_function_hook]]
+#     [SEEDS <file>...]              miss logs ("4k:BANK:ADDR COUNT" lines)
+#     [SEED_RUN]                     also seed from an interpreted run:
+#     [SEED_RUN_FRAMES <n>]            of n frames (default: the runner's own end)
+#     [SEED_RUN_ARGS <arg>...]         with these runner options (--input FILE, --acccoin)
+#     [PROGRAM_NAME <text>]          descriptor name (default: the image's stem)
+#     [EXECUTABLE <target>])         build a runner linking the index
+#
+# The library <name> holds the generated index and bank units, written to
+# <binary dir>/<name>_gen. Generated code stays in the build tree. Seed files
+# named only inside the TOML are read but not tracked as dependencies: list
+# them under SEEDS too.
+function(ziz_native_program name)
+  cmake_parse_arguments(ARG "SEED_RUN" "ROM;TOML;SEED_RUN_FRAMES;PROGRAM_NAME;EXECUTABLE" "SEEDS;SEED_RUN_ARGS" ${ARGN})
+  if(NOT ARG_ROM)
+    message(FATAL_ERROR "ziz_native_program(${name}): ROM is required")
+  endif()
+  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_gen")
+  set(gen_args --rom "${ARG_ROM}" --out "${out_dir}")
+  set(deps ziz_gen "${ARG_ROM}")
+  if(ARG_TOML)
+    list(APPEND gen_args --toml "${ARG_TOML}")
+    list(APPEND deps "${ARG_TOML}")
+  endif()
+  if(ARG_PROGRAM_NAME)
+    list(APPEND gen_args --name "${ARG_PROGRAM_NAME}")
+  endif()
+  foreach(seed IN LISTS ARG_SEEDS)
+    list(APPEND gen_args --seeds "${seed}")
+    list(APPEND deps "${seed}")
+  endforeach()
+
+  if(ARG_SEED_RUN)
+    # The seeding loop inside the build: an interpreted run writes a fresh
+    # miss log, which seeds the translation.
+    set(miss_log "${CMAKE_CURRENT_BINARY_DIR}/${name}.misslog")
+    set(run_args "${ARG_ROM}" --headless --interp-only --miss-log "${miss_log}" ${ARG_SEED_RUN_ARGS})
+    if(ARG_SEED_RUN_FRAMES)
+      list(APPEND run_args --frames ${ARG_SEED_RUN_FRAMES})
+    endif()
+    set(run_deps ziz "${ARG_ROM}")
+    foreach(arg IN LISTS ARG_SEED_RUN_ARGS)
+      if(IS_ABSOLUTE "${arg}" AND EXISTS "${arg}")
+        list(APPEND run_deps "${arg}")
+      endif()
+    endforeach()
+    add_custom_command(OUTPUT "${miss_log}"
+      COMMAND ${CMAKE_COMMAND} -E rm -f "${miss_log}"
+      COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:ziz> "-DARGS=${run_args}" -DOUT=${miss_log}.out
+        -P ${PROJECT_SOURCE_DIR}/cmake/ZizSeedRun.cmake
+      DEPENDS ${run_deps} ${PROJECT_SOURCE_DIR}/cmake/ZizSeedRun.cmake
+      COMMENT "Interpreted seeding run of ${name}"
+      VERBATIM)
+    list(APPEND gen_args --seeds "${miss_log}")
+    list(APPEND deps "${miss_log}")
+  endif()
+
+  set(outputs "${out_dir}/native_index.cpp")
+  foreach(i RANGE 0 31)
+    math(EXPR hex "${i}" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${hex}" 2 -1 hex)
+    string(TOUPPER "${hex}" hex)
+    string(LENGTH "${hex}" len)
+    if(len LESS 2)
+      set(hex "0${hex}")
+    endif()
+    list(APPEND outputs "${out_dir}/native_bank_${hex}.cpp")
+  endforeach()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND $<TARGET_FILE:ziz_gen> ${gen_args}
+    DEPENDS ${deps}
+    COMMENT "Translating ${name}"
+    VERBATIM)
+
+  add_library(${name} STATIC ${outputs})
+  target_link_libraries(${name} PUBLIC ziz_options ziz_nes)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/runner/ziz)
+
+  if(ARG_EXECUTABLE)
+    add_executable(${ARG_EXECUTABLE} ${PROJECT_SOURCE_DIR}/runner/ziz/harness/main.cpp)
+    target_link_libraries(${ARG_EXECUTABLE} PRIVATE ziz_harness ziz_runtime ${name} ziz_host_default)
+  endif()
+endfunction()

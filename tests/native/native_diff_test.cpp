@@ -1,0 +1,392 @@
+// Translated code against the interpreter, cycle by cycle: every opcode in
+// several operand forms, from several register and memory states, with an
+// NMI, an IRQ, a DMA or the frame end arriving after each cycle, and with
+// hooks armed. The program is diff_program.h, translated by ziz_gen at build
+// time; the native side runs through ziz_native_run like the dispatcher.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "apu/apu.h"
+#include "diag/trace.h"
+#include "diff_program.h"
+#include "machine/cpu.h"
+#include "machine/hw_bus.h"
+#include "runtime/native_index.h"
+#include "runtime/snapshot.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Rec {
+    uint16_t addr;
+    uint8_t value, data_bus;
+    char kind;
+    uint8_t dma, halt, last;
+    bool operator==(const Rec&) const = default;
+};
+
+enum class Inject { NONE, NMI, IRQ, DMA, FRAME_DONE };
+
+std::vector<Rec> g_recs;
+Inject g_inject = Inject::NONE;
+int g_inject_at = -1;
+
+void on_cycle(const ZizTraceCycle& c) {
+    if (static_cast<int>(g_recs.size()) == g_inject_at) {
+        switch (g_inject) {
+            case Inject::NMI: cpu.nmi_pending = 1; break;
+            case Inject::IRQ: apu.dmc_irq = 1; break;
+            case Inject::DMA:
+                apu.oam_dma_page = 0x03;
+                apu.oam_dma_index = 0;
+                apu.oam_dma = 1;
+                apu.oam_dma_first = 1;
+                break;
+            case Inject::FRAME_DONE: hw_frame_done = 1; break;
+            case Inject::NONE: break;
+        }
+    }
+    g_recs.push_back({c.address, c.value, c.data_bus, c.kind, c.is_dma, c.is_halt, c.last});
+}
+
+struct Outcome {
+    std::vector<Rec> recs;
+    ZizCpu cpu;
+    uint64_t cycles;
+    int native_calls;
+    int32_t hook_passed;
+    uint8_t hook_hit;
+};
+
+struct State {
+    uint8_t a, x, y, s, p;
+    uint32_t ram_seed;
+};
+
+const diffprog::Layout& layout() {
+    static const diffprog::Layout l;
+    return l;
+}
+
+class NativeDiff : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(ziztest::power_on_image(layout().image()));
+        snap_ = ziz_snapshot_new();
+        ASSERT_NE(snap_, nullptr);
+        ziz_snapshot_take(snap_);
+    }
+    static void TearDownTestSuite() {
+        ziz_snapshot_free(snap_);
+        snap_ = nullptr;
+    }
+
+    // Puts the machine in the case's state: registers, RAM, and the stack
+    // and pointers that steer control flow onto JAMs.
+    static void prepare(const diffprog::Case& c, const State& st) {
+        ziz_snapshot_restore(snap_);
+        cpu.pc = c.addr;
+        cpu.a = st.a;
+        cpu.x = st.x;
+        cpu.y = st.y;
+        cpu.s = st.s;
+        cpu_set_p(st.p);
+        cpu.nmi_pending = cpu.nmi_take = cpu.irq_take = cpu.reset_pending = cpu.jammed = 0;
+        std::mt19937 rng(st.ram_seed);
+        for (uint8_t& b : hw.ram) b = static_cast<uint8_t>(rng());
+        auto put16 = [](uint16_t at, uint16_t v) {
+            hw.ram[at & 0x7FF] = static_cast<uint8_t>(v);
+            hw.ram[(at + 1) & 0x7FF] = static_cast<uint8_t>(v >> 8);
+        };
+        const uint16_t target = diffprog::FAR_TARGET;
+        put16(0x0200, target);
+        hw.ram[0x00FF] = static_cast<uint8_t>(target);  // JMP ($10FF): $00FF and $0000
+        hw.ram[0x0000] = static_cast<uint8_t>(target >> 8);
+        const uint8_t s = cpu.s;
+        if (c.bytes[0] == 0x60) {  // RTS
+            hw.ram[0x100 | static_cast<uint8_t>(s + 1)] = static_cast<uint8_t>(target - 1);
+            hw.ram[0x100 | static_cast<uint8_t>(s + 2)] = static_cast<uint8_t>((target - 1) >> 8);
+        } else if (c.bytes[0] == 0x40) {  // RTI
+            hw.ram[0x100 | static_cast<uint8_t>(s + 2)] = static_cast<uint8_t>(target);
+            hw.ram[0x100 | static_cast<uint8_t>(s + 3)] = static_cast<uint8_t>(target >> 8);
+        }
+        hw_frame_done = 0;
+        ziz_hooks_armed = 0;
+        ziz_hook_hit = 0;
+        ziz_hook_passed = -1;
+    }
+
+    // Runs to the jam (or the frame end) natively where translated code
+    // exists, or with the interpreter only.
+    static Outcome run(bool native, Inject inject, int at) {
+        g_recs.clear();
+        g_inject = inject;
+        g_inject_at = at;
+        ziz_trace_enabled = 1;
+        ziz_trace_cycle_hook = on_cycle;
+        Outcome o{};
+        for (int step = 0; step < 64 && !cpu.jammed && !hw_frame_done && !ziz_hook_hit; ++step) {
+            if (native && ziz_native_has(cpu.pc)) {
+                ziz_native_run();
+                ++o.native_calls;
+            } else {
+                cpu_interp_step();
+            }
+        }
+        ziz_trace_enabled = 0;
+        ziz_trace_cycle_hook = nullptr;
+        o.recs = g_recs;
+        o.cpu = cpu;
+        o.cycles = hw.cycles;
+        o.hook_passed = ziz_hook_passed;
+        o.hook_hit = ziz_hook_hit;
+        return o;
+    }
+
+    static std::string describe(const diffprog::Case& c, const State& st, Inject inject, int at) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "$%04X: %02X %02X %02X  A=%02X X=%02X Y=%02X S=%02X P=%02X  inject %d at %d",
+                      c.addr, c.bytes[0], c.length > 1 ? c.bytes[1] : 0, c.length > 2 ? c.bytes[2] : 0, st.a, st.x,
+                      st.y, st.s, st.p, static_cast<int>(inject), at);
+        return buf;
+    }
+
+    static void expect_same(const Outcome& n, const Outcome& i, const std::string& what) {
+        ASSERT_EQ(n.recs.size(), i.recs.size()) << what;
+        for (size_t k = 0; k < n.recs.size(); ++k) {
+            const Rec& a = n.recs[k];
+            const Rec& b = i.recs[k];
+            ASSERT_EQ(a, b) << what << "\n  cycle " << k << ": native " << a.kind << " $" << std::hex << a.addr
+                            << "=" << +a.value << " db=" << +a.data_bus << " last=" << +a.last << " dma=" << +a.dma
+                            << ", interpreter " << b.kind << " $" << b.addr << "=" << +b.value
+                            << " db=" << +b.data_bus << " last=" << +b.last << " dma=" << +b.dma;
+        }
+        ASSERT_EQ(0, std::memcmp(&n.cpu, &i.cpu, sizeof(ZizCpu)))
+            << what << "\n  native PC=" << std::hex << n.cpu.pc << " A=" << +n.cpu.a << " X=" << +n.cpu.x
+            << " S=" << +n.cpu.s << ", interpreter PC=" << i.cpu.pc << " A=" << +i.cpu.a << " X=" << +i.cpu.x
+            << " S=" << +i.cpu.s;
+        ASSERT_EQ(n.cycles, i.cycles) << what;
+    }
+
+    // Both ways from the same state; returns the cycle count of the run.
+    static size_t compare(const diffprog::Case& c, const State& st, Inject inject, int at, size_t* runs) {
+        prepare(c, st);
+        const Outcome ref = run(false, inject, at);
+        prepare(c, st);
+        const Outcome nat = run(true, inject, at);
+        ++*runs;
+        const std::string what = describe(c, st, inject, at);
+        EXPECT_GT(nat.native_calls, 0) << what;
+        expect_same(nat, ref, what);
+        return ref.recs.size();
+    }
+
+    static std::vector<State> states() {
+        return {
+            {0x00, 0x00, 0x00, 0xFD, 0x24, 1},  // I set
+            {0xFF, 0xFF, 0xFF, 0x00, 0xC3, 2},  // all ones, S at the bottom
+            {0x5A, 0x57, 0xFF, 0x80, 0x08, 3},  // D set, I clear
+            {0x80, 0x5B, 0x10, 0x01, 0x41, 4},  // I clear
+            {0x9B, 0x5A, 0xE0, 0xFF, 0x00, 5},
+        };
+    }
+
+    static ZizSnapshot* snap_;
+};
+
+ZizSnapshot* NativeDiff::snap_ = nullptr;
+
+// The whole matrix: every case from every state, plain and with an NMI or
+// IRQ arriving after each of its cycles, DMA for the unstable stores, and
+// the frame end after each cycle.
+TEST_F(NativeDiff, EveryOpcodeMatchesTheInterpreterCycleForCycle) {
+    size_t runs = 0;
+    std::vector<bool> opcodes(256, false);
+    for (const diffprog::Case& c : layout().cases) {
+        if (c.addr == layout().hook_site) continue;
+        opcodes[c.bytes[0]] = true;
+        for (const State& st : states()) {
+            const size_t n = compare(c, st, Inject::NONE, -1, &runs);
+            if (HasFatalFailure()) return;
+            const uint8_t op = c.bytes[0];
+            const bool unstable = op == 0x9C || op == 0x9E || op == 0x9F || op == 0x9B || op == 0x93;
+            for (int at = 0; at <= static_cast<int>(n); ++at) {
+                for (Inject k : {Inject::NMI, Inject::IRQ, Inject::FRAME_DONE}) {
+                    compare(c, st, k, at, &runs);
+                    if (HasFatalFailure()) return;
+                }
+                if (unstable) {
+                    compare(c, st, Inject::DMA, at, &runs);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+    for (int op = 0; op < 256; ++op) EXPECT_TRUE(opcodes[op]) << "opcode " << op << " not covered";
+    std::printf("[ differential ] %zu cases, %zu native/interpreter run pairs\n", layout().cases.size(), runs);
+}
+
+// With the frame already done, a chunk spends no cycle and leaves the PC at
+// its entry; ziz_native_run does not even enter it.
+TEST_F(NativeDiff, FrameDoneStopsBeforeTheFirstInstruction) {
+    const diffprog::Case& c = layout().cases.front();
+    prepare(c, states()[0]);
+    hw_frame_done = 1;
+    const uint64_t before = hw.cycles;
+    const ZizViewEntry& e = VIEWS[(c.addr - 0x8000) >> 12][(c.addr >> 12) & 7];
+    ASSERT_NE(e.chunks, nullptr);
+    e.chunks[(c.addr & 0xFFF) >> 10]();
+    ziz_native_run();
+    EXPECT_EQ(hw.cycles, before);
+    EXPECT_EQ(cpu.pc, c.addr);
+}
+
+// An armed hook site stops without a cycle; once passed it runs exactly as
+// the interpreter; an interrupt due at the site runs the interrupt instead.
+TEST_F(NativeDiff, ArmedHookSiteStopsThenRunsOncePassed) {
+    const uint16_t site = layout().hook_site;
+    const diffprog::Case* c = nullptr;
+    for (const diffprog::Case& k : layout().cases)
+        if (k.addr == site) c = &k;
+    ASSERT_NE(c, nullptr);
+    const State st = states()[3];
+
+    prepare(*c, st);
+    ziz_hooks_armed = 1;
+    const Outcome stop = run(true, Inject::NONE, -1);
+    EXPECT_TRUE(stop.recs.empty());
+    EXPECT_EQ(stop.hook_hit, 1);
+    EXPECT_EQ(stop.cpu.pc, site);
+
+    prepare(*c, st);
+    const Outcome ref = run(false, Inject::NONE, -1);
+    prepare(*c, st);
+    ziz_hooks_armed = 1;
+    ziz_hook_passed = site;
+    const Outcome passed = run(true, Inject::NONE, -1);
+    expect_same(passed, ref, "passed hook site");
+    EXPECT_EQ(passed.hook_passed, -1);
+    EXPECT_EQ(passed.hook_hit, 0);
+
+    prepare(*c, st);
+    cpu.nmi_take = 1;
+    const Outcome iref = run(false, Inject::NONE, -1);
+    prepare(*c, st);
+    cpu.nmi_take = 1;
+    ziz_hooks_armed = 1;
+    const Outcome inmi = run(true, Inject::NONE, -1);
+    expect_same(inmi, iref, "hook site with an NMI due");
+    EXPECT_EQ(inmi.hook_hit, 0);
+
+    // Armed hooks change nothing away from the site.
+    size_t runs = 0;
+    for (const diffprog::Case& k : layout().cases) {
+        if (k.addr == site) continue;
+        prepare(k, st);
+        const Outcome r = run(false, Inject::NONE, -1);
+        prepare(k, st);
+        ziz_hooks_armed = 1;
+        const Outcome n = run(true, Inject::NONE, -1);
+        expect_same(n, r, describe(k, st, Inject::NONE, -1) + " (hooks armed)");
+        if (HasFatalFailure()) return;
+        ++runs;
+    }
+    EXPECT_GT(runs, 600u);
+}
+
+// Two decodes that share bytes: each continues in its own successor's code.
+TEST_F(NativeDiff, OverlappingDecodesKeepTheirOwnSuccessors) {
+    for (int entry : {0, 1}) {
+        diffprog::Case c{static_cast<uint16_t>(layout().overlap_outer + entry), {}, 0};
+        prepare(c, states()[2]);
+        const Outcome r = run(false, Inject::NONE, -1);
+        prepare(c, states()[2]);
+        const Outcome n = run(true, Inject::NONE, -1);
+        expect_same(n, r, entry ? "inner decode" : "outer decode");
+        EXPECT_EQ(n.cpu.a, entry ? 0xEA : 0xA9);
+    }
+}
+
+// Calls the chunk that holds pc once and reports where it left the PC.
+uint16_t chunk_exit(uint16_t pc) {
+    const ZizViewEntry& e = VIEWS[(pc - 0x8000) >> 12][(pc >> 12) & 7];
+    if (!e.chunks || !e.chunks[(pc & 0xFFF) >> 10]) return 0;
+    cpu.pc = pc;
+    e.chunks[(pc & 0xFFF) >> 10]();
+    return cpu.pc;
+}
+
+const diffprog::Case& find_case(uint8_t op, uint8_t lo, uint8_t hi) {
+    for (const diffprog::Case& c : layout().cases)
+        if (c.bytes[0] == op && c.bytes[1] == lo && (c.length < 3 || c.bytes[2] == hi)) return c;
+    static const diffprog::Case none{};
+    return none;
+}
+
+// Where a chunk hands control back: after stores that may reach the board's
+// registers, decided at generation time where the operand decides it.
+TEST_F(NativeDiff, StoresIntoRomSpaceReturnToTheDispatcher) {
+    struct Row {
+        uint8_t op, lo, hi, x, y;
+        bool exits;
+        const char* what;
+    };
+    const Row rows[] = {
+        {0x8D, 0x01, 0x80, 0, 0, true, "STA $8001"},
+        {0x8D, 0x00, 0x03, 0, 0, false, "STA $0300"},
+        {0xFF, 0xA5, 0xFF, 0x5A, 0, true, "ISC $FFA5,X reaching $FFFF"},
+        {0xFF, 0xA5, 0xFF, 0x5B, 0, false, "ISC $FFA5,X wrapping to $0000"},
+        {0x7F, 0x7F, 0x7F, 0x81, 0, true, "RRA $7F7F,X reaching $8000"},
+        {0x7F, 0x7F, 0x7F, 0x10, 0, false, "RRA $7F7F,X below $8000"},
+        {0xEE, 0x01, 0x80, 0, 0, true, "INC $8001"},
+        {0x9C, 0xA9, 0x83, 0x57, 0xFF, true, "SHY $83A9,X"},
+        {0x9E, 0xF0, 0x06, 0, 0x05, false, "SHX $06F0,Y without carry"},
+        {0x9E, 0x7F, 0x7F, 0xFF, 0x81, true, "SHX $7F7F,Y carrying to $8000"},
+    };
+    for (const Row& r : rows) {
+        const diffprog::Case& c = find_case(r.op, r.lo, r.hi);
+        ASSERT_NE(c.length, 0) << r.what;
+        prepare(c, {0, r.x, r.y, 0xFD, 0x24, 9});
+        const uint16_t next = static_cast<uint16_t>(c.addr + c.length);
+        const uint16_t left = chunk_exit(c.addr);
+        // Without an exit the chunk goes on to the JAM after the store and
+        // leaves the PC there.
+        EXPECT_EQ(left, next) << r.what;
+        EXPECT_EQ(cpu.jammed != 0, !r.exits) << r.what;
+    }
+
+    // STA ($84),Y: only an effective address at $8000 or above exits.
+    const diffprog::Case& sta = find_case(0x91, 0x9B, 0);
+    ASSERT_NE(sta.length, 0);
+    for (uint16_t ptr : {uint16_t{0x0400}, uint16_t{0x8000}}) {
+        prepare(sta, {0, 0, 0x01, 0xFD, 0x24, 9});
+        hw.ram[0x9B] = static_cast<uint8_t>(ptr);
+        hw.ram[0x9C] = static_cast<uint8_t>(ptr >> 8);
+        chunk_exit(sta.addr);
+        EXPECT_EQ(cpu.jammed != 0, ptr < 0x8000) << "STA ($9B),Y to " << ptr;
+    }
+}
+
+// SHY $83A9,X with X = $57, Y = $FF writes $84 to $8400; with a DMA before
+// the dummy read it writes $FF.
+TEST_F(NativeDiff, UnstableStoreWritesTheMaskedValue) {
+    const diffprog::Case& c = find_case(0x9C, 0xA9, 0x83);
+    ASSERT_NE(c.length, 0);
+    for (bool dma : {false, true}) {
+        prepare(c, {0, 0x57, 0xFF, 0xFD, 0x24, 9});
+        const Outcome o = run(true, dma ? Inject::DMA : Inject::NONE, 2);
+        const Rec* write = nullptr;
+        for (const Rec& r : o.recs)
+            if (r.kind == 'W' && !r.dma) write = &r;
+        ASSERT_NE(write, nullptr);
+        EXPECT_EQ(write->addr, 0x8400);
+        EXPECT_EQ(write->value, dma ? 0xFF : 0x84);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,698 @@
+// The instruction templates and the layout of the generated units.
+#include <cstdarg>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gen_program.h"
+
+namespace zizgen {
+
+namespace {
+
+std::string fmt(const char* f, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, f);
+    std::vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+// The bus routines and flag helpers every bank unit carries, file-local.
+const char* const UNIT_ROUTINES_DECL = R"(namespace {
+
+bool cpu_fetch_rom(uint16_t pc, uint8_t opcode);
+uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags);
+uint8_t cpu_read(uint16_t addr, int flags);
+void cpu_write(uint16_t addr, uint8_t value, int flags);
+void cpu_adc(uint8_t m);
+void cpu_sbc(uint8_t m);
+uint8_t cpu_get_p(uint8_t b);
+void cpu_set_p(uint8_t p);
+
+inline void nz(uint8_t v) {
+    cpu.z = v == 0;
+    cpu.n = v >> 7;
+}
+inline void cmp(uint8_t reg, uint8_t m) {
+    cpu.c = m <= reg;
+    nz(static_cast<uint8_t>(reg - m));
+}
+inline void bit(uint8_t m) {
+    cpu.z = (cpu.a & m) == 0;
+    cpu.v = (m >> 6) & 1;
+    cpu.n = m >> 7;
+}
+inline void lax(uint8_t m) {
+    cpu.a = cpu.x = m;
+    nz(m);
+}
+inline uint8_t op_asl(uint8_t v) {
+    cpu.c = v >> 7;
+    v = static_cast<uint8_t>(v << 1);
+    nz(v);
+    return v;
+}
+inline uint8_t op_lsr(uint8_t v) {
+    cpu.c = v & 1;
+    v = static_cast<uint8_t>(v >> 1);
+    nz(v);
+    return v;
+}
+inline uint8_t op_rol(uint8_t v) {
+    const uint8_t c = cpu.c;
+    cpu.c = v >> 7;
+    v = static_cast<uint8_t>(v << 1 | c);
+    nz(v);
+    return v;
+}
+inline uint8_t op_ror(uint8_t v) {
+    const uint8_t c = cpu.c;
+    cpu.c = v & 1;
+    v = static_cast<uint8_t>(v >> 1 | c << 7);
+    nz(v);
+    return v;
+}
+inline uint8_t op_inc(uint8_t v) {
+    nz(++v);
+    return v;
+}
+inline uint8_t op_dec(uint8_t v) {
+    nz(--v);
+    return v;
+}
+
+)";
+
+const char* const UNIT_ROUTINES_DEF = R"(
+inline void poll(int flags) {
+    if (cpu.nmi_pending) cpu.nmi_take = 1;
+    if ((flags & CYCLE_POLL) || ((flags & CYCLE_POLL_STICKY) && !cpu.irq_take))
+        cpu.irq_take = (cpu.i == 0 && hw_irq_line()) ? 1 : 0;
+}
+
+[[maybe_unused]] bool cpu_fetch_rom(uint16_t pc, uint8_t opcode) {
+    hw_cycle_start(pc, HW_CYCLE_READ);
+    if (ziz_trace_enabled == 1)
+        ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(cpu_get_p(0) & 0xCF));
+    hw_read_rom(pc, opcode);
+    hw_cycle_finish(0);
+    return cpu.irq_take || cpu.nmi_take || cpu.reset_pending;
+}
+
+[[maybe_unused]] uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_READ);
+    if (flags & 3) poll(flags);
+    hw_read_rom(addr, value);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+    return value;
+}
+
+[[maybe_unused]] uint8_t cpu_read(uint16_t addr, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_READ);
+    if (flags & 3) poll(flags);
+    const uint8_t value = hw_read(addr);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+    return value;
+}
+
+[[maybe_unused]] void cpu_write(uint16_t addr, uint8_t value, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    if (flags & CYCLE_POLL) poll(flags);
+    hw_write(addr, value);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+}
+
+[[maybe_unused]] void cpu_adc(uint8_t m) {
+    const unsigned sum = cpu.a + m + cpu.c;
+    cpu.v = (((cpu.a ^ sum) & ~(cpu.a ^ m)) >> 7) & 1;
+    cpu.c = sum >= 0x100;
+    cpu.a = static_cast<uint8_t>(sum);
+    nz(cpu.a);
+}
+
+[[maybe_unused]] void cpu_sbc(uint8_t m) {
+    const int diff = cpu.a - m - (1 - cpu.c);
+    cpu.v = (((cpu.a ^ m) & (cpu.a ^ diff)) >> 7) & 1;
+    cpu.c = diff >= 0;
+    cpu.a = static_cast<uint8_t>(diff);
+    nz(cpu.a);
+}
+
+[[maybe_unused]] uint8_t cpu_get_p(uint8_t b) {
+    return static_cast<uint8_t>(cpu.n << 7 | cpu.v << 6 | 1 << 5 | (b & 1) << 4 | cpu.d << 3 | cpu.i << 2 |
+                                cpu.z << 1 | cpu.c);
+}
+
+[[maybe_unused]] void cpu_set_p(uint8_t p) {
+    cpu.c = p & 1;
+    cpu.z = (p >> 1) & 1;
+    cpu.i = (p >> 2) & 1;
+    cpu.d = (p >> 3) & 1;
+    cpu.v = (p >> 6) & 1;
+    cpu.n = (p >> 7) & 1;
+}
+
+}  // namespace
+)";
+
+const char* read_effect(const std::string& n) {
+    if (n == "ORA") return "nz(cpu.a |= m);";
+    if (n == "AND") return "nz(cpu.a &= m);";
+    if (n == "EOR") return "nz(cpu.a ^= m);";
+    if (n == "ADC") return "cpu_adc(m);";
+    if (n == "SBC") return "cpu_sbc(m);";
+    if (n == "CMP") return "cmp(cpu.a, m);";
+    if (n == "CPX") return "cmp(cpu.x, m);";
+    if (n == "CPY") return "cmp(cpu.y, m);";
+    if (n == "LDA") return "nz(cpu.a = m);";
+    if (n == "LDX") return "nz(cpu.x = m);";
+    if (n == "LDY") return "nz(cpu.y = m);";
+    if (n == "BIT") return "bit(m);";
+    if (n == "LAX" || n == "LXA") return "lax(m);";
+    if (n == "NOP") return "(void)m;";
+    if (n == "ANC") return "nz(cpu.a &= m); cpu.c = cpu.n;";
+    if (n == "ALR") return "const uint8_t t = cpu.a & m; cpu.c = t & 1; nz(cpu.a = t >> 1);";
+    if (n == "ARR")
+        return "const uint8_t t = cpu.a & m; nz(cpu.a = static_cast<uint8_t>(cpu.c << 7 | t >> 1)); "
+               "cpu.c = t >> 7; cpu.v = ((t >> 7) ^ (t >> 6)) & 1;";
+    if (n == "ANE") return "nz(cpu.a = cpu.x & m);";
+    if (n == "SBX")
+        return "const uint8_t t = cpu.a & cpu.x; cpu.c = m <= t; nz(cpu.x = static_cast<uint8_t>(t - m));";
+    if (n == "LAS") return "const uint8_t t = m & cpu.s; cpu.a = cpu.x = cpu.s = t; nz(t);";
+    return nullptr;
+}
+
+// The modify step of a read-modify-write, on m; flags and the combine step
+// happen before the final write, as in the interpreter.
+const char* rmw_effect(const std::string& n) {
+    if (n == "ASL") return "m = op_asl(m);";
+    if (n == "LSR") return "m = op_lsr(m);";
+    if (n == "ROL") return "m = op_rol(m);";
+    if (n == "ROR") return "m = op_ror(m);";
+    if (n == "INC") return "m = op_inc(m);";
+    if (n == "DEC") return "m = op_dec(m);";
+    if (n == "SLO") return "m = op_asl(m); nz(cpu.a |= m);";
+    if (n == "RLA") return "m = op_rol(m); nz(cpu.a &= m);";
+    if (n == "SRE") return "m = op_lsr(m); nz(cpu.a ^= m);";
+    if (n == "RRA") return "m = op_ror(m); cpu_adc(m);";
+    if (n == "DCP") return "--m; cmp(cpu.a, m);";
+    if (n == "ISC") return "++m; cpu_sbc(m);";
+    return nullptr;
+}
+
+const char* implied_effect(const std::string& n, Mode mode) {
+    if (mode == Mode::ACC) {
+        if (n == "ASL") return "cpu.a = op_asl(cpu.a);";
+        if (n == "LSR") return "cpu.a = op_lsr(cpu.a);";
+        if (n == "ROL") return "cpu.a = op_rol(cpu.a);";
+        if (n == "ROR") return "cpu.a = op_ror(cpu.a);";
+    }
+    if (n == "CLC") return "cpu.c = 0;";
+    if (n == "SEC") return "cpu.c = 1;";
+    if (n == "CLI") return "cpu.i = 0;";
+    if (n == "SEI") return "cpu.i = 1;";
+    if (n == "CLV") return "cpu.v = 0;";
+    if (n == "CLD") return "cpu.d = 0;";
+    if (n == "SED") return "cpu.d = 1;";
+    if (n == "DEY") return "nz(--cpu.y);";
+    if (n == "INY") return "nz(++cpu.y);";
+    if (n == "DEX") return "nz(--cpu.x);";
+    if (n == "INX") return "nz(++cpu.x);";
+    if (n == "TAX") return "nz(cpu.x = cpu.a);";
+    if (n == "TAY") return "nz(cpu.y = cpu.a);";
+    if (n == "TXA") return "nz(cpu.a = cpu.x);";
+    if (n == "TYA") return "nz(cpu.a = cpu.y);";
+    if (n == "TSX") return "nz(cpu.x = cpu.s);";
+    if (n == "TXS") return "cpu.s = cpu.x;";
+    if (n == "NOP") return "";
+    return nullptr;
+}
+
+const char* branch_condition(const std::string& n) {
+    if (n == "BPL") return "!cpu.n";
+    if (n == "BMI") return "cpu.n";
+    if (n == "BVC") return "!cpu.v";
+    if (n == "BVS") return "cpu.v";
+    if (n == "BCC") return "!cpu.c";
+    if (n == "BCS") return "cpu.c";
+    if (n == "BNE") return "!cpu.z";
+    return "cpu.z";
+}
+
+// Translates the instructions of one quarter of one view.
+class ChunkWriter {
+public:
+    ChunkWriter(const Program& p, const View& v, int quarter) : p_(p), v_(v) {
+        base_ = static_cast<uint16_t>(0x8000 + v.window * WINDOW_SIZE);
+        q_lo_ = static_cast<uint16_t>(base_ + quarter * 0x400);
+        for (int off = quarter * 0x400; off < (quarter + 1) * 0x400; ++off)
+            if (v.starts[off]) order_.push_back(static_cast<uint16_t>(base_ + off));
+        floor_ = p.descriptor().write_exit_floor;
+    }
+
+    bool empty() const { return order_.empty(); }
+
+    std::string write(const std::string& name) {
+        std::vector<std::string> bodies;
+        for (size_t i = 0; i < order_.size(); ++i) {
+            next_case_ = i + 1 < order_.size() ? order_[i + 1] : -1;
+            bodies.push_back(instruction(order_[i]));
+        }
+        std::string out = "void " + name + "() {\n    switch (cpu.pc) {\n";
+        for (size_t i = 0; i < order_.size(); ++i) {
+            const uint16_t pc = order_[i];
+            out += fmt("    case 0x%04X:", pc);
+            if (labels_.count(pc)) out += fmt(" L_%04X:", pc);
+            out += " {\n" + bodies[i] + "    }\n";
+        }
+        out += "    default: return;\n    }\nirq:\n    cpu_interrupt(0);\n}\n\n";
+        return out;
+    }
+
+private:
+    uint8_t rom(uint16_t addr) const { return p_.byte(v_.bank, addr); }
+    bool in_quarter(uint16_t a) const { return a >= q_lo_ && a < q_lo_ + 0x400; }
+    bool is_start(uint16_t a) const {
+        return a >= base_ && a < base_ + WINDOW_SIZE && v_.starts[a - base_];
+    }
+
+    // Control passes to `to`: straight on inside the quarter, else back to
+    // the dispatcher.
+    // Only the last statement of an instruction (`tail`) may fall through.
+    std::string go(uint16_t to, const char* indent = "        ", bool tail = true) {
+        if (in_quarter(to) && is_start(to)) {
+            if (tail && static_cast<int>(to) == next_case_) return fmt("%s[[fallthrough]];  // $%04X\n", indent, to);
+            labels_.insert(to);
+            return fmt("%sgoto L_%04X;\n", indent, to);
+        }
+        return fmt("%scpu.pc = 0x%04X;\n%sreturn;\n", indent, to, indent);
+    }
+
+    std::string rom_cycle(uint16_t addr, int flags) const {
+        return fmt("        cpu_read_rom(0x%04X, 0x%02X, %d);\n", addr, rom(addr), flags);
+    }
+
+    // The exit after a store: `cond` is empty for never, "1" for always, or
+    // a run-time test.
+    std::string store_exit(const std::string& cond, uint16_t next) {
+        if (cond.empty()) return go(next);
+        if (cond == "1") return fmt("        cpu.pc = 0x%04X;\n        return;\n", next);
+        std::string s = fmt("        if (%s) {\n            cpu.pc = 0x%04X;\n            return;\n        }\n",
+                            cond.c_str(), next);
+        return s + go(next);
+    }
+
+    std::string floor_test(const char* expr) const {
+        if (floor_ == 0x8000) return fmt("%s & 0x8000", expr);
+        return fmt("%s >= 0x%04X", expr, floor_);
+    }
+
+    // Exit decision for a range of possible effective addresses.
+    std::string range_exit(uint32_t lo, uint32_t count, const char* expr) const {
+        bool any_hi = false, any_lo = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t a = (lo + i) & 0xFFFF;
+            if (a >= floor_) any_hi = true;
+            else any_lo = true;
+        }
+        if (!any_hi) return "";
+        if (!any_lo) return "1";
+        return floor_test(expr);
+    }
+
+    // The cycles that form the effective address `ea`, for reads (dummy
+    // read on a carry only) or for stores and read-modify-writes (always).
+    // Sets `exit` to the store exit decision.
+    std::string address(Mode mode, uint16_t pc, bool store, std::string* exit) {
+        const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
+        const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
+        const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
+        std::string s = rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+        switch (mode) {
+            case Mode::ZP:
+                s += fmt("        constexpr uint16_t ea = 0x%02X;\n", b1);
+                *exit = range_exit(b1, 1, "ea");
+                break;
+            case Mode::ZPX:
+            case Mode::ZPY:
+                s += fmt("        cpu_read(0x%02X, 0);\n", b1);
+                s += fmt("        const uint16_t ea = static_cast<uint8_t>(0x%02X + cpu.%c);\n", b1,
+                         mode == Mode::ZPX ? 'x' : 'y');
+                *exit = range_exit(0, 256, "ea");
+                break;
+            case Mode::ABS:
+                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
+                s += fmt("        constexpr uint16_t ea = 0x%04X;\n", ab);
+                *exit = range_exit(ab, 1, "ea");
+                break;
+            case Mode::ABSX:
+            case Mode::ABSY: {
+                const char idx = mode == Mode::ABSX ? 'x' : 'y';
+                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
+                if (b1 == 0) {
+                    if (store) s += fmt("        cpu_read(static_cast<uint16_t>(0x%04X + cpu.%c), 0);\n", ab, idx);
+                    s += fmt("        const uint16_t ea = static_cast<uint16_t>(0x%04X + cpu.%c);\n", ab, idx);
+                } else {
+                    s += fmt("        const unsigned sum = 0x%02X + cpu.%c;\n", b1, idx);
+                    if (store)
+                        s += fmt("        cpu_read(static_cast<uint16_t>(0x%04X | (sum & 0xFF)), 0);\n", b2 << 8);
+                    else
+                        s += fmt("        if (sum > 0xFF) cpu_read(static_cast<uint16_t>(0x%04X | (sum & 0xFF)), 0);\n",
+                                 b2 << 8);
+                    s += fmt("        const uint16_t ea = static_cast<uint16_t>(0x%04X + sum);\n", b2 << 8);
+                }
+                *exit = range_exit(ab, 256, "ea");
+                break;
+            }
+            case Mode::IZX:
+                s += fmt("        cpu_read(0x%02X, 0);\n", b1);
+                s += fmt("        const uint8_t ptr = static_cast<uint8_t>(0x%02X + cpu.x);\n", b1);
+                s += "        const uint8_t lo = cpu_read(ptr, 0);\n";
+                s += "        const uint8_t hi = cpu_read(static_cast<uint8_t>(ptr + 1), 0);\n";
+                s += "        const uint16_t ea = static_cast<uint16_t>(lo | hi << 8);\n";
+                *exit = range_exit(0, 0x10000, "ea");
+                break;
+            case Mode::IZY:
+                s += fmt("        const uint8_t lo = cpu_read(0x%02X, 0);\n", b1);
+                s += fmt("        const uint8_t hi = cpu_read(0x%02X, 0);\n", static_cast<uint8_t>(b1 + 1));
+                s += "        const unsigned sum = lo + cpu.y;\n";
+                s += std::string("        ") + (store ? "" : "if (sum > 0xFF) ") +
+                     "cpu_read(static_cast<uint16_t>(hi << 8 | (sum & 0xFF)), 0);\n";
+                s += "        const uint16_t ea = static_cast<uint16_t>((hi << 8) + sum);\n";
+                *exit = range_exit(0, 0x10000, "ea");
+                break;
+            default: break;
+        }
+        return s;
+    }
+
+    std::string hook_check(uint16_t pc) const {
+        return fmt(
+            "        if (ziz_hooks_armed && !cpu.irq_take && !cpu.nmi_take && !cpu.reset_pending) {\n"
+            "            if (ziz_hook_passed != 0x%04X) {\n"
+            "                ziz_hook_hit = 1;\n"
+            "                cpu.pc = 0x%04X;\n"
+            "                return;\n"
+            "            }\n"
+            "            ziz_hook_passed = -1;\n"
+            "        }\n",
+            pc, pc);
+    }
+
+    std::string instruction(uint16_t pc) {
+        const uint8_t opcode = rom(pc);
+        const OpInfo& op = op_info(opcode);
+        const std::string name = op.name;
+        const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
+        const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
+        const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
+        const uint16_t next = static_cast<uint16_t>(pc + op.length);
+
+        std::string s;
+        if (op.mode == Mode::IMP || op.mode == Mode::ACC || op.mode == Mode::IMM || op.mode == Mode::REL)
+            s += fmt("        // %s\n", name.c_str());
+        else
+            s += fmt("        // %s $%04X\n", name.c_str(), op.length == 3 ? ab : b1);
+        s += fmt("        if (hw_frame_done == 1) {\n            cpu.pc = 0x%04X;\n            return;\n        }\n", pc);
+        if (v_.hook_checks[pc - base_]) s += hook_check(pc);
+        s += fmt("        if (cpu_fetch_rom(0x%04X, 0x%02X)) {\n            cpu.pc = 0x%04X;\n            goto irq;\n        }\n",
+                 pc, opcode, pc);
+
+        std::string exit;
+        switch (op.kind) {
+            case Kind::READ:
+                if (op.mode == Mode::IMM) {
+                    s += fmt("        const uint8_t m = cpu_read_rom(0x%04X, 0x%02X, 5);\n", pc + 1, b1);
+                } else {
+                    s += address(op.mode, pc, false, &exit);
+                    s += "        const uint8_t m = cpu_read(ea, 5);\n";
+                }
+                s += std::string("        ") + read_effect(name) + "\n";
+                s += go(next);
+                break;
+            case Kind::STORE: {
+                const char* value = name == "STA"   ? "cpu.a"
+                                    : name == "STX" ? "cpu.x"
+                                    : name == "STY" ? "cpu.y"
+                                                    : "static_cast<uint8_t>(cpu.a & cpu.x)";
+                s += address(op.mode, pc, true, &exit);
+                s += fmt("        cpu_write(ea, %s, 5);\n", value);
+                s += store_exit(exit, next);
+                break;
+            }
+            case Kind::RMW:
+                s += address(op.mode, pc, true, &exit);
+                s += "        uint8_t m = cpu_read(ea, 0);\n";
+                s += "        cpu_write(ea, m, 0);\n";
+                s += std::string("        ") + rmw_effect(name) + "\n";
+                s += "        cpu_write(ea, m, 5);\n";
+                s += store_exit(exit, next);
+                break;
+            case Kind::IMPL:
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 5);
+                s += std::string("        ") + implied_effect(name, op.mode) + "\n";
+                s += go(next);
+                break;
+            case Kind::BRANCH: {
+                const uint16_t after = static_cast<uint16_t>(pc + 2);
+                const uint16_t target = static_cast<uint16_t>(after + static_cast<int8_t>(b1));
+                s += fmt("        if (%s) {\n", branch_condition(name));
+                s += "    " + rom_cycle(static_cast<uint16_t>(pc + 1), 1);
+                if (((after ^ target) & 0xFF00) == 0) {
+                    s += "    " + rom_cycle(after, 4);
+                } else {
+                    s += "    " + rom_cycle(after, 0);
+                    s += "    " + rom_cycle(static_cast<uint16_t>((after & 0xFF00) | (target & 0xFF)), 6);
+                }
+                s += go(target, "            ", false);
+                s += "        }\n";
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 5);
+                s += go(next);
+                break;
+            }
+            case Kind::JMP:
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+                s += rom_cycle(static_cast<uint16_t>(pc + 2), 5);
+                s += go(ab);
+                break;
+            case Kind::JMPI:
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
+                s += fmt("        const uint8_t lo = cpu_read(0x%04X, 0);\n", ab);
+                s += fmt("        const uint8_t hi = cpu_read(0x%04X, 5);\n", (ab & 0xFF00) | ((ab + 1) & 0xFF));
+                s += "        cpu.pc = static_cast<uint16_t>(lo | hi << 8);\n        return;\n";
+                break;
+            case Kind::JSR: {
+                const uint16_t ret = static_cast<uint16_t>(pc + 2);
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
+                s += fmt("        cpu_write(static_cast<uint16_t>(0x100 | cpu.s), 0x%02X, 0);\n", ret >> 8);
+                s += fmt("        cpu_write(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s - 1)), 0x%02X, 0);\n",
+                         ret & 0xFF);
+                s += rom_cycle(ret, 5);
+                s += "        cpu.s = static_cast<uint8_t>(cpu.s - 2);\n";
+                s += go(ab);
+                break;
+            }
+            case Kind::RTS:
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
+                s += "        const uint8_t lo = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 1)), 0);\n";
+                s += "        const uint8_t hi = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 2)), 0);\n";
+                s += "        const uint16_t ret = static_cast<uint16_t>(lo | hi << 8);\n";
+                s += "        cpu_read(ret, 5);\n";
+                s += "        cpu.s = static_cast<uint8_t>(cpu.s + 2);\n";
+                s += "        cpu.pc = static_cast<uint16_t>(ret + 1);\n        return;\n";
+                break;
+            case Kind::RTI:
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
+                s += "        cpu_set_p(cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 1)), 0));\n";
+                s += "        const uint8_t lo = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 2)), 0);\n";
+                s += "        const uint8_t hi = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 3)), 5);\n";
+                s += "        cpu.s = static_cast<uint8_t>(cpu.s + 3);\n";
+                s += "        cpu.pc = static_cast<uint16_t>(lo | hi << 8);\n        return;\n";
+                break;
+            case Kind::BRK:
+                s += fmt("        cpu.pc = 0x%04X;\n        cpu_interrupt(1);\n        return;\n", pc);
+                break;
+            case Kind::JAM:
+                s += fmt("        cpu.pc = 0x%04X;\n        cpu_jam();\n        return;\n", pc);
+                break;
+            case Kind::PHA:
+            case Kind::PHP:
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+                s += fmt("        cpu_write(static_cast<uint16_t>(0x100 | cpu.s), %s, 5);\n",
+                         op.kind == Kind::PHA ? "cpu.a" : "cpu_get_p(1)");
+                s += "        --cpu.s;\n";
+                s += go(next);
+                break;
+            case Kind::PLA:
+            case Kind::PLP:
+                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
+                s += "        ++cpu.s;\n";
+                if (op.kind == Kind::PLA)
+                    s += "        nz(cpu.a = cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 5));\n";
+                else
+                    s += "        cpu_set_p(cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 5));\n";
+                s += go(next);
+                break;
+            case Kind::SHX:
+                s += high_store(op, pc, b1, b2, next);
+                break;
+        }
+        return s;
+    }
+
+    // SHY, SHX, SHA, TAS: the value is ANDed with the base's high byte plus
+    // one unless DMA stole cycles before the dummy read, and an index carry
+    // replaces the address's high byte with that AND.
+    std::string high_store(const OpInfo& op, uint16_t pc, uint8_t b1, uint8_t b2, uint16_t next) {
+        const std::string name = op.name;
+        const bool y_kind = name == "SHY";
+        const char* index = y_kind ? "cpu.x" : "cpu.y";
+        const char* src = y_kind ? "cpu.y" : name == "SHX" ? "cpu.x" : "static_cast<uint8_t>(cpu.a & (cpu.x | 0xF5))";
+        const char* addr_src = y_kind ? "cpu.y" : "cpu.x";
+        std::string s;
+        if (name == "TAS") s += "        cpu.s = cpu.a & cpu.x;\n";
+        s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+        std::string exit;
+        if (op.mode == Mode::IZY) {
+            s += fmt("        const uint8_t lo = cpu_read(0x%02X, 0);\n", b1);
+            s += fmt("        const uint8_t h = cpu_read(0x%02X, 0);\n", static_cast<uint8_t>(b1 + 1));
+            s += "        const uint16_t base = static_cast<uint16_t>(lo | h << 8);\n";
+            exit = floor_test("base") + " || " + floor_test("addr");
+        } else {
+            s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
+            s += fmt("        constexpr uint16_t base = 0x%04X;\n        constexpr uint8_t h = 0x%02X;\n",
+                     b1 | b2 << 8, b2);
+            exit = (static_cast<uint32_t>(b1 | b2 << 8) >= floor_) ? "1" : floor_test("addr");
+        }
+        s += fmt("        const unsigned sum = (base & 0xFF) + %s;\n", index);
+        s += "        cpu_read(static_cast<uint16_t>((base & 0xFF00) | (sum & 0xFF)), 0);\n";
+        s += "        const uint8_t h1 = static_cast<uint8_t>(h + 1);\n";
+        s += fmt("        const uint8_t value = static_cast<uint8_t>(%s & (hw_dma_stalls ? 0xFF : h1));\n", src);
+        s += "        uint16_t addr = static_cast<uint16_t>((base & 0xFF00) + sum);\n";
+        s += fmt("        if (sum > 0xFF) addr = static_cast<uint16_t>(static_cast<uint8_t>(%s & h1) << 8 | (addr & 0xFF));\n",
+                 addr_src);
+        s += "        cpu_write(addr, value, 5);\n";
+        s += store_exit(exit, next);
+        return s;
+    }
+
+    const Program& p_;
+    const View& v_;
+    uint16_t base_ = 0;
+    uint16_t q_lo_ = 0;
+    uint32_t floor_ = 0x8000;
+    std::vector<uint16_t> order_;
+    std::set<uint16_t> labels_;
+    int next_case_ = -1;
+};
+
+std::string c_string(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += fmt("\\%03o", static_cast<unsigned char>(c));
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string c_text_or_null(const std::string& s) { return s.empty() ? "nullptr" : c_string(s); }
+
+std::string table_name(const char* kind, const View& v) { return fmt("ziz_%s_b%02X_s%d", kind, v.bank, v.window); }
+
+}  // namespace
+
+std::string Program::chunk(const View& v, int quarter) const {
+    ChunkWriter w(*this, v, quarter);
+    if (w.empty()) return "";
+    return w.write(fmt("chunk_s%d_%04X", v.window, 0x8000 + v.window * WINDOW_SIZE + quarter * 0x400));
+}
+
+std::string Program::bank_unit(int bank) const {
+    std::string out = fmt("// Translated code of PRG bank $%02X of %s. Generated by ziz_gen; do not edit.\n",
+                          bank, desc_.program_name.c_str());
+    if (!bank_has_code(bank)) return out + "// This bank has no translated code.\n";
+    out += "#include <cstdint>\n\n#include \"diag/trace.h\"\n#include \"runtime/native_index.h\"\n\n";
+    out += UNIT_ROUTINES_DECL;
+    std::vector<const View*> mine;
+    for (const auto& [key, v] : views_)
+        if (v.bank == bank && v.starts.any()) mine.push_back(&v);
+    for (const View* v : mine)
+        for (int q = 0; q < 4; ++q) out += chunk(*v, q);
+    out += UNIT_ROUTINES_DEF;
+    for (const View* v : mine) {
+        out += fmt("\nextern const uint8_t %s[512] = {", table_name("bits", *v).c_str());
+        for (int i = 0; i < 512; ++i) {
+            uint8_t b = 0;
+            for (int k = 0; k < 8; ++k)
+                if (v->starts[i * 8 + k]) b = static_cast<uint8_t>(b | 1 << k);
+            out += fmt("%s0x%02X,", i % 16 ? " " : "\n    ", b);
+        }
+        out += "\n};\n";
+        out += fmt("extern const ZizChunkFn %s[4] = {", table_name("chunks", *v).c_str());
+        for (int q = 0; q < 4; ++q) {
+            bool any = false;
+            for (int off = q * 0x400; off < (q + 1) * 0x400 && !any; ++off) any = v->starts[off];
+            out += q ? ", " : "";
+            out += any ? fmt("chunk_s%d_%04X", v->window, 0x8000 + v->window * WINDOW_SIZE + q * 0x400) : "nullptr";
+        }
+        out += "};\n";
+    }
+    return out;
+}
+
+std::string Program::index_unit() const {
+    std::string out = fmt("// Index of the translated code of %s. Generated by ziz_gen; do not edit.\n",
+                          desc_.program_name.c_str());
+    out += "#include \"runtime/native_index.h\"\n\n";
+    for (const auto& [key, v] : views_) {
+        if (!v.starts.any()) continue;
+        out += fmt("extern const uint8_t %s[512];\n", table_name("bits", v).c_str());
+        out += fmt("extern const ZizChunkFn %s[4];\n", table_name("chunks", v).c_str());
+    }
+    out += "\nconst ZizViewEntry VIEWS[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS] = {\n";
+    for (int b = 0; b < MAX_BANKS; ++b) {
+        out += "    {";
+        for (int w = 0; w < 8; ++w) {
+            auto it = views_.find(b * 8 + w);
+            out += w ? ", " : "";
+            if (it != views_.end() && it->second.starts.any())
+                out += "{" + table_name("bits", it->second) + ", " + table_name("chunks", it->second) + "}";
+            else
+                out += "{}";
+        }
+        out += "},\n";
+    }
+    out += "};\n\n";
+    out += fmt("const ZizHookSite ziz_native_hook_sites[%zu] = {\n", hooks_.empty() ? size_t{1} : hooks_.size());
+    for (const HookSite& h : hooks_)
+        out += fmt("    {%s, 0x%04X, %u, 0, 0x%08Xu},\n", c_string(h.name).c_str(), h.address, h.length, h.check);
+    out += fmt("};\nconst uint32_t ziz_native_hook_site_count = %zu;\n\n", hooks_.size());
+    out += "const ZizRamView* const ziz_native_ram_views[1] = {nullptr};\n";
+    out += "const uint32_t ziz_native_ram_view_count = 0;\n\n";
+    out += "const char* const ziz_native_program_name = " + c_string(desc_.program_name) + ";\n";
+    out += "const char* const ziz_native_display_name = " + c_text_or_null(desc_.display_name) + ";\n";
+    out += fmt("const uint8_t ziz_native_console = %u;\n", desc_.console);
+    out += fmt("const uint32_t ziz_native_prg_hash = 0x%08Xu;\n", desc_.prg_hash);
+    out += fmt("const uint32_t ziz_native_cart_hash = 0x%08Xu;\n", desc_.cart_hash);
+    out += fmt("const uint32_t ziz_native_fds_bios_crc32 = 0x%08Xu;\n", desc_.fds_bios_crc32);
+    out += "const char* const ziz_native_fds_bios_path = " + c_text_or_null(desc_.fds_bios_path) + ";\n";
+    out += "const char* const ziz_native_fds_image_path = " + c_text_or_null(desc_.fds_image_path) + ";\n";
+    out += "const char* const ziz_native_fds_hle = " + c_text_or_null(desc_.fds_hle) + ";\n\n";
+    out += "bool ziz_native_has(uint16_t address) { return ziz_native_has_in(VIEWS, address); }\n\n";
+    out += "void ziz_native_run() { ziz_native_run_in(VIEWS); }\n";
+    return out;
+}
+
+}  // namespace zizgen

@@ -1,0 +1,117 @@
+// The translator's model of a program: the PRG banks, the declared hook
+// sites, the instruction starts decoded from the seeds, and the writers of
+// the generated units.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zizgen {
+
+constexpr int MAX_BANKS = 32;  // banks the runtime's index can hold
+constexpr int WINDOW_SIZE = 0x1000;
+constexpr int LAST_START = 0xFFC;  // no instruction starts in a window's last three bytes
+
+// Addressing forms and instruction classes of the opcode matrix.
+enum class Mode { IMP, ACC, IMM, ZP, ZPX, ZPY, ABS, ABSX, ABSY, IZX, IZY, REL, IND };
+enum class Kind {
+    READ,    // reads an operand; effect on m
+    STORE,   // writes a register value
+    RMW,     // read, dummy write, write
+    IMPL,    // one-byte instruction reading PC+1
+    BRANCH,
+    JMP,
+    JMPI,
+    JSR,
+    RTS,
+    RTI,
+    BRK,
+    JAM,
+    PHA,
+    PHP,
+    PLA,
+    PLP,
+    SHX,  // SHY, SHX, SHA, TAS: stores with the high-byte rule
+};
+
+struct OpInfo {
+    const char* name;
+    Kind kind;
+    Mode mode;
+    uint8_t length;
+};
+
+const OpInfo& op_info(uint8_t opcode);
+
+struct HookSite {
+    std::string name;
+    uint16_t address = 0;
+    uint8_t length = 0;
+    int bank = -1;    // bank whose bytes define the check; -1 = none declared
+    int window = -1;  // CPU window of those bytes; -1 = the address's own
+    uint32_t check = 0;
+};
+
+struct Descriptor {
+    std::string program_name;
+    std::string display_name;  // empty = none
+    uint8_t console = 0;
+    uint32_t fds_bios_crc32 = 0;
+    std::string fds_bios_path, fds_image_path, fds_hle;  // empty = none
+    uint32_t prg_hash = 0;
+    uint32_t cart_hash = 0;
+    uint32_t write_exit_floor = 0x8000;  // stores at or above this address leave the chunk
+};
+
+// One PRG bank as seen in one CPU window.
+struct View {
+    int bank = 0;
+    int window = 0;
+    std::bitset<WINDOW_SIZE> starts;
+    std::bitset<WINDOW_SIZE> hook_checks;
+};
+
+class Program {
+public:
+    Program(std::vector<uint8_t> prg, Descriptor desc);
+
+    int bank_count() const;
+    uint8_t byte(int bank, uint16_t addr) const { return prg_[static_cast<size_t>(bank) * WINDOW_SIZE + (addr & 0xFFF)]; }
+
+    // Declares a hook site; computes its check from the declared bank. False
+    // with a message when the declaration cannot be honoured.
+    bool add_hook(HookSite site, std::string* error);
+    // Decodes from (bank, address) and everything reachable from it in the
+    // same window. Seeds outside $8000-$FFFF or beyond the translatable
+    // banks are ignored; returns whether the seed was taken.
+    bool seed(int bank, uint16_t address);
+    // Seeds the hook sites and places their checks. Call after all seeds.
+    void finish();
+
+    const std::map<int, View>& views() const { return views_; }
+    const std::vector<HookSite>& hooks() const { return hooks_; }
+    const Descriptor& descriptor() const { return desc_; }
+    size_t start_count() const;
+
+    // The generated units: one per bank with translated code, and the index.
+    std::string bank_unit(int bank) const;
+    std::string index_unit() const;
+    bool bank_has_code(int bank) const;
+
+private:
+    bool bytes_match(const HookSite& site, int bank) const;
+    View& view(int bank, int window);
+    std::string chunk(const View& v, int quarter) const;
+
+    std::vector<uint8_t> prg_;
+    Descriptor desc_;
+    std::vector<HookSite> hooks_;
+    std::map<int, View> views_;  // key bank * 8 + window
+};
+
+uint32_t crc32(const uint8_t* data, size_t length);
+
+}  // namespace zizgen

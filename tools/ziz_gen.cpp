@@ -1,0 +1,176 @@
+// ziz_gen: translates a cartridge's 6502 code into native units.
+//
+//   ziz_gen --rom IMAGE --out DIR [--toml FILE] [--seeds FILE]... [--name NAME]
+//
+// Writes DIR/native_index.cpp and DIR/native_bank_XX.cpp for every 4 KB PRG
+// bank the index can hold (a bank without translated code gets a unit with
+// nothing in it, so the build's list of outputs is fixed). Files whose
+// content did not change are left alone.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cart/hw_cart.h"
+#include "gen_program.h"
+#include "gen_toml.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
+#include "runtime/cart_files.h"
+
+namespace fs = std::filesystem;
+using zizgen::Program;
+
+namespace {
+
+bool read_file(const fs::path& path, std::vector<uint8_t>* out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool write_if_changed(const fs::path& path, const std::string& text) {
+    std::vector<uint8_t> old;
+    if (read_file(path, &old) && old.size() == text.size() && std::memcmp(old.data(), text.data(), text.size()) == 0)
+        return true;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    return static_cast<bool>(f);
+}
+
+// Miss-log lines "4k:BANK:ADDR COUNT"; "#" starts a comment line.
+bool read_seeds(const fs::path& path, Program* p, size_t* taken, size_t* skipped) {
+    std::ifstream f(path);
+    if (!f) return false;
+    std::string line;
+    while (std::getline(f, line)) {
+        size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || line[i] == '#') continue;
+        unsigned bank = 0, addr = 0, count = 0;
+        if (std::sscanf(line.c_str() + i, "4k:%x:%x %u", &bank, &addr, &count) < 2 || addr > 0xFFFF) {
+            ++*skipped;
+            continue;
+        }
+        if (p->seed(static_cast<int>(bank), static_cast<uint16_t>(addr)))
+            ++*taken;
+        else
+            ++*skipped;
+    }
+    return true;
+}
+
+int usage() {
+    std::fputs("usage: ziz_gen --rom IMAGE --out DIR [--toml FILE] [--seeds FILE]... [--name NAME]\n", stderr);
+    return 2;
+}
+
+bool check_opcode_table() {
+    for (int op = 0; op < 256; ++op) {
+        const zizgen::OpInfo& info = zizgen::op_info(static_cast<uint8_t>(op));
+        if (!info.name || info.length != cpu6502_op_length[op]) {
+            std::fprintf(stderr, "ziz_gen: opcode table disagrees with the interpreter at $%02X\n", op);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string rom, out_dir, toml_path, name;
+    std::vector<std::string> seed_files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        if (a == "--rom") rom = argv[++i];
+        else if (a == "--out") out_dir = argv[++i];
+        else if (a == "--toml") toml_path = argv[++i];
+        else if (a == "--seeds") seed_files.push_back(argv[++i]);
+        else if (a == "--name") name = argv[++i];
+        else return usage();
+    }
+    if (rom.empty() || out_dir.empty()) return usage();
+    if (!check_opcode_table()) return 1;
+
+    std::vector<uint8_t> image;
+    ZizCartMeta meta{};
+    if (!read_file(rom, &image) || !nes_cart_image(image.data(), image.size(), &meta) ||
+        !ziz_load_ines(image.data(), image.size())) {
+        std::fprintf(stderr, "ziz_gen: cannot load %s\n", rom.c_str());
+        return 1;
+    }
+    if (hw_cart.prg_len < zizgen::WINDOW_SIZE) {
+        std::fprintf(stderr, "ziz_gen: %s has less than 4 KB of PRG ROM\n", rom.c_str());
+        return 1;
+    }
+
+    zizgen::Descriptor desc;
+    desc.program_name = name.empty() ? fs::path(rom).stem().string() : name;
+    desc.prg_hash = ziz_prg_hash();
+    desc.cart_hash = ziz_cart_identity_hash(meta);
+
+    zizgen::TomlDoc doc;
+    if (!toml_path.empty()) {
+        std::string error;
+        if (!zizgen::toml_parse_file(toml_path, &doc, &error)) {
+            std::fprintf(stderr, "ziz_gen: %s: %s\n", toml_path.c_str(), error.c_str());
+            return 1;
+        }
+        if (!zizgen::toml_descriptor(doc, &desc, &error)) {
+            std::fprintf(stderr, "ziz_gen: %s: %s\n", toml_path.c_str(), error.c_str());
+            return 1;
+        }
+        if (!name.empty()) desc.program_name = name;
+        const fs::path dir = fs::path(toml_path).parent_path();
+        for (const std::string& s : zizgen::toml_strings(doc.table("program"), "cycle_seed_file"))
+            seed_files.push_back((dir / s).string());
+    }
+
+    Program program(std::vector<uint8_t>(hw_cart.prg_data, hw_cart.prg_data + hw_cart.prg_len), desc);
+    for (const zizgen::HookSite& site : zizgen::toml_hooks(doc)) {
+        std::string error;
+        if (!program.add_hook(site, &error)) {
+            std::fprintf(stderr, "ziz_gen: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    size_t taken = 0, skipped = 0;
+    for (const std::string& f : seed_files) {
+        if (!read_seeds(f, &program, &taken, &skipped)) {
+            std::fprintf(stderr, "ziz_gen: cannot read seed file %s\n", f.c_str());
+            return 1;
+        }
+    }
+    program.finish();
+
+    std::error_code ec;
+    fs::create_directories(out_dir, ec);
+    bool ok = write_if_changed(fs::path(out_dir) / "native_index.cpp", program.index_unit());
+    int units = 0;
+    for (int b = 0; b < zizgen::MAX_BANKS; ++b) {
+        char file[32];
+        std::snprintf(file, sizeof file, "native_bank_%02X.cpp", b);
+        ok = write_if_changed(fs::path(out_dir) / file, program.bank_unit(b)) && ok;
+        units += program.bank_has_code(b);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "ziz_gen: cannot write into %s\n", out_dir.c_str());
+        return 1;
+    }
+    size_t views = 0, checks = 0;
+    for (const auto& [key, v] : program.views()) {
+        views += v.starts.any();
+        checks += v.hook_checks.count();
+    }
+    std::printf("ziz_gen: %s: %zu seeds (%zu skipped), %zu instruction starts in %zu bank windows, %d bank units, "
+                "%zu hook sites, %zu hook checks\n",
+                desc.program_name.c_str(), taken, skipped, program.start_count(), views, units,
+                program.hooks().size(), checks);
+    return 0;
+}
