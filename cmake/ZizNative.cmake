@@ -5,6 +5,10 @@
 #     ROM <image>                    cartridge image to translate
 #     [TOML <file>]                  declarations: [program], [[mod_function_hook]]
 #     [SEEDS <file>...]              miss logs ("4k:BANK:ADDR COUNT" lines)
+#     [EXACT_SEEDS <file>...]        roots of closed windows (same lines)
+#     [RUN_SEEDS <file>...]          run starts of closed windows, decoded straight on
+#     [FINGERPRINT <file>]           refuse an image that differs from this
+#     [EXPECTED <file>]              verify the translation against this coverage
 #     [SEED_RUN]                     also seed from an interpreted run:
 #     [SEED_RUN_FRAMES <n>]            of n frames (default: the runner's own end)
 #     [SEED_RUN_ARGS <arg>...]         with these runner options (--input FILE, --acccoin)
@@ -16,7 +20,8 @@
 # named only inside the TOML are read but not tracked as dependencies: list
 # them under SEEDS too.
 function(ziz_native_program name)
-  cmake_parse_arguments(ARG "SEED_RUN" "ROM;TOML;SEED_RUN_FRAMES;PROGRAM_NAME;EXECUTABLE" "SEEDS;SEED_RUN_ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "SEED_RUN" "ROM;TOML;SEED_RUN_FRAMES;PROGRAM_NAME;EXECUTABLE;FINGERPRINT;EXPECTED"
+    "SEEDS;SEED_RUN_ARGS;EXACT_SEEDS;RUN_SEEDS" ${ARGN})
   if(NOT ARG_ROM)
     message(FATAL_ERROR "ziz_native_program(${name}): ROM is required")
   endif()
@@ -34,6 +39,18 @@ function(ziz_native_program name)
     list(APPEND gen_args --seeds "${seed}")
     list(APPEND deps "${seed}")
   endforeach()
+  foreach(seed IN LISTS ARG_EXACT_SEEDS)
+    list(APPEND gen_args --exact-seeds "${seed}")
+    list(APPEND deps "${seed}")
+  endforeach()
+  foreach(seed IN LISTS ARG_RUN_SEEDS)
+    list(APPEND gen_args --run-seeds "${seed}")
+    list(APPEND deps "${seed}")
+  endforeach()
+  if(ARG_FINGERPRINT)
+    list(APPEND gen_args --fingerprint "${ARG_FINGERPRINT}")
+    list(APPEND deps "${ARG_FINGERPRINT}")
+  endif()
 
   if(ARG_SEED_RUN)
     # The seeding loop inside the build: an interpreted run writes a fresh
@@ -60,7 +77,7 @@ function(ziz_native_program name)
     list(APPEND deps "${miss_log}")
   endif()
 
-  set(outputs "${out_dir}/native_index.cpp")
+  set(outputs "${out_dir}/native_index.cpp" "${out_dir}/manifest.toml" "${out_dir}/rom.sha256")
   foreach(i RANGE 0 31)
     math(EXPR hex "${i}" OUTPUT_FORMAT HEXADECIMAL)
     string(SUBSTRING "${hex}" 2 -1 hex)
@@ -77,7 +94,23 @@ function(ziz_native_program name)
     COMMENT "Translating ${name}"
     VERBATIM)
 
+  if(ARG_EXPECTED)
+    # The verify step: the build stops when the translation differs from
+    # the stated coverage where that coverage is exact.
+    add_custom_command(OUTPUT "${out_dir}/verify.txt"
+      COMMAND $<TARGET_FILE:ziz_verify> --expected "${ARG_EXPECTED}" --toml "${ARG_TOML}"
+        --manifest "${out_dir}/manifest.toml" --report "${out_dir}/verify.txt"
+      DEPENDS ziz_verify "${ARG_EXPECTED}" "${out_dir}/manifest.toml" ${ARG_TOML}
+      COMMENT "Verifying the translation of ${name}"
+      VERBATIM)
+    add_custom_target(${name}_verify DEPENDS "${out_dir}/verify.txt")
+  endif()
+
+  list(FILTER outputs INCLUDE REGEX "\\.cpp$")
   add_library(${name} STATIC ${outputs})
+  if(ARG_EXPECTED)
+    add_dependencies(${name} ${name}_verify)
+  endif()
   target_link_libraries(${name} PUBLIC ziz_options ziz_nes)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/runner/ziz)
 

@@ -120,6 +120,22 @@ bool Program::seed(int bank, uint16_t address) {
     return true;
 }
 
+bool Program::run(int bank, uint16_t address) {
+    if (address < 0x8000 || bank < 0 || bank >= bank_count()) return false;
+    const int window = (address >> 12) & 7;
+    View& v = view(bank, window);
+    const int base = 0x8000 + window * WINDOW_SIZE;
+    for (int pc = address; pc - base <= LAST_START && pc - base < WINDOW_SIZE;) {
+        v.starts[pc - base] = true;
+        const OpInfo& op = op_info(byte(bank, static_cast<uint16_t>(pc)));
+        if (op.kind == Kind::RTS || op.kind == Kind::RTI || op.kind == Kind::JMP || op.kind == Kind::JMPI ||
+            op.kind == Kind::JAM)
+            break;
+        pc += op.kind == Kind::BRK ? 2 : op.length;
+    }
+    return true;
+}
+
 void Program::finish() {
     for (const HookSite& h : hooks_) {
         if (h.address < 0x8000 || h.length > 16) continue;

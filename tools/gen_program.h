@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct Descriptor {
     uint32_t prg_hash = 0;
     uint32_t cart_hash = 0;
     uint32_t write_exit_floor = 0x8000;  // stores at or above this address leave the chunk
+    std::string rom_sha256;              // hex digest of the whole image; empty = not emitted
 };
 
 // One PRG bank as seen in one CPU window.
@@ -88,6 +90,14 @@ public:
     // same window. Seeds outside $8000-$FFFF or beyond the translatable
     // banks are ignored; returns whether the seed was taken.
     bool seed(int bank, uint16_t address);
+    // Decodes one run straight forward from (bank, address): up to and
+    // including the first RTS, RTI, JMP, JMP (indirect) or JAM; BRK goes on
+    // two bytes further. Branch, JMP and JSR targets are not followed.
+    bool run(int bank, uint16_t address);
+    // A closed window takes no seeds but those given while it is being
+    // closed (see seed_closed); miss-log seeds for it are refused.
+    void close(int bank, int window) { closed_.insert(bank * 8 + window); }
+    bool closed(int bank, int window) const { return closed_.count(bank * 8 + window) != 0; }
     // Seeds the hook sites and places their checks. Call after all seeds.
     void finish();
 
@@ -110,6 +120,7 @@ private:
     Descriptor desc_;
     std::vector<HookSite> hooks_;
     std::map<int, View> views_;  // key bank * 8 + window
+    std::set<int> closed_;       // key bank * 8 + window
 };
 
 uint32_t crc32(const uint8_t* data, size_t length);

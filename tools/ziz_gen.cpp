@@ -1,6 +1,14 @@
 // ziz_gen: translates a cartridge's 6502 code into native units.
 //
 //   ziz_gen --rom IMAGE --out DIR [--toml FILE] [--seeds FILE]... [--name NAME]
+//           [--exact-seeds FILE]... [--run-seeds FILE]... [--fingerprint FILE]
+//
+// --exact-seeds files hold roots, --run-seeds files run starts (decoded
+// straight forward only); every window they name is closed, so that the
+// miss-log seeds of --seeds files do not reach it. --fingerprint refuses an
+// image that differs from the stated one before anything is generated.
+// Besides the units, DIR receives manifest.toml (what was generated, for
+// ziz_verify) and rom.sha256 (the image's digest).
 //
 // Writes DIR/native_index.cpp and DIR/native_bank_XX.cpp for every 4 KB PRG
 // bank the index can hold (a bank without translated code gets a unit with
@@ -16,6 +24,7 @@
 #include <vector>
 
 #include "cart/hw_cart.h"
+#include "gen_check.h"
 #include "gen_program.h"
 #include "gen_toml.h"
 #include "machine/cpu.h"
@@ -43,8 +52,10 @@ bool write_if_changed(const fs::path& path, const std::string& text) {
     return static_cast<bool>(f);
 }
 
+enum class SeedUse { MISS_LOG, ROOTS, RUNS };
+
 // Miss-log lines "4k:BANK:ADDR COUNT"; "#" starts a comment line.
-bool read_seeds(const fs::path& path, Program* p, size_t* taken, size_t* skipped) {
+bool read_seeds(const fs::path& path, Program* p, SeedUse use, size_t* taken, size_t* skipped) {
     std::ifstream f(path);
     if (!f) return false;
     std::string line;
@@ -56,7 +67,13 @@ bool read_seeds(const fs::path& path, Program* p, size_t* taken, size_t* skipped
             ++*skipped;
             continue;
         }
-        if (p->seed(static_cast<int>(bank), static_cast<uint16_t>(addr)))
+        const int b = static_cast<int>(bank);
+        const auto a = static_cast<uint16_t>(addr);
+        if (use == SeedUse::MISS_LOG && a >= 0x8000 && p->closed(b, (a >> 12) & 7)) {
+            ++*skipped;
+            continue;
+        }
+        if (use == SeedUse::RUNS ? p->run(b, a) : p->seed(b, a))
             ++*taken;
         else
             ++*skipped;
@@ -65,7 +82,9 @@ bool read_seeds(const fs::path& path, Program* p, size_t* taken, size_t* skipped
 }
 
 int usage() {
-    std::fputs("usage: ziz_gen --rom IMAGE --out DIR [--toml FILE] [--seeds FILE]... [--name NAME]\n", stderr);
+    std::fputs("usage: ziz_gen --rom IMAGE --out DIR [--toml FILE] [--seeds FILE]... [--name NAME]\n"
+               "               [--exact-seeds FILE]... [--run-seeds FILE]... [--fingerprint FILE]\n",
+               stderr);
     return 2;
 }
 
@@ -83,8 +102,8 @@ bool check_opcode_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string rom, out_dir, toml_path, name;
-    std::vector<std::string> seed_files;
+    std::string rom, out_dir, toml_path, name, fingerprint_path;
+    std::vector<std::string> seed_files, exact_files, run_files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -93,6 +112,9 @@ int main(int argc, char** argv) {
         else if (a == "--toml") toml_path = argv[++i];
         else if (a == "--seeds") seed_files.push_back(argv[++i]);
         else if (a == "--name") name = argv[++i];
+        else if (a == "--exact-seeds") exact_files.push_back(argv[++i]);
+        else if (a == "--run-seeds") run_files.push_back(argv[++i]);
+        else if (a == "--fingerprint") fingerprint_path = argv[++i];
         else return usage();
     }
     if (rom.empty() || out_dir.empty()) return usage();
@@ -114,6 +136,7 @@ int main(int argc, char** argv) {
     desc.program_name = name.empty() ? fs::path(rom).stem().string() : name;
     desc.prg_hash = ziz_prg_hash();
     desc.cart_hash = ziz_cart_identity_hash(meta);
+    desc.rom_sha256 = zizgen::sha256_hex(image.data(), image.size());
 
     zizgen::TomlDoc doc;
     if (!toml_path.empty()) {
@@ -132,6 +155,24 @@ int main(int argc, char** argv) {
             seed_files.push_back((dir / s).string());
     }
 
+    if (!fingerprint_path.empty()) {
+        zizgen::TomlDoc fdoc;
+        zizgen::Fingerprint fp;
+        std::string error;
+        if (!zizgen::toml_parse_file(fingerprint_path, &fdoc, &error) || !zizgen::load_fingerprint(fdoc, &fp, &error)) {
+            std::fprintf(stderr, "ziz_gen: %s: %s\n", fingerprint_path.c_str(), error.c_str());
+            return 1;
+        }
+        const std::vector<uint8_t> prg(hw_cart.prg_data, hw_cart.prg_data + hw_cart.prg_len);
+        const std::vector<std::string> diffs = zizgen::check_fingerprint(fp, prg, meta.mapper, zizgen::toml_hooks(doc));
+        if (!diffs.empty()) {
+            std::fprintf(stderr, "ziz_gen: %s is not the image this program is made from; refused:\n", rom.c_str());
+            for (const std::string& d : diffs) std::fprintf(stderr, "  %s\n", d.c_str());
+            return 1;
+        }
+        std::printf("ziz_gen: %s: fingerprint matches (%zu jumps, %zu hook sites)\n", rom.c_str(), fp.jmps.size(),
+                    zizgen::toml_hooks(doc).size());
+    }
     Program program(std::vector<uint8_t>(hw_cart.prg_data, hw_cart.prg_data + hw_cart.prg_len), desc);
     for (const zizgen::HookSite& site : zizgen::toml_hooks(doc)) {
         std::string error;
@@ -140,9 +181,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Closed windows first: the roots and run starts, which also close the
+    // windows they name; then the miss logs, which reach only open windows.
     size_t taken = 0, skipped = 0;
+    for (const auto& [files, use] : {std::pair{&exact_files, SeedUse::ROOTS}, std::pair{&run_files, SeedUse::RUNS}}) {
+        for (const std::string& f : *files) {
+            std::ifstream in(f);
+            std::string line;
+            while (std::getline(in, line)) {
+                unsigned bank = 0, addr = 0;
+                if (std::sscanf(line.c_str(), " 4k:%x:%x", &bank, &addr) == 2 && addr >= 0x8000 && addr <= 0xFFFF)
+                    program.close(static_cast<int>(bank), (addr >> 12) & 7);
+            }
+            if (!in.eof() || !read_seeds(f, &program, use, &taken, &skipped)) {
+                std::fprintf(stderr, "ziz_gen: cannot read seed file %s\n", f.c_str());
+                return 1;
+            }
+        }
+    }
     for (const std::string& f : seed_files) {
-        if (!read_seeds(f, &program, &taken, &skipped)) {
+        if (!read_seeds(f, &program, SeedUse::MISS_LOG, &taken, &skipped)) {
             std::fprintf(stderr, "ziz_gen: cannot read seed file %s\n", f.c_str());
             return 1;
         }
@@ -159,6 +217,10 @@ int main(int argc, char** argv) {
         ok = write_if_changed(fs::path(out_dir) / file, program.bank_unit(b)) && ok;
         units += program.bank_has_code(b);
     }
+    ok = write_if_changed(fs::path(out_dir) / "manifest.toml",
+                          zizgen::manifest_text(zizgen::manifest_of(program))) && ok;
+    ok = write_if_changed(fs::path(out_dir) / "rom.sha256",
+                          desc.rom_sha256 + "  " + fs::path(rom).filename().string() + "\n") && ok;
     if (!ok) {
         std::fprintf(stderr, "ziz_gen: cannot write into %s\n", out_dir.c_str());
         return 1;
