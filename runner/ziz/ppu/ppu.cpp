@@ -130,11 +130,94 @@ inline void mask_delays(int line) {
     }
 }
 
-}  // namespace
+// The state after a full dot allows the quiet paths: see ppu_quiet.
+inline bool settled() {
+    const ZizPpu& p = ppu;
+    if (!ppu_sm_rest || ppu_quiet_disabled) return false;
+    if (p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.w2005_delay | p.w2006_delay | p.copy_v |
+        p.read2002 | p.oamc_disabled | p.oamc_disabled_now | p.oamc_pending | p.oamc_reenabled | p.palc_disabled |
+        p.palc_v_left)
+        return false;
+    if (p.eval_bg != p.show_bg || p.eval_spr != p.show_spr || p.instant_bg != p.show_bg ||
+        p.instant_spr != p.show_spr)
+        return false;
+    return p.render_count == (ppu_rendering() ? 5 : 0);
+}
 
-// The dot machine has a single (full) kind of dot: it is exact for every
-// state, so no separate idle path has to be kept in step with it.
-void ppu_dot() {
+// Steps 3 and 8-19 of the full dot on lines 240-260 away from the line
+// events (dots 2-339 after the advance), quiet.
+inline void blank_dot_quiet() {
+    ZizPpu& p = ppu;
+    ++p.dot;
+    p.vset_latch1 = p.vset == 0;
+    if (p.vset && !p.vset_latch2) p.vblank = 1;
+    p.overflow_late = p.overflow;
+    p.blnk_latch = 1;
+    p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
+    p.rd = 0;
+    hw_cart_ppu_rd(false);
+    p.ale = 0;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) --p.oam2_reset;
+    if (!ppu_rendering()) p.vbus = p.v;
+    ppu_shift_colors();
+    ppu_io_decay_step();
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
+}
+
+// The full dot on lines 0-239 / 261 while rendering, quiet, for dots 3-340
+// after the advance.
+inline void render_dot_quiet(int line, uint16_t d) {
+    ZizPpu& p = ppu;
+    // Scroll updates before the advance.
+    if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
+        if (d == 256) {
+            ppu_v_vertical_step();
+        } else if (d == 257) {
+            p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+        } else if (line == 261 && d >= 280) {
+            p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
+        }
+    }
+    const int dot = ++d;
+    p.dot = d;
+    p.vset_latch1 = p.vset == 0;
+    if (p.vset && !p.vset_latch2) p.vblank = 1;
+    p.overflow_late = p.overflow;
+    p.blnk_latch = 0;
+    p.pal_enable = 0;
+    const bool odd = dot & 1;
+    p.rd = !odd;
+    hw_cart_ppu_rd(!odd);
+    p.ale = odd;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) --p.oam2_reset;
+    ppu_sprite_dot_quiet(line, dot);
+    ppu_shift_colors();
+    ppu_render_dot_quiet(line, dot);
+    ppu_io_decay_step();
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
+}
+
+// Takes the quiet path when this dot has one.
+inline bool quiet_dot() {
+    const ZizPpu& p = ppu;
+    const uint16_t d = p.dot;
+    const uint16_t line = p.scanline;
+    if (ppu_rendering() && ppu_sprite_line(line)) {
+        if (d < 2 || d > 339) return false;
+        render_dot_quiet(line, d);
+        return true;
+    }
+    if (line >= 240 && line <= 260 && d >= 2 && d <= 338) {
+        blank_dot_quiet();
+        return true;
+    }
+    return false;
+}
+
+// The full dot: exact for every state.
+[[gnu::noinline]] void full_dot() {
     ZizPpu& p = ppu;
 
     // 1. $2005 delay.
@@ -246,7 +329,22 @@ void ppu_dot() {
     if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
 }
 
-void ppu_half_dot() {
+}  // namespace
+
+void ppu_dot() {
+    if (ppu_quiet) {
+        if (quiet_dot()) return;
+        full_dot();
+        return;
+    }
+    full_dot();
+    ppu_quiet = settled();
+}
+
+namespace {
+
+// The full half dot: exact for every state.
+[[gnu::noinline]] void full_half_dot() {
     ZizPpu& p = ppu;
     const bool rendering = ppu_rendering();
 
@@ -284,4 +382,39 @@ void ppu_half_dot() {
 
     // 6. $2007 access chains.
     access_chain_half();
+}
+
+}  // namespace
+
+void ppu_half_dot() {
+    if (!ppu_quiet) {
+        full_half_dot();
+        return;
+    }
+    ZizPpu& p = ppu;
+    const bool rendering = ppu_rendering();
+    const uint16_t dot = p.dot;
+    if ((static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) && rendering &&
+        ppu_sprite_line(p.scanline))
+        ppu_bg_shift();
+    if (p.oam2_reset && --p.oam2_reset == 0) {
+        p.oam2_addr = 0;
+        p.oam2_full = 0;
+    }
+    if (p.commit) ppu_commit();
+    if (rendering) p.oam_buffer = p.oam_buffer_in;
+    p.vset = p.vblank_pending;
+    p.vblank_pending = 0;
+    p.vset_latch2 = !p.vset_latch1;
+    p.s0hit_late = p.s0hit;
+    if (p.s0hit_pending2) {
+        p.s0hit_pending2 = 0;
+        p.s0hit = 1;
+    }
+    if (p.s0hit_pending1) {
+        p.s0hit_pending1 = 0;
+        p.s0hit_pending2 = 1;
+    }
+    p.ale = 0;
+    p.wr = 0;
 }

@@ -225,6 +225,10 @@ void ppu_power_on();
 // Call after the record was overwritten (state load, snapshot restore).
 void ppu_state_reloaded();
 
+// Test switch: with false every dot takes the full path (the quiet paths
+// must leave exactly the same state).
+void ppu_set_quiet_paths(bool enabled);
+
 uint64_t ppu_state_hash(uint64_t seed);
 void ppu_state_dump(FILE* out);
 

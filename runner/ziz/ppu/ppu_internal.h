@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,13 @@
 // Fast-path state beside the record, not saved: the $2007 access chain is
 // idle (1). A $2007 access clears it.
 extern uint8_t ppu_sm_rest;
+// Nothing is in flight (1): no register delay, access chain, corruption
+// trigger or half-applied $2001 change, so ppu_dot / ppu_half_dot may take
+// their quiet paths. Cleared by every register access, power-on and state
+// reload; set again by the full dot once the state has settled.
+extern uint8_t ppu_quiet;
+// Test switch: never take the quiet paths.
+extern uint8_t ppu_quiet_disabled;
 // Background-only colour pipeline, parallel to ppu.color.
 alignas(4) extern uint8_t ppu_background_color[4];
 
@@ -97,12 +105,52 @@ inline void ppu_io_decay_step() {
     if (++p.io_decay_clock == p.io_decay_next) ppu_io_decay_expire();
 }
 
+// Commit of the fetched bytes (half dot).
+inline void ppu_commit() {
+    ZizPpu& p = ppu;
+    const uint8_t c = p.commit;
+    if (c & 1) {
+        const uint8_t b = (p.dot >= 256 && p.dot <= 320) ? p.load_tile : static_cast<uint8_t>(p.vbus);
+        p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (b << 4));
+    }
+    if (c & 2) p.attribute = static_cast<uint8_t>((p.fetch_data >> (p.v & 2) >> ((p.v >> 4) & 4)) & 3);
+    if (c & 4) p.lo_plane = p.fetch_data;
+    if (c & 8) {
+        p.hi_plane = p.fetch_data;
+        p.bg_lo = static_cast<uint16_t>((p.bg_lo & 0xFF00) | p.lo_plane);
+        p.bg_hi = static_cast<uint16_t>((p.bg_hi & 0xFF00) | p.hi_plane);
+        p.attr_latch = p.attribute;
+        if ((p.v & 0x1F) == 0x1F)
+            p.v = static_cast<uint16_t>((p.v & 0x7FE0) ^ 0x400);
+        else
+            p.v = static_cast<uint16_t>((p.v + 1) & 0x7FFF);
+    }
+    p.commit = 0;
+}
+
+// bg_lo, bg_hi, attr_lo and attr_hi shift left as one little-endian word;
+// bg_hi fills with 1, the attribute shifters with the latched bits.
+inline void ppu_bg_shift() {
+    static_assert(offsetof(ZizPpu, bg_hi) == offsetof(ZizPpu, bg_lo) + 2);
+    static_assert(offsetof(ZizPpu, attr_lo) == offsetof(ZizPpu, bg_lo) + 4);
+    static_assert(offsetof(ZizPpu, attr_hi) == offsetof(ZizPpu, bg_lo) + 6);
+    ZizPpu& p = ppu;
+    uint64_t w;
+    std::memcpy(&w, &p.bg_lo, 8);
+    const uint64_t a = p.attr_latch;
+    w = ((w << 1) & 0xFFFEFFFEFFFEFFFEull) | (1ull << 16) | ((a & 1) << 32) | ((a & 2) << 47);
+    std::memcpy(&p.bg_lo, &w, 8);
+}
+
 // Rendering (ppu_render.cpp).
 uint16_t ppu_nt_page(uint16_t vbus);
 void ppu_store_write_data();
 void ppu_render_dot(int line, int dot);
-void ppu_commit();
-void ppu_bg_shift();
+// ppu_render_dot for dots 3-340 of lines 0-239 / 261 while rendering and
+// quiet (see ppu_quiet).
+void ppu_render_dot_quiet(int line, int dot);
 
 // Sprite evaluation, sprite fetches and OAM corruption (ppu_sprites.cpp).
 void ppu_sprite_dot(int line, int dot);
+// ppu_sprite_dot under the same conditions as ppu_render_dot_quiet.
+void ppu_sprite_dot_quiet(int line, int dot);

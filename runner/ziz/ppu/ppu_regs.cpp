@@ -39,7 +39,9 @@ void ppu_io_decay_expire() {
     recompute_next_deadline();
 }
 
-uint8_t ppu_read(uint16_t addr) {
+namespace {
+
+uint8_t ppu_read_register(uint16_t addr) {
     ZizPpu& p = ppu;
     uint8_t result;
     switch (addr & 7) {
@@ -80,7 +82,7 @@ uint8_t ppu_read(uint16_t addr) {
     return result;
 }
 
-void ppu_write(uint16_t addr, uint8_t value) {
+void ppu_write_register(uint16_t addr, uint8_t value) {
     ZizPpu& p = ppu;
     p.io_bus = value;
     ppu_io_renew(0xFF);
@@ -159,4 +161,21 @@ void ppu_write(uint16_t addr, uint8_t value) {
             ppu_sm_rest = 0;
             break;
     }
+}
+
+}  // namespace
+
+// Any access may start a delay or chain, and the clock runs inside some of
+// them: the quiet paths wait until a full dot finds the state settled again.
+uint8_t ppu_read(uint16_t addr) {
+    ppu_quiet = 0;
+    const uint8_t result = ppu_read_register(addr);
+    ppu_quiet = 0;
+    return result;
+}
+
+void ppu_write(uint16_t addr, uint8_t value) {
+    ppu_quiet = 0;
+    ppu_write_register(addr, value);
+    ppu_quiet = 0;
 }

@@ -96,6 +96,30 @@ uint8_t vram_fetch() {
     return value;
 }
 
+namespace {
+
+// vram_fetch with the read strobe up and no write pulse.
+inline uint8_t vram_read() {
+    ZizPpu& p = ppu;
+    const uint16_t vb = p.vbus;
+    uint8_t value;
+    if (vb & 0x2000) {
+        value = static_cast<uint8_t>(vb);
+        if (!hw_cart_nt_read(static_cast<uint16_t>(p.octal_latch | (vb & 0x3F00)), true, value))
+            value = p.ciram[(vb & 0x300) | p.octal_latch | ppu_nt_page(vb)];
+    } else {
+        const uint16_t a = static_cast<uint16_t>(p.octal_latch | (vb & 0x1F00));
+        if (hw_cart.chr_ciram_mask & (1u << ((vb >> 10) & 7)))
+            value = ciram_pattern(a);
+        else
+            value = hw_cart_chr_read(a);
+    }
+    p.vbus = static_cast<uint16_t>((vb & 0xFF00) | value);
+    return value;
+}
+
+}  // namespace
+
 // The byte of a $2007 write reaching its address (write pulse of the chain).
 void ppu_store_write_data() {
     ZizPpu& p = ppu;
@@ -155,41 +179,59 @@ inline uint8_t bg_fetch_phase(int phase) {
     return fetched;
 }
 
+// bg_fetch_phase on a quiet rendering dot: the address latch is up on the
+// odd dots (even phases) and the read strobe on the even ones.
+[[gnu::always_inline]] inline void bg_fetch_quiet(int dot) {
+    ZizPpu& p = ppu;
+    const uint16_t v = p.v;
+    switch ((dot - 1) & 7) {
+        case 0:
+            p.vbus = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
+            p.octal_latch = static_cast<uint8_t>(v);
+            break;
+        case 1:
+            p.vbus = static_cast<uint16_t>(0x2000 | (v & 0x0F00) | p.octal_latch);
+            p.fetch_data = vram_read();
+            p.commit |= 1;
+            break;
+        case 2: {
+            const uint16_t a = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+            p.vbus = a;
+            p.octal_latch = static_cast<uint8_t>(a);
+            break;
+        }
+        case 3:
+            p.vbus = static_cast<uint16_t>(0x2300 | (v & 0x0C00) | p.octal_latch);
+            p.fetch_data = vram_read();
+            p.commit |= 2;
+            break;
+        case 4:
+        case 6: {
+            const uint16_t a = static_cast<uint16_t>((p.bg_table << 12) | (p.par_chr & 0x0FF0) | ((v >> 12) & 7) |
+                                                     (((dot - 1) & 2) << 2));
+            p.par_chr = a;
+            p.vbus = a;
+            p.octal_latch = static_cast<uint8_t>(a);
+            break;
+        }
+        case 5:
+            p.vbus = static_cast<uint16_t>((p.par_chr & 0xFF00) | p.octal_latch);
+            p.fetch_data = vram_read();
+            p.commit |= 4;
+            break;
+        default:
+            p.vbus = static_cast<uint16_t>((p.par_chr & 0xFF00) | p.octal_latch);
+            p.fetch_data = vram_read();
+            p.commit |= 8;
+            break;
+    }
+}
+
 }  // namespace
 
 uint8_t bg_fetch() {
     const int dot = ppu.dot;
     return bg_fetch_phase((dot >= 257 && dot <= 320) ? 1 : ((dot - 1) & 7));
-}
-
-void ppu_commit() {
-    ZizPpu& p = ppu;
-    const uint8_t c = p.commit;
-    if (c & 1) {
-        const uint8_t b = (p.dot >= 256 && p.dot <= 320) ? p.load_tile : static_cast<uint8_t>(p.vbus);
-        p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (b << 4));
-    }
-    if (c & 2) p.attribute = static_cast<uint8_t>((p.fetch_data >> (p.v & 2) >> ((p.v >> 4) & 4)) & 3);
-    if (c & 4) p.lo_plane = p.fetch_data;
-    if (c & 8) {
-        p.hi_plane = p.fetch_data;
-        p.bg_lo = static_cast<uint16_t>((p.bg_lo & 0xFF00) | p.lo_plane);
-        p.bg_hi = static_cast<uint16_t>((p.bg_hi & 0xFF00) | p.hi_plane);
-        p.attr_latch = p.attribute;
-        if ((p.v & 0x1F) == 0x1F)
-            p.v = static_cast<uint16_t>((p.v & 0x7FE0) ^ 0x400);
-        else
-            p.v = static_cast<uint16_t>((p.v + 1) & 0x7FFF);
-    }
-    p.commit = 0;
-}
-
-void ppu_bg_shift() {
-    ZizPpu& p = ppu;
-    p.bg_lo = static_cast<uint16_t>(p.bg_lo << 1);
-    p.bg_hi = static_cast<uint16_t>((p.bg_hi << 1) | 1);
-    p.attr_lo = static_cast<uint16_t>((p.attr_lo << 1) | (p.attr_latch & 1));
-    p.attr_hi = static_cast<uint16_t>((p.attr_hi << 1) | ((p.attr_latch >> 1) & 1));
 }
 
 namespace {
@@ -341,9 +383,11 @@ inline SpriteWords load_sprites() {
 // Bit 7 of each byte set where that byte of `w` is zero.
 inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kBytes7F) + kBytes7F) | w) & kBytes80; }
 
-void compose_pixel(int line, int dot, const SpriteWords& sw, bool sprites_active) {
+// kQuiet: rendering, not the skipped dot, no palette corruption armed.
+template <bool kQuiet>
+inline void compose_pixel(int line, int dot, const SpriteWords& sw, bool sprites_active) {
     ZizPpu& p = ppu;
-    const bool rendering = ppu_rendering();
+    const bool rendering = kQuiet || ppu_rendering();
     uint8_t pix = 0;
     uint8_t pal = 0;
     if (p.show_bg && (dot > 8 || p.show_bg8)) {
@@ -359,7 +403,7 @@ void compose_pixel(int line, int dot, const SpriteWords& sw, bool sprites_active
     if (sprites_active && p.show_spr && (dot > 8 || p.show_spr8)) {
         // First sprite with an opaque leading bit whose counter has run out.
         uint64_t front = (sw.lo | sw.hi) & kBytes80;
-        if (!p.skipped_dot) front &= zero_bytes(sw.x);
+        if (kQuiet || !p.skipped_dot) front &= zero_bytes(sw.x);
         if (front) {
             const int bit = std::countr_zero(front);
             chosen = bit >> 3;
@@ -376,7 +420,7 @@ void compose_pixel(int line, int dot, const SpriteWords& sw, bool sprites_active
     else
         index = static_cast<uint8_t>(pal * 4 + pix);
     if (!rendering) index = ppu_pointed_palette_index(p.v);
-    if (p.palc_v_left | p.palc_disabled) [[unlikely]] {
+    if (!kQuiet && (p.palc_v_left | p.palc_disabled)) [[unlikely]] {
         p.palc_v_left = 0;
         p.palc_disabled = 0;
         if (hw.align == 2) corrupt_palette(index & 3, p.v & 0xF);
@@ -387,10 +431,11 @@ void compose_pixel(int line, int dot, const SpriteWords& sw, bool sprites_active
 
 // Counters count down to zero; a shifter moves once its counter is zero
 // (every shifter at the skipped dot). Without rendering only the counters run.
-void shift_sprites(SpriteWords w) {
+template <bool kQuiet>
+inline void shift_sprites(SpriteWords w) {
     ZizPpu& p = ppu;
-    if (ppu_rendering()) {
-        if (p.skipped_dot) {
+    if (kQuiet || ppu_rendering()) {
+        if (!kQuiet && p.skipped_dot) {
             w.lo = (w.lo << 1) & kBytesFE;
             w.hi = (w.hi << 1) & kBytesFE;
         } else {
@@ -425,13 +470,34 @@ void ppu_render_dot(int line, int dot) {
         if (dot <= 256) {
             const SpriteWords sw = load_sprites();
             const bool active = (sw.lo | sw.hi | sw.x) != 0;
-            if (line < 240) compose_pixel(line, dot, sw, active);
-            if (active) shift_sprites(sw);
+            if (line < 240) compose_pixel<false>(line, dot, sw, active);
+            if (active) shift_sprites<false>(sw);
         }
     } else if (dot == 0 || dot >= 337) {
         if (evaluating) edge_fetch(line, dot);
     }
     if (line < 240 && dot >= 4 && dot <= 259) output_pixel(line, dot - 4);
+}
+
+void ppu_render_dot_quiet(int line, int dot) {
+    if (dot <= 256) {
+        bg_fetch_quiet(dot);
+        const SpriteWords sw = load_sprites();
+        const bool active = (sw.lo | sw.hi | sw.x) != 0;
+        if (line < 240) {
+            compose_pixel<true>(line, dot, sw, active);
+            if (active) shift_sprites<true>(sw);
+            if (dot >= 4) output_pixel(line, dot - 4);
+        } else if (active) {
+            shift_sprites<true>(sw);
+        }
+    } else if (dot <= 320) {
+        if (line < 240 && dot <= 259) output_pixel(line, dot - 4);
+    } else if (dot <= 336) {
+        bg_fetch_quiet(dot);
+    } else {
+        edge_fetch(line, dot);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -59,20 +59,22 @@ void clear_dot(int line, int dot) {
     }
 }
 
-// Dots 65-256: the evaluation walk over OAM.
-void eval_dot(int line, int dot) {
+// Dots 65-256: the evaluation walk over OAM. kQuiet: evaluating and
+// rendering, no corruption armed.
+template <bool kQuiet>
+inline void eval_dot(int line, int dot) {
     ZizPpu& p = ppu;
-    if (dot == 65 && evaluating()) {
+    if (dot == 65 && (kQuiet || evaluating())) {
         p.eval_odd_corrupt = 0;
         p.eval_wrapped = 0;
         p.eval_nine = 0;
     }
-    if (dot == 255 && evaluating()) p.oam2_reset = 3;
-    if (!(p.instant_bg | p.instant_spr | p.oamc_disabled_now)) return;
+    if (dot == 255 && (kQuiet || evaluating())) p.oam2_reset = 3;
+    if (!kQuiet && !(p.instant_bg | p.instant_spr | p.oamc_disabled_now)) return;
 
     if (dot & 1) {
         p.oam_buffer_in = p.oam[p.oam_addr];
-        if (p.oamc_disabled_now) {
+        if (!kQuiet && p.oamc_disabled_now) {
             p.oamc_disabled = 0;
             if (line != 261) ++p.oam_addr;
             p.eval_odd_corrupt = 1;
@@ -147,7 +149,7 @@ void eval_dot(int line, int dot) {
     }
 
     p.oam_buffer_in = byte_read;
-    if (p.oamc_disabled_now) {
+    if (!kQuiet && p.oamc_disabled_now) {
         p.oamc_disabled = 0;
         p.oamc_pending = 1;
         if (line != 261 && (p.oam2_addr & 3) != 0 && !p.eval_wrapped) {
@@ -198,12 +200,13 @@ inline uint8_t sprite_pattern_byte() {
 }
 
 // Dots 257-320: the eight line sprites' fetches.
-void fetch_dot(int line, int dot) {
+template <bool kQuiet>
+inline void fetch_dot(int line, int dot) {
     ZizPpu& p = ppu;
     p.cur_has_s0 = p.next_has_s0;
-    const bool eval = evaluating();
+    const bool eval = kQuiet || evaluating();
     if (eval) p.oam_addr = 0;
-    if (p.oamc_disabled) note_corruption();
+    if (!kQuiet && p.oamc_disabled) note_corruption();
     if (p.rd) p.octal_latch = static_cast<uint8_t>(p.vbus);
     p.oam_buffer_in = eval ? p.oam2[p.oam2_addr & 31] : p.oam[p.oam_addr];
     if (eval) {
@@ -259,9 +262,9 @@ void ppu_sprite_dot(int line, int dot) {
     } else if (dot <= 64) {
         clear_dot(line, dot);
     } else if (dot <= 256) {
-        eval_dot(line, dot);
+        eval_dot<false>(line, dot);
     } else if (dot <= 320) {
-        fetch_dot(line, dot);
+        fetch_dot<false>(line, dot);
     } else {
         if (p.oamc_disabled_now || p.oamc_disabled) note_corruption();
         p.oam_buffer_in = ppu_rendering() ? p.oam2[p.oam2_addr & 31] : p.oam[p.oam_addr];
@@ -270,5 +273,31 @@ void ppu_sprite_dot(int line, int dot) {
             if (!ppu_rendering())
                 for (uint8_t& x : p.spr_x) x = 0;
         }
+    }
+}
+
+void ppu_sprite_dot_quiet(int line, int dot) {
+    ZizPpu& p = ppu;
+    if (dot <= 64) {
+        // Secondary-OAM clear (clear_dot while evaluating, nothing armed).
+        if (dot & 1) {
+            p.oam_buffer_in = line == 261 ? p.oam2[p.oam2_addr & 31] : 0xFF;
+            if (dot == 1) {
+                p.oam2_addr = 0;
+                p.eval_tick = 0;
+                p.eval_wrapped = 0;
+            }
+            if (dot == 63) p.oam2_reset = 3;
+        } else {
+            if (line != 261) p.oam2[p.oam2_addr & 31] = p.oam_buffer;
+            if (!p.oam2_full) ppu_oam2_step();
+        }
+    } else if (dot <= 256) {
+        eval_dot<true>(line, dot);
+    } else if (dot <= 320) {
+        fetch_dot<true>(line, dot);
+    } else {
+        p.oam_buffer_in = p.oam2[p.oam2_addr & 31];
+        if (dot == 339) p.oam2_reset = 3;
     }
 }

@@ -7,6 +7,13 @@
 #include "ppu/ppu_internal.h"
 
 uint8_t ppu_sm_rest;
+uint8_t ppu_quiet;
+uint8_t ppu_quiet_disabled;
+
+void ppu_set_quiet_paths(bool enabled) {
+    ppu_quiet_disabled = !enabled;
+    ppu_quiet = 0;
+}
 
 #define PPU_FIELD(f) {#f, static_cast<uint16_t>(offsetof(ZizPpu, f)), static_cast<uint16_t>(sizeof(ZizPpu::f))}
 
@@ -83,6 +90,7 @@ constexpr uint8_t kPowerOnPalette[32] = {
 void ppu_power_on() {
     std::memset(&ppu, 0, sizeof ppu);
     ppu_sm_rest = 0;
+    ppu_quiet = 0;
     std::memset(ppu_background_color, 0, sizeof ppu_background_color);
     ppu.io_decay_next = PPU_NO_DEADLINE;
     ppu.odd_frame = 1;
@@ -95,7 +103,10 @@ void ppu_power_on() {
     hw_palette_init();
 }
 
-void ppu_state_reloaded() { ppu_sm_rest = 0; }
+void ppu_state_reloaded() {
+    ppu_sm_rest = 0;
+    ppu_quiet = 0;
+}
 
 uint64_t ppu_state_hash(uint64_t seed) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&ppu);

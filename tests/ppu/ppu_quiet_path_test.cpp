@@ -1,0 +1,282 @@
+// The quiet dot paths must leave every observable field and buffer exactly
+// as the full dot machine does: the same programs run with and without them
+// and the machine state is compared every frame, at all four alignments.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/cpu.h"
+#include "machine/hw_bus.h"
+#include "machine/machine.h"
+#include "ppu/ppu.h"
+#include "ppu/ppu_internal.h"
+#include "support/test_support.h"
+
+namespace {
+
+// NROM program: palette, nametables and 64 sprites set up, rendering on with
+// NMI. Each frame it waits for the sprite-0 hit, then writes $2005, turns
+// rendering off and on ($2001), reads $2004, writes $2006, reads and writes
+// $2007 and flips greyscale/emphasis, at a point that moves with the frame
+// count. The NMI handler runs OAM DMA, writes palette and nametable bytes,
+// moves sprites and changes scroll, nametable and sprite size. $10 counts
+// frames, $11 sprite-0 hits seen.
+const std::vector<uint8_t> kProgram = {
+    0x78,               // reset: SEI
+    0xD8,               // CLD
+    0xA2, 0xFF,         // LDX #$FF
+    0x9A,               // TXS
+    0xA9, 0x00,         // LDA #$00
+    0x8D, 0x00, 0x20,   // STA $2000
+    0x8D, 0x01, 0x20,   // STA $2001
+    0x2C, 0x02, 0x20,   // vb1: BIT $2002
+    0x10, 0xFB,         // BPL vb1
+    0x2C, 0x02, 0x20,   // vb2: BIT $2002
+    0x10, 0xFB,         // BPL vb2
+    0xA9, 0x3F,         // LDA #$3F
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA9, 0x00,         // LDA #$00
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA2, 0x00,         // LDX #$00
+    0x8A,               // pal: TXA
+    0x49, 0x2A,         // EOR #$2A
+    0x8D, 0x07, 0x20,   // STA $2007
+    0xE8,               // INX
+    0x8A,               // TXA
+    0x29, 0x1F,         // AND #$1F
+    0xD0, 0xF4,         // BNE pal
+    0xA9, 0x20,         // LDA #$20
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA9, 0x00,         // LDA #$00
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA0, 0x08,         // LDY #$08
+    0xA2, 0x00,         // LDX #$00
+    0x8A,               // nt: TXA
+    0x8D, 0x07, 0x20,   // STA $2007
+    0xE8,               // INX
+    0xD0, 0xF9,         // BNE nt
+    0x88,               // DEY
+    0xD0, 0xF6,         // BNE nt
+    0x8A,               // oam: TXA
+    0x0A,               // ASL
+    0x49, 0x35,         // EOR #$35
+    0x9D, 0x00, 0x02,   // STA $0200,X
+    0xE8,               // INX
+    0xD0, 0xF6,         // BNE oam
+    0xA9, 0x20,         // LDA #$20
+    0x8D, 0x00, 0x02,   // STA $0200
+    0xA9, 0x03,         // LDA #$03
+    0x8D, 0x01, 0x02,   // STA $0201
+    0xA9, 0x00,         // LDA #$00
+    0x8D, 0x02, 0x02,   // STA $0202
+    0xA9, 0x30,         // LDA #$30
+    0x8D, 0x03, 0x02,   // STA $0203
+    0xA9, 0x02,         // LDA #$02
+    0x8D, 0x14, 0x40,   // STA $4014
+    0xA9, 0x90,         // LDA #$90
+    0x8D, 0x00, 0x20,   // STA $2000
+    0xA9, 0x1E,         // LDA #$1E
+    0x8D, 0x01, 0x20,   // STA $2001
+    0x2C, 0x02, 0x20,   // main: BIT $2002
+    0x70, 0xFB,         // BVS main
+    0x2C, 0x02, 0x20,   // w1: BIT $2002
+    0x50, 0xFB,         // BVC w1
+    0xE6, 0x11,         // INC $11
+    0xA6, 0x10,         // LDX $10
+    0xCA,               // d1: DEX
+    0xD0, 0xFD,         // BNE d1
+    0xA5, 0x10,         // LDA $10
+    0x8D, 0x05, 0x20,   // STA $2005
+    0x8D, 0x05, 0x20,   // STA $2005
+    0xA9, 0x06,         // LDA #$06
+    0x8D, 0x01, 0x20,   // STA $2001
+    0xAD, 0x04, 0x20,   // LDA $2004
+    0xA9, 0x18,         // LDA #$18
+    0x8D, 0x01, 0x20,   // STA $2001
+    0xA5, 0x10,         // LDA $10
+    0x29, 0x07,         // AND #$07
+    0xAA,               // TAX
+    0xCA,               // d2: DEX
+    0x10, 0xFD,         // BPL d2
+    0xA9, 0x21,         // LDA #$21
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA5, 0x10,         // LDA $10
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xAD, 0x07, 0x20,   // LDA $2007
+    0x8D, 0x07, 0x20,   // STA $2007
+    0xAD, 0x04, 0x20,   // LDA $2004
+    0xA9, 0xFF,         // LDA #$FF
+    0x8D, 0x01, 0x20,   // STA $2001
+    0xA9, 0x1E,         // LDA #$1E
+    0x8D, 0x01, 0x20,   // STA $2001
+    0x4C, 0x74, 0x80,   // JMP main
+    0x48,               // nmi: PHA
+    0xE6, 0x10,         // INC $10
+    0xA9, 0x02,         // LDA #$02
+    0x8D, 0x14, 0x40,   // STA $4014
+    0xAD, 0x02, 0x20,   // LDA $2002
+    0xA9, 0x3F,         // LDA #$3F
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA5, 0x10,         // LDA $10
+    0x29, 0x1F,         // AND #$1F
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA5, 0x10,         // LDA $10
+    0x8D, 0x07, 0x20,   // STA $2007
+    0xA9, 0x20,         // LDA #$20
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA5, 0x10,         // LDA $10
+    0x8D, 0x06, 0x20,   // STA $2006
+    0xA5, 0x10,         // LDA $10
+    0x8D, 0x07, 0x20,   // STA $2007
+    0xEE, 0x07, 0x02,   // INC $0207
+    0xEE, 0x0B, 0x02,   // INC $020B
+    0xEE, 0x04, 0x02,   // INC $0204
+    0xA5, 0x10,         // LDA $10
+    0x8D, 0x05, 0x20,   // STA $2005
+    0x4A,               // LSR
+    0x8D, 0x05, 0x20,   // STA $2005
+    0xA5, 0x10,         // LDA $10
+    0x29, 0x21,         // AND #$21
+    0x09, 0x90,         // ORA #$90
+    0x8D, 0x00, 0x20,   // STA $2000
+    0x68,               // PLA
+    0x40,               // RTI
+};
+constexpr uint16_t kNmi = 0x80C2;
+
+std::vector<uint8_t> rendering_image() {
+    std::vector<uint8_t> image = ziztest::make_nrom_program(kProgram, kNmi);
+    uint8_t* chr = image.data() + 16 + 32768;
+    for (int i = 0; i < 8192; ++i) chr[i] = static_cast<uint8_t>((i * 37) ^ (i >> 4));
+    return image;
+}
+
+struct FrameHashes {
+    uint64_t hw;
+    uint64_t mem;
+    uint64_t pictures;  // background layer, opacity and line buffers
+};
+
+uint64_t buffers_hash() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(frame_background, sizeof frame_background);
+    mix(hw_frame_bg, sizeof hw_frame_bg);
+    mix(hw_frame_lines, sizeof hw_frame_lines);
+    return h;
+}
+
+struct Run {
+    std::vector<FrameHashes> frames;
+    uint64_t quiet_steps = 0;  // instructions that ended with the quiet paths armed
+    uint64_t steps = 0;
+};
+
+// Runs `frames` frames from power-on; `press` holds Start on controller 1
+// for frames 40-44 (AccuracyCoin's run-all).
+Run run_image(const std::vector<uint8_t>& image, int align, int frames, bool quiet, bool press) {
+    Run r;
+    ppu_set_quiet_paths(quiet);
+    if (!ziztest::power_on_image(image, static_cast<uint8_t>(align))) {
+        ppu_set_quiet_paths(true);
+        ADD_FAILURE() << "image refused";
+        return r;
+    }
+    hw_frame_done = 0;
+    for (int f = 0; f < frames; ++f) {
+        if (press) ziz_set_controller(0, f >= 40 && f < 45 ? 0x10 : 0);
+        while (!hw_frame_done) {
+            if (cpu.jammed)
+                cpu_jam_cycle();
+            else
+                cpu_interp_step();
+            ++r.steps;
+            r.quiet_steps += ppu_quiet;
+        }
+        hw_frame_done = 0;
+        r.frames.push_back({ziz_hw_state_hash(), ziz_mem_state_hash(), buffers_hash()});
+    }
+    ppu_set_quiet_paths(true);
+    return r;
+}
+
+void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool press, const std::string& what) {
+    const Run fast = run_image(image, align, frames, true, press);
+    const Run full = run_image(image, align, frames, false, press);
+    ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << what;
+    ASSERT_EQ(full.frames.size(), static_cast<size_t>(frames)) << what;
+    // Both runs really took their paths.
+    EXPECT_GT(fast.quiet_steps, fast.steps / 4) << what;
+    EXPECT_EQ(full.quiet_steps, 0u) << what;
+    for (int f = 0; f < frames; ++f) {
+        ASSERT_EQ(fast.frames[f].hw, full.frames[f].hw) << what << ": hardware state differs after frame " << f;
+        ASSERT_EQ(fast.frames[f].mem, full.frames[f].mem) << what << ": memory or picture differs after frame " << f;
+        ASSERT_EQ(fast.frames[f].pictures, full.frames[f].pictures)
+            << what << ": background layer differs after frame " << f;
+    }
+}
+
+class QuietPath : public testing::TestWithParam<int> {};
+
+TEST_P(QuietPath, RenderingProgramMatchesFullPath) {
+    const int align = GetParam();
+    const std::vector<uint8_t> image = rendering_image();
+    expect_same(image, align, 90, false, "rendering program");
+    // The program got past its sprite-0 wait in most frames, so the
+    // mid-frame writes ran.
+    EXPECT_GT(ziz_cpu_ram()[0x11], 60) << "sprite-0 hits";
+    EXPECT_GT(ziz_cpu_ram()[0x10], 80) << "frames seen by NMI";
+}
+
+INSTANTIATE_TEST_SUITE_P(Aligns, QuietPath, testing::Values(0, 1, 2, 3));
+
+struct PublicRom {
+    const char* path;
+    int frames;
+    bool press_start;
+};
+
+const PublicRom kPublicRoms[] = {
+    {"accuracycoin/AccuracyCoin.nes", 700, true},
+    {"programs/nes15-NTSC.nes", 240, false},
+    {"programs/spritecans.nes", 240, false},
+    {"programs/high-hopes.nes", 240, false},
+    {"programs/smwstomp.nes", 240, false},
+    {"ppu/sprite_hit_tests/09.timing_basics.nes", 200, false},
+    {"ppu/sprite_hit_tests/11.edge_timing.nes", 200, false},
+    {"ppu/sprite_overflow_tests/3.Timing.nes", 200, false},
+    {"ppu/ppu_vbl_nmi/10-even_odd_timing.nes", 200, false},
+    {"ppu/oam_read/oam_read.nes", 120, false},
+};
+
+class QuietPathRom : public testing::TestWithParam<std::tuple<PublicRom, int>> {};
+
+TEST_P(QuietPathRom, MatchesFullPath) {
+    ZIZ_REQUIRE_ROMS(roms);
+    const auto& [rom, align] = GetParam();
+    const std::filesystem::path path = roms / rom.path;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not present";
+    const std::vector<uint8_t> image = ziztest::read_file(path);
+    ASSERT_FALSE(image.empty()) << path;
+    expect_same(image, align, rom.frames, rom.press_start, rom.path);
+}
+
+std::string rom_case_name(const testing::TestParamInfo<std::tuple<PublicRom, int>>& info) {
+    std::string name = std::filesystem::path(std::get<0>(info.param).path).stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name + "_align" + std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Public, QuietPathRom,
+                         testing::Combine(testing::ValuesIn(kPublicRoms), testing::Values(0, 1, 2, 3)),
+                         rom_case_name);
+
+}  // namespace
