@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cart/hw_cart.h"
+#include "machine/hw_bus.h"
+#include "machine/machine.h"
 #include "cart_image.h"
 #include "machine/hw_bus.h"
 
@@ -402,6 +404,33 @@ TEST(Mmc3, TqromChrRam) {
     EXPECT_EQ(hw_cart.chr_off[0], hw_cart.chr_ram_off + 2 * KB);
     EXPECT_EQ(hw_cart.chr_off[1], hw_cart.chr_ram_off + 3 * KB);
     EXPECT_EQ(hw_cart.chr_writable[1], 1);
+}
+
+TEST(Mmc3, TqromChrRamTakesPpuWrites) {
+    Image img = board(119, 128, 64);
+    img.h[11] = 0x07;
+    load_or_die(img);
+    ziz_power_on(0);
+    auto bus_write = [](uint16_t addr, uint8_t value) {
+        hw_cycle_start(addr, HW_CYCLE_WRITE);
+        hw_write(addr, value);
+        hw_cycle_finish(0);
+    };
+    auto idle = [] {
+        for (int i = 0; i < 8; ++i) {
+            hw_cycle_start(0, HW_CYCLE_READ);
+            hw_read(0);
+            hw_cycle_finish(0);
+        }
+    };
+    bus_write(0x8000, 2);
+    bus_write(0x8001, 0x41);  // $1000-$13FF: CHR-RAM page 1
+    bus_write(0x2006, 0x10);
+    bus_write(0x2006, 0x10);
+    idle();
+    bus_write(0x2007, 0x5A);
+    idle();
+    EXPECT_EQ(hw_cart.chr_data[hw_cart.chr_ram_off + 1 * KB + 0x10], 0x5A);
 }
 
 TEST(Mmc3, NamcoFamily) {

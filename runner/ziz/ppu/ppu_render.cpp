@@ -50,7 +50,11 @@ inline int64_t chr_index(uint16_t a) {
     const uint32_t slot = (a >> 10) & 7;
     uint32_t index = hw_cart.chr_off[slot] | (a & 0x3FFu);
     if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
-    if (!hw_cart.chr_data || index >= hw_cart.chr_len) return -1;
+    if (!hw_cart.chr_data) return -1;
+    // A ROM board's extra CHR RAM sits behind the rounded ROM buffer.
+    const bool in_extra_ram = hw_cart.chr_ram_len && !hw_cart.chr_is_ram && index >= hw_cart.chr_ram_off &&
+                              index - hw_cart.chr_ram_off < hw_cart.chr_ram_len;
+    if (index >= hw_cart.chr_len && !in_extra_ram) return -1;
     return index;
 }
 
