@@ -111,7 +111,9 @@ TEST(PpuVblank, StatusReadRacingTheFlag) {
         idle_cycles(4);
         EXPECT_EQ((status & 0x80) != 0, c.bit7);
         EXPECT_EQ(cpu.nmi_pending != 0, c.nmi);
-        if (!c.nmi) EXPECT_EQ(ppu.vblank, 0);
+        if (!c.nmi) {
+            EXPECT_EQ(ppu.vblank, 0);
+        }
     }
 }
 
