@@ -13,22 +13,40 @@ set(ZIZ_ROM "" CACHE FILEPATH "The user's ROM image of the game; when set, zovoz
 set(ZIZ_GAME_SEED_FRAMES 7200 CACHE STRING "Frames of the scripted interpreted run that seeds the game's translation")
 
 set(ZIZ_GAME_DIR "${PROJECT_SOURCE_DIR}/native")
-set(ZIZ_GAME_TRANSLATION
-  TOML "${ZIZ_GAME_DIR}/game.toml" PROGRAM_NAME game
-  EXACT_SEEDS "${ZIZ_GAME_DIR}/seeds/roots.txt"
-  RUN_SEEDS "${ZIZ_GAME_DIR}/seeds/runs.txt"
-  SEEDS "${ZIZ_GAME_DIR}/seeds/entries.txt"
-  FINGERPRINT "${ZIZ_GAME_DIR}/expected/fingerprint.toml")
+
+# ziz_game_program(<executable> INDEX <library> ROM <image> EXPECTED <coverage> [SEED_FRAMES <n>])
+#
+# Builds a game program from an image with the game's declarations, seeds,
+# fingerprint and scripted seeding run, verified against the coverage given.
+# zovozaviv is this program made from the user's ROM; the build pipeline
+# test makes one from a stand-in image (the image may be a build output of
+# the calling directory).
+function(ziz_game_program exe)
+  cmake_parse_arguments(ARG "" "INDEX;ROM;EXPECTED;SEED_FRAMES" "" ${ARGN})
+  if(NOT ARG_INDEX OR NOT ARG_ROM OR NOT ARG_EXPECTED)
+    message(FATAL_ERROR "ziz_game_program(${exe}): INDEX, ROM and EXPECTED are required")
+  endif()
+  if(NOT ARG_SEED_FRAMES)
+    set(ARG_SEED_FRAMES ${ZIZ_GAME_SEED_FRAMES})
+  endif()
+  ziz_native_program(${ARG_INDEX} ROM "${ARG_ROM}"
+    TOML "${ZIZ_GAME_DIR}/game.toml" PROGRAM_NAME game
+    EXACT_SEEDS "${ZIZ_GAME_DIR}/seeds/roots.txt"
+    RUN_SEEDS "${ZIZ_GAME_DIR}/seeds/runs.txt"
+    SEEDS "${ZIZ_GAME_DIR}/seeds/entries.txt"
+    FINGERPRINT "${ZIZ_GAME_DIR}/expected/fingerprint.toml"
+    EXPECTED "${ARG_EXPECTED}"
+    SEED_RUN SEED_RUN_FRAMES ${ARG_SEED_FRAMES}
+    SEED_RUN_ARGS --input "${ZIZ_GAME_DIR}/seeds/play.txt")
+  # The game layer is not built yet: the default host extras stand in.
+  add_executable(${exe} ${PROJECT_SOURCE_DIR}/runner/ziz/harness/main.cpp)
+  target_link_libraries(${exe} PRIVATE ziz_harness ziz_runtime ${ARG_INDEX} ziz_host_default)
+endfunction()
 
 if(ZIZ_ROM)
   if(NOT EXISTS "${ZIZ_ROM}")
     message(FATAL_ERROR "ZIZ_ROM: ${ZIZ_ROM} does not exist")
   endif()
-  ziz_native_program(ziz_game_index ROM "${ZIZ_ROM}" ${ZIZ_GAME_TRANSLATION}
-    EXPECTED "${ZIZ_GAME_DIR}/expected/coverage.toml"
-    SEED_RUN SEED_RUN_FRAMES ${ZIZ_GAME_SEED_FRAMES}
-    SEED_RUN_ARGS --input "${ZIZ_GAME_DIR}/seeds/play.txt")
-  # The game layer is not built yet: the default host extras stand in.
-  add_executable(zovozaviv ${PROJECT_SOURCE_DIR}/runner/ziz/harness/main.cpp)
-  target_link_libraries(zovozaviv PRIVATE ziz_harness ziz_runtime ziz_game_index ziz_host_default)
+  ziz_game_program(zovozaviv INDEX ziz_game_index ROM "${ZIZ_ROM}"
+    EXPECTED "${ZIZ_GAME_DIR}/expected/coverage.toml")
 endif()
