@@ -27,8 +27,6 @@ struct RomCase {
     const char* known;  // a failure that is known and not yet fixed, or nullptr
 };
 
-constexpr const char* kLateIrq =
-    "known failure: fails #2 (scanline 0 IRQ one dot early) at this CPU/PPU alignment; passes at align 1";
 
 const RomCase kRoms[] = {
     {"mappers/mmc3_test_2/1-clocking.nes", 0, 600, Expect::Pass, nullptr},
@@ -43,10 +41,10 @@ const RomCase kRoms[] = {
     {"mappers/mmc3_test_2/3-A12_clocking.nes", 1, 600, Expect::Pass, nullptr},
     {"mappers/mmc3_test_2/3-A12_clocking.nes", 2, 600, Expect::Pass, nullptr},
     {"mappers/mmc3_test_2/3-A12_clocking.nes", 3, 600, Expect::Pass, nullptr},
-    {"mappers/mmc3_test_2/4-scanline_timing.nes", 0, 600, Expect::Pass, kLateIrq},
+    {"mappers/mmc3_test_2/4-scanline_timing.nes", 0, 600, Expect::Pass, nullptr},
     {"mappers/mmc3_test_2/4-scanline_timing.nes", 1, 600, Expect::Pass, nullptr},
-    {"mappers/mmc3_test_2/4-scanline_timing.nes", 2, 600, Expect::Pass, kLateIrq},
-    {"mappers/mmc3_test_2/4-scanline_timing.nes", 3, 600, Expect::Pass, kLateIrq},
+    {"mappers/mmc3_test_2/4-scanline_timing.nes", 2, 600, Expect::Pass, nullptr},
+    {"mappers/mmc3_test_2/4-scanline_timing.nes", 3, 600, Expect::Pass, nullptr},
     {"mappers/mmc3_test_2/5-MMC3.nes", 0, 600, Expect::Pass, nullptr},
     {"mappers/mmc3_test_2/5-MMC3.nes", 1, 600, Expect::Pass, nullptr},
     {"mappers/mmc3_test_2/5-MMC3.nes", 2, 600, Expect::Pass, nullptr},

@@ -82,10 +82,10 @@ struct AlignCase {
     const char* tick_0;
 };
 const AlignCase kAligns[] = {
-    {0, "HDHIDH", "DA"},
-    {1, "HDHIDHD", "A"},
-    {2, "DHDIHD", "HA"},
-    {3, "DHDIHDH", "A"},
+    {0, "HIDHDH", "DA"},
+    {1, "HDIHDHD", "A"},
+    {2, "DIHDHD", "HA"},
+    {3, "DHIDHDH", "A"},
 };
 
 TEST(TickOrder, EachAlignmentRunsItsFixedSequence) {
@@ -145,10 +145,10 @@ TEST(TickOrder, RegisterReadAdvancingSevenTicks) {
     hw_cycle_start(0x2002, HW_CYCLE_READ);
     g_log.clear();
     hw_read(0x2002);
-    EXPECT_EQ(g_log, "DAHDH") << "ticks 0-6 run inside the access";
+    EXPECT_EQ(g_log, "DAHIDH") << "ticks 0-6 run inside the access";
     g_log.clear();
     hw_cycle_finish(0);
-    EXPECT_EQ(g_log, "I") << "the close runs tick 7";
+    EXPECT_EQ(g_log, "") << "the close runs tick 7";
     g_log.clear();
     g_ppu_read_ticks = 0;
     hw_cycle_start(0x0000, HW_CYCLE_READ);
@@ -170,7 +170,7 @@ TEST(TickOrder, DmaStealsWholeCyclesBeforeTheCpuReadOnly) {
     hw_cycle_start(0x0123, HW_CYCLE_READ);
     EXPECT_EQ(hw_dma_stalls, 2u);
     EXPECT_EQ(hw.cycles, before + 3);
-    EXPECT_EQ(g_log, "HDHIDHMDAHDHIDHMDAHDHIDH");
+    EXPECT_EQ(g_log, "HIDHDHMDAHIDHDHMDAHIDHDH");
     hw_read(0x0123);
     hw_cycle_finish(0);
 }

@@ -35,7 +35,7 @@ const RomCase kRoms[] = {
     {"ppu_vbl_nmi", "07-nmi_on_timing.nes", 900, nullptr},
     {"ppu_vbl_nmi", "08-nmi_off_timing.nes", 900, nullptr},
     {"ppu_vbl_nmi", "09-even_odd_frames.nes", 600, nullptr},
-    {"ppu_vbl_nmi", "10-even_odd_timing.nes", 900, "known failure: prints \"Failed #3\" at align 0 (passes at align 2)"},
+    {"ppu_vbl_nmi", "10-even_odd_timing.nes", 900, nullptr},
     {"oam_read", "oam_read.nes", 600, nullptr},
     {"ppu_open_bus", "ppu_open_bus.nes", 600, nullptr},
     {"ppu_read_buffer", "test_ppu_read_buffer.nes", 1800,

@@ -34,7 +34,6 @@ inline void tick_fixed() {
         if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
     } else if constexpr (T == 4) {
         cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
-    } else if constexpr (T == 7) {
         apu_sample_irq();
     }
     constexpr int phase = (T + A) & 3;
@@ -100,7 +99,6 @@ void run_tick(int t) {
         if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
     } else if (t == 4) {
         cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
-    } else if (t == 7) {
         apu_sample_irq();
     }
     int phase = (t + hw.align) & 3;

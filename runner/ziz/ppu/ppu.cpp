@@ -205,7 +205,8 @@ inline bool quiet_dot() {
     const uint16_t d = p.dot;
     const uint16_t line = p.scanline;
     if (ppu_rendering() && ppu_sprite_line(line)) {
-        if (d < 2 || d > 339) return false;
+        // The dot entering 261/340 decides the odd-frame skip: full path.
+        if (d < 2 || d > 339 || (line == 261 && d == 339)) return false;
         render_dot_quiet(line, d);
         return true;
     }
@@ -244,9 +245,12 @@ inline bool quiet_dot() {
     advance_and_line_events();
     const int line = p.scanline;
 
-    // 4. Odd-frame skip and line capture.
+    // 4. Odd-frame skip and line capture. The skip is decided on entering
+    // line 261 dot 340, from the show flags as dot 339 left them; the value
+    // 2 in `skipped_dot` carries that decision to line 0 dot 0.
+    if (line == 261 && p.dot == 340) p.skipped_dot = (p.odd_frame && rendering) ? 2 : 0;
     if (p.dot <= 2) [[unlikely]] {
-        if (p.dot == 0 && line == 0 && p.odd_frame && rendering) {
+        if (p.dot == 0 && line == 0 && p.skipped_dot == 2) {
             p.dot = 1;
             p.skipped_dot = 1;
         } else if (p.dot == 2) {

@@ -8,7 +8,7 @@
 namespace {
 
 // Dots from a $2001 write to its show bits / to arming OAM corruption, by align.
-constexpr uint8_t kMaskDelay[4] = {2, 2, 3, 2};
+constexpr uint8_t kMaskDelay[4] = {2, 2, 2, 2};
 constexpr uint8_t kOamDelay[4] = {2, 3, 3, 2};
 
 void recompute_next_deadline() {
