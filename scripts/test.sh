@@ -28,7 +28,7 @@ cmake --build build-asan -j "$jobs"
 # The long public-ROM suites run in the optimised build below; under the
 # sanitizers they would take most of the budget.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "RomSuite|BoardRom|ApuRom|PpuRom|determinism"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|determinism"
 
 echo "== build and test (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -14,6 +14,7 @@
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "ppu/ppu.h"
+#include "support/test_roms.h"
 #include "support/test_support.h"
 
 namespace {
@@ -60,31 +61,6 @@ const RomCase kRoms[] = {
 
 void PrintTo(const RomCase& c, std::ostream* os) { *os << c.suite << "/" << c.file; }
 
-// Both nametables as text, one line per tile row; tiles are ASCII codes.
-std::string screen_text() {
-    std::string text;
-    for (int row = 0; row < 60; ++row) {
-        std::string line;
-        for (int col = 0; col < 32; ++col) {
-            const uint8_t b = ppu.ciram[row * 32 + col];
-            line += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : ' ';
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        if (!line.empty()) text += line + "\n";
-    }
-    return text;
-}
-
-enum class Verdict { None, Passed, Failed };
-
-Verdict verdict(const std::string& text) {
-    std::string upper = text;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (upper.find("FAILED") != std::string::npos) return Verdict::Failed;
-    if (upper.find("PASSED") != std::string::npos) return Verdict::Passed;
-    return Verdict::None;
-}
-
 class PpuRom : public testing::TestWithParam<RomCase> {};
 
 TEST_P(PpuRom, PrintsPassed) {
@@ -103,9 +79,9 @@ TEST_P(PpuRom, PrintsPassed) {
     cpu_power_on_sequence();
     hw_frame_done = 0;
 
-    Verdict v = Verdict::None;
+    ziztest::RomVerdict v = ziztest::RomVerdict::None;
     int frame = 0;
-    while (frame < c.max_frames && v == Verdict::None) {
+    while (frame < c.max_frames && v == ziztest::RomVerdict::None) {
         while (!hw_frame_done) {
             if (cpu.jammed)
                 cpu_jam_cycle();
@@ -113,10 +89,10 @@ TEST_P(PpuRom, PrintsPassed) {
                 cpu_interp_step();
         }
         hw_frame_done = 0;
-        if (++frame % 30 == 0) v = verdict(screen_text());
+        if (++frame % 30 == 0) v = ziztest::screen_verdict(ziztest::nametable_text());
     }
-    v = verdict(screen_text());
-    EXPECT_EQ(v, Verdict::Passed) << c.suite << "/" << c.file << " after " << frame << " frames:\n" << screen_text();
+    v = ziztest::screen_verdict(ziztest::nametable_text());
+    EXPECT_EQ(v, ziztest::RomVerdict::Passed) << c.suite << "/" << c.file << " after " << frame << " frames:\n" << ziztest::nametable_text();
 }
 
 std::string rom_name(const testing::TestParamInfo<RomCase>& info) {

@@ -347,30 +347,21 @@ void ppu_dot() {
 
 namespace {
 
-// The full half dot: exact for every state.
-[[gnu::noinline]] void full_half_dot() {
-    ZizPpu& p = ppu;
-    const bool rendering = ppu_rendering();
-
-    // 1. Background shift registers.
+// Half-dot steps 1-3: background shift, secondary-OAM address reset, commit.
+inline void half_dot_fetch_side(ZizPpu& p, bool rendering) {
     const uint16_t dot = p.dot;
     if ((static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) && rendering &&
         ppu_sprite_line(p.scanline))
         ppu_bg_shift();
-
-    // 2. Secondary-OAM address reset.
     if (p.oam2_reset && --p.oam2_reset == 0) {
         p.oam2_addr = 0;
         p.oam2_full = 0;
     }
-
-    // 3. Commit of the fetched bytes.
     if (p.commit) ppu_commit();
+}
 
-    // 4. OAM data latch.
-    if (p.eval_bg | p.eval_spr | p.show_bg | p.show_spr) p.oam_buffer = p.oam_buffer_in;
-
-    // 5. Vertical-blank and sprite-0 pipelines.
+// Half-dot step 5: the vertical-blank and sprite-0 pipelines.
+inline void half_dot_pipelines(ZizPpu& p) {
     p.vset = p.vblank_pending;
     p.vblank_pending = 0;
     p.vset_latch2 = !p.vset_latch1;
@@ -383,8 +374,14 @@ namespace {
         p.s0hit_pending1 = 0;
         p.s0hit_pending2 = 1;
     }
+}
 
-    // 6. $2007 access chains.
+// The full half dot: exact for every state.
+[[gnu::noinline]] void full_half_dot() {
+    ZizPpu& p = ppu;
+    half_dot_fetch_side(p, ppu_rendering());
+    if (p.eval_bg | p.eval_spr | p.show_bg | p.show_spr) p.oam_buffer = p.oam_buffer_in;
+    half_dot_pipelines(p);
     access_chain_half();
 }
 
@@ -395,30 +392,12 @@ void ppu_half_dot() {
         full_half_dot();
         return;
     }
+    // Settled: no access chain in flight and the eval copies equal the show flags.
     ZizPpu& p = ppu;
     const bool rendering = ppu_rendering();
-    const uint16_t dot = p.dot;
-    if ((static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) && rendering &&
-        ppu_sprite_line(p.scanline))
-        ppu_bg_shift();
-    if (p.oam2_reset && --p.oam2_reset == 0) {
-        p.oam2_addr = 0;
-        p.oam2_full = 0;
-    }
-    if (p.commit) ppu_commit();
+    half_dot_fetch_side(p, rendering);
     if (rendering) p.oam_buffer = p.oam_buffer_in;
-    p.vset = p.vblank_pending;
-    p.vblank_pending = 0;
-    p.vset_latch2 = !p.vset_latch1;
-    p.s0hit_late = p.s0hit;
-    if (p.s0hit_pending2) {
-        p.s0hit_pending2 = 0;
-        p.s0hit = 1;
-    }
-    if (p.s0hit_pending1) {
-        p.s0hit_pending1 = 0;
-        p.s0hit_pending2 = 1;
-    }
+    half_dot_pipelines(p);
     p.ale = 0;
     p.wr = 0;
 }

@@ -51,14 +51,6 @@ void store_watched(uint8_t* slot, uint32_t index, uint8_t value) {
     *slot = value;
 }
 
-void set_flags(uint8_t p) {
-    cpu.c = p & 1;
-    cpu.z = (p >> 1) & 1;
-    cpu.i = (p >> 2) & 1;
-    cpu.d = (p >> 3) & 1;
-    cpu.v = (p >> 6) & 1;
-    cpu.n = (p >> 7) & 1;
-}
 
 uint8_t packed_flags() {
     return static_cast<uint8_t>(cpu.n << 7 | cpu.v << 6 | cpu.d << 3 | cpu.i << 2 | cpu.z << 1 | cpu.c | 0x20);
@@ -146,7 +138,7 @@ void ziz_mod_set_regs(const ZizModRegs* regs) {
     cpu.x = regs->x;
     cpu.y = regs->y;
     cpu.s = regs->s;
-    set_flags(regs->p);
+    cpu_set_p(regs->p);
 }
 
 bool ziz_mod_isolated() { return s_open; }
@@ -193,7 +185,7 @@ bool ziz_mod_call(uint16_t address, ZizModRegs* regs) {
         return false;
     }
     if (!regs) return false;
-    set_flags(regs->p);
+    cpu_set_p(regs->p);
     const uint8_t s0 = regs->s;
     hw.ram[0x100 + s0] = static_cast<uint8_t>(kReturnPc >> 8);
     hw.ram[0x100 + static_cast<uint8_t>(s0 - 1)] = static_cast<uint8_t>((kReturnPc - 1) & 0xFF);
@@ -273,7 +265,7 @@ bool ziz_mod_call_commit(uint16_t address, ZizModRegs* regs) {
     cpu.a = r.a;
     cpu.x = r.x;
     cpu.y = r.y;
-    set_flags(r.p);
+    cpu_set_p(r.p);
     *regs = r;
     return true;
 }
