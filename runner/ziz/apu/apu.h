@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "diag/field_table.h"
 #include <cstdio>
 
 // One length-counter unit.
@@ -136,11 +138,7 @@ static_assert(offsetof(ZizApu, noise) == 122);
 extern ZizApu apu;
 
 // Rows of the hash and dump, over the first 94 bytes of the record.
-struct ZizApuField {
-    const char* name;
-    uint16_t offset;
-    uint16_t size;
-};
+using ZizApuField = ZizStateField;
 constexpr size_t APU_FIELD_COUNT = 49;
 extern const ZizApuField apu_fields[APU_FIELD_COUNT];
 

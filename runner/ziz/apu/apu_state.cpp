@@ -1,8 +1,10 @@
 // The APU record itself: power-on values, the field table with its hash and
 // text dump, host access to the button bytes and the debug accessors.
 #include <cstring>
+#include <iterator>
 
 #include "apu/apu.h"
+#include "diag/field_table.h"
 #include "diag/trace.h"
 
 ZizApu apu;
@@ -87,22 +89,9 @@ void* apu_state_ptr(size_t* size) {
     return &apu;
 }
 
-uint64_t apu_state_hash(uint64_t h) {
-    const auto* base = reinterpret_cast<const uint8_t*>(&apu);
-    uint64_t v = 0;
-    for (const ZizApuField& f : apu_fields)
-        for (size_t i = 0; i < f.size; ++i) v = v * 131 + base[f.offset + i];
-    return ziz_trace_mix(h, v);
-}
+uint64_t apu_state_hash(uint64_t h) { return ziz_field_table_hash(h, &apu, apu_fields, std::size(apu_fields)); }
 
-void apu_state_dump(FILE* out) {
-    const auto* base = reinterpret_cast<const uint8_t*>(&apu);
-    for (const ZizApuField& f : apu_fields) {
-        std::fprintf(out, "apu.%s", f.name);
-        for (size_t i = 0; i < f.size; ++i) std::fprintf(out, "%s%02X", i % 32 == 0 ? " " : "", base[f.offset + i]);
-        std::fputc('\n', out);
-    }
-}
+void apu_state_dump(FILE* out) { ziz_field_table_dump(out, "apu.", &apu, apu_fields, std::size(apu_fields)); }
 
 void hw_set_controller(int port, uint8_t value) { apu.buttons[port & 1] = value; }
 

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "diag/field_table.h"
 #include <cstdio>
 
 // The whole PPU state. Saved raw in save states and snapshots, so the byte
@@ -178,11 +180,7 @@ static_assert(offsetof(ZizPpu, ciram) == 560);
 extern ZizPpu ppu;
 
 // One row of the field table that drives the state hash and dump.
-struct ZizPpuField {
-    const char* name;
-    uint16_t offset;
-    uint16_t size;
-};
+using ZizPpuField = ZizStateField;
 constexpr size_t PPU_FIELD_COUNT = 109;
 extern const ZizPpuField ppu_fields[PPU_FIELD_COUNT];
 

@@ -1,6 +1,8 @@
 // The PPU record's power-on state, its field table, state hash and dump.
 #include <cstring>
+#include <iterator>
 
+#include "diag/field_table.h"
 #include "diag/trace.h"
 #include "ppu/palette.h"
 #include "ppu/ppu.h"
@@ -108,21 +110,6 @@ void ppu_state_reloaded() {
     ppu_quiet = 0;
 }
 
-uint64_t ppu_state_hash(uint64_t seed) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&ppu);
-    uint64_t h = 0;
-    for (const ZizPpuField& f : ppu_fields) {
-        const size_t n = f.size ? f.size : 1;
-        for (size_t i = 0; i < n; ++i) h = h * 131 + bytes[f.offset + i];
-    }
-    return ziz_trace_mix(seed, h);
-}
+uint64_t ppu_state_hash(uint64_t seed) { return ziz_field_table_hash(seed, &ppu, ppu_fields, std::size(ppu_fields)); }
 
-void ppu_state_dump(FILE* out) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&ppu);
-    for (const ZizPpuField& f : ppu_fields) {
-        std::fprintf(out, "ppu.%s", f.name);
-        for (size_t i = 0; i < f.size; ++i) std::fprintf(out, "%s%02X", (i % 32) == 0 ? " " : "", bytes[f.offset + i]);
-        std::fputc('\n', out);
-    }
-}
+void ppu_state_dump(FILE* out) { ziz_field_table_dump(out, "ppu.", &ppu, ppu_fields, std::size(ppu_fields)); }
