@@ -29,7 +29,9 @@ function(ziz_game_program exe)
   if(NOT ARG_SEED_FRAMES)
     set(ARG_SEED_FRAMES ${ZIZ_GAME_SEED_FRAMES})
   endif()
-  ziz_native_program(${ARG_INDEX} ROM "${ARG_ROM}"
+  # The game's PRG ROM is 128 KB, 32 banks; the fingerprint refuses any
+  # other image.
+  ziz_native_program(${ARG_INDEX} ROM "${ARG_ROM}" BANKS 32
     TOML "${ZIZ_GAME_DIR}/game.toml" PROGRAM_NAME game
     EXACT_SEEDS "${ZIZ_GAME_DIR}/seeds/roots.txt"
     RUN_SEEDS "${ZIZ_GAME_DIR}/seeds/runs.txt"

@@ -13,24 +13,66 @@
 #     [SEED_RUN_FRAMES <n>]            of n frames (default: the runner's own end)
 #     [SEED_RUN_ARGS <arg>...]         with these runner options (--input FILE, --acccoin)
 #     [PROGRAM_NAME <text>]          descriptor name (default: the image's stem)
+#     [BANKS <n>]                    4 KB PRG banks of the image (default: read
+#                                      from its header; required when the image
+#                                      is a build output)
 #     [EXECUTABLE <target>])         build a runner linking the index
 #
-# The library <name> holds the generated index and bank units, written to
-# <binary dir>/<name>_gen. Generated code stays in the build tree. Seed files
-# named only inside the TOML are read but not tracked as dependencies: list
-# them under SEEDS too.
+# The library <name> holds the generated index and one unit per 4 KB PRG bank
+# of the image, written to <binary dir>/<name>_gen. Generated code stays in
+# the build tree. Seed files named only inside the TOML are read but not
+# tracked as dependencies: list them under SEEDS too.
+
+# The number of 4 KB PRG banks an iNES image holds, from its header.
+function(ziz_ines_prg_banks rom out_var)
+  file(READ "${rom}" header LIMIT 16 HEX)
+  string(LENGTH "${header}" len)
+  if(NOT header MATCHES "^4e45531a" OR len LESS 32)
+    message(FATAL_ERROR "${rom} is not an iNES image")
+  endif()
+  foreach(i 4 7 9)
+    math(EXPR at "${i} * 2")
+    string(SUBSTRING "${header}" ${at} 2 byte)
+    math(EXPR b${i} "0x${byte}")
+  endforeach()
+  math(EXPR mark "${b7} & 12")
+  math(EXPR msb "${b9} & 15")
+  if(mark EQUAL 8 AND msb EQUAL 15)
+    # Exponent-multiplier form: (2 * MM + 1) << EEEEEE bytes.
+    math(EXPR size "(2 * (${b4} & 3) + 1) << (${b4} >> 2)")
+    math(EXPR banks "${size} / 4096")
+  elseif(mark EQUAL 8)
+    math(EXPR banks "(${b4} | (${msb} << 8)) * 4")
+  else()
+    math(EXPR banks "${b4} * 4")
+  endif()
+  set(${out_var} ${banks} PARENT_SCOPE)
+endfunction()
+
 function(ziz_native_program name)
-  cmake_parse_arguments(ARG "SEED_RUN" "ROM;TOML;SEED_RUN_FRAMES;PROGRAM_NAME;EXECUTABLE;FINGERPRINT;EXPECTED"
+  cmake_parse_arguments(ARG "SEED_RUN"
+    "ROM;TOML;SEED_RUN_FRAMES;PROGRAM_NAME;EXECUTABLE;FINGERPRINT;EXPECTED;BANKS"
     "SEEDS;SEED_RUN_ARGS;EXACT_SEEDS;RUN_SEEDS" ${ARGN})
   if(NOT ARG_ROM)
     message(FATAL_ERROR "ziz_native_program(${name}): ROM is required")
+  endif()
+  if(NOT ARG_BANKS)
+    if(NOT EXISTS "${ARG_ROM}")
+      message(FATAL_ERROR "ziz_native_program(${name}): ${ARG_ROM} does not exist yet; give BANKS")
+    endif()
+    ziz_ines_prg_banks("${ARG_ROM}" ARG_BANKS)
+    # Another image in its place may hold another number of banks.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ARG_ROM}")
+  endif()
+  if(ARG_BANKS LESS 1)
+    message(FATAL_ERROR "ziz_native_program(${name}): ${ARG_ROM} has no 4 KB PRG bank")
   endif()
   if(ARG_EXPECTED AND NOT ARG_TOML)
     # The verify step reads the declared hook sites from the TOML.
     message(FATAL_ERROR "ziz_native_program(${name}): EXPECTED needs TOML")
   endif()
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_gen")
-  set(gen_args --rom "${ARG_ROM}" --out "${out_dir}")
+  set(gen_args --rom "${ARG_ROM}" --out "${out_dir}" --banks ${ARG_BANKS})
   set(deps ziz_gen "${ARG_ROM}")
   if(ARG_TOML)
     list(APPEND gen_args --toml "${ARG_TOML}")
@@ -82,7 +124,8 @@ function(ziz_native_program name)
   endif()
 
   set(outputs "${out_dir}/native_index.cpp" "${out_dir}/manifest.toml" "${out_dir}/rom.sha256")
-  foreach(i RANGE 0 31)
+  math(EXPR last "${ARG_BANKS} - 1")
+  foreach(i RANGE 0 ${last})
     math(EXPR hex "${i}" OUTPUT_FORMAT HEXADECIMAL)
     string(SUBSTRING "${hex}" 2 -1 hex)
     string(TOUPPER "${hex}" hex)

@@ -2,7 +2,8 @@
 // sites, no RAM views and no identity to check.
 #include "runtime/native_index.h"
 
-const ZizViewEntry VIEWS[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS] = {};
+// One row of empty cells: no bank ever matches.
+const ZizViewEntry VIEWS[1][ZIZ_VIEW_SLOTS] = {};
 
 const ZizHookSite ziz_native_hook_sites[1] = {};
 const uint32_t ziz_native_hook_site_count = 0;

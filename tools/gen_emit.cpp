@@ -661,8 +661,9 @@ std::string Program::index_unit() const {
         out += fmt("extern const uint8_t %s[512];\n", table_name("bits", v).c_str());
         out += fmt("extern const ZizChunkFn %s[4];\n", table_name("chunks", v).c_str());
     }
-    out += "\nconst ZizViewEntry VIEWS[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS] = {\n";
-    for (int b = 0; b < MAX_BANKS; ++b) {
+    out += fmt("\nconstexpr int VIEW_BANKS = %d;  // 4 KB PRG banks of the image\n", bank_count());
+    out += "const ZizViewEntry VIEWS[VIEW_BANKS][ZIZ_VIEW_SLOTS] = {\n";
+    for (int b = 0; b < bank_count(); ++b) {
         out += "    {";
         for (int w = 0; w < 8; ++w) {
             auto it = views_.find(b * 8 + w);

@@ -1,6 +1,5 @@
 // Coverage: which instruction starts are translated, and where the hook
 // checks go.
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -20,7 +19,7 @@ uint32_t crc32(const uint8_t* data, size_t length) {
 Program::Program(std::vector<uint8_t> prg, Descriptor desc) : prg_(std::move(prg)), desc_(std::move(desc)) {}
 
 int Program::bank_count() const {
-    return std::min(MAX_BANKS, static_cast<int>(prg_.size() / WINDOW_SIZE));
+    return static_cast<int>(prg_.size() / WINDOW_SIZE);
 }
 
 size_t Program::start_count() const {
@@ -58,7 +57,7 @@ bool Program::add_hook(HookSite site, std::string* error) {
         return false;
     }
     if (site.length > 0) {
-        if (site.bank < 0 || site.bank >= static_cast<int>(prg_.size() / WINDOW_SIZE)) {
+        if (site.bank < 0 || site.bank >= bank_count()) {
             std::snprintf(msg, sizeof msg, "hook %s: bank %d is not a PRG bank of this image", site.name.c_str(),
                           site.bank);
             *error = msg;

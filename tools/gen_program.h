@@ -12,7 +12,6 @@
 
 namespace zizgen {
 
-constexpr int MAX_BANKS = 32;  // banks the runtime's index can hold
 constexpr int WINDOW_SIZE = 0x1000;
 constexpr int LAST_START = 0xFFC;  // no instruction starts in a window's last three bytes
 
@@ -80,7 +79,7 @@ class Program {
 public:
     Program(std::vector<uint8_t> prg, Descriptor desc);
 
-    int bank_count() const;
+    int bank_count() const;  // 4 KB PRG banks of the image: the index has one row each
     uint8_t byte(int bank, uint16_t addr) const { return prg_[static_cast<size_t>(bank) * WINDOW_SIZE + (addr & 0xFFF)]; }
 
     // Declares a hook site; computes its check from the declared bank. False

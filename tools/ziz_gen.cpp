@@ -2,17 +2,20 @@
 //
 //   ziz_gen --rom IMAGE --out DIR [--toml FILE] [--seeds FILE]... [--name NAME]
 //           [--exact-seeds FILE]... [--run-seeds FILE]... [--fingerprint FILE]
+//           [--banks N]
 //
 // --exact-seeds files hold roots, --run-seeds files run starts (decoded
 // straight forward only); every window they name is closed, so that the
 // miss-log seeds of --seeds files do not reach it. --fingerprint refuses an
 // image that differs from the stated one before anything is generated.
+// --banks refuses an image whose PRG ROM is not N 4 KB banks (the build's
+// list of units was made for N).
 // Besides the units, DIR receives manifest.toml (what was generated, for
 // ziz_verify) and rom.sha256 (the image's digest).
 //
 // Writes DIR/native_index.cpp and DIR/native_bank_XX.cpp for every 4 KB PRG
-// bank the index can hold (a bank without translated code gets a unit with
-// nothing in it, so the build's list of outputs is fixed). Files whose
+// bank of the image (a bank without translated code gets a unit with nothing
+// in it, so the build's list of outputs follows from the PRG size alone). Files whose
 // content did not change are left alone.
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +86,8 @@ bool read_seeds(const fs::path& path, Program* p, SeedUse use, size_t* taken, si
 
 int usage() {
     std::fputs("usage: ziz_gen --rom IMAGE --out DIR [--toml FILE] [--seeds FILE]... [--name NAME]\n"
-               "               [--exact-seeds FILE]... [--run-seeds FILE]... [--fingerprint FILE]\n",
+               "               [--exact-seeds FILE]... [--run-seeds FILE]... [--fingerprint FILE]\n"
+               "               [--banks N]\n",
                stderr);
     return 2;
 }
@@ -103,6 +107,7 @@ bool check_opcode_table() {
 
 int main(int argc, char** argv) {
     std::string rom, out_dir, toml_path, name, fingerprint_path;
+    long banks = -1;
     std::vector<std::string> seed_files, exact_files, run_files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -115,7 +120,11 @@ int main(int argc, char** argv) {
         else if (a == "--exact-seeds") exact_files.push_back(argv[++i]);
         else if (a == "--run-seeds") run_files.push_back(argv[++i]);
         else if (a == "--fingerprint") fingerprint_path = argv[++i];
-        else return usage();
+        else if (a == "--banks") {
+            char* end = nullptr;
+            banks = std::strtol(argv[++i], &end, 10);
+            if (*end || banks < 1) return usage();
+        } else return usage();
     }
     if (rom.empty() || out_dir.empty()) return usage();
     if (!check_opcode_table()) return 1;
@@ -174,6 +183,11 @@ int main(int argc, char** argv) {
                     zizgen::toml_hooks(doc).size());
     }
     Program program(std::vector<uint8_t>(hw_cart.prg_data, hw_cart.prg_data + hw_cart.prg_len), desc);
+    if (banks >= 0 && program.bank_count() != banks) {
+        std::fprintf(stderr, "ziz_gen: %s has %d 4 KB PRG banks, the build expects %ld; configure again\n",
+                     rom.c_str(), program.bank_count(), banks);
+        return 1;
+    }
     for (const zizgen::HookSite& site : zizgen::toml_hooks(doc)) {
         std::string error;
         if (!program.add_hook(site, &error)) {
@@ -211,7 +225,7 @@ int main(int argc, char** argv) {
     fs::create_directories(out_dir, ec);
     bool ok = write_if_changed(fs::path(out_dir) / "native_index.cpp", program.index_unit());
     int units = 0;
-    for (int b = 0; b < zizgen::MAX_BANKS; ++b) {
+    for (int b = 0; b < program.bank_count(); ++b) {
         char file[32];
         std::snprintf(file, sizeof file, "native_bank_%02X.cpp", b);
         ok = write_if_changed(fs::path(out_dir) / file, program.bank_unit(b)) && ok;

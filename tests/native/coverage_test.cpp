@@ -2,6 +2,8 @@
 // puts hook checks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "gen_program.h"
@@ -83,6 +85,34 @@ TEST(Coverage, SeedsOutsideRomOrBeyondTheBanksAreIgnored) {
     p.finish();
     EXPECT_EQ(starts(p, 2, 2), (Starts{0xA000}));
     EXPECT_EQ(p.start_count(), 1u);
+}
+
+// The index has one row per 4 KB bank of the image, the game's 32 or more:
+// a seed in the last bank is translated and its row names that bank's tables.
+TEST(Coverage, IndexHasARowForEveryBankOfTheImage) {
+    for (int banks : {3, 32, 64}) {
+        Program p(std::vector<uint8_t>(static_cast<size_t>(banks) * 0x1000, 0x60), {});
+        EXPECT_TRUE(p.seed(banks - 1, 0xB000)) << banks;
+        EXPECT_FALSE(p.seed(banks, 0xB000)) << banks;
+        p.finish();
+        EXPECT_TRUE(p.bank_has_code(banks - 1)) << banks;
+
+        const std::string index = p.index_unit();
+        const size_t open = index.find("VIEWS[VIEW_BANKS][ZIZ_VIEW_SLOTS] = {\n");
+        ASSERT_NE(open, std::string::npos) << banks;
+        std::vector<std::string> rows;
+        for (size_t at = index.find('\n', open) + 1; index.compare(at, 2, "};") != 0;) {
+            const size_t end = index.find('\n', at);
+            rows.push_back(index.substr(at, end - at));
+            at = end + 1;
+        }
+        ASSERT_EQ(rows.size(), static_cast<size_t>(banks));
+        char last[96];
+        std::snprintf(last, sizeof last, "    {{}, {}, {}, {ziz_bits_b%02X_s3, ziz_chunks_b%02X_s3}, {}, {}, {}, {}},",
+                      banks - 1, banks - 1);
+        EXPECT_EQ(rows.back(), last);
+        EXPECT_NE(index.find("VIEW_BANKS = " + std::to_string(banks) + ";"), std::string::npos) << banks;
+    }
 }
 
 // A hook check goes into every bank whose bytes at the site match the

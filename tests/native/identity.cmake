@@ -43,9 +43,8 @@ endfunction()
 set(inputs "${CMAKE_CURRENT_SOURCE_DIR}/inputs")
 set(share ${ZIZ_IDENTITY_MIN_SHARE})
 ziz_identity_rom(accuracycoin accuracycoin/AccuracyCoin.nes ${share} --acccoin)
-# all_instrs has 256 KB of PRG: the index holds 4 KB banks 0-31 only, so the
-# code in banks 32-63 stays interpreted.
-ziz_identity_rom(all_instrs cpu/instr_test-v5/all_instrs.nes 85)
+# all_instrs has 256 KB of PRG (64 banks), beyond the game's 32.
+ziz_identity_rom(all_instrs cpu/instr_test-v5/all_instrs.nes ${share})
 ziz_identity_rom(high_hopes programs/high-hopes.nes ${share} --input ${inputs}/high-hopes.txt)
 ziz_identity_rom(smwstomp programs/smwstomp.nes ${share} --input ${inputs}/smwstomp.txt)
 ziz_identity_rom(nes15 programs/nes15-NTSC.nes ${share})

@@ -2,6 +2,7 @@
 // through the tests' own native index (see test_index.cpp).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,38 @@ TEST_F(Dispatch, EntryNeedsAStableRomMapping) {
     for (uint32_t off : {saved | HW_PRG_WRAM, saved | HW_PRG_OPEN, 33u << 12}) {
         hw_cart.prg_off[1] = off;
         EXPECT_FALSE(ziz_native_has(rtprog::NOP_START)) << std::hex << off;
+    }
+    hw_cart.prg_off[1] = saved;
+}
+
+// An index has one row per 4 KB bank of its image, however many: the lookup
+// reaches its last row and nothing past it (here a filled row that lies right
+// behind the index in memory).
+template <size_t Banks>
+struct GuardedIndex {
+    ZizViewEntry rows[Banks][ZIZ_VIEW_SLOTS] = {};
+    ZizViewEntry behind[ZIZ_VIEW_SLOTS] = {};
+};
+
+TEST_F(Dispatch, LookupCoversEveryBankOfTheIndexAndNoMore) {
+    const ZizViewEntry nop = VIEWS[1][1];
+    ASSERT_NE(nop.bits, nullptr);
+    auto small = std::make_unique<GuardedIndex<32>>();
+    auto large = std::make_unique<GuardedIndex<64>>();
+    for (uint32_t b : {0u, 31u}) small->rows[b][1] = nop;
+    for (uint32_t b : {0u, 31u, 32u, 63u}) large->rows[b][1] = nop;
+    small->behind[1] = nop;
+    large->behind[1] = nop;
+    struct Row {
+        uint32_t bank;
+        bool in_small, in_large;
+    };
+    const Row rows[] = {{0, true, true}, {31, true, true}, {32, false, true}, {63, false, true}, {64, false, false}};
+    const uint32_t saved = hw_cart.prg_off[1];
+    for (const Row& r : rows) {
+        hw_cart.prg_off[1] = r.bank << 12;
+        EXPECT_EQ(ziz_native_has_in(small->rows, rtprog::NOP_START), r.in_small) << "32 banks, bank " << r.bank;
+        EXPECT_EQ(ziz_native_has_in(large->rows, rtprog::NOP_START), r.in_large) << "64 banks, bank " << r.bank;
     }
     hw_cart.prg_off[1] = saved;
 }

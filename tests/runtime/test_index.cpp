@@ -39,8 +39,8 @@ const ZizChunkFn NOP_CHUNKS[4] = {nop_chunk, nullptr, nullptr, nullptr};
 
 int rtprog::chunk_calls = 0;
 
-// 32 KB NROM: PRG bank 1 sits in CPU slot 1 ($9000).
-const ZizViewEntry VIEWS[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS] = {{}, {{}, {NOP_BITS.bytes, NOP_CHUNKS}}};
+// 32 KB NROM, eight 4 KB banks: PRG bank 1 sits in CPU slot 1 ($9000).
+const ZizViewEntry VIEWS[8][ZIZ_VIEW_SLOTS] = {{}, {{}, {NOP_BITS.bytes, NOP_CHUNKS}}};
 
 const ZizHookSite ziz_native_hook_sites[] = {
     {"t.hit", rtprog::HIT, 5, 0, crc32_of(HIT_CONTENT, 5)},

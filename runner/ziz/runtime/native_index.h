@@ -24,9 +24,11 @@ struct ZizViewEntry {
     const ZizChunkFn* chunks;  // four, one per 1 KB quarter; null = no code
 };
 
-constexpr int ZIZ_VIEW_BANKS = 32;
+// VIEWS has one row per 4 KB PRG bank of the image the index was made from;
+// each index unit defines it with its own bank count, and the lookups below
+// take that count from the array they are given.
 constexpr int ZIZ_VIEW_SLOTS = 8;
-extern const ZizViewEntry VIEWS[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS];
+extern const ZizViewEntry VIEWS[][ZIZ_VIEW_SLOTS];
 
 // One declared hook site.
 struct ZizHookSite {
@@ -83,11 +85,11 @@ void ziz_native_run();
 
 // The index entry of an address under the current mapping, or null when the
 // address is not a translated ROM instruction start there.
-inline const ZizViewEntry* ziz_native_entry(const ZizViewEntry (&views)[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS],
-                                            uint16_t address) {
+template <size_t Banks>
+inline const ZizViewEntry* ziz_native_entry(const ZizViewEntry (&views)[Banks][ZIZ_VIEW_SLOTS], uint16_t address) {
     if (!hw_prg_is_rom(address) || !hw_prg_is_stable()) return nullptr;
     const uint32_t bank = hw_prg_bank4(address);
-    if (bank >= static_cast<uint32_t>(ZIZ_VIEW_BANKS)) return nullptr;
+    if (bank >= Banks) return nullptr;
     const ZizViewEntry& e = views[bank][(address >> 12) & 7];
     if (!e.bits) return nullptr;
     const uint32_t off = address & 0xFFFu;
@@ -95,12 +97,14 @@ inline const ZizViewEntry* ziz_native_entry(const ZizViewEntry (&views)[ZIZ_VIEW
     return &e;
 }
 
-inline bool ziz_native_has_in(const ZizViewEntry (&views)[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS], uint16_t address) {
+template <size_t Banks>
+inline bool ziz_native_has_in(const ZizViewEntry (&views)[Banks][ZIZ_VIEW_SLOTS], uint16_t address) {
     return ziz_native_entry(views, address) != nullptr;
 }
 
 // Calls chunks for as long as the PC stays on translated entries.
-inline void ziz_native_run_in(const ZizViewEntry (&views)[ZIZ_VIEW_BANKS][ZIZ_VIEW_SLOTS]) {
+template <size_t Banks>
+inline void ziz_native_run_in(const ZizViewEntry (&views)[Banks][ZIZ_VIEW_SLOTS]) {
     while (!hw_frame_done && !ziz_hook_hit && !cpu.jammed) {
         const uint16_t pc = cpu.pc;
         const ZizViewEntry* e = ziz_native_entry(views, pc);
