@@ -186,6 +186,30 @@ TEST(PpuSprites, OamDataWritesDuringAndOutsideRendering) {
     EXPECT_EQ(ppu.oam_addr, 0x04);
 }
 
+TEST(PpuSprites, SlotNameFetchesReadTheNameAtV) {
+    // Every name byte differs from its address's low byte, so a fetch that
+    // took its low address from the data left on the bus reads elsewhere.
+    boot(0);
+    for (int i = 0; i < 2048; ++i) ppu.ciram[i] = static_cast<uint8_t>(i * 7 + 0x35);
+    ppu_write(0x2001, 0x08);
+    run_to(261, 2);
+    run_to(10, 257);
+    // Slot 0: the first fetch uses `v` before the horizontal copy, the second after it.
+    const uint16_t before_copy = ppu.v;
+    step_dot();
+    EXPECT_EQ(ppu.fetch_data, ppu.ciram[before_copy & 0x3FF]);
+    for (int slot = 0; slot < 8; ++slot) {
+        SCOPED_TRACE(slot);
+        const int first = 258 + 8 * slot;
+        run_to(10, first);
+        if (slot > 0) {
+            EXPECT_EQ(ppu.fetch_data, ppu.ciram[ppu.v & 0x3FF]);
+        }
+        run_to(10, first + 2);
+        EXPECT_EQ(ppu.fetch_data, ppu.ciram[ppu.v & 0x3FF]);
+    }
+}
+
 TEST(PpuPalette, MirroredEntriesAndGreyscaleRead) {
     boot(0);
     vram_store(0x3F10, 0x2A);

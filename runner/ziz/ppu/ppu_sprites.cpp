@@ -223,6 +223,7 @@ inline void fetch_dot(int line, int dot) {
                 break;
             case 2:
                 p.load_tile = p.oam_buffer;
+                p.vbus = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
                 if (!p.oam2_full) ppu_oam2_step();
                 break;
             case 3:
