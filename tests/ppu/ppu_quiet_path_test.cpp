@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cart/hw_cart.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
@@ -175,14 +176,19 @@ uint64_t buffers_hash() {
 
 struct Run {
     std::vector<FrameHashes> frames;
-    uint64_t quiet_steps = 0;  // instructions that ended with the quiet paths armed
+    uint64_t quiet_steps = 0;     // instructions that ended with the quiet paths armed
+    uint64_t deferred_steps = 0;  // instructions that ended with PPU steps owed
     uint64_t steps = 0;
 };
 
+enum class Mode { Full, Quiet, Deferred };
+
 // Runs `frames` frames from power-on; `press` holds Start on controller 1
-// for frames 40-44 (AccuracyCoin's run-all).
-Run run_image(const std::vector<uint8_t>& image, int align, int frames, bool quiet, bool press) {
+// for frames 40-44 (AccuracyCoin's run-all). Deferred also lets the PPU
+// steps be owed, as the frame runner does.
+Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mode, bool press) {
     Run r;
+    const bool quiet = mode != Mode::Full;
     ppu_set_quiet_paths(quiet);
     if (!ziztest::power_on_image(image, static_cast<uint8_t>(align))) {
         ppu_set_quiet_paths(true);
@@ -192,6 +198,10 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, bool qui
     hw_frame_done = 0;
     for (int f = 0; f < frames; ++f) {
         if (press) ziz_set_controller(0, f >= 40 && f < 45 ? 0x10 : 0);
+        if (mode == Mode::Deferred) {
+            hw_lazy = 1;
+            hw_ppu_horizon = 0;
+        }
         while (!hw_frame_done) {
             if (cpu.jammed)
                 cpu_jam_cycle();
@@ -199,7 +209,9 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, bool qui
                 cpu_interp_step();
             ++r.steps;
             r.quiet_steps += ppu_quiet;
+            r.deferred_steps += hw_ppu_lag != 0;
         }
+        hw_lazy_end();
         hw_frame_done = 0;
         r.frames.push_back({ziz_hw_state_hash(), ziz_mem_state_hash(), buffers_hash()});
     }
@@ -208,18 +220,26 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, bool qui
 }
 
 void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool press, const std::string& what) {
-    const Run fast = run_image(image, align, frames, true, press);
-    const Run full = run_image(image, align, frames, false, press);
-    ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << what;
+    const Run full = run_image(image, align, frames, Mode::Full, press);
     ASSERT_EQ(full.frames.size(), static_cast<size_t>(frames)) << what;
-    // Both runs really took their paths.
-    EXPECT_GT(fast.quiet_steps, fast.steps / 4) << what;
     EXPECT_EQ(full.quiet_steps, 0u) << what;
-    for (int f = 0; f < frames; ++f) {
-        ASSERT_EQ(fast.frames[f].hw, full.frames[f].hw) << what << ": hardware state differs after frame " << f;
-        ASSERT_EQ(fast.frames[f].mem, full.frames[f].mem) << what << ": memory or picture differs after frame " << f;
-        ASSERT_EQ(fast.frames[f].pictures, full.frames[f].pictures)
-            << what << ": background layer differs after frame " << f;
+    EXPECT_EQ(full.deferred_steps, 0u) << what;
+    for (const Mode mode : {Mode::Quiet, Mode::Deferred}) {
+        const Run fast = run_image(image, align, frames, mode, press);
+        const std::string how = what + (mode == Mode::Quiet ? " (quiet)" : " (deferred)");
+        ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << how;
+        // The run really took its paths.
+        EXPECT_GT(fast.quiet_steps, fast.steps / 4) << how;
+        if (mode == Mode::Deferred && !hw_cart.a12_watch)
+            EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
+        else
+            EXPECT_EQ(fast.deferred_steps, 0u) << how;
+        for (int f = 0; f < frames; ++f) {
+            ASSERT_EQ(fast.frames[f].hw, full.frames[f].hw) << how << ": hardware state differs after frame " << f;
+            ASSERT_EQ(fast.frames[f].mem, full.frames[f].mem) << how << ": memory or picture differs after frame " << f;
+            ASSERT_EQ(fast.frames[f].pictures, full.frames[f].pictures)
+                << how << ": background layer differs after frame " << f;
+        }
     }
 }
 

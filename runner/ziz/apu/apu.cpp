@@ -8,6 +8,8 @@
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 
+uint8_t apu_length_settled;
+
 namespace {
 
 constexpr uint8_t length_table[32] = {10, 254, 20,  2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
@@ -89,7 +91,9 @@ void sweep_clock() {
 void length_step() {
     if (!apu.half) {
         // Between half-frame clocks only pending reloads and disabled
-        // channels change a counter.
+        // channels change a counter; once they are taken nothing changes
+        // until the next register write or half clock.
+        if (apu_length_settled) return;
         for (ZizApuLength& u : apu.len) {
             if (u.reload_pending) {
                 u.counter = u.reload_value;
@@ -101,6 +105,7 @@ void length_step() {
         apu.len[1].halt = (apu.reg[0x4] >> 5) & 1;
         apu.len[2].halt = (apu.reg[0x8] >> 7) & 1;
         apu.len[3].halt = (apu.reg[0xC] >> 5) & 1;
+        apu_length_settled = 1;
         return;
     }
     for (ZizApuLength& u : apu.len) {
@@ -120,6 +125,7 @@ void length_step() {
         if (!u.enabled) u.counter = 0;
     }
     apu.half = 0;
+    apu_length_settled = 0;
     apu.len[0].halt = (apu.reg[0x0] >> 5) & 1;
     apu.len[1].halt = (apu.reg[0x4] >> 5) & 1;
     apu.len[2].halt = (apu.reg[0x8] >> 7) & 1;
@@ -355,6 +361,7 @@ void write_4015(uint8_t value) {
 
 void apu_write(uint16_t addr, uint8_t value) {
     ZizApu& a = apu;
+    apu_length_settled = 0;
     if (addr <= 0x400F) a.reg[addr & 0xF] = value;
     switch (addr) {
         case 0x4001:

@@ -7,6 +7,11 @@
 #include "apu/apu.h"
 #include "cart/hw_cart.h"
 
+// Beside the record, not saved: the length counters have taken every
+// pending reload and halt bit (1), so the steps between half-frame clocks
+// have nothing to do. Cleared by register writes, power-on and state access.
+extern uint8_t apu_length_settled;
+
 constexpr uint32_t APU_RING_SIZE = 32768;
 constexpr uint32_t APU_RING_MASK = APU_RING_SIZE - 1;
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "apu/apu.h"
+#include "apu/apu_internal.h"
 #include "diag/field_table.h"
 #include "diag/trace.h"
 
@@ -69,6 +70,7 @@ const ZizApuField apu_fields[APU_FIELD_COUNT] = {
 
 void apu_power_on() {
     std::memset(&apu, 0, sizeof apu);
+    apu_length_settled = 0;
     apu.put = 1;
     apu.reset_delay = 255;
     apu.dmc_rate = 428;
@@ -85,6 +87,7 @@ void apu_power_on() {
 }
 
 void* apu_state_ptr(size_t* size) {
+    apu_length_settled = 0;  // the caller may write the record
     if (size) *size = sizeof apu;
     return &apu;
 }

@@ -86,7 +86,7 @@ bool nt_chr_index(uint16_t addr, uint32_t& index) {
 
 }  // namespace
 
-bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value) {
+bool hw_cart_nt_chr_read(uint16_t addr, bool reading, uint8_t& value) {
     uint32_t index;
     if (!nt_chr_index(addr, index)) return false;
     if (reading) value = hw_cart.chr_data[index];

@@ -330,20 +330,12 @@ void hw_cart_cpu_read_snoop(uint16_t addr, uint8_t value) {}
 // ---------------------------------------------------------------------------
 // PPU side
 
-uint8_t hw_cart_chr_read(uint16_t addr) {
-    uint32_t index = hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
-    if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
-    // MMC2 / MMC4: a pattern fetch arms the latch trigger.
-    if ((hw_cart.mapper == 9 || hw_cart.mapper == 10) && !hw_cart.pattern_pending) {
-        hw_cart.pattern_pending = 1;
-        hw_cart.pattern_addr = addr;
-    }
-    return hw_cart.chr_data ? hw_cart.chr_data[index] : 0;
+void hw_cart_mmc2_pattern_seen(uint16_t addr) {
+    hw_cart.pattern_pending = 1;
+    hw_cart.pattern_addr = addr;
 }
 
-void hw_cart_ppu_rd(bool active) {
-    if (!active && hw_cart.pattern_pending && (hw_cart.mapper == 9 || hw_cart.mapper == 10)) mmc2_latch_take();
-}
+void hw_cart_mmc2_rd_low() { mmc2_latch_take(); }
 
 void hw_cart_ppu_data_read() {
     if (hw_cart.mapper == 185 && hw_cart.read_count != 255) ++hw_cart.read_count;

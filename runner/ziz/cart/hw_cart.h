@@ -376,13 +376,32 @@ double hw_cart_audio_level();
 bool hw_cart_famicom_only();
 
 // PPU side.
-uint8_t hw_cart_chr_read(uint16_t addr);
-void hw_cart_ppu_rd(bool active);
+void hw_cart_mmc2_pattern_seen(uint16_t addr);
+void hw_cart_mmc2_rd_low();
+inline uint8_t hw_cart_chr_read(uint16_t addr) {
+    uint32_t index = hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
+    if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
+    // MMC2 / MMC4: a pattern fetch arms the latch trigger.
+    if ((hw_cart.mapper == 9 || hw_cart.mapper == 10) && !hw_cart.pattern_pending) hw_cart_mmc2_pattern_seen(addr);
+    return hw_cart.chr_data ? hw_cart.chr_data[index] : 0;
+}
+// The PPU's /RD line after a dot.
+inline void hw_cart_ppu_rd(bool active) {
+    if (!active && hw_cart.pattern_pending && (hw_cart.mapper == 9 || hw_cart.mapper == 10)) hw_cart_mmc2_rd_low();
+}
 void hw_cart_ppu_data_read();
 // Nametable routing: a board may supply or swallow a nametable access
 // (true when it takes it; `value` comes in as the bus byte), or choose the
 // CIRAM page (0 or $400) itself.
-bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value);
+bool hw_cart_nt_chr_read(uint16_t addr, bool reading, uint8_t& value);
+inline bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value) {
+    switch (hw_cart.mapper) {
+        case 19: case 24: case 26: case 68:
+            return hw_cart_nt_chr_read(addr, reading, value);
+        default:
+            return false;
+    }
+}
 bool hw_cart_nt_write(uint16_t addr, uint8_t value);
 uint16_t hw_cart_nt_a10(uint16_t vbus);
 // Called with the PPU address bus after every full dot while a12_watch is set.

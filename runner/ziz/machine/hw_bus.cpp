@@ -21,6 +21,13 @@ int32_t hw_observe_line = -1;
 uint8_t hw_observe_hit;
 uint8_t hw_frame_end_hit;
 
+uint8_t hw_lazy;
+uint32_t hw_ppu_lag;
+uint32_t hw_ppu_horizon;
+namespace {
+uint8_t ppu_lag_phase;  // PPU phase of the first owed tick
+}
+
 uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
 void no_code_write(uint32_t, uint8_t) {}
 HwCodeWriteFn hw_code_write = no_code_write;
@@ -54,6 +61,25 @@ inline void ticks_fixed(std::integer_sequence<int, T...>) {
     ((hw.tick = static_cast<uint8_t>(T + 2), tick_fixed<A, T + 1>()), ...);
 }
 
+// Ticks 1-11 with the PPU steps owed: only tick 4 and 11 have other work.
+inline void run_ticks_1_to_11_owed() {
+    if (hw_ppu_lag == 0) ppu_lag_phase = static_cast<uint8_t>((1 + hw.align) & 3);
+    hw_ppu_lag += 11;
+    cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
+    apu_sample_irq();
+    if (hw_cart.late_clocked) hw_cart_cpu_clock_late();
+    hw.tick = 12;
+}
+
+// Whether the next n master ticks may leave the PPU owed.
+inline bool may_owe(uint32_t n) {
+    if (hw_ppu_lag + n <= hw_ppu_horizon) return true;
+    if (!hw_lazy) return false;
+    hw_ppu_sync();
+    hw_ppu_horizon = (hw_cart.a12_watch || ziz_trace_cycle_hook) ? 0 : ppu_deferrable_ticks();
+    return n <= hw_ppu_horizon;
+}
+
 // Ticks 1-11 of a cycle as one straight sequence per phase.
 inline void run_ticks_1_to_11() {
     using Seq = std::make_integer_sequence<int, 11>;
@@ -66,6 +92,8 @@ inline void run_ticks_1_to_11() {
 }
 
 inline void run_tick_0() {
+    hw_ppu_sync();
+    hw_ppu_horizon = 0;
     hw.tick = 1;
     switch (hw.align & 3) {
         case 0: tick_fixed<0, 0>(); break;
@@ -78,9 +106,16 @@ inline void run_tick_0() {
 // Runs the ticks from hw.tick through 11.
 inline void run_remaining_ticks() {
     if (hw.tick == 1) {
+        if (may_owe(12)) {
+            run_ticks_1_to_11_owed();
+            return;
+        }
+        hw_ppu_horizon = 0;
         run_ticks_1_to_11();
         return;
     }
+    hw_ppu_sync();
+    hw_ppu_horizon = 0;
     while (hw.tick < 12) {
         int t = hw.tick;
         hw.tick = static_cast<uint8_t>(t + 1);
@@ -95,6 +130,8 @@ inline void trace_access(uint16_t addr, uint8_t value, bool write) {
 }  // namespace
 
 void run_tick(int t) {
+    hw_ppu_sync();
+    hw_ppu_horizon = 0;
     if (t == 0) {
         if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
     } else if (t == 4) {
@@ -150,12 +187,35 @@ void hw_cycle_finish(uint8_t last) {
     if (ziz_trace_enabled) ziz_trace_cycle_end(last, hw.data_bus);
     hw.cycles++;
     if (hw.tick == 0) {
+        if (hw_ppu_lag + 1 <= hw_ppu_horizon) {
+            // Tick 0 with its PPU step owed.
+            if (hw_ppu_lag == 0) ppu_lag_phase = static_cast<uint8_t>(hw.align & 3);
+            ++hw_ppu_lag;
+            hw.tick = 1;
+            if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
+            apu_cycle();
+            return;
+        }
         run_tick_0();
         return;
     }
     int t = hw.tick;
     hw.tick = static_cast<uint8_t>(t + 1);
     run_tick(t);
+}
+
+void hw_ppu_catch_up() {
+    const uint32_t n = hw_ppu_lag;
+    hw_ppu_lag = 0;
+    // The horizon counts from the synced position, which moves by n.
+    hw_ppu_horizon = hw_ppu_horizon > n ? hw_ppu_horizon - n : 0;
+    ppu_run_steps(n, ppu_lag_phase);
+}
+
+void hw_lazy_end() {
+    hw_ppu_sync();
+    hw_lazy = 0;
+    hw_ppu_horizon = 0;
 }
 
 void hw_clock_run_ticks(int n) {
@@ -169,6 +229,7 @@ void hw_clock_run_ticks(int n) {
 
 uint8_t hw_bus_read(uint16_t addr) {
     hw.data_driven = 0;
+    if (addr < 0x8000 && addr >= 0x2000) hw_ppu_sync();
     if (addr >= 0x8000) {
         uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
         uint8_t value;
@@ -221,6 +282,7 @@ uint8_t hw_bus_read(uint16_t addr) {
 
 void hw_bus_write(uint16_t addr, uint8_t value) {
     trace_access(addr, value, true);
+    if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015) hw_ppu_sync();
     if (addr <= 0x401F && hw_cart.mapper == 5) hw_cart_cpu_write(addr, value);
     if (addr < 0x2000) {
         uint32_t i = addr & 0x7FFu;
@@ -264,6 +326,9 @@ uint32_t hw_prg_bank4(uint16_t addr) { return hw_cart.prg_off[(addr >> 12) & 7] 
 
 void hw_power_on(uint8_t align) {
     std::memset(&hw, 0, sizeof hw);
+    hw_ppu_lag = 0;
+    hw_ppu_horizon = 0;
+    hw_lazy = 0;
     hw.align = align & 3;
     hw_dma_stalls = 0;
     hw_frame_done = 0;

@@ -69,6 +69,24 @@ void hw_bus_write(uint16_t addr, uint8_t value);
 void hw_clock_run_ticks(int n);
 void run_tick(int t);
 
+// Deferred PPU steps. While the frame runner allows it (`hw_lazy`) and the
+// PPU is settled, the PPU's dots are not run tick by tick but owed
+// (`hw_ppu_lag` master ticks) and run in one go when something may observe
+// or change what they depend on: a PPU or cartridge access, a DMA, the end
+// of the run, or the approach of a line event that changes the PPU's
+// outputs (vertical blank, frame end, the observed line). The order of every
+// observable event is the same as with tick-by-tick stepping.
+extern uint8_t hw_lazy;
+extern uint32_t hw_ppu_lag;
+// Master ticks the PPU may lag behind its synced position; 0 = none.
+extern uint32_t hw_ppu_horizon;
+void hw_ppu_catch_up();
+inline void hw_ppu_sync() {
+    if (hw_ppu_lag) hw_ppu_catch_up();
+}
+// Runs every owed step and stops deferring (until hw_lazy is set again).
+void hw_lazy_end();
+
 bool hw_irq_line();
 uint32_t hw_prg_bank(uint16_t addr);
 uint32_t hw_prg_bank4(uint16_t addr);

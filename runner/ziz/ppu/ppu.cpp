@@ -345,6 +345,58 @@ void ppu_dot() {
     ppu_quiet = settled();
 }
 
+void ppu_run_steps(uint32_t ticks, uint8_t first_phase) {
+    uint32_t phase = first_phase & 3;
+    // Up to the first dot.
+    while (ticks && phase != 0) {
+        if (phase == 2) ppu_half_dot();
+        phase = (phase + 1) & 3;
+        --ticks;
+    }
+    while (ticks >= 4) {
+        ZizPpu& p = ppu;
+        const int d = p.dot;
+        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338 && ppu_rendering() &&
+            ppu_sprite_line(p.scanline) && !hw_cart.a12_watch && (p.vset | p.vblank_pending) == 0) {
+            const uint32_t room = static_cast<uint32_t>(339 - d);
+            const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
+            ppu_render_span_quiet(p.scanline, d, d + static_cast<int>(n));
+            ticks -= n * 4;
+            continue;
+        }
+        ppu_dot();
+        ppu_half_dot();
+        ticks -= 4;
+    }
+    if (ticks >= 1) ppu_dot();
+    if (ticks >= 3) ppu_half_dot();
+}
+
+uint32_t ppu_deferrable_ticks() {
+    if (!ppu_quiet) return 0;
+    constexpr int32_t kLine = 341;
+    constexpr int32_t kFrame = 262 * kLine;
+    const int32_t pos = ppu.scanline * kLine + ppu.dot;
+    // Event windows [start, end] in dots; the frame end and vertical-blank
+    // set take a few dots of pipeline after 241/0.
+    int32_t nearest = kFrame;
+    auto window = [&](int32_t start, int32_t end) {
+        if (pos >= start && pos <= end) {
+            nearest = 0;
+            return;
+        }
+        int32_t d = start - pos;
+        if (d < 0) d += kFrame;
+        if (d < nearest) nearest = d;
+    };
+    window(241 * kLine, 241 * kLine + 8);
+    window(261 * kLine, 261 * kLine + 4);
+    if (hw_observe_line >= 0 && hw_observe_line < 262) window(hw_observe_line * kLine, hw_observe_line * kLine + 2);
+    // The odd-frame skip can bring an event one dot closer; keep a margin.
+    const int32_t dots = nearest - 4;
+    return dots > 0 ? static_cast<uint32_t>(dots) * 4 : 0;
+}
+
 namespace {
 
 // Half-dot steps 1-3: background shift, secondary-OAM address reset, commit.

@@ -216,6 +216,13 @@ const uint8_t* ziz_frame_bg_opaque();
 // Clock and bus entry points.
 void ppu_dot();
 void ppu_half_dot();
+// Runs `ticks` master ticks of PPU work whose first tick has the phase
+// `first_phase` (0 = a dot, 2 = a half dot, 1 and 3 = nothing).
+void ppu_run_steps(uint32_t ticks, uint8_t first_phase);
+// Master ticks the PPU can run from its present position before a line
+// event may change what it shows outside (vertical blank, frame end, the
+// observed line); 0 unless settled.
+uint32_t ppu_deferrable_ticks();
 uint8_t ppu_read(uint16_t addr);
 void ppu_write(uint16_t addr, uint8_t value);
 

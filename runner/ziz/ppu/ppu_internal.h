@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cart/hw_cart.h"
 #include "ppu/ppu.h"
 
 // Fast-path state beside the record, not saved: the $2007 access chain is
@@ -143,12 +144,32 @@ inline void ppu_bg_shift() {
 }
 
 // Rendering (ppu_render.cpp).
-uint16_t ppu_nt_page(uint16_t vbus);
+// CIRAM page (0 or $400) of a nametable address.
+inline uint16_t ppu_nt_page(uint16_t vbus) {
+    switch (hw_cart.mapper) {
+        case 19: case 24: case 26: case 95: case 118: case 158: case 207:
+            return hw_cart_nt_a10(vbus);
+        default:
+            break;
+    }
+    if (hw_cart.header.four_screen) return vbus & 0x0C00;
+    switch (hw_cart.mirroring) {
+        case 0: return (vbus >> 1) & 0x400;
+        case 1: return vbus & 0x400;
+        case 3: return 0x400;
+        default: return 0;
+    }
+}
 void ppu_store_write_data();
 void ppu_render_dot(int line, int dot);
 // ppu_render_dot for dots 3-340 of lines 0-239 / 261 while rendering and
 // quiet (see ppu_quiet).
 void ppu_render_dot_quiet(int line, int dot);
+
+// Dots d+1 .. end of a rendering line (2 <= d < end <= 339), each followed
+// by its half dot, in the settled state with vset and vblank_pending 0:
+// exactly what ppu_dot and ppu_half_dot do there, without their dispatch.
+void ppu_render_span_quiet(int line, int d, int end);
 
 // Sprite evaluation, sprite fetches and OAM corruption (ppu_sprites.cpp).
 void ppu_sprite_dot(int line, int dot);

@@ -27,22 +27,6 @@ const uint8_t* ziz_frame_bg_opaque() { return &hw_frame_bg[0][0]; }
 // ---------------------------------------------------------------------------
 // PPU bus
 
-uint16_t ppu_nt_page(uint16_t vbus) {
-    switch (hw_cart.mapper) {
-        case 19: case 24: case 26: case 95: case 118: case 158: case 207:
-            return hw_cart_nt_a10(vbus);
-        default:
-            break;
-    }
-    if (hw_cart.header.four_screen) return vbus & 0x0C00;
-    switch (hw_cart.mirroring) {
-        case 0: return (vbus >> 1) & 0x400;
-        case 1: return vbus & 0x400;
-        case 3: return 0x400;
-        default: return 0;
-    }
-}
-
 namespace {
 
 // CHR buffer index of a pattern address, or -1 when the board maps none.
@@ -501,6 +485,61 @@ void ppu_render_dot_quiet(int line, int dot) {
         bg_fetch_quiet(dot);
     } else {
         edge_fetch(line, dot);
+    }
+}
+
+void ppu_render_span_quiet(int line, int d, int end) {
+    ZizPpu& p = ppu;
+    const bool mmc2 = hw_cart.mapper == 9 || hw_cart.mapper == 10;
+    // vset and vblank_pending are 0 on these lines, so the vertical-blank
+    // pipeline settles on its first step.
+    p.vset_latch1 = 1;
+    p.vset_latch2 = 0;
+    p.blnk_latch = 0;
+    p.pal_enable = 0;
+    for (; d < end; ++d) {
+        // The dot.
+        if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
+            if (d == 256) {
+                ppu_v_vertical_step();
+            } else if (d == 257) {
+                p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+            } else if (line == 261 && d >= 280) {
+                p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
+            }
+        }
+        const int dot = d + 1;
+        p.dot = static_cast<uint16_t>(dot);
+        p.overflow_late = p.overflow;
+        const bool odd = dot & 1;
+        p.rd = !odd;
+        if (mmc2) hw_cart_ppu_rd(!odd);
+        p.ale = odd;
+        p.oam_latch = p.oam_buffer;
+        if (p.oam2_reset) --p.oam2_reset;
+        ppu_sprite_dot_quiet(line, dot);
+        ppu_shift_colors();
+        ppu_render_dot_quiet(line, dot);
+        ppu_io_decay_step();
+        // The half dot.
+        if (static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) ppu_bg_shift();
+        if (p.oam2_reset && --p.oam2_reset == 0) {
+            p.oam2_addr = 0;
+            p.oam2_full = 0;
+        }
+        if (p.commit) ppu_commit();
+        p.oam_buffer = p.oam_buffer_in;
+        p.s0hit_late = p.s0hit;
+        if (p.s0hit_pending2) {
+            p.s0hit_pending2 = 0;
+            p.s0hit = 1;
+        }
+        if (p.s0hit_pending1) {
+            p.s0hit_pending1 = 0;
+            p.s0hit_pending2 = 1;
+        }
+        p.ale = 0;
+        p.wr = 0;
     }
 }
 

@@ -94,6 +94,8 @@ void ziz_run_frame() {
     hw_frame_end_hit = 0;
     hw_frame_done = 0;
     if (cpu.power_on_pending) cpu_power_on_sequence();
+    hw_lazy = 1;
+    hw_ppu_horizon = 0;
     for (;;) {
         while (!hw_frame_done) {
             // Cleared even while disarmed: a stop flag left from an armed
@@ -102,6 +104,7 @@ void ziz_run_frame() {
             if (ziz_hooks_armed) {
                 const uint16_t pc = cpu.pc;
                 if (ziz_hooks_due(pc)) {
+                    hw_ppu_sync();
                     ziz_hooks_fire(pc);
                     if (cpu.pc == pc) ziz_hook_passed = pc;
                     continue;
@@ -110,12 +113,15 @@ void ziz_run_frame() {
             dispatch();
             ziz_hook_passed = -1;
         }
+        hw_ppu_sync();
         if (!hw_observe_hit) break;
         hw_observe_hit = 0;
         if (ziz_run_observer) ziz_run_observer();
+        hw_ppu_horizon = 0;
         if (hw_frame_end_hit) break;
         hw_frame_done = 0;
     }
+    hw_lazy_end();
     close_frame();
 }
 
