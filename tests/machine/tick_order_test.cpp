@@ -33,7 +33,7 @@ void note(char c) {
 void ppu_dot() { note('D'); }
 void ppu_half_dot() { note('H'); }
 // The stand-in PPU never lets its steps be owed.
-void ppu_run_steps(uint32_t, uint8_t) { note('!'); }
+void ppu_run_steps(uint32_t, uint8_t, uint64_t) { note('!'); }
 uint32_t ppu_deferrable_ticks() { return 0; }
 uint8_t ppu_read(uint16_t) {
     hw_clock_run_ticks(g_ppu_read_ticks);

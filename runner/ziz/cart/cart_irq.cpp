@@ -249,6 +249,30 @@ void hw_cart_cpu_clock() {
 
 void hw_cart_cpu_clock_late() {}
 
+bool hw_cart_a12_may_run_late() {
+    const ZizCart& c = hw_cart;
+    if (mmc3_trace < 0) mmc3_trace = std::getenv("ZIZ_MMC3_TRACE") != nullptr;
+    switch (c.mapper) {
+        case 1:
+        case 155:
+            // Up to 256 KB the A12-selected CHR register only banks CHR.
+            return c.prg_len <= 256 * 1024;
+        case 4:
+        case 118:
+        case 119:
+            return !mmc3_trace;
+        case 96:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool hw_cart_a12_irq_armed() {
+    const ZizCart& c = hw_cart;
+    return (c.mapper == 4 || c.mapper == 118 || c.mapper == 119) && c.irq_enable;
+}
+
 void hw_cart_ppu_addr_watched(uint16_t vbus) {
     ZizCart& c = hw_cart;
     switch (c.mapper) {

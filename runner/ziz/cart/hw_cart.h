@@ -406,6 +406,11 @@ bool hw_cart_nt_write(uint16_t addr, uint8_t value);
 uint16_t hw_cart_nt_a10(uint16_t vbus);
 // Called with the PPU address bus after every full dot while a12_watch is set.
 void hw_cart_ppu_addr_watched(uint16_t vbus);
+// The watch may run after the CPU has moved on (with hw.cycles set back to
+// the dot's cycle): it changes nothing the CPU sees, except the IRQ while
+// hw_cart_a12_irq_armed.
+bool hw_cart_a12_may_run_late();
+bool hw_cart_a12_irq_armed();
 
 // Queries of the native-code dispatcher.
 bool hw_prg_is_rom(uint16_t addr);

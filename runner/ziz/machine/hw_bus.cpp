@@ -25,7 +25,8 @@ uint8_t hw_lazy;
 uint32_t hw_ppu_lag;
 uint32_t hw_ppu_horizon;
 namespace {
-uint8_t ppu_lag_phase;  // PPU phase of the first owed tick
+uint8_t lag_tick;         // master tick of the first owed tick
+uint64_t lag_cycles;      // hw.cycles during the first owed tick
 }
 
 uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
@@ -63,7 +64,10 @@ inline void ticks_fixed(std::integer_sequence<int, T...>) {
 
 // Ticks 1-11 with the PPU steps owed: only tick 4 and 11 have other work.
 inline void run_ticks_1_to_11_owed() {
-    if (hw_ppu_lag == 0) ppu_lag_phase = static_cast<uint8_t>((1 + hw.align) & 3);
+    if (hw_ppu_lag == 0) {
+        lag_tick = 1;
+        lag_cycles = hw.cycles;
+    }
     hw_ppu_lag += 11;
     cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
     apu_sample_irq();
@@ -76,7 +80,8 @@ inline bool may_owe(uint32_t n) {
     if (hw_ppu_lag + n <= hw_ppu_horizon) return true;
     if (!hw_lazy) return false;
     hw_ppu_sync();
-    hw_ppu_horizon = (hw_cart.a12_watch || ziz_trace_cycle_hook) ? 0 : ppu_deferrable_ticks();
+    hw_ppu_horizon =
+        ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || ziz_trace_cycle_hook) ? 0 : ppu_deferrable_ticks();
     return n <= hw_ppu_horizon;
 }
 
@@ -121,6 +126,13 @@ inline void run_remaining_ticks() {
         hw.tick = static_cast<uint8_t>(t + 1);
         run_tick(t);
     }
+}
+
+// Before an access that may observe or change what owed PPU steps depend
+// on: run them, and look again at how far the PPU may lag afterwards.
+inline void sync_for_access() {
+    hw_ppu_sync();
+    hw_ppu_horizon = 0;
 }
 
 inline void trace_access(uint16_t addr, uint8_t value, bool write) {
@@ -189,7 +201,10 @@ void hw_cycle_finish(uint8_t last) {
     if (hw.tick == 0) {
         if (hw_ppu_lag + 1 <= hw_ppu_horizon) {
             // Tick 0 with its PPU step owed.
-            if (hw_ppu_lag == 0) ppu_lag_phase = static_cast<uint8_t>(hw.align & 3);
+            if (hw_ppu_lag == 0) {
+                lag_tick = 0;
+                lag_cycles = hw.cycles;
+            }
             ++hw_ppu_lag;
             hw.tick = 1;
             if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
@@ -209,7 +224,7 @@ void hw_ppu_catch_up() {
     hw_ppu_lag = 0;
     // The horizon counts from the synced position, which moves by n.
     hw_ppu_horizon = hw_ppu_horizon > n ? hw_ppu_horizon - n : 0;
-    ppu_run_steps(n, ppu_lag_phase);
+    ppu_run_steps(n, lag_tick, lag_cycles);
 }
 
 void hw_lazy_end() {
@@ -229,7 +244,7 @@ void hw_clock_run_ticks(int n) {
 
 uint8_t hw_bus_read(uint16_t addr) {
     hw.data_driven = 0;
-    if (addr < 0x8000 && addr >= 0x2000) hw_ppu_sync();
+    if (addr < 0x8000 && addr >= 0x2000) sync_for_access();
     if (addr >= 0x8000) {
         uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
         uint8_t value;
@@ -282,7 +297,7 @@ uint8_t hw_bus_read(uint16_t addr) {
 
 void hw_bus_write(uint16_t addr, uint8_t value) {
     trace_access(addr, value, true);
-    if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015) hw_ppu_sync();
+    if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015) sync_for_access();
     if (addr <= 0x401F && hw_cart.mapper == 5) hw_cart_cpu_write(addr, value);
     if (addr < 0x2000) {
         uint32_t i = addr & 0x7FFu;

@@ -2,6 +2,8 @@
 // delays and the $2007 access chains.
 #include "ppu/ppu.h"
 
+#include <initializer_list>
+
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 #include "ppu/ppu_internal.h"
@@ -345,31 +347,41 @@ void ppu_dot() {
     ppu_quiet = settled();
 }
 
-void ppu_run_steps(uint32_t ticks, uint8_t first_phase) {
-    uint32_t phase = first_phase & 3;
+void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
+    const bool watch = hw_cart.a12_watch != 0;
+    const uint64_t now = hw.cycles;
+    const uint32_t align = hw.align & 3;
+    PpuClock clock{first_tick, first_cycles};
     // Up to the first dot.
-    while (ticks && phase != 0) {
-        if (phase == 2) ppu_half_dot();
-        phase = (phase + 1) & 3;
+    while (ticks && ((clock.tick + align) & 3) != 0) {
+        if (((clock.tick + align) & 3) == 2) ppu_half_dot();
+        clock.advance(1);
         --ticks;
     }
     while (ticks >= 4) {
         ZizPpu& p = ppu;
         const int d = p.dot;
-        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338 && ppu_rendering() &&
-            ppu_sprite_line(p.scanline) && !hw_cart.a12_watch && (p.vset | p.vblank_pending) == 0) {
+        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338 && ppu_rendering() && ppu_sprite_line(p.scanline) &&
+            (p.vset | p.vblank_pending) == 0) {
             const uint32_t room = static_cast<uint32_t>(339 - d);
             const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
-            ppu_render_span_quiet(p.scanline, d, d + static_cast<int>(n));
+            ppu_render_span_quiet(p.scanline, d, d + static_cast<int>(n), watch ? &clock : nullptr);
+            if (!watch) clock.advance(4 * n);
             ticks -= n * 4;
             continue;
         }
+        if (watch) hw.cycles = clock.cycles;
         ppu_dot();
         ppu_half_dot();
+        clock.advance(4);
         ticks -= 4;
     }
-    if (ticks >= 1) ppu_dot();
+    if (ticks >= 1) {
+        if (watch) hw.cycles = clock.cycles;
+        ppu_dot();
+    }
     if (ticks >= 3) ppu_half_dot();
+    hw.cycles = now;
 }
 
 uint32_t ppu_deferrable_ticks() {
@@ -392,6 +404,15 @@ uint32_t ppu_deferrable_ticks() {
     window(241 * kLine, 241 * kLine + 8);
     window(261 * kLine, 261 * kLine + 4);
     if (hw_observe_line >= 0 && hw_observe_line < 262) window(hw_observe_line * kLine, hw_observe_line * kLine + 2);
+    if (hw_cart.a12_watch && ppu_rendering() && hw_cart_a12_irq_armed()) {
+        // A12 rises may raise the cartridge IRQ: the pattern fetches with
+        // A12 set run exact (the sprite fetches of each rendering line, or
+        // everywhere when the background uses $1000).
+        if (ppu.bg_table) return 0;
+        const int32_t line = ppu.scanline;
+        for (const int32_t l : {line, line + 1, 261, 0})
+            if (l < 262 && ppu_sprite_line(l)) window(l * kLine + 256, l * kLine + 322);
+    }
     // The odd-frame skip can bring an event one dot closer; keep a margin.
     const int32_t dots = nearest - 4;
     return dots > 0 ? static_cast<uint32_t>(dots) * 4 : 0;

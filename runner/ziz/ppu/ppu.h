@@ -216,9 +216,10 @@ const uint8_t* ziz_frame_bg_opaque();
 // Clock and bus entry points.
 void ppu_dot();
 void ppu_half_dot();
-// Runs `ticks` master ticks of PPU work whose first tick has the phase
-// `first_phase` (0 = a dot, 2 = a half dot, 1 and 3 = nothing).
-void ppu_run_steps(uint32_t ticks, uint8_t first_phase);
+// Runs `ticks` owed master ticks of PPU work, the first being tick
+// `first_tick` (0-11) of a CPU cycle during which hw.cycles was
+// `first_cycles`; the cartridge's address watch sees each dot's own cycle.
+void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles);
 // Master ticks the PPU can run from its present position before a line
 // event may change what it shows outside (vertical blank, frame end, the
 // observed line); 0 unless settled.

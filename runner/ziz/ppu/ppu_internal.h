@@ -166,10 +166,24 @@ void ppu_render_dot(int line, int dot);
 // quiet (see ppu_quiet).
 void ppu_render_dot_quiet(int line, int dot);
 
+// Master tick and hw.cycles value of an owed PPU step; tick 0 belongs to
+// the next CPU cycle.
+struct PpuClock {
+    uint32_t tick;
+    uint64_t cycles;
+    void advance(uint32_t n) {
+        tick += n;
+        cycles += tick / 12;
+        tick %= 12;
+    }
+};
+
 // Dots d+1 .. end of a rendering line (2 <= d < end <= 339), each followed
 // by its half dot, in the settled state with vset and vblank_pending 0:
 // exactly what ppu_dot and ppu_half_dot do there, without their dispatch.
-void ppu_render_span_quiet(int line, int d, int end);
+// With `clock` (the cartridge watches the address bus) each dot's watch
+// call sees its own hw.cycles, and the clock moves on with the dots.
+void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock);
 
 // Sprite evaluation, sprite fetches and OAM corruption (ppu_sprites.cpp).
 void ppu_sprite_dot(int line, int dot);

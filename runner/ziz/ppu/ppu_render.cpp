@@ -488,7 +488,7 @@ void ppu_render_dot_quiet(int line, int dot) {
     }
 }
 
-void ppu_render_span_quiet(int line, int d, int end) {
+void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
     const bool mmc2 = hw_cart.mapper == 9 || hw_cart.mapper == 10;
     // vset and vblank_pending are 0 on these lines, so the vertical-blank
@@ -521,6 +521,11 @@ void ppu_render_span_quiet(int line, int d, int end) {
         ppu_shift_colors();
         ppu_render_dot_quiet(line, dot);
         ppu_io_decay_step();
+        if (clock) {
+            hw.cycles = clock->cycles;
+            hw_cart_ppu_addr_watched(p.vbus);
+            clock->advance(4);
+        }
         // The half dot.
         if (static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) ppu_bg_shift();
         if (p.oam2_reset && --p.oam2_reset == 0) {
