@@ -193,11 +193,6 @@ void bandai153_map_prg() {
 
 }  // namespace
 
-bool hw_cart_irq() {
-    // The MMC5 and the Disk System drive their own lines once built.
-    return hw_cart.irq_out != 0;
-}
-
 void hw_cart_cpu_clock() {
     switch (hw_cart.mapper) {
         case 16:

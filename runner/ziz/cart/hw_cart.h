@@ -368,7 +368,9 @@ void hw_cart_cpu_write(uint16_t addr, uint8_t value);
 void hw_cart_cpu_read_snoop(uint16_t addr, uint8_t value);
 void hw_cart_cpu_clock();
 void hw_cart_cpu_clock_late();
-bool hw_cart_irq();
+// The cartridge's IRQ output. The MMC5 and the Disk System drive their own
+// lines once built.
+inline bool hw_cart_irq() { return hw_cart.irq_out != 0; }
 
 // Expansion audio: the board's contribution to each CPU cycle's APU mix, in
 // the mixer's units, and whether its sound exists only on the Famicom.
@@ -406,6 +408,17 @@ bool hw_cart_nt_write(uint16_t addr, uint8_t value);
 uint16_t hw_cart_nt_a10(uint16_t vbus);
 // Called with the PPU address bus after every full dot while a12_watch is set.
 void hw_cart_ppu_addr_watched(uint16_t vbus);
+// The same, returning early where only an A12 change matters.
+inline void hw_cart_ppu_addr_watch(uint16_t vbus) {
+    switch (hw_cart.mapper) {
+        case 1: case 155: case 4: case 118: case 119: case 48: case 64: case 158:
+            if (((vbus >> 12) & 1) == hw_cart.a12) return;
+            break;
+        default:
+            break;
+    }
+    hw_cart_ppu_addr_watched(vbus);
+}
 // The watch may run after the CPU has moved on (with hw.cycles set back to
 // the dot's cycle): it changes nothing the CPU sees, except the IRQ while
 // hw_cart_a12_irq_armed.

@@ -164,7 +164,7 @@ inline void blank_dot_quiet() {
     if (!ppu_rendering()) p.vbus = p.v;
     ppu_shift_colors();
     ppu_io_decay_step();
-    if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
 }
 
 // The full dot on lines 0-239 / 261 while rendering, quiet, for dots 3-340
@@ -198,7 +198,29 @@ inline void render_dot_quiet(int line, uint16_t d) {
     ppu_shift_colors();
     ppu_render_dot_quiet(line, dot);
     ppu_io_decay_step();
-    if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
+}
+
+// The full dot on lines 0-239 / 261 with rendering off, quiet, for dots 3-340
+// after the advance.
+inline void idle_dot_quiet(int line) {
+    ZizPpu& p = ppu;
+    const int dot = ++p.dot;
+    p.vset_latch1 = p.vset == 0;
+    if (p.vset && !p.vset_latch2) p.vblank = 1;
+    p.overflow_late = p.overflow;
+    p.blnk_latch = 1;
+    p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
+    p.rd = 0;
+    hw_cart_ppu_rd(false);
+    p.ale = 0;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) --p.oam2_reset;
+    p.vbus = p.v;
+    ppu_shift_colors();
+    ppu_idle_dot_quiet(line, dot);
+    ppu_io_decay_step();
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
 }
 
 // Takes the quiet path when this dot has one.
@@ -214,6 +236,10 @@ inline bool quiet_dot() {
     }
     if (line >= 240 && line <= 260 && d >= 2 && d <= 338) {
         blank_dot_quiet();
+        return true;
+    }
+    if (!ppu_rendering() && ppu_sprite_line(line) && d >= 2 && d <= 339 && !(line == 261 && d == 339)) {
+        idle_dot_quiet(line);
         return true;
     }
     return false;
@@ -332,7 +358,7 @@ inline bool quiet_dot() {
     ppu_io_decay_step();
 
     // 19.
-    if (hw_cart.a12_watch) hw_cart_ppu_addr_watched(p.vbus);
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
 }
 
 }  // namespace

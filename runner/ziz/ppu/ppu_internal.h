@@ -166,6 +166,10 @@ void ppu_render_dot(int line, int dot);
 // quiet (see ppu_quiet).
 void ppu_render_dot_quiet(int line, int dot);
 
+// The sprite and picture side of a dot on lines 0-239 / 261 with rendering
+// off, quiet (dots 3-340 after the advance).
+void ppu_idle_dot_quiet(int line, int dot);
+
 // Master tick and hw.cycles value of an owed PPU step; tick 0 belongs to
 // the next CPU cycle.
 struct PpuClock {

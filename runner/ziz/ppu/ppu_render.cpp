@@ -488,6 +488,23 @@ void ppu_render_dot_quiet(int line, int dot) {
     }
 }
 
+void ppu_idle_dot_quiet(int line, int dot) {
+    ZizPpu& p = ppu;
+    if (dot <= 256) {
+        const SpriteWords sw = load_sprites();
+        const bool active = (sw.lo | sw.hi | sw.x) != 0;
+        if (line < 240) compose_pixel<false>(line, dot, sw, active);
+        if (active) shift_sprites<false>(sw);
+    } else {
+        // Sprite side: the OAM byte at oam_addr, counters cleared at 339.
+        if (dot <= 320) p.cur_has_s0 = p.next_has_s0;
+        p.oam_buffer_in = p.oam[p.oam_addr];
+        if (dot == 339)
+            for (uint8_t& x : p.spr_x) x = 0;
+    }
+    if (line < 240 && dot >= 4 && dot <= 259) output_pixel(line, dot - 4);
+}
+
 void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
     const bool mmc2 = hw_cart.mapper == 9 || hw_cart.mapper == 10;
@@ -523,7 +540,7 @@ void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
         ppu_io_decay_step();
         if (clock) {
             hw.cycles = clock->cycles;
-            hw_cart_ppu_addr_watched(p.vbus);
+            hw_cart_ppu_addr_watch(p.vbus);
             clock->advance(4);
         }
         // The half dot.
