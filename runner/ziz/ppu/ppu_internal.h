@@ -177,6 +177,12 @@ struct PpuClock {
     uint64_t cycles;
     void advance(uint32_t n) {
         tick += n;
+        if (tick < 12) return;
+        if (tick < 24) {
+            tick -= 12;
+            ++cycles;
+            return;
+        }
         cycles += tick / 12;
         tick %= 12;
     }

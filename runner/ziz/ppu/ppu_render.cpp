@@ -467,6 +467,26 @@ void ppu_render_dot(int line, int dot) {
     if (line < 240 && dot >= 4 && dot <= 259) output_pixel(line, dot - 4);
 }
 
+namespace {
+
+// Dots 1-256 while no sprite shifter holds a pixel: the composition has no
+// sprite to pick and the shifters would only count their x counters down,
+// which the caller does afterwards (see count_sprites_down).
+inline void render_dot_quiet_no_sprites(int line, int dot) {
+    bg_fetch_quiet(dot);
+    if (line < 240) {
+        compose_pixel<true>(line, dot, SpriteWords{0, 0, 0}, false);
+        if (dot >= 4) output_pixel(line, dot - 4);
+    }
+}
+
+// n dots of x counters running down to 0.
+inline void count_sprites_down(uint32_t n) {
+    for (uint8_t& x : ppu.spr_x) x = x > n ? static_cast<uint8_t>(x - n) : 0;
+}
+
+}  // namespace
+
 void ppu_render_dot_quiet(int line, int dot) {
     if (dot <= 256) {
         bg_fetch_quiet(dot);
@@ -505,7 +525,7 @@ void ppu_idle_dot_quiet(int line, int dot) {
     if (line < 240 && dot >= 4 && dot <= 259) output_pixel(line, dot - 4);
 }
 
-void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
+[[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
     const bool mmc2 = hw_cart.mapper == 9 || hw_cart.mapper == 10;
     // vset and vblank_pending are 0 on these lines, so the vertical-blank
@@ -514,6 +534,16 @@ void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
     p.vset_latch2 = 0;
     p.blnk_latch = 0;
     p.pal_enable = 0;
+    // The I/O latch decay clock moves in one step when it cannot expire here.
+    const bool decay_per_dot = p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= static_cast<uint64_t>(end - d);
+    if (p.io_bus != 0 && !decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(end - d);
+    // Without a sprite pixel in the shifters (they only fill at dots
+    // 257-320) the x counters are stepped in one go.
+    uint64_t lo, hi;
+    std::memcpy(&lo, p.spr_lo, 8);
+    std::memcpy(&hi, p.spr_hi, 8);
+    const bool no_sprite_pixels = (lo | hi) == 0;
+    uint32_t counted = 0;
     for (; d < end; ++d) {
         // The dot.
         if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
@@ -536,8 +566,17 @@ void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
         if (p.oam2_reset) --p.oam2_reset;
         ppu_sprite_dot_quiet(line, dot);
         ppu_shift_colors();
-        ppu_render_dot_quiet(line, dot);
-        ppu_io_decay_step();
+        if (dot <= 256 && no_sprite_pixels) {
+            render_dot_quiet_no_sprites(line, dot);
+            ++counted;
+        } else {
+            if (counted) {
+                count_sprites_down(counted);
+                counted = 0;
+            }
+            ppu_render_dot_quiet(line, dot);
+        }
+        if (decay_per_dot) ppu_io_decay_step();
         if (clock) {
             hw.cycles = clock->cycles;
             hw_cart_ppu_addr_watch(p.vbus);
@@ -563,6 +602,7 @@ void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
         p.ale = 0;
         p.wr = 0;
     }
+    if (counted) count_sprites_down(counted);
 }
 
 // ---------------------------------------------------------------------------
