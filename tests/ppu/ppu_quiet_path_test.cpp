@@ -3,6 +3,7 @@
 // and the machine state is compared every frame, at all four alignments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -243,6 +244,44 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
     }
 }
 
+// However far the PPU may lag, it never runs into a line event window
+// (vertical-blank set and frame end, vertical-blank clear, the observed
+// line), even when the odd-frame skip brings the event a dot closer.
+TEST(Deferral, HorizonStopsShortOfEveryLineEvent) {
+    ppu_power_on();
+    constexpr int kLine = 341, kFrame = 262 * 341;
+    struct Window {
+        int start, end;
+    };
+    for (const int observed : {-1, 50, 250}) {
+        SCOPED_TRACE(observed);
+        hw_observe_line = observed;
+        std::vector<Window> windows = {{241 * kLine, 241 * kLine + 8}, {261 * kLine, 261 * kLine + 4}};
+        if (observed >= 0) windows.push_back({observed * kLine, observed * kLine + 2});
+        uint32_t longest = 0;
+        for (int pos = 0; pos < kFrame; pos += 7) {
+            ppu.scanline = static_cast<uint16_t>(pos / kLine);
+            ppu.dot = static_cast<uint16_t>(pos % kLine);
+            ppu_quiet = 1;
+            const uint32_t ticks = ppu_deferrable_ticks();
+            longest = std::max(longest, ticks);
+            const int reach = pos + static_cast<int>(ticks / 4) + 1;  // one dot more for the skip
+            for (const Window& w : windows) {
+                for (int start = w.start; start <= w.start + kFrame; start += kFrame) {
+                    const bool enters = reach >= start && pos <= start + (w.end - w.start);
+                    ASSERT_FALSE(enters && ticks > 0) << "position " << pos / kLine << "/" << pos % kLine << " lags "
+                                                      << ticks << " ticks into the window at " << w.start / kLine;
+                }
+            }
+            ppu_quiet = 0;
+            EXPECT_EQ(ppu_deferrable_ticks(), 0u) << "an unsettled PPU never lags";
+        }
+        EXPECT_GT(longest, 4u * 150 * kLine) << "far from the events the PPU may lag for many lines";
+    }
+    hw_observe_line = -1;
+    ppu_power_on();
+}
+
 class QuietPath : public testing::TestWithParam<int> {};
 
 TEST_P(QuietPath, RenderingProgramMatchesFullPath) {
@@ -274,6 +313,10 @@ const PublicRom kPublicRoms[] = {
     {"ppu/sprite_overflow_tests/3.Timing.nes", 200, false},
     {"ppu/ppu_vbl_nmi/10-even_odd_timing.nes", 200, false},
     {"ppu/oam_read/oam_read.nes", 120, false},
+    // Boards whose A12 watch runs with owed steps: MMC3 IRQ timing, MMC1.
+    {"mappers/mmc3_test_2/4-scanline_timing.nes", 300, false},
+    {"mappers/mmc3_test_2/5-MMC3.nes", 200, false},
+    {"cpu/instr_test-v5/all_instrs.nes", 200, false},
 };
 
 class QuietPathRom : public testing::TestWithParam<std::tuple<PublicRom, int>> {};
