@@ -525,9 +525,96 @@ void ppu_idle_dot_quiet(int line, int dot) {
     if (line < 240 && dot >= 4 && dot <= 259) output_pixel(line, dot - 4);
 }
 
+namespace {
+
+struct SpanContext {
+    bool mmc2;
+    bool decay_per_dot;
+    bool no_sprite_pixels;
+    uint32_t counted;  // x-counter steps not yet applied
+    PpuClock* clock;
+};
+
+// One dot and its half dot of ppu_render_span_quiet; d is the dot before
+// the advance.
+[[gnu::always_inline]] inline void span_dot(int line, int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    // The dot.
+    if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
+        if (d == 256) {
+            ppu_v_vertical_step();
+        } else if (d == 257) {
+            p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+        } else if (line == 261 && d >= 280) {
+            p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
+        }
+    }
+    const int dot = d + 1;
+    p.dot = static_cast<uint16_t>(dot);
+    p.overflow_late = p.overflow;
+    const bool odd = dot & 1;
+    p.rd = !odd;
+    if (c.mmc2) hw_cart_ppu_rd(!odd);
+    p.ale = odd;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) --p.oam2_reset;
+    ppu_sprite_dot_quiet(line, dot);
+    ppu_shift_colors();
+    if (dot <= 256 && c.no_sprite_pixels) {
+        render_dot_quiet_no_sprites(line, dot);
+        ++c.counted;
+    } else {
+        if (c.counted) {
+            count_sprites_down(c.counted);
+            c.counted = 0;
+        }
+        ppu_render_dot_quiet(line, dot);
+    }
+    if (c.decay_per_dot) ppu_io_decay_step();
+    if (c.clock) {
+        hw.cycles = c.clock->cycles;
+        hw_cart_ppu_addr_watch(p.vbus);
+        c.clock->advance(4);
+    }
+    // The half dot.
+    if (static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) ppu_bg_shift();
+    if (p.oam2_reset && --p.oam2_reset == 0) {
+        p.oam2_addr = 0;
+        p.oam2_full = 0;
+    }
+    if (p.commit) ppu_commit();
+    p.oam_buffer = p.oam_buffer_in;
+    p.s0hit_late = p.s0hit;
+    if (p.s0hit_pending2) {
+        p.s0hit_pending2 = 0;
+        p.s0hit = 1;
+    }
+    if (p.s0hit_pending1) {
+        p.s0hit_pending1 = 0;
+        p.s0hit_pending2 = 1;
+    }
+    p.ale = 0;
+    p.wr = 0;
+}
+
+// The dots of the span that fall in kFirst..kLast (after the advance), so
+// that each range's dot dispatch folds away.
+template <int kFirst, int kLast>
+[[gnu::always_inline]] inline void span_segment(int line, int& d, int end, SpanContext& c) {
+    const int stop = end < kLast ? end : kLast;
+    for (; d < stop; ++d) {
+        if (d + 1 < kFirst || d + 1 > kLast) __builtin_unreachable();
+        span_dot(line, d, c);
+    }
+}
+
+}  // namespace
+
 [[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
-    const bool mmc2 = hw_cart.mapper == 9 || hw_cart.mapper == 10;
+    SpanContext c{};
+    c.mmc2 = hw_cart.mapper == 9 || hw_cart.mapper == 10;
+    c.clock = clock;
     // vset and vblank_pending are 0 on these lines, so the vertical-blank
     // pipeline settles on its first step.
     p.vset_latch1 = 1;
@@ -535,74 +622,20 @@ void ppu_idle_dot_quiet(int line, int dot) {
     p.blnk_latch = 0;
     p.pal_enable = 0;
     // The I/O latch decay clock moves in one step when it cannot expire here.
-    const bool decay_per_dot = p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= static_cast<uint64_t>(end - d);
-    if (p.io_bus != 0 && !decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(end - d);
+    c.decay_per_dot = p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= static_cast<uint64_t>(end - d);
+    if (p.io_bus != 0 && !c.decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(end - d);
     // Without a sprite pixel in the shifters (they only fill at dots
     // 257-320) the x counters are stepped in one go.
     uint64_t lo, hi;
     std::memcpy(&lo, p.spr_lo, 8);
     std::memcpy(&hi, p.spr_hi, 8);
-    const bool no_sprite_pixels = (lo | hi) == 0;
-    uint32_t counted = 0;
-    for (; d < end; ++d) {
-        // The dot.
-        if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
-            if (d == 256) {
-                ppu_v_vertical_step();
-            } else if (d == 257) {
-                p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
-            } else if (line == 261 && d >= 280) {
-                p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
-            }
-        }
-        const int dot = d + 1;
-        p.dot = static_cast<uint16_t>(dot);
-        p.overflow_late = p.overflow;
-        const bool odd = dot & 1;
-        p.rd = !odd;
-        if (mmc2) hw_cart_ppu_rd(!odd);
-        p.ale = odd;
-        p.oam_latch = p.oam_buffer;
-        if (p.oam2_reset) --p.oam2_reset;
-        ppu_sprite_dot_quiet(line, dot);
-        ppu_shift_colors();
-        if (dot <= 256 && no_sprite_pixels) {
-            render_dot_quiet_no_sprites(line, dot);
-            ++counted;
-        } else {
-            if (counted) {
-                count_sprites_down(counted);
-                counted = 0;
-            }
-            ppu_render_dot_quiet(line, dot);
-        }
-        if (decay_per_dot) ppu_io_decay_step();
-        if (clock) {
-            hw.cycles = clock->cycles;
-            hw_cart_ppu_addr_watch(p.vbus);
-            clock->advance(4);
-        }
-        // The half dot.
-        if (static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) ppu_bg_shift();
-        if (p.oam2_reset && --p.oam2_reset == 0) {
-            p.oam2_addr = 0;
-            p.oam2_full = 0;
-        }
-        if (p.commit) ppu_commit();
-        p.oam_buffer = p.oam_buffer_in;
-        p.s0hit_late = p.s0hit;
-        if (p.s0hit_pending2) {
-            p.s0hit_pending2 = 0;
-            p.s0hit = 1;
-        }
-        if (p.s0hit_pending1) {
-            p.s0hit_pending1 = 0;
-            p.s0hit_pending2 = 1;
-        }
-        p.ale = 0;
-        p.wr = 0;
-    }
-    if (counted) count_sprites_down(counted);
+    c.no_sprite_pixels = (lo | hi) == 0;
+    span_segment<3, 64>(line, d, end, c);
+    span_segment<65, 256>(line, d, end, c);
+    span_segment<257, 320>(line, d, end, c);
+    span_segment<321, 336>(line, d, end, c);
+    span_segment<337, 339>(line, d, end, c);
+    if (c.counted) count_sprites_down(c.counted);
 }
 
 // ---------------------------------------------------------------------------
