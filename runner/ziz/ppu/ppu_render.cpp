@@ -469,14 +469,45 @@ void ppu_render_dot(int line, int dot) {
 
 namespace {
 
+// Settings that stay fixed through a quiet span.
+struct SpanLook {
+    int bg_from;        // first dot showing the background (257: none)
+    uint8_t grey_mask;  // output mask of the greyscale bit
+    uint16_t emph;      // emphasis bits of the output index
+};
+
+inline SpanLook span_look() {
+    const ZizPpu& p = ppu;
+    SpanLook l;
+    l.bg_from = !p.show_bg ? 257 : (p.show_bg8 ? 1 : 9);
+    l.grey_mask = p.greyscale ? 0x30 : 0x3F;
+    l.emph = static_cast<uint16_t>(p.emphasis << 6);
+    return l;
+}
+
 // Dots 1-256 while no sprite shifter holds a pixel: the composition has no
-// sprite to pick and the shifters would only count their x counters down,
-// which the caller does afterwards (see count_sprites_down).
-inline void render_dot_quiet_no_sprites(int line, int dot) {
+// sprite to pick (the pixel is the background's) and the shifters would
+// only count their x counters down, which the caller does afterwards (see
+// count_sprites_down). Otherwise as compose_pixel<true> and output_pixel.
+inline void render_dot_quiet_no_sprites(int line, int dot, const SpanLook& look) {
+    ZizPpu& p = ppu;
     bg_fetch_quiet(dot);
-    if (line < 240) {
-        compose_pixel<true>(line, dot, SpriteWords{0, 0, 0}, false);
-        if (dot >= 4) output_pixel(line, dot - 4);
+    if (line >= 240) return;
+    uint8_t pix = 0;
+    uint8_t pal = 0;
+    if (dot >= look.bg_from) {
+        const int fx = p.fine_x & 7;
+        pix = static_cast<uint8_t>(((p.bg_lo >> (15 - fx)) & 1) | (((p.bg_hi >> (15 - fx)) & 1) << 1));
+        if (pix) pal = static_cast<uint8_t>(((p.attr_lo >> (7 - fx)) & 1) | (((p.attr_hi >> (7 - fx)) & 1) << 1));
+    }
+    hw_frame_bg[line][dot - 1] = pix != 0;
+    const uint8_t colour = p.palette[pal * 4 + pix] & 0x3F;
+    ppu_background_color[0] = colour;
+    p.color[0] = colour;
+    if (dot >= 4) {
+        const int x = dot - 4;
+        hw_frame_index[line][x] = static_cast<uint16_t>(look.emph | (p.color[3] & look.grey_mask));
+        frame_background[line][x] = hw_palette_argb[(ppu_background_color[3] & look.grey_mask) | look.emph];
     }
 }
 
@@ -531,6 +562,7 @@ struct SpanContext {
     bool mmc2;
     bool decay_per_dot;
     bool no_sprite_pixels;
+    SpanLook look;
     uint32_t counted;  // x-counter steps not yet applied
     PpuClock* clock;
 };
@@ -561,7 +593,7 @@ struct SpanContext {
     ppu_sprite_dot_quiet(line, dot);
     ppu_shift_colors();
     if (dot <= 256 && c.no_sprite_pixels) {
-        render_dot_quiet_no_sprites(line, dot);
+        render_dot_quiet_no_sprites(line, dot, c.look);
         ++c.counted;
     } else {
         if (c.counted) {
@@ -630,6 +662,7 @@ template <int kFirst, int kLast>
     std::memcpy(&lo, p.spr_lo, 8);
     std::memcpy(&hi, p.spr_hi, 8);
     c.no_sprite_pixels = (lo | hi) == 0;
+    c.look = span_look();
     span_segment<3, 64>(line, d, end, c);
     span_segment<65, 256>(line, d, end, c);
     span_segment<257, 320>(line, d, end, c);
