@@ -146,11 +146,9 @@ inline bool settled() {
     return p.render_count == (ppu_rendering() ? 5 : 0);
 }
 
-// Steps 3 and 8-19 of the full dot on lines 240-260 away from the line
-// events (dots 2-339 after the advance), quiet.
-inline void blank_dot_quiet() {
-    ZizPpu& p = ppu;
-    ++p.dot;
+// The latches of a quiet dot with the rendering strobes down, after the
+// advance.
+inline void blank_latches_quiet(ZizPpu& p) {
     p.vset_latch1 = p.vset == 0;
     if (p.vset && !p.vset_latch2) p.vblank = 1;
     p.overflow_late = p.overflow;
@@ -161,6 +159,14 @@ inline void blank_dot_quiet() {
     p.ale = 0;
     p.oam_latch = p.oam_buffer;
     if (p.oam2_reset) --p.oam2_reset;
+}
+
+// Steps 3 and 8-19 of the full dot on lines 240-260 away from the line
+// events (dots 2-339 after the advance), quiet.
+inline void blank_dot_quiet() {
+    ZizPpu& p = ppu;
+    ++p.dot;
+    blank_latches_quiet(p);
     if (!ppu_rendering()) p.vbus = p.v;
     ppu_shift_colors();
     ppu_io_decay_step();
@@ -171,16 +177,7 @@ inline void blank_dot_quiet() {
 // after the advance.
 inline void render_dot_quiet(int line, uint16_t d) {
     ZizPpu& p = ppu;
-    // Scroll updates before the advance.
-    if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
-        if (d == 256) {
-            ppu_v_vertical_step();
-        } else if (d == 257) {
-            p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
-        } else if (line == 261 && d >= 280) {
-            p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
-        }
-    }
+    ppu_scroll_updates_quiet(line, d);
     const int dot = ++d;
     p.dot = d;
     p.vset_latch1 = p.vset == 0;
@@ -206,16 +203,7 @@ inline void render_dot_quiet(int line, uint16_t d) {
 inline void idle_dot_quiet(int line) {
     ZizPpu& p = ppu;
     const int dot = ++p.dot;
-    p.vset_latch1 = p.vset == 0;
-    if (p.vset && !p.vset_latch2) p.vblank = 1;
-    p.overflow_late = p.overflow;
-    p.blnk_latch = 1;
-    p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
-    p.rd = 0;
-    hw_cart_ppu_rd(false);
-    p.ale = 0;
-    p.oam_latch = p.oam_buffer;
-    if (p.oam2_reset) --p.oam2_reset;
+    blank_latches_quiet(p);
     p.vbus = p.v;
     ppu_shift_colors();
     ppu_idle_dot_quiet(line, dot);
@@ -464,15 +452,7 @@ inline void half_dot_pipelines(ZizPpu& p) {
     p.vset = p.vblank_pending;
     p.vblank_pending = 0;
     p.vset_latch2 = !p.vset_latch1;
-    p.s0hit_late = p.s0hit;
-    if (p.s0hit_pending2) {
-        p.s0hit_pending2 = 0;
-        p.s0hit = 1;
-    }
-    if (p.s0hit_pending1) {
-        p.s0hit_pending1 = 0;
-        p.s0hit_pending2 = 1;
-    }
+    ppu_s0hit_pipeline(p);
 }
 
 // The full half dot: exact for every state.

@@ -188,6 +188,35 @@ struct PpuClock {
     }
 };
 
+// The sprite-0 hit pipeline's half-dot step.
+inline void ppu_s0hit_pipeline(ZizPpu& p) {
+    p.s0hit_late = p.s0hit;
+    if (p.s0hit_pending2) {
+        p.s0hit_pending2 = 0;
+        p.s0hit = 1;
+    }
+    if (p.s0hit_pending1) {
+        p.s0hit_pending1 = 0;
+        p.s0hit_pending2 = 1;
+    }
+}
+
+// Scroll updates of a quiet rendering dot, decided before the advance
+// from d: vertical step at 256, horizontal copy at 257, vertical copy at
+// 280-304 of the pre-render line.
+inline void ppu_scroll_updates_quiet(int line, int d) {
+    ZizPpu& p = ppu;
+    if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
+        if (d == 256) {
+            ppu_v_vertical_step();
+        } else if (d == 257) {
+            p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+        } else if (line == 261 && d >= 280) {
+            p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
+        }
+    }
+}
+
 // Dots d+1 .. end of a rendering line (2 <= d < end <= 339), each followed
 // by its half dot, in the settled state with vset and vblank_pending 0:
 // exactly what ppu_dot and ppu_half_dot do there, without their dispatch.

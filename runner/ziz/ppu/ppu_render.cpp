@@ -572,15 +572,7 @@ struct SpanContext {
 [[gnu::always_inline]] inline void span_dot(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
     // The dot.
-    if (static_cast<uint16_t>(d - 256) <= 48) [[unlikely]] {
-        if (d == 256) {
-            ppu_v_vertical_step();
-        } else if (d == 257) {
-            p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
-        } else if (line == 261 && d >= 280) {
-            p.v = static_cast<uint16_t>((p.v & 0x041F) | (p.t & 0x7BE0));
-        }
-    }
+    ppu_scroll_updates_quiet(line, d);
     const int dot = d + 1;
     p.dot = static_cast<uint16_t>(dot);
     p.overflow_late = p.overflow;
@@ -616,15 +608,7 @@ struct SpanContext {
     }
     if (p.commit) ppu_commit();
     p.oam_buffer = p.oam_buffer_in;
-    p.s0hit_late = p.s0hit;
-    if (p.s0hit_pending2) {
-        p.s0hit_pending2 = 0;
-        p.s0hit = 1;
-    }
-    if (p.s0hit_pending1) {
-        p.s0hit_pending1 = 0;
-        p.s0hit_pending2 = 1;
-    }
+    ppu_s0hit_pipeline(p);
     p.ale = 0;
     p.wr = 0;
 }
