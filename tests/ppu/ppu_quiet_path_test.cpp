@@ -16,6 +16,7 @@
 #include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_internal.h"
+#include "runtime/snapshot.h"
 #include "support/test_support.h"
 
 namespace {
@@ -280,6 +281,44 @@ TEST(Deferral, HorizonStopsShortOfEveryLineEvent) {
     }
     hw_observe_line = -1;
     ppu_power_on();
+}
+
+// A snapshot restored in the middle of a frame while PPU steps are owed
+// (as a hook may do): the steps owed by the replaced state are dropped and
+// the frame then runs exactly as it does from that snapshot without them.
+TEST(Deferral, SnapshotRestoredMidFrameDropsOwedSteps) {
+    ASSERT_TRUE(ziztest::power_on_image(rendering_image(), 0));
+    hw_frame_done = 0;
+    auto run_frame = [](bool deferred, int stop_line) {
+        hw_lazy = deferred ? 1 : 0;
+        hw_ppu_horizon = 0;
+        while (!hw_frame_done && !(stop_line >= 0 && ppu.scanline == stop_line && hw_ppu_lag != 0))
+            cpu_interp_step();
+    };
+    for (int f = 0; f < 20; ++f) {
+        run_frame(false, -1);
+        hw_frame_done = 0;
+    }
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    ziz_snapshot_take(snap);
+
+    run_frame(false, -1);
+    hw_lazy_end();
+    const uint64_t want_hw = ziz_hw_state_hash();
+    const uint64_t want_mem = ziz_mem_state_hash();
+
+    ziz_snapshot_restore(snap);
+    hw_frame_done = 0;
+    run_frame(true, 120);
+    ASSERT_NE(hw_ppu_lag, 0u) << "stopped with steps owed";
+    ziz_snapshot_restore(snap);
+    hw_frame_done = 0;
+    run_frame(true, -1);
+    hw_lazy_end();
+    EXPECT_EQ(ziz_hw_state_hash(), want_hw);
+    EXPECT_EQ(ziz_mem_state_hash(), want_mem);
+    ziz_snapshot_free(snap);
 }
 
 class QuietPath : public testing::TestWithParam<int> {};

@@ -4,6 +4,7 @@
 
 #include "diag/field_table.h"
 #include "diag/trace.h"
+#include "machine/hw_bus.h"
 #include "ppu/palette.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_internal.h"
@@ -13,8 +14,10 @@ uint8_t ppu_quiet;
 uint8_t ppu_quiet_disabled;
 
 void ppu_set_quiet_paths(bool enabled) {
+    hw_ppu_sync();
     ppu_quiet_disabled = !enabled;
     ppu_quiet = 0;
+    hw_ppu_horizon = 0;
 }
 
 #define PPU_FIELD(f) {#f, static_cast<uint16_t>(offsetof(ZizPpu, f)), static_cast<uint16_t>(sizeof(ZizPpu::f))}
@@ -108,6 +111,10 @@ void ppu_power_on() {
 void ppu_state_reloaded() {
     ppu_sm_rest = 0;
     ppu_quiet = 0;
+    // Steps still owed belong to the state that was replaced, and how far
+    // the PPU may lag is measured again from the new position.
+    hw_ppu_lag = 0;
+    hw_ppu_horizon = 0;
 }
 
 uint64_t ppu_state_hash(uint64_t seed) { return ziz_field_table_hash(seed, &ppu, ppu_fields, std::size(ppu_fields)); }
