@@ -384,6 +384,16 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
             ticks -= n * 4;
             continue;
         }
+        const int line = p.scanline;
+        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338 &&
+            ((line >= 240 && line <= 260) || (!ppu_rendering() && ppu_sprite_line(line)))) {
+            const uint32_t room = static_cast<uint32_t>(339 - d);
+            const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
+            ppu_blank_span_quiet(line, d, d + static_cast<int>(n), watch ? &clock : nullptr);
+            if (!watch) clock.advance(4 * n);
+            ticks -= n * 4;
+            continue;
+        }
         if (watch) hw.cycles = clock.cycles;
         ppu_dot();
         ppu_half_dot();
@@ -466,17 +476,39 @@ inline void half_dot_pipelines(ZizPpu& p) {
 
 }  // namespace
 
-void ppu_half_dot() {
-    if (!ppu_quiet) {
-        full_half_dot();
-        return;
-    }
-    // Settled: no access chain in flight and the eval copies equal the show flags.
-    ZizPpu& p = ppu;
-    const bool rendering = ppu_rendering();
+namespace {
+
+// The half dot in the settled state: no access chain in flight and the eval
+// copies equal the show flags.
+inline void quiet_half_dot(ZizPpu& p, bool rendering) {
     half_dot_fetch_side(p, rendering);
     if (rendering) p.oam_buffer = p.oam_buffer_in;
     half_dot_pipelines(p);
     p.ale = 0;
     p.wr = 0;
+}
+
+}  // namespace
+
+void ppu_half_dot() {
+    if (!ppu_quiet) {
+        full_half_dot();
+        return;
+    }
+    quiet_half_dot(ppu, ppu_rendering());
+}
+
+void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
+    ZizPpu& p = ppu;
+    const bool rendering = ppu_rendering();
+    const bool idle = line < 240 || line == 261;
+    for (; d < end; ++d) {
+        if (clock) hw.cycles = clock->cycles;
+        if (idle)
+            idle_dot_quiet(line);
+        else
+            blank_dot_quiet();
+        if (clock) clock->advance(4);
+        quiet_half_dot(p, rendering);
+    }
 }

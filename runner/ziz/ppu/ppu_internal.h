@@ -224,6 +224,12 @@ inline void ppu_scroll_updates_quiet(int line, int d) {
 // call sees its own hw.cycles, and the clock moves on with the dots.
 void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock);
 
+// Dots d+1 .. end (2 <= d < end <= 339) of a line without background
+// fetches, each followed by its half dot, in the settled state: lines
+// 240-260, or lines 0-239 / 261 with rendering off. `clock` as for
+// ppu_render_span_quiet.
+void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock);
+
 // Sprite evaluation, sprite fetches and OAM corruption (ppu_sprites.cpp).
 void ppu_sprite_dot(int line, int dot);
 // ppu_sprite_dot under the same conditions as ppu_render_dot_quiet.
