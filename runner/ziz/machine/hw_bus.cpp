@@ -62,6 +62,14 @@ inline void ticks_fixed(std::integer_sequence<int, T...>) {
     ((hw.tick = static_cast<uint8_t>(T + 2), tick_fixed<A, T + 1>()), ...);
 }
 
+// Runs the owed PPU steps before the PPU is stepped directly or something
+// may observe or change what they depend on; how far it may lag is looked
+// at again afterwards.
+inline void sync_and_recheck() {
+    hw_ppu_sync();
+    hw_ppu_horizon = 0;
+}
+
 // Ticks 1-11 with the PPU steps owed: only tick 4 and 11 have other work.
 inline void run_ticks_1_to_11_owed() {
     if (hw_ppu_lag == 0) {
@@ -97,8 +105,7 @@ inline void run_ticks_1_to_11() {
 }
 
 inline void run_tick_0() {
-    hw_ppu_sync();
-    hw_ppu_horizon = 0;
+    sync_and_recheck();
     hw.tick = 1;
     switch (hw.align & 3) {
         case 0: tick_fixed<0, 0>(); break;
@@ -119,20 +126,12 @@ inline void run_remaining_ticks() {
         run_ticks_1_to_11();
         return;
     }
-    hw_ppu_sync();
-    hw_ppu_horizon = 0;
+    sync_and_recheck();
     while (hw.tick < 12) {
         int t = hw.tick;
         hw.tick = static_cast<uint8_t>(t + 1);
         run_tick(t);
     }
-}
-
-// Before an access that may observe or change what owed PPU steps depend
-// on: run them, and look again at how far the PPU may lag afterwards.
-inline void sync_for_access() {
-    hw_ppu_sync();
-    hw_ppu_horizon = 0;
 }
 
 inline void trace_access(uint16_t addr, uint8_t value, bool write) {
@@ -142,8 +141,7 @@ inline void trace_access(uint16_t addr, uint8_t value, bool write) {
 }  // namespace
 
 void run_tick(int t) {
-    hw_ppu_sync();
-    hw_ppu_horizon = 0;
+    sync_and_recheck();
     if (t == 0) {
         if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
     } else if (t == 4) {
@@ -244,7 +242,7 @@ void hw_clock_run_ticks(int n) {
 
 uint8_t hw_bus_read(uint16_t addr) {
     hw.data_driven = 0;
-    if (addr < 0x8000 && addr >= 0x2000) sync_for_access();
+    if (addr < 0x8000 && addr >= 0x2000) sync_and_recheck();
     if (addr >= 0x8000) {
         uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
         uint8_t value;
@@ -297,7 +295,7 @@ uint8_t hw_bus_read(uint16_t addr) {
 
 void hw_bus_write(uint16_t addr, uint8_t value) {
     trace_access(addr, value, true);
-    if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015) sync_for_access();
+    if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015) sync_and_recheck();
     if (addr <= 0x401F && hw_cart.mapper == 5) hw_cart_cpu_write(addr, value);
     if (addr < 0x2000) {
         uint32_t i = addr & 0x7FFu;

@@ -182,15 +182,9 @@ inline void render_dot_quiet(int line, uint16_t d) {
     p.dot = d;
     p.vset_latch1 = p.vset == 0;
     if (p.vset && !p.vset_latch2) p.vblank = 1;
-    p.overflow_late = p.overflow;
     p.blnk_latch = 0;
     p.pal_enable = 0;
-    const bool odd = dot & 1;
-    p.rd = !odd;
-    hw_cart_ppu_rd(!odd);
-    p.ale = odd;
-    p.oam_latch = p.oam_buffer;
-    if (p.oam2_reset) --p.oam2_reset;
+    ppu_render_latches_quiet(p, dot);
     ppu_sprite_dot_quiet(line, dot);
     ppu_shift_colors();
     ppu_render_dot_quiet(line, dot);
@@ -375,24 +369,24 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     while (ticks >= 4) {
         ZizPpu& p = ppu;
         const int d = p.dot;
-        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338 && ppu_rendering() && ppu_sprite_line(p.scanline) &&
-            (p.vset | p.vblank_pending) == 0) {
-            const uint32_t room = static_cast<uint32_t>(339 - d);
-            const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
-            ppu_render_span_quiet(p.scanline, d, d + static_cast<int>(n), watch ? &clock : nullptr);
-            if (!watch) clock.advance(4 * n);
-            ticks -= n * 4;
-            continue;
-        }
-        const int line = p.scanline;
-        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338 &&
-            ((line >= 240 && line <= 260) || (!ppu_rendering() && ppu_sprite_line(line)))) {
-            const uint32_t room = static_cast<uint32_t>(339 - d);
-            const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
-            ppu_blank_span_quiet(line, d, d + static_cast<int>(n), watch ? &clock : nullptr);
-            if (!watch) clock.advance(4 * n);
-            ticks -= n * 4;
-            continue;
+        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338) {
+            // Away from the line edges a settled line runs as one span: with
+            // fetches (rendering on a rendering line, the vertical-blank
+            // pipeline at rest) or without (every other line).
+            const int line = p.scanline;
+            const bool fetching = ppu_rendering() && ppu_sprite_line(line);
+            if (!fetching || (p.vset | p.vblank_pending) == 0) {
+                const uint32_t room = static_cast<uint32_t>(339 - d);
+                const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
+                PpuClock* span_clock = watch ? &clock : nullptr;
+                if (fetching)
+                    ppu_render_span_quiet(line, d, d + static_cast<int>(n), span_clock);
+                else
+                    ppu_blank_span_quiet(line, d, d + static_cast<int>(n), span_clock);
+                if (!watch) clock.advance(4 * n);
+                ticks -= n * 4;
+                continue;
+            }
         }
         if (watch) hw.cycles = clock.cycles;
         ppu_dot();
@@ -444,19 +438,6 @@ uint32_t ppu_deferrable_ticks() {
 
 namespace {
 
-// Half-dot steps 1-3: background shift, secondary-OAM address reset, commit.
-inline void half_dot_fetch_side(ZizPpu& p, bool rendering) {
-    const uint16_t dot = p.dot;
-    if ((static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) && rendering &&
-        ppu_sprite_line(p.scanline))
-        ppu_bg_shift();
-    if (p.oam2_reset && --p.oam2_reset == 0) {
-        p.oam2_addr = 0;
-        p.oam2_full = 0;
-    }
-    if (p.commit) ppu_commit();
-}
-
 // Half-dot step 5: the vertical-blank and sprite-0 pipelines.
 inline void half_dot_pipelines(ZizPpu& p) {
     p.vset = p.vblank_pending;
@@ -468,7 +449,7 @@ inline void half_dot_pipelines(ZizPpu& p) {
 // The full half dot: exact for every state.
 [[gnu::noinline]] void full_half_dot() {
     ZizPpu& p = ppu;
-    half_dot_fetch_side(p, ppu_rendering());
+    ppu_half_dot_fetch_side(p, ppu_rendering() && ppu_sprite_line(p.scanline));
     if (p.eval_bg | p.eval_spr | p.show_bg | p.show_spr) p.oam_buffer = p.oam_buffer_in;
     half_dot_pipelines(p);
     access_chain_half();
@@ -481,7 +462,7 @@ namespace {
 // The half dot in the settled state: no access chain in flight and the eval
 // copies equal the show flags.
 inline void quiet_half_dot(ZizPpu& p, bool rendering) {
-    half_dot_fetch_side(p, rendering);
+    ppu_half_dot_fetch_side(p, rendering && ppu_sprite_line(p.scanline));
     if (rendering) p.oam_buffer = p.oam_buffer_in;
     half_dot_pipelines(p);
     p.ale = 0;

@@ -188,6 +188,29 @@ struct PpuClock {
     }
 };
 
+// Half-dot steps 1-3: background shift, secondary-OAM address reset, commit.
+// `fetching`: rendering on a rendering line.
+inline void ppu_half_dot_fetch_side(ZizPpu& p, bool fetching) {
+    const uint16_t dot = p.dot;
+    if (fetching && (static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15)) ppu_bg_shift();
+    if (p.oam2_reset && --p.oam2_reset == 0) {
+        p.oam2_addr = 0;
+        p.oam2_full = 0;
+    }
+    if (p.commit) ppu_commit();
+}
+
+// The strobes and latches of a quiet rendering dot, after the advance.
+inline void ppu_render_latches_quiet(ZizPpu& p, int dot) {
+    p.overflow_late = p.overflow;
+    const bool odd = dot & 1;
+    p.rd = !odd;
+    hw_cart_ppu_rd(!odd);
+    p.ale = odd;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) --p.oam2_reset;
+}
+
 // The sprite-0 hit pipeline's half-dot step.
 inline void ppu_s0hit_pipeline(ZizPpu& p) {
     p.s0hit_late = p.s0hit;

@@ -559,7 +559,6 @@ void ppu_idle_dot_quiet(int line, int dot) {
 namespace {
 
 struct SpanContext {
-    bool mmc2;
     bool decay_per_dot;
     bool no_sprite_pixels;
     SpanLook look;
@@ -575,13 +574,7 @@ struct SpanContext {
     ppu_scroll_updates_quiet(line, d);
     const int dot = d + 1;
     p.dot = static_cast<uint16_t>(dot);
-    p.overflow_late = p.overflow;
-    const bool odd = dot & 1;
-    p.rd = !odd;
-    if (c.mmc2) hw_cart_ppu_rd(!odd);
-    p.ale = odd;
-    p.oam_latch = p.oam_buffer;
-    if (p.oam2_reset) --p.oam2_reset;
+    ppu_render_latches_quiet(p, dot);
     ppu_sprite_dot_quiet(line, dot);
     ppu_shift_colors();
     if (dot <= 256 && c.no_sprite_pixels) {
@@ -601,12 +594,7 @@ struct SpanContext {
         c.clock->advance(4);
     }
     // The half dot.
-    if (static_cast<uint16_t>(dot - 1) <= 256 || static_cast<uint16_t>(dot - 321) <= 15) ppu_bg_shift();
-    if (p.oam2_reset && --p.oam2_reset == 0) {
-        p.oam2_addr = 0;
-        p.oam2_full = 0;
-    }
-    if (p.commit) ppu_commit();
+    ppu_half_dot_fetch_side(p, true);
     p.oam_buffer = p.oam_buffer_in;
     ppu_s0hit_pipeline(p);
     p.ale = 0;
@@ -629,7 +617,6 @@ template <int kFirst, int kLast>
 [[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
     SpanContext c{};
-    c.mmc2 = hw_cart.mapper == 9 || hw_cart.mapper == 10;
     c.clock = clock;
     // vset and vblank_pending are 0 on these lines, so the vertical-blank
     // pipeline settles on its first step.
