@@ -408,15 +408,18 @@ bool hw_cart_nt_write(uint16_t addr, uint8_t value);
 uint16_t hw_cart_nt_a10(uint16_t vbus);
 // Called with the PPU address bus after every full dot while a12_watch is set.
 void hw_cart_ppu_addr_watched(uint16_t vbus);
-// The same, returning early where only an A12 change matters.
-inline void hw_cart_ppu_addr_watch(uint16_t vbus) {
+// Whether the board's watch only acts on a change of A12.
+inline bool hw_cart_watch_a12_edges_only() {
     switch (hw_cart.mapper) {
         case 1: case 155: case 4: case 118: case 119: case 48: case 64: case 158:
-            if (((vbus >> 12) & 1) == hw_cart.a12) return;
-            break;
+            return true;
         default:
-            break;
+            return false;
     }
+}
+// The same, returning early where only an A12 change matters.
+inline void hw_cart_ppu_addr_watch(uint16_t vbus) {
+    if (hw_cart_watch_a12_edges_only() && ((vbus >> 12) & 1) == hw_cart.a12) return;
     hw_cart_ppu_addr_watched(vbus);
 }
 // The watch may run after the CPU has moved on (with hw.cycles set back to

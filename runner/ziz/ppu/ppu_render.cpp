@@ -561,10 +561,219 @@ namespace {
 struct SpanContext {
     bool decay_per_dot;
     bool no_sprite_pixels;
+    bool groups;      // aligned 8-dot groups may run as one step (span_group)
+    bool edges_only;  // the address watch only acts on an A12 change
     SpanLook look;
     uint32_t counted;  // x-counter steps not yet applied
     PpuClock* clock;
 };
+
+// The address watch after a dot, with hw.cycles at the dot's cycle where
+// the board looks.
+[[gnu::always_inline]] inline void span_watch(SpanContext& c, uint16_t vbus) {
+    if (!c.clock) return;
+    if (!c.edges_only || ((vbus >> 12) & 1) != hw_cart.a12) {
+        hw.cycles = c.clock->cycles;
+        hw_cart_ppu_addr_watched(vbus);
+    }
+    c.clock->advance(4);
+}
+
+// Background read of a group fetch: the address latch holds the low byte
+// of `vb`, the read strobe is up, no write pulse (vram_read).
+inline uint8_t group_read(uint16_t vb) {
+    ZizPpu& p = ppu;
+    uint8_t value;
+    if (vb & 0x2000) {
+        value = static_cast<uint8_t>(vb);
+        if (!hw_cart_nt_read(vb, true, value)) value = p.ciram[(vb & 0x3FF) | ppu_nt_page(vb)];
+    } else if (hw_cart.chr_ciram_mask & (1u << ((vb >> 10) & 7))) {
+        value = ciram_pattern(vb);
+    } else {
+        value = hw_cart_chr_read(vb);
+    }
+    return value;
+}
+
+// The sprite side of a quiet rendering dot and its half dot.
+[[gnu::always_inline]] inline void group_sprite_dot(ZizPpu& p, int line, int dot) {
+    p.overflow_late = p.overflow;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) --p.oam2_reset;
+    ppu_sprite_dot_quiet(line, dot);
+    if (p.oam2_reset && --p.oam2_reset == 0) {
+        p.oam2_addr = 0;
+        p.oam2_full = 0;
+    }
+    p.oam_buffer = p.oam_buffer_in;
+}
+
+// Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
+// d + 8 <= 256), each with its half dot: what span_dot does eight times.
+// Three streams that share no state run one after the other: the sprite
+// side dot by dot, the pixels from the shifters as they stand at the
+// group's start (the tile fetched here only reaches them after the last
+// shift), then the four fetches and their commits.
+[[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    for (int j = 1; j <= 8; ++j) group_sprite_dot(p, line, d + j);
+
+    // Background pixels of the eight dots, the first in bit 7: the pixel of
+    // dot d+1+j sits at bit 15 - fine_x after j shifts.
+    const unsigned sh = 8u - (p.fine_x & 7u);
+    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
+    const bool bg_on = c.look.bg_from <= d + 1;
+    const uint32_t lo8 = bg_on ? (p.bg_lo >> sh) & 0xFF : 0;
+    const uint32_t hi8 = bg_on ? (p.bg_hi >> sh) & 0xFF : 0;
+    const uint32_t al8 = ((((p.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
+    const uint32_t ah8 = ((((p.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
+
+    uint64_t slo, shi;
+    std::memcpy(&slo, p.spr_lo, 8);
+    std::memcpy(&shi, p.spr_hi, 8);
+    // Colours of dots d-2 .. d+8 (both pipelines): the first three are
+    // already in the pipelines, bytes 2, 1, 0.
+    uint8_t colour[11], bg_colour[11];
+    colour[0] = p.color[2];
+    colour[1] = p.color[1];
+    colour[2] = p.color[0];
+    bg_colour[0] = ppu_background_color[2];
+    bg_colour[1] = ppu_background_color[1];
+    bg_colour[2] = ppu_background_color[0];
+    const uint8_t* palette = p.palette;
+    uint8_t* const bg_row = &hw_frame_bg[line][d];
+    uint8_t pix[8];
+    for (int j = 0; j < 8; ++j) {
+        const unsigned b = 7u - static_cast<unsigned>(j);
+        pix[j] = static_cast<uint8_t>(((lo8 >> b) & 1) | (((hi8 >> b) & 1) << 1));
+        const unsigned pal = pix[j] ? (((al8 >> b) & 1) | (((ah8 >> b) & 1) << 1)) : 0;
+        bg_row[j] = pix[j] != 0;
+        bg_colour[3 + j] = colour[3 + j] = palette[pal * 4 + pix[j]] & 0x3F;
+        pix[j] = static_cast<uint8_t>(pal * 4 + pix[j]);  // palette index from here on
+    }
+    if ((slo | shi) == 0) {
+        // No sprite pixel: the shifters stay empty and only the x counters run.
+        c.counted += 8;
+        p.s0hit_late = p.s0hit;
+        if (p.s0hit_pending1 | p.s0hit_pending2) {
+            p.s0hit_late = 1;
+            p.s0hit = 1;
+            p.s0hit_pending1 = 0;
+            p.s0hit_pending2 = 0;
+        }
+    } else {
+        if (c.counted) {
+            count_sprites_down(c.counted);
+            c.counted = 0;
+        }
+        SpriteWords sw = load_sprites();
+        uint64_t spr_attr;
+        std::memcpy(&spr_attr, p.spr_attr, 8);
+        uint8_t s0hit = p.s0hit, s0late = p.s0hit_late, pend1 = p.s0hit_pending1, pend2 = p.s0hit_pending2;
+        uint8_t can_s0hit = p.can_s0hit;
+        const bool spr_on = p.show_spr != 0;
+        const bool spr8 = p.show_spr8 != 0;
+        const bool s0_ok = p.show_bg && p.cur_has_s0;
+        for (int j = 0; j < 8; ++j) {
+            const int dot = d + 1 + j;
+            if ((sw.lo | sw.hi | sw.x) != 0) {
+                if (spr_on && (dot > 8 || spr8)) {
+                    const uint64_t front = (sw.lo | sw.hi) & kBytes80 & zero_bytes(sw.x);
+                    if (front) {
+                        const int bit = std::countr_zero(front);
+                        const int chosen = bit >> 3;
+                        const uint8_t q = static_cast<uint8_t>((((sw.hi >> bit) & 1) << 1) | ((sw.lo >> bit) & 1));
+                        const uint8_t attr = static_cast<uint8_t>(spr_attr >> (chosen * 8));
+                        const bool opaque = (pix[j] & 3) != 0;
+                        if (chosen == 0 && opaque && s0_ok && can_s0hit && dot <= 255 && (dot > 8 || spr8)) {
+                            pend1 = 1;
+                            can_s0hit = 0;
+                        }
+                        if (!opaque || !(attr & 0x20))
+                            colour[3 + j] = palette[((attr & 3) | 4) * 4 + q] & 0x3F;
+                    }
+                }
+                const uint64_t zero = (zero_bytes(sw.x) >> 7) * 0xFF;
+                sw.lo = (sw.lo & ~zero) | ((sw.lo << 1) & kBytesFE & zero);
+                sw.hi = (sw.hi & ~zero) | ((sw.hi << 1) & kBytesFE & zero);
+                sw.x -= ~zero & kBytes01;
+            }
+            // The half dot's sprite-0 hit pipeline.
+            s0late = s0hit;
+            if (pend2) {
+                pend2 = 0;
+                s0hit = 1;
+            }
+            if (pend1) {
+                pend1 = 0;
+                pend2 = 1;
+            }
+        }
+        std::memcpy(p.spr_lo, &sw.lo, 8);
+        std::memcpy(p.spr_hi, &sw.hi, 8);
+        std::memcpy(p.spr_x, &sw.x, 8);
+        p.s0hit = s0hit;
+        p.s0hit_late = s0late;
+        p.s0hit_pending1 = pend1;
+        p.s0hit_pending2 = pend2;
+        p.can_s0hit = can_s0hit;
+    }
+    // Output of dots d+1 .. d+8: pixels d-3 .. d+4, three dots behind.
+    const uint8_t grey = c.look.grey_mask;
+    const uint16_t emph = c.look.emph;
+    uint16_t* const index_row = &hw_frame_index[line][d - 3];
+    uint32_t* const argb_row = &frame_background[line][d - 3];
+    for (int k = 0; k < 8; ++k) {
+        index_row[k] = static_cast<uint16_t>(emph | (colour[k] & grey));
+        argb_row[k] = hw_palette_argb[(bg_colour[k] & grey) | emph];
+    }
+    for (int k = 0; k < 4; ++k) {
+        p.color[k] = colour[10 - k];
+        ppu_background_color[k] = bg_colour[10 - k];
+    }
+
+    // The fetches: name, attribute, then both pattern planes, with the
+    // address watch after each dot (it may bank CHR on an A12 change).
+    const auto watch = [&c](uint16_t vb) { span_watch(c, vb); };
+    const uint16_t v = p.v;
+    const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
+    watch(name_addr);
+    const uint8_t name = group_read(name_addr);
+    watch(static_cast<uint16_t>((name_addr & 0xFF00) | name));
+    const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+    watch(attr_addr);
+    const uint8_t attr_byte = group_read(attr_addr);
+    watch(static_cast<uint16_t>((attr_addr & 0xFF00) | attr_byte));
+    const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
+    watch(pattern);
+    const uint8_t lo = group_read(pattern);
+    watch(static_cast<uint16_t>((pattern & 0xFF00) | lo));
+    watch(static_cast<uint16_t>(pattern | 8));
+    const uint8_t hi = group_read(static_cast<uint16_t>(pattern | 8));
+    watch(static_cast<uint16_t>((pattern & 0xFF00) | hi));
+    p.par_chr = static_cast<uint16_t>(pattern | 8);
+    p.octal_latch = static_cast<uint8_t>(pattern | 8);
+    p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
+    p.fetch_data = hi;
+    p.attribute = static_cast<uint8_t>((attr_byte >> (v & 2) >> ((v >> 4) & 4)) & 3);
+    p.lo_plane = lo;
+    p.hi_plane = hi;
+    p.attr_latch = p.attribute;
+    // Eight shifts, then the new tile in the low bytes.
+    p.bg_lo = static_cast<uint16_t>((p.bg_lo << 8) | lo);
+    p.bg_hi = static_cast<uint16_t>((p.bg_hi << 8) | hi);
+    p.attr_lo = static_cast<uint16_t>((p.attr_lo << 8) | fill_lo);
+    p.attr_hi = static_cast<uint16_t>((p.attr_hi << 8) | fill_hi);
+    p.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+    p.commit = 0;
+
+    // The strobes as the last dot and its half dot leave them.
+    p.dot = static_cast<uint16_t>(d + 8);
+    p.rd = 1;
+    p.ale = 0;
+    p.wr = 0;
+}
 
 // One dot and its half dot of ppu_render_span_quiet; d is the dot before
 // the advance.
@@ -588,11 +797,7 @@ struct SpanContext {
         ppu_render_dot_quiet(line, dot);
     }
     if (c.decay_per_dot) ppu_io_decay_step();
-    if (c.clock) {
-        hw.cycles = c.clock->cycles;
-        hw_cart_ppu_addr_watch(p.vbus);
-        c.clock->advance(4);
-    }
+    span_watch(c, p.vbus);
     // The half dot.
     ppu_half_dot_fetch_side(p, true);
     p.oam_buffer = p.oam_buffer_in;
@@ -606,9 +811,17 @@ struct SpanContext {
 template <int kFirst, int kLast>
 [[gnu::always_inline]] inline void span_segment(int line, int& d, int end, SpanContext& c) {
     const int stop = end < kLast ? end : kLast;
-    for (; d < stop; ++d) {
+    while (d < stop) {
         if (d + 1 < kFirst || d + 1 > kLast) __builtin_unreachable();
+        if constexpr (kLast <= 256) {
+            if (c.groups && (d & 7) == 0 && d + 8 <= stop) {
+                span_group(line, d, c);
+                d += 8;
+                continue;
+            }
+        }
         span_dot(line, d, c);
+        ++d;
     }
 }
 
@@ -634,6 +847,11 @@ template <int kFirst, int kLast>
     std::memcpy(&hi, p.spr_hi, 8);
     c.no_sprite_pixels = (lo | hi) == 0;
     c.look = span_look();
+    // Groups leave out the per-dot decay and /RD calls, and run the address
+    // watch after the sprite side and pixels: only where that changes nothing.
+    c.edges_only = hw_cart_watch_a12_edges_only();
+    c.groups = line < 240 && !c.decay_per_dot && hw_cart.mapper != 9 && hw_cart.mapper != 10 &&
+               (!clock || c.edges_only);
     span_segment<3, 64>(line, d, end, c);
     span_segment<65, 256>(line, d, end, c);
     span_segment<257, 320>(line, d, end, c);
