@@ -1,5 +1,6 @@
 // PPU bus access, background fetch pipeline, pixel composition, palette
 // corruption and the frame buffers.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -579,6 +580,15 @@ struct SpanContext {
     c.clock->advance(4);
 }
 
+// Bit 7 - k of the index in bit 0 of byte k: eight pixels of a shifter
+// window, first dot in byte 0.
+constexpr auto kSpreadBits = [] {
+    std::array<uint64_t, 256> t{};
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 8; ++k) t[x] |= static_cast<uint64_t>((x >> (7 - k)) & 1) << (8 * k);
+    return t;
+}();
+
 // Background read of a group fetch: the address latch holds the low byte
 // of `vb`, the read strobe is up, no write pulse (vram_read).
 inline uint8_t group_read(uint16_t vb) {
@@ -608,6 +618,63 @@ inline uint8_t group_read(uint16_t vb) {
     p.oam_buffer = p.oam_buffer_in;
 }
 
+// Dots dot and dot+1 (dot odd, 3 <= dot <= 61) of the secondary-OAM clear
+// on a visible line, sprite side, with the reset counter at rest.
+inline void group_clear_pair(ZizPpu& p) {
+    p.overflow_late = p.overflow;
+    p.oam_latch = 0xFF;  // the even dot's latch; the odd dot's is overwritten
+    p.oam_buffer_in = 0xFF;
+    p.oam_buffer = 0xFF;
+    p.oam2[p.oam2_addr & 31] = 0xFF;
+    if (!p.oam2_full) ppu_oam2_step();
+}
+
+// Dots dot and dot+1 (dot odd, 67 <= dot <= 253) of the evaluation walk on
+// a visible line, sprite side, when the walk is between sprites (or has
+// wrapped) and the sprite at oam_addr is not on the line: false, changing
+// nothing, when that does not hold.
+inline bool group_eval_pair(ZizPpu& p, int line) {
+    if (p.oam2_reset | p.eval_odd_corrupt) return false;
+    const uint8_t a = p.oam_addr;
+    const uint8_t y = p.oam[a];
+    const uint8_t c = p.oam2_addr & 31;
+    if (p.eval_wrapped) {
+        p.oam_addr = static_cast<uint8_t>((a & 0xFC) + 4);
+    } else {
+        if (p.eval_tick != 0) return false;
+        const uint16_t row = static_cast<uint16_t>((line & 0xFF) - y);
+        if (!p.eval_nine && row < (p.sprite16 ? 16 : 8)) return false;
+        if (!p.oam2_full) p.oam2[c] = y;
+        p.sprite_row = row;
+        const uint8_t next = (p.eval_nine || !p.oam2_full) ? static_cast<uint8_t>((a & 0xFC) + 4)
+                                                          : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
+        p.oam_addr = next;
+        p.eval_wrapped = next < a && next < 4;
+    }
+    p.overflow_late = p.overflow;
+    p.oam_latch = y;
+    p.oam_buffer_in = p.oam2[c];
+    p.oam_buffer = p.oam_buffer_in;
+    return true;
+}
+
+// The sprite side of dots d+1 .. d+8, two at a time where a pair has a
+// short form.
+[[gnu::always_inline]] inline void group_sprite_side(ZizPpu& p, int line, int d) {
+    for (int dot = d + 1; dot < d + 9; dot += 2) {
+        if (dot >= 3 && dot <= 61) {
+            if (p.oam2_reset == 0) {
+                group_clear_pair(p);
+                continue;
+            }
+        } else if (dot >= 67 && dot <= 253) {
+            if (group_eval_pair(p, line)) continue;
+        }
+        group_sprite_dot(p, line, dot);
+        group_sprite_dot(p, line, dot + 1);
+    }
+}
+
 // Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
 // d + 8 <= 256), each with its half dot: what span_dot does eight times.
 // Three streams that share no state run one after the other: the sprite
@@ -616,7 +683,7 @@ inline uint8_t group_read(uint16_t vb) {
 // shift), then the four fetches and their commits.
 [[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
-    for (int j = 1; j <= 8; ++j) group_sprite_dot(p, line, d + j);
+    group_sprite_side(p, line, d);
 
     // Background pixels of the eight dots, the first in bit 7: the pixel of
     // dot d+1+j sits at bit 15 - fine_x after j shifts.
@@ -642,16 +709,16 @@ inline uint8_t group_read(uint16_t vb) {
     bg_colour[1] = ppu_background_color[1];
     bg_colour[2] = ppu_background_color[0];
     const uint8_t* palette = p.palette;
-    uint8_t* const bg_row = &hw_frame_bg[line][d];
-    uint8_t pix[8];
-    for (int j = 0; j < 8; ++j) {
-        const unsigned b = 7u - static_cast<unsigned>(j);
-        pix[j] = static_cast<uint8_t>(((lo8 >> b) & 1) | (((hi8 >> b) & 1) << 1));
-        const unsigned pal = pix[j] ? (((al8 >> b) & 1) | (((ah8 >> b) & 1) << 1)) : 0;
-        bg_row[j] = pix[j] != 0;
-        bg_colour[3 + j] = colour[3 + j] = palette[pal * 4 + pix[j]] & 0x3F;
-        pix[j] = static_cast<uint8_t>(pal * 4 + pix[j]);  // palette index from here on
-    }
+    // Palette index of each dot's background pixel, one byte per dot; the
+    // attribute bits only count where the pixel is opaque.
+    const uint32_t opaque = lo8 | hi8;
+    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
+                         (kSpreadBits[ah8 & opaque] << 3);
+    const uint64_t opaque_bytes = kSpreadBits[opaque];
+    std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j)
+        bg_colour[3 + j] = colour[3 + j] = palette[(pix >> (8 * j)) & 0xFF] & 0x3F;
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += 8;
@@ -675,6 +742,7 @@ inline uint8_t group_read(uint16_t vb) {
         const bool spr_on = p.show_spr != 0;
         const bool spr8 = p.show_spr8 != 0;
         const bool s0_ok = p.show_bg && p.cur_has_s0;
+#pragma GCC unroll 8
         for (int j = 0; j < 8; ++j) {
             const int dot = d + 1 + j;
             if ((sw.lo | sw.hi | sw.x) != 0) {
@@ -685,7 +753,7 @@ inline uint8_t group_read(uint16_t vb) {
                         const int chosen = bit >> 3;
                         const uint8_t q = static_cast<uint8_t>((((sw.hi >> bit) & 1) << 1) | ((sw.lo >> bit) & 1));
                         const uint8_t attr = static_cast<uint8_t>(spr_attr >> (chosen * 8));
-                        const bool opaque = (pix[j] & 3) != 0;
+                        const bool opaque = ((pix >> (8 * j)) & 3) != 0;
                         if (chosen == 0 && opaque && s0_ok && can_s0hit && dot <= 255 && (dot > 8 || spr8)) {
                             pend1 = 1;
                             can_s0hit = 0;
@@ -724,6 +792,7 @@ inline uint8_t group_read(uint16_t vb) {
     const uint16_t emph = c.look.emph;
     uint16_t* const index_row = &hw_frame_index[line][d - 3];
     uint32_t* const argb_row = &frame_background[line][d - 3];
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         index_row[k] = static_cast<uint16_t>(emph | (colour[k] & grey));
         argb_row[k] = hw_palette_argb[(bg_colour[k] & grey) | emph];
