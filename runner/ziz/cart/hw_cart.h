@@ -408,6 +408,18 @@ bool hw_cart_nt_write(uint16_t addr, uint8_t value);
 uint16_t hw_cart_nt_a10(uint16_t vbus);
 // Called with the PPU address bus after every full dot while a12_watch is set.
 void hw_cart_ppu_addr_watched(uint16_t vbus);
+// Whether $6000-$7FFF is only the RAM window (or nothing) on this board, in
+// a bank no PPU activity changes: an access there neither sees nor changes
+// anything of the PPU's.
+inline bool hw_cart_wram_window_plain() {
+    switch (hw_cart.mapper) {
+        case 0: case 2: case 3: case 4: case 7: case 9: case 10: case 13: case 66: case 76: case 88: case 94:
+        case 95: case 118: case 119: case 154: case 206:
+            return true;
+        default:
+            return false;
+    }
+}
 // Whether the board's watch only acts on a change of A12.
 inline bool hw_cart_watch_a12_edges_only() {
     switch (hw_cart.mapper) {

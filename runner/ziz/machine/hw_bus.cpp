@@ -242,7 +242,7 @@ void hw_clock_run_ticks(int n) {
 
 uint8_t hw_bus_read(uint16_t addr) {
     hw.data_driven = 0;
-    if (addr < 0x8000 && addr >= 0x2000) sync_and_recheck();
+    if (addr < 0x8000 && addr >= 0x2000 && !(addr >= 0x6000 && hw_cart_wram_window_plain())) sync_and_recheck();
     if (addr >= 0x8000) {
         uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
         uint8_t value;
@@ -295,7 +295,9 @@ uint8_t hw_bus_read(uint16_t addr) {
 
 void hw_bus_write(uint16_t addr, uint8_t value) {
     trace_access(addr, value, true);
-    if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015) sync_and_recheck();
+    if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015 &&
+        !(addr >= 0x6000 && addr < 0x8000 && hw_cart_wram_window_plain()))
+        sync_and_recheck();
     if (addr <= 0x401F && hw_cart.mapper == 5) hw_cart_cpu_write(addr, value);
     if (addr < 0x2000) {
         uint32_t i = addr & 0x7FFu;

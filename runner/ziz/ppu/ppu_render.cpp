@@ -804,7 +804,11 @@ inline bool group_eval_pair(ZizPpu& p, int line) {
 
     // The fetches: name, attribute, then both pattern planes, with the
     // address watch after each dot (it may bank CHR on an A12 change).
-    const auto watch = [&c](uint16_t vb) { span_watch(c, vb); };
+    // A board that acts only on an A12 change sees none while A12 stays low.
+    const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
+    const auto watch = [&c, watch_idle](uint16_t vb) {
+        if (!watch_idle) span_watch(c, vb);
+    };
     const uint16_t v = p.v;
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
     watch(name_addr);
@@ -821,6 +825,7 @@ inline bool group_eval_pair(ZizPpu& p, int line) {
     watch(static_cast<uint16_t>(pattern | 8));
     const uint8_t hi = group_read(static_cast<uint16_t>(pattern | 8));
     watch(static_cast<uint16_t>((pattern & 0xFF00) | hi));
+    if (watch_idle && c.clock) c.clock->advance(32);
     p.par_chr = static_cast<uint16_t>(pattern | 8);
     p.octal_latch = static_cast<uint8_t>(pattern | 8);
     p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
