@@ -1,6 +1,7 @@
-// The quiet dot paths must leave every observable field and buffer exactly
-// as the full dot machine does: the same programs run with and without them
-// and the machine state is compared every frame, at all four alignments.
+// The quiet dot paths and the APU's idle steps must leave every observable
+// field and buffer exactly as the full machine does: the same programs run
+// with and without them and the machine state is compared every frame, at
+// all four alignments.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apu/apu.h"
 #include "cart/hw_cart.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
@@ -192,8 +194,10 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
     Run r;
     const bool quiet = mode != Mode::Full;
     ppu_set_quiet_paths(quiet);
+    apu_set_idle_steps(quiet);
     if (!ziztest::power_on_image(image, static_cast<uint8_t>(align))) {
         ppu_set_quiet_paths(true);
+        apu_set_idle_steps(true);
         ADD_FAILURE() << "image refused";
         return r;
     }
@@ -218,6 +222,7 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
         r.frames.push_back({ziz_hw_state_hash(), ziz_mem_state_hash(), buffers_hash()});
     }
     ppu_set_quiet_paths(true);
+    apu_set_idle_steps(true);
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include "machine/hw_bus.h"
 
 uint8_t apu_length_settled;
+uint32_t apu_idle_steps;
 
 namespace {
 
@@ -271,10 +272,53 @@ void channel_timers() {
     if (t.period >= 2) t.output = static_cast<uint8_t>(t.step < 16 ? 15 - t.step : t.step - 16);
 }
 
+bool idle_steps_on = true;
+
+// How many steps after this one have nothing to do but count: no port
+// shift or latch, no pending delay, flag or clock, no frame-counter event
+// and no DMC output clock before them, sound off.
+uint32_t idle_run() {
+    const ZizApu& a = apu;
+    if (!idle_steps_on || apu_audio.enabled || !apu_length_settled) return 0;
+    if (a.strobe | a.strobed | a.shift_delay[0] | a.shift_delay[1] | a.frame_irq_clear | a.dmc_start_delay |
+        a.dmc_enable_delay | a.quarter | a.half | a.dmc_dma_cooldown)
+        return 0;
+    if (a.reset_delay <= 127) return 0;
+    // The next frame-counter value with work.
+    static constexpr uint16_t four[] = {7457, 14913, 22371, 29828};
+    static constexpr uint16_t five[] = {7457, 14913, 22371, 37281};
+    const uint16_t* events = a.five_step ? five : four;
+    uint32_t frame_room = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (events[i] > a.counter) {
+            frame_room = events[i] - a.counter - 1u;
+            break;
+        }
+    }
+    // The get step that takes the DMC timer to 0 (it moves by 2 per get;
+    // the next step is a get when put is 0).
+    const uint16_t t = a.dmc_timer;
+    if (t < 2 || (t & 1)) return 0;
+    const uint32_t dmc_room = a.put ? t - 1u : t - 2u;
+    return frame_room < dmc_room ? frame_room : dmc_room;
+}
+
 }  // namespace
+
+void apu_set_idle_steps(bool on) {
+    idle_steps_on = on;
+    apu_idle_steps = 0;
+}
 
 void apu_cycle() {
     ZizApu& a = apu;
+    if (apu_idle_steps) {
+        --apu_idle_steps;
+        if (!a.put) a.dmc_timer = static_cast<uint16_t>(a.dmc_timer - 2);
+        ++a.counter;
+        a.put ^= 1;
+        return;
+    }
     apu_ports_shift_step();
 
     if (a.put) {
@@ -317,6 +361,7 @@ void apu_cycle() {
     }
 
     a.put ^= 1;
+    apu_idle_steps = idle_run();
 }
 
 void apu_sample_irq() {
@@ -325,6 +370,7 @@ void apu_sample_irq() {
 }
 
 uint8_t apu_read_status() {
+    apu_idle_steps = 0;
     uint8_t v = static_cast<uint8_t>((apu.dmc_irq ? 0x80 : 0) | (apu.frame_irq ? 0x40 : 0) | (hw.internal_bus & 0x20) |
                                      ((apu.dmc_enable && apu.dmc_bytes) ? 0x10 : 0));
     for (int i = 0; i < 4; ++i)
@@ -362,6 +408,7 @@ void write_4015(uint8_t value) {
 void apu_write(uint16_t addr, uint8_t value) {
     ZizApu& a = apu;
     apu_length_settled = 0;
+    apu_idle_steps = 0;
     if (addr <= 0x400F) a.reg[addr & 0xF] = value;
     switch (addr) {
         case 0x4001:

@@ -150,6 +150,8 @@ void apu_state_dump(FILE* out);
 
 // Per-cycle entry points of the clock and the bus.
 void apu_cycle();
+// Test switch: every step runs in full (no idle steps).
+void apu_set_idle_steps(bool on);
 void apu_sample_irq();
 uint8_t apu_read_status();
 void apu_write(uint16_t addr, uint8_t value);

@@ -62,6 +62,7 @@ void apu_audio_emit(double x) {
 void apu_audio_enable(bool on, int rate) {
     ZizApuAudio& a = apu_audio;
     a.enabled = on && rate > 0;
+    apu_idle_steps = 0;
     if (!a.enabled) return;
     const double r = rate;
     const double dt = 1.0 / r;

@@ -2,6 +2,7 @@
 // whole cycles, reading on the APU's get half-cycles and writing on its put
 // half-cycles.
 #include "apu/apu.h"
+#include "apu/apu_internal.h"
 #include "diag/trace.h"
 #include "machine/hw_bus.h"
 
@@ -47,6 +48,7 @@ bool dma_wants_cycle() { return hw.cpu_reading && (apu.oam_dma || dmc_fetch_want
 
 void dma_cycle() {
     ZizApu& a = apu;
+    apu_idle_steps = 0;
     if (ziz_trace_enabled) ziz_trace_dma(false);
     if (a.oam_dma && a.oam_dma_first) {
         a.oam_dma_first = 0;

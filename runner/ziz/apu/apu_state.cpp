@@ -71,6 +71,7 @@ const ZizApuField apu_fields[APU_FIELD_COUNT] = {
 void apu_power_on() {
     std::memset(&apu, 0, sizeof apu);
     apu_length_settled = 0;
+    apu_idle_steps = 0;
     apu.put = 1;
     apu.reset_delay = 255;
     apu.dmc_rate = 428;
@@ -88,6 +89,7 @@ void apu_power_on() {
 
 void* apu_state_ptr(size_t* size) {
     apu_length_settled = 0;  // the caller may write the record
+    apu_idle_steps = 0;
     if (size) *size = sizeof apu;
     return &apu;
 }
