@@ -253,6 +253,30 @@ void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock);
 // ppu_render_span_quiet.
 void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock);
 
+// Pattern address of the sprite being fetched; bit 3 selects the plane.
+inline uint16_t ppu_sprite_pattern_addr(bool high_plane) {
+    const ZizPpu& p = ppu;
+    unsigned r = p.sprite_row & 7;
+    if (p.load_attr & 0x80) r ^= 7;
+    unsigned a;
+    if (p.sprite16) {
+        a = ((p.load_tile & 1u) << 12) | (p.par_chr & 0x0FE8u) |
+            (((p.sprite_row & 8u) << 1) ^ ((p.load_attr >> 7) << 4u)) | r;
+    } else {
+        a = (static_cast<unsigned>(p.sprite_table) << 12) | (p.par_chr & 0x0FF8u) | r;
+    }
+    a &= ~8u;
+    if (high_plane) a |= 8u;
+    return static_cast<uint16_t>(a);
+}
+
+inline uint8_t ppu_reverse_bits(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+    return b;
+}
+
 // Sprite evaluation, sprite fetches and OAM corruption (ppu_sprites.cpp).
 void ppu_sprite_dot(int line, int dot);
 // ppu_sprite_dot under the same conditions as ppu_render_dot_quiet.

@@ -675,6 +675,70 @@ inline bool group_eval_pair(ZizPpu& p, int line) {
     }
 }
 
+// Eight half-dot steps of the sprite-0 hit pipeline with no new hit.
+inline void s0hit_pipeline_8(ZizPpu& p) {
+    p.s0hit_late = p.s0hit;
+    if (p.s0hit_pending1 | p.s0hit_pending2) {
+        p.s0hit_late = 1;
+        p.s0hit = 1;
+        p.s0hit_pending1 = 0;
+        p.s0hit_pending2 = 0;
+    }
+}
+
+// The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
+// both pattern planes with their commits, the eight background shifts
+// (filling the attribute shifters with `fill_lo` / `fill_hi`) and the
+// strobes as the last dot and its half dot leave them.
+[[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c, uint32_t fill_lo,
+                                                    uint32_t fill_hi) {
+    // The fetches: name, attribute, then both pattern planes, with the
+    // address watch after each dot (it may bank CHR on an A12 change).
+    // A board that acts only on an A12 change sees none while A12 stays low.
+    const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
+    const auto watch = [&c, watch_idle](uint16_t vb) {
+        if (!watch_idle) span_watch(c, vb);
+    };
+    const uint16_t v = p.v;
+    const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
+    watch(name_addr);
+    const uint8_t name = group_read(name_addr);
+    watch(static_cast<uint16_t>((name_addr & 0xFF00) | name));
+    const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+    watch(attr_addr);
+    const uint8_t attr_byte = group_read(attr_addr);
+    watch(static_cast<uint16_t>((attr_addr & 0xFF00) | attr_byte));
+    const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
+    watch(pattern);
+    const uint8_t lo = group_read(pattern);
+    watch(static_cast<uint16_t>((pattern & 0xFF00) | lo));
+    watch(static_cast<uint16_t>(pattern | 8));
+    const uint8_t hi = group_read(static_cast<uint16_t>(pattern | 8));
+    watch(static_cast<uint16_t>((pattern & 0xFF00) | hi));
+    if (watch_idle && c.clock) c.clock->advance(32);
+    p.par_chr = static_cast<uint16_t>(pattern | 8);
+    p.octal_latch = static_cast<uint8_t>(pattern | 8);
+    p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
+    p.fetch_data = hi;
+    p.attribute = static_cast<uint8_t>((attr_byte >> (v & 2) >> ((v >> 4) & 4)) & 3);
+    p.lo_plane = lo;
+    p.hi_plane = hi;
+    p.attr_latch = p.attribute;
+    // Eight shifts, then the new tile in the low bytes.
+    p.bg_lo = static_cast<uint16_t>((p.bg_lo << 8) | lo);
+    p.bg_hi = static_cast<uint16_t>((p.bg_hi << 8) | hi);
+    p.attr_lo = static_cast<uint16_t>((p.attr_lo << 8) | fill_lo);
+    p.attr_hi = static_cast<uint16_t>((p.attr_hi << 8) | fill_hi);
+    p.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+    p.commit = 0;
+
+    // The strobes as the last dot and its half dot leave them.
+    p.dot = static_cast<uint16_t>(d + 8);
+    p.rd = 1;
+    p.ale = 0;
+    p.wr = 0;
+}
+
 // Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
 // d + 8 <= 256), each with its half dot: what span_dot does eight times.
 // Three streams that share no state run one after the other: the sprite
@@ -722,13 +786,7 @@ inline bool group_eval_pair(ZizPpu& p, int line) {
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += 8;
-        p.s0hit_late = p.s0hit;
-        if (p.s0hit_pending1 | p.s0hit_pending2) {
-            p.s0hit_late = 1;
-            p.s0hit = 1;
-            p.s0hit_pending1 = 0;
-            p.s0hit_pending2 = 0;
-        }
+        s0hit_pipeline_8(p);
     } else {
         if (c.counted) {
             count_sprites_down(c.counted);
@@ -802,47 +860,112 @@ inline bool group_eval_pair(ZizPpu& p, int line) {
         ppu_background_color[k] = bg_colour[10 - k];
     }
 
-    // The fetches: name, attribute, then both pattern planes, with the
-    // address watch after each dot (it may bank CHR on an A12 change).
-    // A board that acts only on an A12 change sees none while A12 stays low.
-    const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
-    const auto watch = [&c, watch_idle](uint16_t vb) {
-        if (!watch_idle) span_watch(c, vb);
-    };
-    const uint16_t v = p.v;
-    const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
-    watch(name_addr);
-    const uint8_t name = group_read(name_addr);
-    watch(static_cast<uint16_t>((name_addr & 0xFF00) | name));
-    const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
-    watch(attr_addr);
-    const uint8_t attr_byte = group_read(attr_addr);
-    watch(static_cast<uint16_t>((attr_addr & 0xFF00) | attr_byte));
-    const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
-    watch(pattern);
-    const uint8_t lo = group_read(pattern);
-    watch(static_cast<uint16_t>((pattern & 0xFF00) | lo));
-    watch(static_cast<uint16_t>(pattern | 8));
-    const uint8_t hi = group_read(static_cast<uint16_t>(pattern | 8));
-    watch(static_cast<uint16_t>((pattern & 0xFF00) | hi));
-    if (watch_idle && c.clock) c.clock->advance(32);
-    p.par_chr = static_cast<uint16_t>(pattern | 8);
-    p.octal_latch = static_cast<uint8_t>(pattern | 8);
-    p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
-    p.fetch_data = hi;
-    p.attribute = static_cast<uint8_t>((attr_byte >> (v & 2) >> ((v >> 4) & 4)) & 3);
-    p.lo_plane = lo;
-    p.hi_plane = hi;
-    p.attr_latch = p.attribute;
-    // Eight shifts, then the new tile in the low bytes.
-    p.bg_lo = static_cast<uint16_t>((p.bg_lo << 8) | lo);
-    p.bg_hi = static_cast<uint16_t>((p.bg_hi << 8) | hi);
-    p.attr_lo = static_cast<uint16_t>((p.attr_lo << 8) | fill_lo);
-    p.attr_hi = static_cast<uint16_t>((p.attr_hi << 8) | fill_hi);
-    p.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
-    p.commit = 0;
+    group_fetch_tile(p, d, c, fill_lo, fill_hi);
+}
 
-    // The strobes as the last dot and its half dot leave them.
+// Dots d+1 .. d+8 (d = 320 or 328): the fetch group of one of the next
+// line's first two tiles, with the reset counter at rest. No pixel is
+// composed; the sprite side latches the secondary-OAM byte at its address
+// each dot.
+[[gnu::always_inline]] inline void span_group_next_tile(int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    const uint8_t b = p.oam2[p.oam2_addr & 31];
+    p.overflow_late = p.overflow;
+    p.oam_latch = b;
+    p.oam_buffer_in = b;
+    p.oam_buffer = b;
+    // Both colour pipelines fill with their newest colour.
+    std::memset(p.color + 1, p.color[0], 3);
+    std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
+    s0hit_pipeline_8(p);
+    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
+    group_fetch_tile(p, d, c, fill_lo, fill_hi);
+}
+
+// Dots d+1 .. d+8 (264 <= d <= 312): the fetches of sprite slot
+// (d - 256) / 8 on a visible line, with the reset counter at rest. Two
+// garbage name fetches, then the pattern planes; the sprite side walks
+// secondary OAM as it goes. No pixel is composed.
+[[gnu::always_inline]] inline void span_sprite_slot(int line, int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    if (c.counted) {
+        count_sprites_down(c.counted);
+        c.counted = 0;
+    }
+    const int i = (d - 256) >> 3;
+    const int h = p.sprite16 ? 16 : 8;
+    const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
+    const auto oam2_step = [&p] {
+        if (!p.oam2_full) ppu_oam2_step();
+    };
+    // Each dot: the latch takes the byte of the last half dot, the next byte
+    // comes from secondary OAM, the dot's own work, the watch, the half dot.
+    uint8_t in = 0;
+    const auto begin = [&p, &in] {
+        p.oam_latch = p.oam_buffer;
+        in = p.oam2[p.oam2_addr & 31];
+    };
+    const auto end = [&p, &in, &c] {
+        span_watch(c, p.vbus);
+        p.oam_buffer = in;
+    };
+    const auto pattern_byte = [&p, h](uint16_t a) {
+        uint8_t b = group_read(a);
+        p.vbus = static_cast<uint16_t>((a & 0xFF00) | b);
+        if (p.load_attr & 0x40) b = ppu_reverse_bits(b);
+        return p.sprite_row < h ? b : static_cast<uint8_t>(0);
+    };
+    const auto commit_tile = [&p] { p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (p.load_tile << 4)); };
+
+    begin();  // 0: name address
+    p.vbus = name_addr;
+    oam2_step();
+    end();
+    begin();  // 1: garbage name fetch
+    p.sprite_row = static_cast<uint16_t>((line & 0xFF) - p.oam_buffer);
+    p.fetch_data = group_read(name_addr);
+    p.vbus = static_cast<uint16_t>((name_addr & 0xFF00) | p.fetch_data);
+    oam2_step();
+    end();
+    commit_tile();
+    begin();  // 2: tile number
+    p.load_tile = p.oam_buffer;
+    p.vbus = name_addr;
+    oam2_step();
+    end();
+    begin();  // 3: attributes, garbage name fetch
+    p.spr_attr[i] = p.load_attr = p.oam_buffer;
+    p.fetch_data = group_read(name_addr);
+    p.vbus = static_cast<uint16_t>((name_addr & 0xFF00) | p.fetch_data);
+    end();
+    commit_tile();
+    begin();  // 4: x, low plane address
+    p.spr_x[i] = p.oam_buffer;
+    p.par_chr = p.vbus = ppu_sprite_pattern_addr(false);
+    end();
+    begin();  // 5: low plane
+    p.par_chr = ppu_sprite_pattern_addr(false);
+    p.spr_lo[i] = pattern_byte(p.par_chr);
+    end();
+    begin();  // 6: high plane address
+    p.par_chr = p.vbus = ppu_sprite_pattern_addr(true);
+    end();
+    begin();  // 7: high plane
+    p.par_chr = ppu_sprite_pattern_addr(true);
+    p.spr_hi[i] = pattern_byte(p.par_chr);
+    oam2_step();
+    end();
+
+    p.octal_latch = static_cast<uint8_t>(p.par_chr);
+    p.oam_buffer_in = in;
+    p.overflow_late = p.overflow;
+    p.cur_has_s0 = p.next_has_s0;
+    p.oam_addr = 0;
+    std::memset(p.color + 1, p.color[0], 3);
+    std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
+    s0hit_pipeline_8(p);
+    p.commit = 0;
     p.dot = static_cast<uint16_t>(d + 8);
     p.rd = 1;
     p.ale = 0;
@@ -890,6 +1013,18 @@ template <int kFirst, int kLast>
         if constexpr (kLast <= 256) {
             if (c.groups && (d & 7) == 0 && d + 8 <= stop) {
                 span_group(line, d, c);
+                d += 8;
+                continue;
+            }
+        } else if constexpr (kFirst == 257) {
+            if (c.groups && (d & 7) == 0 && d >= 264 && d + 8 <= stop && ppu.oam2_reset == 0) {
+                span_sprite_slot(line, d, c);
+                d += 8;
+                continue;
+            }
+        } else if constexpr (kFirst == 321) {
+            if (c.groups && (d & 7) == 0 && d + 8 <= stop && ppu.oam2_reset == 0) {
+                span_group_next_tile(d, c);
                 d += 8;
                 continue;
             }

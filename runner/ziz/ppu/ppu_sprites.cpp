@@ -166,36 +166,12 @@ inline void eval_dot(int line, int dot) {
     }
 }
 
-// Pattern address of the sprite being fetched; bit 3 selects the plane.
-inline uint16_t sprite_pattern_addr(bool high_plane) {
-    const ZizPpu& p = ppu;
-    unsigned r = p.sprite_row & 7;
-    if (p.load_attr & 0x80) r ^= 7;
-    unsigned a;
-    if (p.sprite16) {
-        a = ((p.load_tile & 1u) << 12) | (p.par_chr & 0x0FE8u) |
-            (((p.sprite_row & 8u) << 1) ^ ((p.load_attr >> 7) << 4u)) | r;
-    } else {
-        a = (static_cast<unsigned>(p.sprite_table) << 12) | (p.par_chr & 0x0FF8u) | r;
-    }
-    a &= ~8u;
-    if (high_plane) a |= 8u;
-    return static_cast<uint16_t>(a);
-}
-
-inline uint8_t reverse_bits(uint8_t b) {
-    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-    return b;
-}
-
 // A fetched sprite pattern byte; rows outside the sprite (empty slots) give 0.
 inline uint8_t sprite_pattern_byte() {
     ZizPpu& p = ppu;
     const int h = p.sprite16 ? 16 : 8;
     uint8_t b = vram_fetch();
-    if (p.load_attr & 0x40) b = reverse_bits(b);
+    if (p.load_attr & 0x40) b = ppu_reverse_bits(b);
     return p.sprite_row < h ? b : 0;
 }
 
@@ -232,18 +208,18 @@ inline void fetch_dot(int line, int dot) {
                 break;
             case 4:
                 p.spr_x[i] = p.oam_buffer;
-                p.par_chr = p.vbus = sprite_pattern_addr(false);
+                p.par_chr = p.vbus = ppu_sprite_pattern_addr(false);
                 break;
             case 5:
-                p.par_chr = sprite_pattern_addr(false);
+                p.par_chr = ppu_sprite_pattern_addr(false);
                 p.vbus = static_cast<uint16_t>((p.par_chr & 0xFF00) | p.octal_latch);
                 p.spr_lo[i] = sprite_pattern_byte();
                 break;
             case 6:
-                p.par_chr = p.vbus = sprite_pattern_addr(true);
+                p.par_chr = p.vbus = ppu_sprite_pattern_addr(true);
                 break;
             default:
-                p.par_chr = sprite_pattern_addr(true);
+                p.par_chr = ppu_sprite_pattern_addr(true);
                 p.vbus = static_cast<uint16_t>((p.par_chr & 0xFF00) | p.octal_latch);
                 p.spr_hi[i] = sprite_pattern_byte();
                 if (!p.oam2_full) ppu_oam2_step();
