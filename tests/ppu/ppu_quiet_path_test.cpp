@@ -253,6 +253,66 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
 // However far the PPU may lag, it never runs into a line event window
 // (vertical-blank set and frame end, vertical-blank clear, the observed
 // line), even when the odd-frame skip brings the event a dot closer.
+// MMC3: the clocks that cannot raise the IRQ, and a horizon that stops
+// before the sprite fetches of the first line whose A12 rises may take the
+// counter to 0 (at most 16 rises a line), however far that is.
+TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
+    struct Case {
+        uint8_t enable, counter, reload, latch;
+        uint32_t clocks;
+    };
+    const Case cases[] = {
+        {0, 5, 0, 9, UINT32_MAX},  // IRQ off
+        {1, 1, 0, 9, 0},           // the next clock leaves 0
+        {1, 40, 0, 9, 39},
+        {1, 0, 0, 0, 0},           // reload to 0 raises at once
+        {1, 0, 0, 200, 200},       // reload, then 200 more
+        {1, 7, 1, 100, 100},       // a pending reload wins over the count
+    };
+    constexpr int kLine = 341, kFrame = 262 * 341;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "counter " << int(k.counter) << " reload " << int(k.reload) << " latch "
+                                        << int(k.latch));
+        ppu_power_on();
+        hw_cart = ZizCart{};
+        hw_cart.mapper = 4;
+        hw_cart.a12_watch = 1;
+        hw_cart.irq_enable = k.enable;
+        hw_cart.irq_counter = k.counter;
+        hw_cart.irq_reload = k.reload;
+        hw_cart.irq_latch = k.latch;
+        ASSERT_EQ(hw_cart_a12_clocks_before_irq(), k.clocks);
+        ppu.show_bg = ppu.show_spr = 1;
+        uint32_t longest = 0;  // from the start of a rendering line
+        for (int pos = 0; pos < kFrame; pos += 13) {
+            ppu.scanline = static_cast<uint16_t>(pos / kLine);
+            ppu.dot = static_cast<uint16_t>(pos % kLine);
+            ppu_quiet = 1;
+            const uint32_t ticks = ppu_deferrable_ticks();
+            if (pos / kLine < 200 && pos % kLine < 200) longest = std::max(longest, ticks);
+            if (ticks == 0 || k.clocks == UINT32_MAX) continue;
+            // Sprite lines whose fetch window is still ahead, in order; the
+            // first one that 16 rises a line may reach the IRQ on is closed.
+            uint32_t passable = k.clocks / 16;
+            for (int ahead = 0, line = pos / kLine; ahead <= 262; ++ahead, line = (line + 1) % 262) {
+                const bool sprite_line = line < 240 || line == 261;
+                const int start = line * kLine + 256 + (ahead > 0 && line * kLine + 322 < pos ? kFrame : 0);
+                if (!sprite_line || start + 66 < pos) continue;
+                if (passable-- == 0) {
+                    ASSERT_LT(pos + static_cast<int>(ticks / 4), start)
+                        << "position " << pos / kLine << "/" << pos % kLine << " lags into line " << line;
+                    break;
+                }
+            }
+        }
+        ppu_quiet = 0;
+        if (k.clocks >= 100) EXPECT_GT(longest, 4u * 5 * kLine) << "a far IRQ leaves lags over several lines";
+        if (k.clocks == 0) EXPECT_LT(longest, 4u * kLine) << "a near IRQ keeps the next window exact";
+    }
+    hw_cart = ZizCart{};
+    ppu_power_on();
+}
+
 TEST(Deferral, HorizonStopsShortOfEveryLineEvent) {
     ppu_power_on();
     constexpr int kLine = 341, kFrame = 262 * 341;

@@ -263,9 +263,13 @@ bool hw_cart_a12_may_run_late() {
     }
 }
 
-bool hw_cart_a12_irq_armed() {
+uint32_t hw_cart_a12_clocks_before_irq() {
     const ZizCart& c = hw_cart;
-    return (c.mapper == 4 || c.mapper == 118 || c.mapper == 119) && c.irq_enable;
+    if (!((c.mapper == 4 || c.mapper == 118 || c.mapper == 119) && c.irq_enable)) return UINT32_MAX;
+    // The clock that leaves the counter at 0 raises the IRQ; a reload
+    // (pending, or from 0) takes one clock first.
+    if (c.irq_reload || c.irq_counter == 0) return c.irq_latch;
+    return static_cast<uint32_t>(c.irq_counter) - 1;
 }
 
 void hw_cart_ppu_addr_watched(uint16_t vbus) {

@@ -436,9 +436,11 @@ inline void hw_cart_ppu_addr_watch(uint16_t vbus) {
 }
 // The watch may run after the CPU has moved on (with hw.cycles set back to
 // the dot's cycle): it changes nothing the CPU sees, except the IRQ while
-// hw_cart_a12_irq_armed.
+// the IRQ, within the A12 clocks counted by hw_cart_a12_clocks_before_irq.
 bool hw_cart_a12_may_run_late();
-bool hw_cart_a12_irq_armed();
+// How many A12 counter clocks from now cannot raise the cartridge IRQ
+// (UINT32_MAX while the IRQ is off).
+uint32_t hw_cart_a12_clocks_before_irq();
 
 // Queries of the native-code dispatcher.
 bool hw_prg_is_rom(uint16_t addr);

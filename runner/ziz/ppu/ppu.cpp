@@ -402,6 +402,10 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     hw.cycles = now;
 }
 
+// Filtered A12 rises in one line's sprite fetches are at least 7 dots
+// apart (the filter wants A12 low for 3 CPU cycles); a bound with room.
+constexpr uint32_t kMaxA12ClocksPerLine = 16;
+
 uint32_t ppu_deferrable_ticks() {
     if (!ppu_quiet) return 0;
     constexpr int32_t kLine = 341;
@@ -422,14 +426,29 @@ uint32_t ppu_deferrable_ticks() {
     window(241 * kLine, 241 * kLine + 8);
     window(261 * kLine, 261 * kLine + 4);
     if (hw_observe_line >= 0 && hw_observe_line < 262) window(hw_observe_line * kLine, hw_observe_line * kLine + 2);
-    if (hw_cart.a12_watch && ppu_rendering() && hw_cart_a12_irq_armed()) {
+    const uint32_t safe_clocks = hw_cart.a12_watch && ppu_rendering() ? hw_cart_a12_clocks_before_irq() : UINT32_MAX;
+    if (safe_clocks != UINT32_MAX) {
         // A12 rises may raise the cartridge IRQ: the pattern fetches with
         // A12 set run exact (the sprite fetches of each rendering line, or
-        // everywhere when the background uses $1000).
+        // everywhere when the background uses $1000), except on the lines
+        // whose clocks the counter cannot reach 0 with.
         if (ppu.bg_table) return 0;
-        const int32_t line = ppu.scanline;
-        for (const int32_t l : {line, line + 1, 261, 0})
-            if (l < 262 && ppu_sprite_line(l)) window(l * kLine + 256, l * kLine + 322);
+        uint32_t safe_lines = safe_clocks / kMaxA12ClocksPerLine;
+        int32_t l = ppu.scanline;
+        bool next_frame = false;
+        for (int n = 0; n <= 262; ++n) {
+            if (ppu_sprite_line(l) && (next_frame || pos <= l * kLine + 322)) {
+                if (safe_lines == 0) {
+                    window(l * kLine + 256, l * kLine + 322);
+                    break;
+                }
+                --safe_lines;
+            }
+            if (++l == 262) {
+                l = 0;
+                next_frame = true;
+            }
+        }
     }
     // The odd-frame skip can bring an event one dot closer; keep a margin.
     const int32_t dots = nearest - 4;
