@@ -418,6 +418,7 @@ private:
             s += fmt("        // %s $%04X\n", name.c_str(), op.length == 3 ? ab : b1);
         s += fmt("        if (hw_frame_done == 1) {\n            cpu.pc = 0x%04X;\n            return;\n        }\n", pc);
         if (v_.hook_checks[pc - base_]) s += hook_check(pc);
+        s += fast_path(op, pc);
         s += fmt("        if (cpu_fetch_rom(0x%04X, 0x%02X)) {\n            cpu.pc = 0x%04X;\n            goto irq;\n        }\n",
                  pc, opcode, pc);
 
@@ -548,6 +549,228 @@ private:
         return s;
     }
 
+    // Whether every address in [lo, lo + count) is internal RAM.
+    static bool all_ram(uint32_t lo, uint32_t count) { return lo + count <= 0x2000; }
+
+    // The whole-instruction form of an instruction whose accesses are all to
+    // internal RAM and PRG ROM, taken while the bus allows it (hw_fast_room):
+    // the same effects and the same machine state as its cycles, in one
+    // step. Empty where the instruction has no such form.
+    std::string fast_path(const OpInfo& op, uint16_t pc) {
+        const std::string name = op.name;
+        const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
+        const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
+        const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
+        const uint16_t next = static_cast<uint16_t>(pc + op.length);
+        // Stores into RAM never exit, unless the exit floor is that low.
+        const bool stores_ok = floor_ >= 0x2000;
+        std::string body;       // statements; `n`, `ea` and the last access set by them
+        std::string check;      // a run-time condition on peeked values, or empty
+        std::string peek;       // side-effect-free set-up for `check`
+        uint32_t most = 0;      // the cycle count tested for room
+        std::string cycles;     // expression of the cycles run
+        std::string last;       // hw_fast_cycles arguments after n
+        std::string after = go(next, "            ", false);
+        auto index_reg = [&](Mode m) { return (m == Mode::ZPY || m == Mode::ABSY || m == Mode::IZY) ? 'y' : 'x'; };
+        // Effective address of a data access; false where it may leave RAM
+        // or is not known before the instruction runs.
+        auto data_address = [&](Mode mode, bool store, uint32_t* count) -> bool {
+            switch (mode) {
+                case Mode::ZP:
+                    peek += fmt("            constexpr uint16_t ea = 0x%02X;\n", b1);
+                    *count = 3;
+                    cycles = "3";
+                    return true;
+                case Mode::ZPX:
+                case Mode::ZPY:
+                    peek += fmt("            const uint16_t ea = static_cast<uint8_t>(0x%02X + cpu.%c);\n", b1,
+                                index_reg(mode));
+                    *count = 4;
+                    cycles = "4";
+                    return true;
+                case Mode::ABS:
+                    if (!all_ram(ab, 1)) return false;
+                    peek += fmt("            constexpr uint16_t ea = 0x%04X;\n", ab);
+                    *count = 4;
+                    cycles = "4";
+                    return true;
+                case Mode::ABSX:
+                case Mode::ABSY:
+                    if (!all_ram(ab, 256)) return false;
+                    peek += fmt("            const uint16_t ea = static_cast<uint16_t>(0x%04X + cpu.%c);\n", ab,
+                                index_reg(mode));
+                    *count = 5;
+                    cycles = (store || b1 == 0) ? (store ? "5" : "4")
+                                                : fmt("(%u + ((0x%02X + cpu.%c) > 0xFF ? 1u : 0u))", 4u, b1,
+                                                      index_reg(mode));
+                    return true;
+                case Mode::IZX:
+                    peek += fmt("            const uint8_t ptr = static_cast<uint8_t>(0x%02X + cpu.x);\n", b1);
+                    peek += "            const uint16_t ea = static_cast<uint16_t>(hw_fast_ram(ptr) | "
+                            "hw_fast_ram(static_cast<uint8_t>(ptr + 1)) << 8);\n";
+                    check = "ea < 0x2000";
+                    *count = 6;
+                    cycles = "6";
+                    return true;
+                case Mode::IZY:
+                    peek += fmt("            const unsigned sum = hw_fast_ram(0x%02X) + cpu.y;\n", b1);
+                    peek += fmt("            const uint16_t ea = static_cast<uint16_t>((hw_fast_ram(0x%02X) << 8) + sum);\n",
+                                static_cast<uint8_t>(b1 + 1));
+                    check = "ea < 0x2000";
+                    *count = 6;
+                    cycles = store ? "6" : "(5u + (sum > 0xFF ? 1u : 0u))";
+                    return true;
+                default:
+                    return false;
+            }
+        };
+        uint32_t count = 0;
+        switch (op.kind) {
+            case Kind::IMPL: {
+                if (name == "CLI") return "";
+                const char* effect = implied_effect(name, op.mode);
+                if (!effect) return "";
+                most = 2;
+                cycles = "2";
+                body = std::string("            ") + effect + "\n";
+                last = fmt("0x%04X, true, 0x%02X", (pc + 1) & 0xFFFF, b1);
+                break;
+            }
+            case Kind::READ: {
+                const char* effect = read_effect(name);
+                if (!effect) return "";
+                if (op.mode == Mode::IMM) {
+                    most = 2;
+                    cycles = "2";
+                    body = fmt("            const uint8_t m = 0x%02X;\n", b1);
+                    last = fmt("0x%04X, true, m", (pc + 1) & 0xFFFF);
+                } else {
+                    if (!data_address(op.mode, false, &count)) return "";
+                    most = count;
+                    body = "            const uint8_t m = hw_fast_ram(ea);\n";
+                    last = "ea, true, m";
+                }
+                body += std::string("            ") + effect + "\n";
+                break;
+            }
+            case Kind::STORE: {
+                if (!stores_ok) return "";
+                const char* value = name == "STA"   ? "cpu.a"
+                                    : name == "STX" ? "cpu.x"
+                                    : name == "STY" ? "cpu.y"
+                                                    : "static_cast<uint8_t>(cpu.a & cpu.x)";
+                if (!data_address(op.mode, true, &count)) return "";
+                most = count;
+                body = fmt("            const uint8_t m = %s;\n            hw_fast_ram_write(ea, m);\n", value);
+                last = "ea, false, m";
+                break;
+            }
+            case Kind::RMW: {
+                if (!stores_ok) return "";
+                const char* effect = rmw_effect(name);
+                if (!effect || op.mode == Mode::IZX || op.mode == Mode::IZY || op.mode == Mode::ABSY) return "";
+                if (!data_address(op.mode, true, &count)) return "";
+                most = count + 2;
+                cycles = fmt("%u", most);
+                body = "            uint8_t m = hw_fast_ram(ea);\n";
+                body += std::string("            ") + effect + "\n";
+                body += "            hw_fast_ram_write(ea, m);\n";
+                last = "ea, false, m";
+                break;
+            }
+            case Kind::BRANCH: {
+                const uint16_t after_pc = static_cast<uint16_t>(pc + 2);
+                const uint16_t target = static_cast<uint16_t>(after_pc + static_cast<int8_t>(b1));
+                const bool cross = ((after_pc ^ target) & 0xFF00) != 0;
+                const uint16_t dummy = static_cast<uint16_t>((after_pc & 0xFF00) | (target & 0xFF));
+                std::string s = "        if (hw_fast_room(4)) {\n";
+                s += fmt("            if (%s) {\n", branch_condition(name));
+                if (cross)
+                    s += fmt("                hw_fast_cycles(4, 0x%04X, true, 0x%02X);\n", dummy, rom(dummy));
+                else
+                    s += fmt("                hw_fast_cycles(3, 0x%04X, true, 0x%02X);\n", after_pc, rom(after_pc));
+                s += go(target, "                ", false);
+                s += "            }\n";
+                s += fmt("            hw_fast_cycles(2, 0x%04X, true, 0x%02X);\n", (pc + 1) & 0xFFFF, b1);
+                s += after;
+                s += "        }\n";
+                return s;
+            }
+            case Kind::JMP:
+                most = 3;
+                cycles = "3";
+                last = fmt("0x%04X, true, 0x%02X", (pc + 2) & 0xFFFF, b2);
+                after = go(ab, "            ", false);
+                break;
+            case Kind::JSR: {
+                const uint16_t ret = static_cast<uint16_t>(pc + 2);
+                most = 6;
+                cycles = "6";
+                body = fmt("            hw_fast_ram_write(static_cast<uint16_t>(0x100 | cpu.s), 0x%02X);\n", ret >> 8);
+                body += fmt("            hw_fast_ram_write(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s - 1)), "
+                            "0x%02X);\n",
+                            ret & 0xFF);
+                body += "            cpu.s = static_cast<uint8_t>(cpu.s - 2);\n";
+                last = fmt("0x%04X, true, 0x%02X", ret, b2);
+                after = go(ab, "            ", false);
+                break;
+            }
+            case Kind::RTS:
+                most = 6;
+                cycles = "6";
+                peek = "            const uint16_t ret = static_cast<uint16_t>(hw_fast_ram(static_cast<uint16_t>(0x100 | "
+                       "static_cast<uint8_t>(cpu.s + 1))) | hw_fast_ram(static_cast<uint16_t>(0x100 | "
+                       "static_cast<uint8_t>(cpu.s + 2))) << 8);\n"
+                       "            uint8_t m;\n";
+                check = "hw_fast_plain_byte(ret, &m)";
+                body = "            cpu.s = static_cast<uint8_t>(cpu.s + 2);\n";
+                last = "ret, true, m";
+                after = "            cpu.pc = static_cast<uint16_t>(ret + 1);\n            return;\n";
+                break;
+            case Kind::PHA:
+                if (!stores_ok) return "";
+                most = 3;
+                cycles = "3";
+                body = "            const uint16_t ea = static_cast<uint16_t>(0x100 | cpu.s);\n"
+                       "            const uint8_t m = cpu.a;\n"
+                       "            hw_fast_ram_write(ea, m);\n"
+                       "            --cpu.s;\n";
+                last = "ea, false, m";
+                break;
+            case Kind::PLA:
+                most = 4;
+                cycles = "4";
+                body = "            ++cpu.s;\n"
+                       "            const uint16_t ea = static_cast<uint16_t>(0x100 | cpu.s);\n"
+                       "            const uint8_t m = hw_fast_ram(ea);\n"
+                       "            nz(cpu.a = m);\n";
+                last = "ea, true, m";
+                break;
+            default:
+                return "";
+        }
+        std::string s = fmt("        if (hw_fast_room(%u)) {\n", most);
+        std::string inner = peek;
+        std::string tail = body + fmt("            hw_fast_cycles(%s, %s);\n", cycles.c_str(), last.c_str()) + after;
+        if (check.empty()) {
+            s += inner + tail;
+        } else {
+            s += inner + fmt("            if (%s) {\n", check.c_str());
+            // indent the tail one level
+            std::string indented;
+            size_t start = 0;
+            while (start < tail.size()) {
+                size_t end = tail.find('\n', start);
+                if (end == std::string::npos) end = tail.size();
+                indented += "    " + tail.substr(start, end - start) + "\n";
+                start = end + 1;
+            }
+            s += indented + "            }\n";
+        }
+        s += "        }\n";
+        return s;
+    }
+
     // SHY, SHX, SHA, TAS: the value is ANDed with the base's high byte plus
     // one unless DMA stole cycles before the dummy read, and an index carry
     // replaces the address's high byte with that AND.
@@ -623,7 +846,7 @@ std::string Program::bank_unit(int bank) const {
     std::string out = fmt("// Translated code of PRG bank $%02X of %s. Generated by ziz_gen; do not edit.\n",
                           bank, desc_.program_name.c_str());
     if (!bank_has_code(bank)) return out + "// This bank has no translated code.\n";
-    out += "#include <cstdint>\n\n#include \"diag/trace.h\"\n#include \"runtime/native_index.h\"\n\n";
+    out += "#include <cstdint>\n\n#include \"diag/trace.h\"\n#include \"machine/hw_fast.h\"\n#include \"runtime/native_index.h\"\n\n";
     out += UNIT_ROUTINES_DECL;
     std::vector<const View*> mine;
     for (const auto& [key, v] : views_)

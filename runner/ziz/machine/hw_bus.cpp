@@ -22,6 +22,7 @@ uint8_t hw_observe_hit;
 uint8_t hw_frame_end_hit;
 
 uint8_t hw_lazy;
+uint8_t hw_fast_ok;
 uint32_t hw_ppu_lag;
 uint32_t hw_ppu_horizon;
 namespace {
@@ -162,6 +163,7 @@ void run_tick(int t) {
 }
 
 void hw_cycle_start(uint16_t addr, int kind) {
+    hw_fast_ok = 0;
     hw.cpu_addr = addr;
     hw.cpu_reading = kind == HW_CYCLE_READ;
     hw_dma_stalls = 0;
@@ -226,6 +228,7 @@ void hw_ppu_catch_up() {
 }
 
 void hw_lazy_end() {
+    hw_fast_ok = 0;
     hw_ppu_sync();
     hw_lazy = 0;
     hw_ppu_horizon = 0;
@@ -344,6 +347,7 @@ void hw_power_on(uint8_t align) {
     hw_ppu_lag = 0;
     hw_ppu_horizon = 0;
     hw_lazy = 0;
+    hw_fast_ok = 0;
     hw.align = align & 3;
     hw_dma_stalls = 0;
     hw_frame_done = 0;

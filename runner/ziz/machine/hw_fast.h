@@ -1,0 +1,67 @@
+// Whole instructions without the cycle-by-cycle bus. Translated code that
+// knows an instruction touches only internal RAM and PRG ROM may run it in
+// one step, when nothing else on the bus has work during its cycles: the
+// PPU steps are owed anyway, the APU only counts, no DMA, board clock,
+// tracer or interrupt is in play. The machine state afterwards is the one
+// the cycle-by-cycle path leaves.
+#pragma once
+
+#include <cstdint>
+
+#include "apu/apu.h"
+#include "apu/apu_internal.h"
+#include "cart/hw_cart.h"
+#include "machine/hw_bus.h"
+
+// 1 once hw_fast_check has found the conditions met; every bus cycle clears it.
+extern uint8_t hw_fast_ok;
+// Tests the conditions that hold until the next bus cycle (see above) and
+// sets hw_fast_ok.
+bool hw_fast_check();
+
+// Whether the next `n` cycles may run in one step.
+inline bool hw_fast_room(uint32_t n) {
+    if (!hw_fast_ok && !hw_fast_check()) return false;
+    return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
+}
+
+// Accounts `n` cycles run in one step (n <= the room tested); the last one
+// accessed `addr` (reading when `read`) with `value` on the bus.
+inline void hw_fast_cycles(uint32_t n, uint16_t addr, bool read, uint8_t value) {
+    hw.cycles += n;
+    hw_ppu_lag += 12 * n;
+    ZizApu& a = apu;
+    // The APU's idle steps: a get step first while put is 0.
+    a.dmc_timer = static_cast<uint16_t>(a.dmc_timer - 2 * ((n + (a.put ? 0u : 1u)) / 2));
+    a.counter = static_cast<uint16_t>(a.counter + n);
+    a.put ^= n & 1;
+    apu_idle_steps -= n;
+    hw.cpu_addr = addr;
+    hw.cpu_reading = read;
+    hw.data_bus = value;
+    hw.internal_bus = value;
+    hw.data_driven = 1;  // every read of such an instruction is answered
+    hw_dma_stalls = 0;
+}
+
+inline uint8_t hw_fast_ram(uint16_t addr) { return hw.ram[addr & 0x7FF]; }
+
+inline void hw_fast_ram_write(uint16_t addr, uint8_t value) {
+    const uint32_t i = addr & 0x7FFu;
+    if (hw_code_watch[i] && hw.ram[i] != value) hw_code_write(i, value);
+    hw.ram[i] = value;
+}
+
+// The byte a read of `addr` gets from internal RAM or mapped PRG ROM;
+// false for any other address.
+inline bool hw_fast_plain_byte(uint16_t addr, uint8_t* value) {
+    if (addr < 0x2000) {
+        *value = hw.ram[addr & 0x7FF];
+        return true;
+    }
+    if (addr < 0x8000) return false;
+    const uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
+    if (off & (HW_PRG_OPEN | HW_PRG_WRAM)) return false;
+    *value = hw_cart.prg_data[off | (addr & 0xFFFu)];
+    return true;
+}
