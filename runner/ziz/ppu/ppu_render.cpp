@@ -661,7 +661,53 @@ inline bool group_eval_pair(ZizPpu& p, int line) {
 // The sprite side of dots d+1 .. d+8, two at a time where a pair has a
 // short form.
 [[gnu::always_inline]] inline void group_sprite_side(ZizPpu& p, int line, int d) {
-    for (int dot = d + 1; dot < d + 9; dot += 2) {
+    int dot = d + 1;
+    if (dot >= 67 && d + 8 <= 254 && (p.oam2_reset | p.eval_odd_corrupt) == 0) {
+        // The walk between sprites, pair after pair, in registers: a sprite
+        // off the line moves the address on; after the wrap only the
+        // address moves. It stops at a sprite on the line.
+        uint8_t a = p.oam_addr;
+        bool wrapped = p.eval_wrapped != 0;
+        const bool scan = p.eval_tick == 0;
+        const bool full = p.oam2_full != 0;
+        const bool nine = p.eval_nine != 0;
+        const uint16_t h = p.sprite16 ? 16 : 8;
+        uint8_t y = 0, scanned_y = 0;
+        uint16_t row = 0;
+        bool any = false, any_scanned = false;
+        for (; dot < d + 9; dot += 2) {
+            const uint8_t next_y = p.oam[a];
+            if (wrapped) {
+                a = static_cast<uint8_t>((a & 0xFC) + 4);
+            } else {
+                const uint16_t r = static_cast<uint16_t>((line & 0xFF) - next_y);
+                if (!scan || (!nine && r < h)) break;
+                const uint8_t next = (nine || !full) ? static_cast<uint8_t>((a & 0xFC) + 4)
+                                                     : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
+                wrapped = next < a && next < 4;
+                a = next;
+                scanned_y = next_y;
+                row = r;
+                any_scanned = true;
+            }
+            y = next_y;
+            any = true;
+        }
+        if (any) {
+            const uint8_t c = p.oam2_addr & 31;
+            if (any_scanned) {
+                if (!full) p.oam2[c] = scanned_y;
+                p.sprite_row = row;
+            }
+            p.oam_addr = a;
+            p.eval_wrapped = wrapped;
+            p.overflow_late = p.overflow;
+            p.oam_latch = y;
+            p.oam_buffer_in = p.oam2[c];
+            p.oam_buffer = p.oam_buffer_in;
+        }
+    }
+    for (; dot < d + 9; dot += 2) {
         if (dot >= 3 && dot <= 61) {
             if (p.oam2_reset == 0) {
                 group_clear_pair(p);
@@ -763,15 +809,6 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     uint64_t slo, shi;
     std::memcpy(&slo, p.spr_lo, 8);
     std::memcpy(&shi, p.spr_hi, 8);
-    // Colours of dots d-2 .. d+8 (both pipelines): the first three are
-    // already in the pipelines, bytes 2, 1, 0.
-    uint8_t colour[11], bg_colour[11];
-    colour[0] = p.color[2];
-    colour[1] = p.color[1];
-    colour[2] = p.color[0];
-    bg_colour[0] = ppu_background_color[2];
-    bg_colour[1] = ppu_background_color[1];
-    bg_colour[2] = ppu_background_color[0];
     const uint8_t* palette = p.palette;
     // Palette index of each dot's background pixel, one byte per dot; the
     // attribute bits only count where the pixel is opaque.
@@ -780,9 +817,12 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
                          (kSpreadBits[ah8 & opaque] << 3);
     const uint64_t opaque_bytes = kSpreadBits[opaque];
     std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
+    // The eight new colours, one byte per dot (first dot in byte 0): the
+    // background's, and the picture's, where sprites may win.
+    uint64_t bg_new = 0;
 #pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j)
-        bg_colour[3 + j] = colour[3 + j] = palette[(pix >> (8 * j)) & 0xFF] & 0x3F;
+    for (int j = 0; j < 8; ++j) bg_new |= static_cast<uint64_t>(palette[(pix >> (8 * j)) & 0xFF] & 0x3F) << (8 * j);
+    uint64_t new_colours = bg_new;
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += 8;
@@ -816,8 +856,10 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
                             pend1 = 1;
                             can_s0hit = 0;
                         }
-                        if (!opaque || !(attr & 0x20))
-                            colour[3 + j] = palette[((attr & 3) | 4) * 4 + q] & 0x3F;
+                        if (!opaque || !(attr & 0x20)) {
+                            const uint64_t sprite = palette[((attr & 3) | 4) * 4 + q] & 0x3F;
+                            new_colours = (new_colours & ~(0xFFull << (8 * j))) | (sprite << (8 * j));
+                        }
                     }
                 }
                 const uint64_t zero = (zero_bytes(sw.x) >> 7) * 0xFF;
@@ -850,15 +892,24 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     const uint16_t emph = c.look.emph;
     uint16_t* const index_row = &hw_frame_index[line][d - 3];
     uint32_t* const argb_row = &frame_background[line][d - 3];
+    // The pipelines hold dots d, d-1, d-2 in bytes 0-2; the outputs take
+    // dots d-2 .. d+5 in order.
+    const auto oldest_first = [](const uint8_t* pipe) {
+        return static_cast<uint64_t>(pipe[2]) | static_cast<uint64_t>(pipe[1]) << 8 |
+               static_cast<uint64_t>(pipe[0]) << 16;
+    };
+    const uint64_t out = oldest_first(p.color) | (new_colours << 24);
+    const uint64_t bg_out = oldest_first(ppu_background_color) | (bg_new << 24);
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        index_row[k] = static_cast<uint16_t>(emph | (colour[k] & grey));
-        argb_row[k] = hw_palette_argb[(bg_colour[k] & grey) | emph];
+        index_row[k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
+        argb_row[k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
     }
-    for (int k = 0; k < 4; ++k) {
-        p.color[k] = colour[10 - k];
-        ppu_background_color[k] = bg_colour[10 - k];
-    }
+    // Newest first: dots d+8 .. d+5.
+    const uint32_t pipe = __builtin_bswap32(static_cast<uint32_t>(new_colours >> 32));
+    const uint32_t bg_pipe = __builtin_bswap32(static_cast<uint32_t>(bg_new >> 32));
+    std::memcpy(p.color, &pipe, 4);
+    std::memcpy(ppu_background_color, &bg_pipe, 4);
 
     group_fetch_tile(p, d, c, fill_lo, fill_hi);
 }
