@@ -934,7 +934,7 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     group_fetch_tile(p, d, c, fill_lo, fill_hi);
 }
 
-// Dots d+1 .. d+8 (264 <= d <= 312): the fetches of sprite slot
+// Dots d+1 .. d+8 (256 <= d <= 312): the fetches of sprite slot
 // (d - 256) / 8 on a visible line, with the reset counter at rest. Two
 // garbage name fetches, then the pattern planes; the sprite side walks
 // secondary OAM as it goes. No pixel is composed.
@@ -946,6 +946,10 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     }
     const int i = (d - 256) >> 3;
     const int h = p.sprite16 ? 16 : 8;
+    // Slot 0 starts with the vertical step (dot 257) and the horizontal copy
+    // (dot 258) and still outputs the line's last three pixels.
+    const bool first = i == 0;
+    if (first) ppu_v_vertical_step();
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
     const auto oam2_step = [&p] {
         if (!p.oam2_full) ppu_oam2_step();
@@ -973,22 +977,25 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     p.vbus = name_addr;
     oam2_step();
     end();
-    begin();  // 1: garbage name fetch
+    if (first) p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+    begin();  // 1: garbage name fetch (the address latch still holds dot 0's low byte)
+    const uint16_t fetch_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0F00) | (name_addr & 0xFF));
     p.sprite_row = static_cast<uint16_t>((line & 0xFF) - p.oam_buffer);
-    p.fetch_data = group_read(name_addr);
-    p.vbus = static_cast<uint16_t>((name_addr & 0xFF00) | p.fetch_data);
+    p.fetch_data = group_read(fetch_addr);
+    p.vbus = static_cast<uint16_t>((fetch_addr & 0xFF00) | p.fetch_data);
     oam2_step();
     end();
     commit_tile();
+    const uint16_t name2 = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
     begin();  // 2: tile number
     p.load_tile = p.oam_buffer;
-    p.vbus = name_addr;
+    p.vbus = name2;
     oam2_step();
     end();
     begin();  // 3: attributes, garbage name fetch
     p.spr_attr[i] = p.load_attr = p.oam_buffer;
-    p.fetch_data = group_read(name_addr);
-    p.vbus = static_cast<uint16_t>((name_addr & 0xFF00) | p.fetch_data);
+    p.fetch_data = group_read(name2);
+    p.vbus = static_cast<uint16_t>((name2 & 0xFF00) | p.fetch_data);
     end();
     commit_tile();
     begin();  // 4: x, low plane address
@@ -1013,6 +1020,15 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     p.overflow_late = p.overflow;
     p.cur_has_s0 = p.next_has_s0;
     p.oam_addr = 0;
+    if (first) {
+        // Dots 257-259 output pixels 253-255, three dots behind; the half
+        // dot of 257 shifts the background once more.
+        for (int k = 0; k < 3; ++k) {
+            ppu_shift_colors();
+            output_pixel(line, 253 + k);
+        }
+        ppu_bg_shift();
+    }
     std::memset(p.color + 1, p.color[0], 3);
     std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
     s0hit_pipeline_8(p);
@@ -1068,7 +1084,7 @@ template <int kFirst, int kLast>
                 continue;
             }
         } else if constexpr (kFirst == 257) {
-            if (c.groups && (d & 7) == 0 && d >= 264 && d + 8 <= stop && ppu.oam2_reset == 0) {
+            if (c.groups && (d & 7) == 0 && d >= 256 && d + 8 <= stop && ppu.oam2_reset == 0) {
                 span_sprite_slot(line, d, c);
                 d += 8;
                 continue;
