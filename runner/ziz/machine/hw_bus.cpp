@@ -243,7 +243,36 @@ void hw_clock_run_ticks(int n) {
     }
 }
 
+namespace {
+uint8_t bus_read_any(uint16_t addr);
+}
+
 uint8_t hw_bus_read(uint16_t addr) {
+    // PRG reads of the CPU itself (the common case) in short.
+    if (addr >= 0x8000 && static_cast<uint16_t>(hw.cpu_addr - 0x4000) >= 0x20 && !ziz_trace_enabled) {
+        const uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
+        uint8_t value;
+        if (!(off & (HW_PRG_OPEN | HW_PRG_WRAM))) {
+            value = hw_cart.prg_data[off | (addr & 0xFFFu)];
+            hw.data_driven = 1;
+        } else if (off & HW_PRG_OPEN) {
+            value = hw.data_bus;
+            hw.data_driven = 0;
+        } else {
+            value = hw_cart.wram[(off | (addr & 0xFFFu)) & 0x1FFFFu];
+            hw.data_driven = 1;
+        }
+        hw.data_bus = value;
+        hw_cart_cpu_read_snoop(addr, value);
+        hw.internal_bus = value;
+        return value;
+    }
+    return bus_read_any(addr);
+}
+
+namespace {
+
+[[gnu::noinline]] uint8_t bus_read_any(uint16_t addr) {
     hw.data_driven = 0;
     if (addr < 0x8000 && addr >= 0x2000 && !(addr >= 0x6000 && hw_cart_wram_window_plain())) sync_and_recheck();
     if (addr >= 0x8000) {
@@ -295,6 +324,8 @@ uint8_t hw_bus_read(uint16_t addr) {
     trace_access(addr, hw.data_bus, false);
     return hw.data_bus;
 }
+
+}  // namespace
 
 void hw_bus_write(uint16_t addr, uint8_t value) {
     trace_access(addr, value, true);
