@@ -732,6 +732,24 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     }
 }
 
+// The commit latch, dot counter and strobes as the last dot of a group
+// (dot d+8, an even one) and its half dot leave them.
+inline void group_end_strobes(ZizPpu& p, int d) {
+    p.commit = 0;
+    p.dot = static_cast<uint16_t>(d + 8);
+    p.rd = 1;
+    p.ale = 0;
+    p.wr = 0;
+}
+
+// Eight dots that compose no pixel: both colour pipelines fill with their
+// newest colour, and the sprite-0 hit pipeline runs on.
+inline void group_without_pixels(ZizPpu& p) {
+    std::memset(p.color + 1, p.color[0], 3);
+    std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
+    s0hit_pipeline_8(p);
+}
+
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
 // both pattern planes with their commits, the eight background shifts
 // (filling the attribute shifters with `fill_lo` / `fill_hi`) and the
@@ -776,13 +794,7 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     p.attr_lo = static_cast<uint16_t>((p.attr_lo << 8) | fill_lo);
     p.attr_hi = static_cast<uint16_t>((p.attr_hi << 8) | fill_hi);
     p.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
-    p.commit = 0;
-
-    // The strobes as the last dot and its half dot leave them.
-    p.dot = static_cast<uint16_t>(d + 8);
-    p.rd = 1;
-    p.ale = 0;
-    p.wr = 0;
+    group_end_strobes(p, d);
 }
 
 // Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
@@ -925,10 +937,7 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
     p.oam_latch = b;
     p.oam_buffer_in = b;
     p.oam_buffer = b;
-    // Both colour pipelines fill with their newest colour.
-    std::memset(p.color + 1, p.color[0], 3);
-    std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
-    s0hit_pipeline_8(p);
+    group_without_pixels(p);
     const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
     const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
     group_fetch_tile(p, d, c, fill_lo, fill_hi);
@@ -1029,14 +1038,8 @@ inline void s0hit_pipeline_8(ZizPpu& p) {
         }
         ppu_bg_shift();
     }
-    std::memset(p.color + 1, p.color[0], 3);
-    std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
-    s0hit_pipeline_8(p);
-    p.commit = 0;
-    p.dot = static_cast<uint16_t>(d + 8);
-    p.rd = 1;
-    p.ale = 0;
-    p.wr = 0;
+    group_without_pixels(p);
+    group_end_strobes(p, d);
 }
 
 // One dot and its half dot of ppu_render_span_quiet; d is the dot before
