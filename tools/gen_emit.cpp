@@ -570,7 +570,10 @@ private:
         uint32_t most = 0;      // the cycle count tested for room
         std::string cycles;     // expression of the cycles run
         std::string last;       // hw_fast_cycles arguments after n
-        std::string after = go(next, "            ", false);
+        // Where the whole-instruction form goes on (labels are only taken
+        // for forms that are emitted); `after` replaces it when set.
+        uint16_t go_to = next;
+        std::string after;
         auto index_reg = [&](Mode m) { return (m == Mode::ZPY || m == Mode::ABSY || m == Mode::IZY) ? 'y' : 'x'; };
         // Effective address of a data access; false where it may leave RAM
         // or is not known before the instruction runs.
@@ -692,7 +695,7 @@ private:
                 s += go(target, "                ", false);
                 s += "            }\n";
                 s += fmt("            hw_fast_cycles(2, 0x%04X, true, 0x%02X);\n", (pc + 1) & 0xFFFF, b1);
-                s += after;
+                s += go(next, "            ", false);
                 s += "        }\n";
                 return s;
             }
@@ -700,7 +703,7 @@ private:
                 most = 3;
                 cycles = "3";
                 last = fmt("0x%04X, true, 0x%02X", (pc + 2) & 0xFFFF, b2);
-                after = go(ab, "            ", false);
+                go_to = ab;
                 break;
             case Kind::JSR: {
                 const uint16_t ret = static_cast<uint16_t>(pc + 2);
@@ -712,7 +715,7 @@ private:
                             ret & 0xFF);
                 body += "            cpu.s = static_cast<uint8_t>(cpu.s - 2);\n";
                 last = fmt("0x%04X, true, 0x%02X", ret, b2);
-                after = go(ab, "            ", false);
+                go_to = ab;
                 break;
             }
             case Kind::RTS:
@@ -749,6 +752,7 @@ private:
             default:
                 return "";
         }
+        if (after.empty()) after = go(go_to, "            ", false);
         std::string s = fmt("        if (hw_fast_room(%u)) {\n", most);
         std::string inner = peek;
         std::string tail = body + fmt("            hw_fast_cycles(%s, %s);\n", cycles.c_str(), last.c_str()) + after;
