@@ -111,7 +111,10 @@ void apu_debug_set_noise(uint16_t lfsr, uint16_t timer) {
     apu.noise.timer = timer;
 }
 
-void apu_debug_set_dmc_timer(uint16_t timer) { apu.dmc_timer = timer; }
+void apu_debug_set_dmc_timer(uint16_t timer) {
+    apu.dmc_timer = timer;
+    apu_idle_steps = 0;
+}
 
 void apu_debug_dmc(ZizApuDmcDebug* out) {
     out->addr = apu.dmc_addr;

@@ -220,6 +220,7 @@ void hw_cycle_finish(uint8_t last) {
 }
 
 void hw_ppu_catch_up() {
+    hw_fast_ok = 0;  // owed steps start afresh from the next bus cycle
     const uint32_t n = hw_ppu_lag;
     hw_ppu_lag = 0;
     // The horizon counts from the synced position, which moves by n.

@@ -77,6 +77,10 @@ void run_tick(int t);
 // outputs (vertical blank, frame end, the observed line). The order of every
 // observable event is the same as with tick-by-tick stepping.
 extern uint8_t hw_lazy;
+// Whole-instruction steps of translated code (hw_fast.h) are open: 1 once
+// hw_fast_check has found the conditions met; every bus cycle, PPU catch-up
+// and hook call clears it.
+extern uint8_t hw_fast_ok;
 extern uint32_t hw_ppu_lag;
 // Master ticks the PPU may lag behind its synced position; 0 = none.
 extern uint32_t hw_ppu_horizon;

@@ -13,8 +13,6 @@
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 
-// 1 once hw_fast_check has found the conditions met; every bus cycle clears it.
-extern uint8_t hw_fast_ok;
 // Tests the conditions that hold until the next bus cycle (see above) and
 // sets hw_fast_ok.
 bool hw_fast_check();
@@ -22,7 +20,7 @@ bool hw_fast_check();
 // Whether the next `n` cycles may run in one step.
 inline bool hw_fast_room(uint32_t n) {
     if (!hw_fast_ok && !hw_fast_check()) return false;
-    return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
+    return hw_ppu_lag != 0 && hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
 }
 
 // Accounts `n` cycles run in one step (n <= the room tested); the last one

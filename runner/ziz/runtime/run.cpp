@@ -106,6 +106,7 @@ void ziz_run_frame() {
                 if (ziz_hooks_due(pc)) {
                     hw_ppu_sync();
                     ziz_hooks_fire(pc);
+                    hw_fast_ok = 0;  // a hook may have changed the CPU's registers
                     if (cpu.pc == pc) ziz_hook_passed = pc;
                     continue;
                 }
