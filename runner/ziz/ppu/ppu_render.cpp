@@ -569,6 +569,14 @@ struct SpanContext {
     PpuClock* clock;
 };
 
+// Applies the x-counter steps not yet applied.
+inline void flush_counted(SpanContext& c) {
+    if (c.counted) {
+        count_sprites_down(c.counted);
+        c.counted = 0;
+    }
+}
+
 // The address watch after a dot, with hw.cycles at the dot's cycle where
 // the board looks.
 [[gnu::always_inline]] inline void span_watch(SpanContext& c, uint16_t vbus) {
@@ -629,84 +637,62 @@ inline void group_clear_pair(ZizPpu& p) {
     if (!p.oam2_full) ppu_oam2_step();
 }
 
-// Dots dot and dot+1 (dot odd, 67 <= dot <= 253) of the evaluation walk on
-// a visible line, sprite side, when the walk is between sprites (or has
-// wrapped) and the sprite at oam_addr is not on the line: false, changing
-// nothing, when that does not hold.
-inline bool group_eval_pair(ZizPpu& p, int line) {
-    if (p.oam2_reset | p.eval_odd_corrupt) return false;
-    const uint8_t a = p.oam_addr;
-    const uint8_t y = p.oam[a];
-    const uint8_t c = p.oam2_addr & 31;
-    if (p.eval_wrapped) {
-        p.oam_addr = static_cast<uint8_t>((a & 0xFC) + 4);
-    } else {
-        if (p.eval_tick != 0) return false;
-        const uint16_t row = static_cast<uint16_t>((line & 0xFF) - y);
-        if (!p.eval_nine && row < (p.sprite16 ? 16 : 8)) return false;
-        if (!p.oam2_full) p.oam2[c] = y;
-        p.sprite_row = row;
-        const uint8_t next = (p.eval_nine || !p.oam2_full) ? static_cast<uint8_t>((a & 0xFC) + 4)
-                                                          : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
-        p.oam_addr = next;
-        p.eval_wrapped = next < a && next < 4;
+// The evaluation walk on a visible line, sprite side, for the pairs of dots
+// from `dot` (odd, >= 67) up to `last` (odd, <= 253) while the walk is
+// between sprites (or has wrapped) and the sprite at oam_addr is not on the
+// line; runs in registers and returns the first dot it did not run.
+[[gnu::always_inline]] inline int walk_between_sprites(ZizPpu& p, int line, int dot, int last) {
+    if (p.oam2_reset | p.eval_odd_corrupt) return dot;
+    uint8_t a = p.oam_addr;
+    bool wrapped = p.eval_wrapped != 0;
+    const bool scan = p.eval_tick == 0;
+    const bool full = p.oam2_full != 0;
+    const bool nine = p.eval_nine != 0;
+    const uint16_t h = p.sprite16 ? 16 : 8;
+    uint8_t y = 0, scanned_y = 0;
+    uint16_t row = 0;
+    bool any_scanned = false;
+    const int first = dot;
+    for (; dot <= last; dot += 2) {
+        const uint8_t next_y = p.oam[a];
+        if (wrapped) {
+            // After the wrap only the address moves.
+            a = static_cast<uint8_t>((a & 0xFC) + 4);
+        } else {
+            // A sprite off the line moves the address on; one on it stops the walk.
+            const uint16_t r = static_cast<uint16_t>((line & 0xFF) - next_y);
+            if (!scan || (!nine && r < h)) break;
+            const uint8_t next = (nine || !full) ? static_cast<uint8_t>((a & 0xFC) + 4)
+                                                 : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
+            wrapped = next < a && next < 4;
+            a = next;
+            scanned_y = next_y;
+            row = r;
+            any_scanned = true;
+        }
+        y = next_y;
     }
+    if (dot == first) return dot;
+    const uint8_t c = p.oam2_addr & 31;
+    if (any_scanned) {
+        if (!full) p.oam2[c] = scanned_y;
+        p.sprite_row = row;
+    }
+    p.oam_addr = a;
+    p.eval_wrapped = wrapped;
     p.overflow_late = p.overflow;
     p.oam_latch = y;
     p.oam_buffer_in = p.oam2[c];
     p.oam_buffer = p.oam_buffer_in;
-    return true;
+    return dot;
 }
 
 // The sprite side of dots d+1 .. d+8, two at a time where a pair has a
 // short form.
 [[gnu::always_inline]] inline void group_sprite_side(ZizPpu& p, int line, int d) {
     int dot = d + 1;
-    if (dot >= 67 && d + 8 <= 254 && (p.oam2_reset | p.eval_odd_corrupt) == 0) {
-        // The walk between sprites, pair after pair, in registers: a sprite
-        // off the line moves the address on; after the wrap only the
-        // address moves. It stops at a sprite on the line.
-        uint8_t a = p.oam_addr;
-        bool wrapped = p.eval_wrapped != 0;
-        const bool scan = p.eval_tick == 0;
-        const bool full = p.oam2_full != 0;
-        const bool nine = p.eval_nine != 0;
-        const uint16_t h = p.sprite16 ? 16 : 8;
-        uint8_t y = 0, scanned_y = 0;
-        uint16_t row = 0;
-        bool any = false, any_scanned = false;
-        for (; dot < d + 9; dot += 2) {
-            const uint8_t next_y = p.oam[a];
-            if (wrapped) {
-                a = static_cast<uint8_t>((a & 0xFC) + 4);
-            } else {
-                const uint16_t r = static_cast<uint16_t>((line & 0xFF) - next_y);
-                if (!scan || (!nine && r < h)) break;
-                const uint8_t next = (nine || !full) ? static_cast<uint8_t>((a & 0xFC) + 4)
-                                                     : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
-                wrapped = next < a && next < 4;
-                a = next;
-                scanned_y = next_y;
-                row = r;
-                any_scanned = true;
-            }
-            y = next_y;
-            any = true;
-        }
-        if (any) {
-            const uint8_t c = p.oam2_addr & 31;
-            if (any_scanned) {
-                if (!full) p.oam2[c] = scanned_y;
-                p.sprite_row = row;
-            }
-            p.oam_addr = a;
-            p.eval_wrapped = wrapped;
-            p.overflow_late = p.overflow;
-            p.oam_latch = y;
-            p.oam_buffer_in = p.oam2[c];
-            p.oam_buffer = p.oam_buffer_in;
-        }
-    }
+    // A group wholly inside the walk goes as far as it can in one run.
+    if (dot >= 67 && d + 7 <= 253) dot = walk_between_sprites(p, line, dot, d + 7);
     for (; dot < d + 9; dot += 2) {
         if (dot >= 3 && dot <= 61) {
             if (p.oam2_reset == 0) {
@@ -714,7 +700,7 @@ inline bool group_eval_pair(ZizPpu& p, int line) {
                 continue;
             }
         } else if (dot >= 67 && dot <= 253) {
-            if (group_eval_pair(p, line)) continue;
+            if (walk_between_sprites(p, line, dot, dot) != dot) continue;
         }
         group_sprite_dot(p, line, dot);
         group_sprite_dot(p, line, dot + 1);
@@ -752,10 +738,11 @@ inline void group_without_pixels(ZizPpu& p) {
 
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
 // both pattern planes with their commits, the eight background shifts
-// (filling the attribute shifters with `fill_lo` / `fill_hi`) and the
-// strobes as the last dot and its half dot leave them.
-[[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c, uint32_t fill_lo,
-                                                    uint32_t fill_hi) {
+// (the attribute shifters fill with the latched bits) and the strobes as
+// the last dot and its half dot leave them.
+[[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c) {
+    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
     // The fetches: name, attribute, then both pattern planes, with the
     // address watch after each dot (it may bank CHR on an A12 change).
     // A board that acts only on an A12 change sees none while A12 stays low.
@@ -840,10 +827,7 @@ inline void group_without_pixels(ZizPpu& p) {
         c.counted += 8;
         s0hit_pipeline_8(p);
     } else {
-        if (c.counted) {
-            count_sprites_down(c.counted);
-            c.counted = 0;
-        }
+        flush_counted(c);
         SpriteWords sw = load_sprites();
         uint64_t spr_attr;
         std::memcpy(&spr_attr, p.spr_attr, 8);
@@ -923,7 +907,7 @@ inline void group_without_pixels(ZizPpu& p) {
     std::memcpy(p.color, &pipe, 4);
     std::memcpy(ppu_background_color, &bg_pipe, 4);
 
-    group_fetch_tile(p, d, c, fill_lo, fill_hi);
+    group_fetch_tile(p, d, c);
 }
 
 // Dots d+1 .. d+8 (d = 320 or 328): the fetch group of one of the next
@@ -938,9 +922,7 @@ inline void group_without_pixels(ZizPpu& p) {
     p.oam_buffer_in = b;
     p.oam_buffer = b;
     group_without_pixels(p);
-    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
-    group_fetch_tile(p, d, c, fill_lo, fill_hi);
+    group_fetch_tile(p, d, c);
 }
 
 // Dots d+1 .. d+8 (256 <= d <= 312): the fetches of sprite slot
@@ -949,10 +931,7 @@ inline void group_without_pixels(ZizPpu& p) {
 // secondary OAM as it goes. No pixel is composed.
 [[gnu::always_inline]] inline void span_sprite_slot(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
-    if (c.counted) {
-        count_sprites_down(c.counted);
-        c.counted = 0;
-    }
+    flush_counted(c);
     const int i = (d - 256) >> 3;
     const int h = p.sprite16 ? 16 : 8;
     // Slot 0 starts with the vertical step (dot 257) and the horizontal copy
@@ -1057,10 +1036,7 @@ inline void group_without_pixels(ZizPpu& p) {
         render_dot_quiet_no_sprites(line, dot, c.look);
         ++c.counted;
     } else {
-        if (c.counted) {
-            count_sprites_down(c.counted);
-            c.counted = 0;
-        }
+        flush_counted(c);
         ppu_render_dot_quiet(line, dot);
     }
     if (c.decay_per_dot) ppu_io_decay_step();
@@ -1136,7 +1112,7 @@ template <int kFirst, int kLast>
     span_segment<257, 320>(line, d, end, c);
     span_segment<321, 336>(line, d, end, c);
     span_segment<337, 339>(line, d, end, c);
-    if (c.counted) count_sprites_down(c.counted);
+    flush_counted(c);
 }
 
 // ---------------------------------------------------------------------------
