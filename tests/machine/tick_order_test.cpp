@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apu/apu.h"
+#include "apu/apu_internal.h"
 #include "cart/hw_cart.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
@@ -40,6 +41,8 @@ uint8_t ppu_read(uint16_t) {
     return 0;
 }
 void ppu_write(uint16_t, uint8_t) {}
+ZizApu apu;
+uint32_t apu_idle_steps;
 void apu_cycle() { note('A'); }
 void apu_sample_irq() { note('I'); }
 uint8_t apu_read_status() { return 0; }

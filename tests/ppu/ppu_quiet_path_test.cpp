@@ -182,6 +182,7 @@ struct Run {
     std::vector<FrameHashes> frames;
     uint64_t quiet_steps = 0;     // instructions that ended with the quiet paths armed
     uint64_t deferred_steps = 0;  // instructions that ended with PPU steps owed
+    uint64_t light_cycles = 0;    // interpreter cycles that skipped the bus
     uint64_t steps = 0;
 };
 
@@ -202,6 +203,7 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
         return r;
     }
     hw_frame_done = 0;
+    const uint64_t light_before = cpu_interp_light_cycles;
     for (int f = 0; f < frames; ++f) {
         if (press) ziz_set_controller(0, f >= 40 && f < 45 ? 0x10 : 0);
         if (mode == Mode::Deferred) {
@@ -221,6 +223,7 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
         hw_frame_done = 0;
         r.frames.push_back({ziz_hw_state_hash(), ziz_mem_state_hash(), buffers_hash()});
     }
+    r.light_cycles = cpu_interp_light_cycles - light_before;
     ppu_set_quiet_paths(true);
     apu_set_idle_steps(true);
     return r;
@@ -231,16 +234,21 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
     ASSERT_EQ(full.frames.size(), static_cast<size_t>(frames)) << what;
     EXPECT_EQ(full.quiet_steps, 0u) << what;
     EXPECT_EQ(full.deferred_steps, 0u) << what;
+    EXPECT_EQ(full.light_cycles, 0u) << what;
     for (const Mode mode : {Mode::Quiet, Mode::Deferred}) {
         const Run fast = run_image(image, align, frames, mode, press);
         const std::string how = what + (mode == Mode::Quiet ? " (quiet)" : " (deferred)");
         ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << how;
         // The run really took its paths.
         EXPECT_GT(fast.quiet_steps, fast.steps / 4) << how;
-        if (mode == Mode::Deferred && (!hw_cart.a12_watch || hw_cart_a12_may_run_late()))
+        if (mode == Mode::Deferred && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
             EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
-        else
+            // Light cycles need owed steps; a few per instruction.
+            EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
+        } else {
             EXPECT_EQ(fast.deferred_steps, 0u) << how;
+            EXPECT_EQ(fast.light_cycles, 0u) << how;
+        }
         for (int f = 0; f < frames; ++f) {
             ASSERT_EQ(fast.frames[f].hw, full.frames[f].hw) << how << ": hardware state differs after frame " << f;
             ASSERT_EQ(fast.frames[f].mem, full.frames[f].mem) << how << ": memory or picture differs after frame " << f;

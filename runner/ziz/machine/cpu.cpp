@@ -8,13 +8,7 @@ ZizCpu cpu;
 
 namespace {
 
-// Runs after the cycle's ticks and before its access, so it sees the NMI
-// edge of tick 4 and the IRQ level of tick 7 of the same cycle.
-inline void poll(int flags) {
-    if (cpu.nmi_pending) cpu.nmi_take = 1;
-    if ((flags & CYCLE_POLL) || ((flags & CYCLE_POLL_STICKY) && !cpu.irq_take))
-        cpu.irq_take = (cpu.i == 0 && hw_irq_line()) ? 1 : 0;
-}
+inline void poll(int flags) { cpu_poll(flags); }
 
 inline uint16_t stack_addr(uint8_t s) { return static_cast<uint16_t>(0x100 | s); }
 

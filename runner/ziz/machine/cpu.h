@@ -37,6 +37,17 @@ enum : int {
     CYCLE_LAST = 4,         // final cycle of the instruction
 };
 
+bool hw_irq_line();
+
+// The interrupt poll of a cycle (flags as cpu_read's). Runs after the
+// cycle's ticks and before its access, so it sees the NMI edge of tick 4
+// and the IRQ level of tick 7 of the same cycle.
+inline void cpu_poll(int flags) {
+    if (cpu.nmi_pending) cpu.nmi_take = 1;
+    if ((flags & CYCLE_POLL) || ((flags & CYCLE_POLL_STICKY) && !cpu.irq_take))
+        cpu.irq_take = (cpu.i == 0 && hw_irq_line()) ? 1 : 0;
+}
+
 void cpu_power_on();
 void cpu_power_on_sequence();
 void cpu_nmi_input(uint8_t level);
@@ -55,4 +66,10 @@ void cpu_sbc(uint8_t m);
 
 // The interpreter: one instruction, interrupt sequence or JAM sequence.
 void cpu_interp_step();
+// Light cycles (on by default): while the bus has no work in them, the
+// interpreter's cycles that touch only internal RAM and plain PRG ROM skip
+// the cycle-by-cycle bus and leave the state it would (see hw_fast.h).
+// The count is of light cycles run since power-on of the program.
+void cpu_interp_set_light_cycles(bool on);
+extern uint64_t cpu_interp_light_cycles;
 extern const uint8_t cpu6502_op_length[256];

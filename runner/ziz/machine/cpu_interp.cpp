@@ -1,10 +1,12 @@
 // One 6502 instruction at a time, cycle by cycle, through the CPU's bus
 // routines. All 256 opcodes, including the unofficial ones and the JAMs.
+#include <array>
 #include <cstdint>
 
 #include "diag/trace.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
+#include "machine/hw_fast.h"
 
 // Instruction length by opcode.
 const uint8_t cpu6502_op_length[256] = {
@@ -31,10 +33,56 @@ namespace {
 
 constexpr int LAST = CYCLE_POLL | CYCLE_LAST;
 
-inline uint8_t rd(uint16_t a) { return cpu_read(a, 0); }
-inline uint8_t rd_last(uint16_t a) { return cpu_read(a, LAST); }
-inline void wr(uint16_t a, uint8_t v) { cpu_write(a, v, 0); }
-inline void wr_last(uint16_t a, uint8_t v) { cpu_write(a, v, LAST); }
+bool light_on = true;
+// Cycles of the current instruction that may still run light: granted at
+// its opcode fetch for as many cycles as the bus has room for; any access
+// elsewhere than internal RAM or plain PRG ROM goes the whole way and ends
+// the grant (the bus may have work again after it).
+uint32_t light_left = 0;
+
+// A bus cycle of the instruction: read or write, with the poll of `flags`.
+inline uint8_t cycle_read(uint16_t a, int flags) {
+    if (light_left) {
+        uint8_t v;
+        if (hw_fast_plain_byte(a, &v)) {
+            --light_left;
+            ++cpu_interp_light_cycles;
+            if (flags & 3) cpu_poll(flags);
+            hw_fast_cycles(1, a, true, v);
+            return v;
+        }
+        light_left = 0;
+    }
+    return cpu_read(a, flags);
+}
+
+inline void cycle_write(uint16_t a, uint8_t v, int flags) {
+    if (light_left && a < 0x2000) {
+        --light_left;
+        ++cpu_interp_light_cycles;
+        if (flags & CYCLE_POLL) cpu_poll(flags);
+        hw_fast_ram_write(a, v);
+        hw_fast_cycles(1, a, false, v);
+        return;
+    }
+    light_left = 0;
+    cpu_write(a, v, flags);
+}
+
+inline uint8_t rd(uint16_t a) { return cycle_read(a, 0); }
+inline uint8_t rd_last(uint16_t a) { return cycle_read(a, LAST); }
+inline void wr(uint16_t a, uint8_t v) { cycle_write(a, v, 0); }
+inline void wr_last(uint16_t a, uint8_t v) { cycle_write(a, v, LAST); }
+
+// Opcodes whose cycles may run light: all but those that may change the
+// interrupt disable flag (CLI, PLP, RTI), BRK and the JAMs.
+constexpr auto kLightOp = [] {
+    std::array<bool, 256> t{};
+    t.fill(true);
+    for (int op : {0x00, 0x28, 0x40, 0x58}) t[op] = false;
+    for (int op : {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2}) t[op] = false;
+    return t;
+}();
 inline uint16_t u16(unsigned v) { return static_cast<uint16_t>(v); }
 inline uint16_t stack(uint8_t s) { return u16(0x100 | s); }
 
@@ -180,14 +228,14 @@ inline void branch(uint16_t pc, bool taken) {
         cpu.pc = u16(pc + 2);
         return;
     }
-    uint8_t off = cpu_read(u16(pc + 1), CYCLE_POLL);
+    uint8_t off = cycle_read(u16(pc + 1), CYCLE_POLL);
     uint16_t next = u16(pc + 2);
     uint16_t target = u16(next + static_cast<int8_t>(off));
     if (((next ^ target) & 0xFF00) == 0) {
-        cpu_read(next, CYCLE_LAST);
+        cycle_read(next, CYCLE_LAST);
     } else {
-        cpu_read(next, 0);
-        cpu_read(u16((next & 0xFF00) | (target & 0xFF)), CYCLE_POLL_STICKY | CYCLE_LAST);
+        cycle_read(next, 0);
+        cycle_read(u16((next & 0xFF00) | (target & 0xFF)), CYCLE_POLL_STICKY | CYCLE_LAST);
     }
     cpu.pc = target;
 }
@@ -230,17 +278,28 @@ inline uint16_t abs_operand(uint16_t pc) {
 
 }  // namespace
 
+uint64_t cpu_interp_light_cycles = 0;
+
+void cpu_interp_set_light_cycles(bool on) { light_on = on; }
+
 void cpu_interp_step() {
     const uint16_t pc = cpu.pc;
-    hw_cycle_start(pc, HW_CYCLE_READ);
-    if (ziz_trace_enabled)
-        ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(cpu_get_p(0) & 0xCF));
-    const uint8_t op = hw_read(pc);
-    hw_cycle_finish(0);
-
-    if (cpu.irq_take || cpu.nmi_take || cpu.reset_pending) {
-        cpu_interrupt(0);
-        return;
+    // The longest instruction takes 7 cycles.
+    uint8_t op;
+    if (light_on && hw_ppu_lag != 0 && hw_fast_room(7) && hw_fast_plain_byte(pc, &op) && kLightOp[op]) {
+        light_left = 6;
+        ++cpu_interp_light_cycles;
+        hw_fast_cycles(1, pc, true, op);
+    } else {
+        hw_cycle_start(pc, HW_CYCLE_READ);
+        if (ziz_trace_enabled)
+            ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(cpu_get_p(0) & 0xCF));
+        op = hw_read(pc);
+        hw_cycle_finish(0);
+        if (cpu.irq_take || cpu.nmi_take || cpu.reset_pending) {
+            cpu_interrupt(0);
+            return;
+        }
     }
 
     switch (op) {
@@ -595,4 +654,5 @@ void cpu_interp_step() {
             break;
         }
     }
+    light_left = 0;
 }

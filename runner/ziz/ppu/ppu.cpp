@@ -46,10 +46,7 @@ inline void advance_and_line_events() {
     // Vertical-blank pipeline.
     p.vset_latch1 = p.vset == 0;
     if (p.vset && !p.vset_latch2) p.vblank = 1;
-    if (p.read2002) {
-        p.read2002 = 0;
-        p.vblank = 0;
-    }
+    take_read2002(p);
     p.overflow_late = p.overflow;
 }
 
@@ -137,7 +134,7 @@ inline bool settled() {
     const ZizPpu& p = ppu;
     if (!ppu_sm_rest || ppu_quiet_disabled) return false;
     if (p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.w2005_delay | p.w2006_delay | p.copy_v |
-        p.read2002 | p.oamc_disabled | p.oamc_disabled_now | p.oamc_pending | p.oamc_reenabled | p.palc_disabled |
+        p.oamc_disabled | p.oamc_disabled_now | p.oamc_pending | p.oamc_reenabled | p.palc_disabled |
         p.palc_v_left)
         return false;
     if (p.eval_bg != p.show_bg || p.eval_spr != p.show_spr || p.instant_bg != p.show_bg ||
@@ -151,6 +148,7 @@ inline bool settled() {
 inline void blank_latches_quiet(ZizPpu& p) {
     p.vset_latch1 = p.vset == 0;
     if (p.vset && !p.vset_latch2) p.vblank = 1;
+    take_read2002(p);
     p.overflow_late = p.overflow;
     p.blnk_latch = 1;
     p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
@@ -182,6 +180,7 @@ inline void render_dot_quiet(int line, uint16_t d) {
     p.dot = d;
     p.vset_latch1 = p.vset == 0;
     if (p.vset && !p.vset_latch2) p.vblank = 1;
+    take_read2002(p);
     p.blnk_latch = 0;
     p.pal_enable = 0;
     ppu_render_latches_quiet(p, dot);

@@ -100,6 +100,14 @@ void ppu_io_renew(uint8_t mask);
 void ppu_io_decay_expire();
 
 // One dot of the I/O latch decay clock; runs only while some bit is set.
+// A $2002 read clears the vertical-blank flag on the next dot.
+inline void take_read2002(ZizPpu& p) {
+    if (p.read2002) {
+        p.read2002 = 0;
+        p.vblank = 0;
+    }
+}
+
 inline void ppu_io_decay_step() {
     ZizPpu& p = ppu;
     if (p.io_bus == 0) return;

@@ -165,9 +165,12 @@ void ppu_write_register(uint16_t addr, uint8_t value) {
 
 }  // namespace
 
-// Any access may start a delay or chain, and the clock runs inside some of
-// them: the quiet paths wait until a full dot finds the state settled again.
+// Writes and $2007 reads may start a delay or chain, and the clock runs
+// inside some of them: the quiet paths wait until a full dot finds the state
+// settled again. The other reads leave the dot machine as it was, but for
+// the $2002 flag, which the quiet paths take too.
 uint8_t ppu_read(uint16_t addr) {
+    if ((addr & 7) != 7) return ppu_read_register(addr);
     ppu_quiet = 0;
     const uint8_t result = ppu_read_register(addr);
     ppu_quiet = 0;

@@ -707,6 +707,25 @@ inline void group_clear_pair(ZizPpu& p) {
     }
 }
 
+// The sprite side of dots `dot` .. `last` (1 <= dot <= last <= 256): an
+// even first or odd last dot alone, the pairs between as in a group.
+inline void sprite_side_range(ZizPpu& p, int line, int dot, int last) {
+    if ((dot & 1) == 0) group_sprite_dot(p, line, dot++);
+    for (; dot < last; dot += 2) {
+        if (dot >= 3 && dot <= 61) {
+            if (p.oam2_reset == 0) {
+                group_clear_pair(p);
+                continue;
+            }
+        } else if (dot >= 67 && dot <= 253) {
+            if (walk_between_sprites(p, line, dot, dot) != dot) continue;
+        }
+        group_sprite_dot(p, line, dot);
+        group_sprite_dot(p, line, dot + 1);
+    }
+    if (dot == last) group_sprite_dot(p, line, dot);
+}
+
 // Eight half-dot steps of the sprite-0 hit pipeline with no new hit.
 inline void s0hit_pipeline_8(ZizPpu& p) {
     p.s0hit_late = p.s0hit;
@@ -784,17 +803,13 @@ inline void group_without_pixels(ZizPpu& p) {
     group_end_strobes(p, d);
 }
 
-// Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
-// d + 8 <= 256), each with its half dot: what span_dot does eight times.
-// Three streams that share no state run one after the other: the sprite
-// side dot by dot, the pixels from the shifters as they stand at the
-// group's start (the tile fetched here only reaches them after the last
-// shift), then the four fetches and their commits.
-[[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
-    ZizPpu& p = ppu;
-    group_sprite_side(p, line, d);
-
-    // Background pixels of the eight dots, the first in bit 7: the pixel of
+// The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
+// visible line, from the shifters as they stand: kN is n when the caller
+// fixes it (8 for whole groups), 0 otherwise.
+template <int kN>
+[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, int line, int d, int n, SpanContext& c) {
+    if constexpr (kN != 0) n = kN;
+    // Background pixels of the n dots, the first in bit 7: the pixel of
     // dot d+1+j sits at bit 15 - fine_x after j shifts.
     const unsigned sh = 8u - (p.fine_x & 7u);
     const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
@@ -815,7 +830,11 @@ inline void group_without_pixels(ZizPpu& p) {
     const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
                          (kSpreadBits[ah8 & opaque] << 3);
     const uint64_t opaque_bytes = kSpreadBits[opaque];
-    std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
+    if (kN == 8) {
+        std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
+    } else {
+        for (int j = 0; j < n; ++j) hw_frame_bg[line][d + j] = static_cast<uint8_t>(opaque_bytes >> (8 * j));
+    }
     // The eight new colours, one byte per dot (first dot in byte 0): the
     // background's, and the picture's, where sprites may win.
     uint64_t bg_new = 0;
@@ -824,8 +843,12 @@ inline void group_without_pixels(ZizPpu& p) {
     uint64_t new_colours = bg_new;
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
-        c.counted += 8;
-        s0hit_pipeline_8(p);
+        c.counted += static_cast<uint32_t>(n);
+        if (kN != 0 || n >= 3) {
+            s0hit_pipeline_8(p);
+        } else {
+            for (int j = 0; j < n; ++j) ppu_s0hit_pipeline(p);
+        }
     } else {
         flush_counted(c);
         SpriteWords sw = load_sprites();
@@ -837,7 +860,7 @@ inline void group_without_pixels(ZizPpu& p) {
         const bool spr8 = p.show_spr8 != 0;
         const bool s0_ok = p.show_bg && p.cur_has_s0;
 #pragma GCC unroll 8
-        for (int j = 0; j < 8; ++j) {
+        for (int j = 0; j < n; ++j) {
             const int dot = d + 1 + j;
             if ((sw.lo | sw.hi | sw.x) != 0) {
                 if (spr_on && (dot > 8 || spr8)) {
@@ -847,12 +870,12 @@ inline void group_without_pixels(ZizPpu& p) {
                         const int chosen = bit >> 3;
                         const uint8_t q = static_cast<uint8_t>((((sw.hi >> bit) & 1) << 1) | ((sw.lo >> bit) & 1));
                         const uint8_t attr = static_cast<uint8_t>(spr_attr >> (chosen * 8));
-                        const bool opaque = ((pix >> (8 * j)) & 3) != 0;
-                        if (chosen == 0 && opaque && s0_ok && can_s0hit && dot <= 255 && (dot > 8 || spr8)) {
+                        const bool bg_opaque = ((pix >> (8 * j)) & 3) != 0;
+                        if (chosen == 0 && bg_opaque && s0_ok && can_s0hit && dot <= 255 && (dot > 8 || spr8)) {
                             pend1 = 1;
                             can_s0hit = 0;
                         }
-                        if (!opaque || !(attr & 0x20)) {
+                        if (!bg_opaque || !(attr & 0x20)) {
                             const uint64_t sprite = palette[((attr & 3) | 4) * 4 + q] & 0x3F;
                             new_colours = (new_colours & ~(0xFFull << (8 * j))) | (sprite << (8 * j));
                         }
@@ -886,8 +909,8 @@ inline void group_without_pixels(ZizPpu& p) {
     // Output of dots d+1 .. d+8: pixels d-3 .. d+4, three dots behind.
     const uint8_t grey = c.look.grey_mask;
     const uint16_t emph = c.look.emph;
-    uint16_t* const index_row = &hw_frame_index[line][d - 3];
-    uint32_t* const argb_row = &frame_background[line][d - 3];
+    uint16_t* const index_row = hw_frame_index[line];
+    uint32_t* const argb_row = frame_background[line];
     // The pipelines hold dots d, d-1, d-2 in bytes 0-2; the outputs take
     // dots d-2 .. d+5 in order.
     const auto oldest_first = [](const uint8_t* pipe) {
@@ -896,18 +919,72 @@ inline void group_without_pixels(ZizPpu& p) {
     };
     const uint64_t out = oldest_first(p.color) | (new_colours << 24);
     const uint64_t bg_out = oldest_first(ppu_background_color) | (bg_new << 24);
+    if constexpr (kN == 8) {
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-        index_row[k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
-        argb_row[k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
+        for (int k = 0; k < 8; ++k) {
+            index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
+            argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
+        }
+        // Newest first: dots d+8 .. d+5.
+        const uint32_t pipe = __builtin_bswap32(static_cast<uint32_t>(new_colours >> 32));
+        const uint32_t bg_pipe = __builtin_bswap32(static_cast<uint32_t>(bg_new >> 32));
+        std::memcpy(p.color, &pipe, 4);
+        std::memcpy(ppu_background_color, &bg_pipe, 4);
+    } else {
+        // Dots before 4 output nothing.
+        for (int k = d + 1 < 4 ? 3 - d : 0; k < n; ++k) {
+            index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
+            argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
+        }
+        // Newest first: dots d+n .. d+n-3, from the new colours or the old
+        // pipeline (which holds dots d, d-1, d-2, d-3).
+        uint8_t pipe[4], bg_pipe[4];
+        for (int i = 0; i < 4; ++i) {
+            const int j = n - 1 - i;
+            pipe[i] = j >= 0 ? static_cast<uint8_t>(new_colours >> (8 * j)) : p.color[-1 - j];
+            bg_pipe[i] = j >= 0 ? static_cast<uint8_t>(bg_new >> (8 * j)) : ppu_background_color[-1 - j];
+        }
+        std::memcpy(p.color, pipe, 4);
+        std::memcpy(ppu_background_color, bg_pipe, 4);
     }
-    // Newest first: dots d+8 .. d+5.
-    const uint32_t pipe = __builtin_bswap32(static_cast<uint32_t>(new_colours >> 32));
-    const uint32_t bg_pipe = __builtin_bswap32(static_cast<uint32_t>(bg_new >> 32));
-    std::memcpy(p.color, &pipe, 4);
-    std::memcpy(ppu_background_color, &bg_pipe, 4);
+}
 
+// Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
+// d + 8 <= 256), each with its half dot: what span_dot does eight times.
+// Three streams that share no state run one after the other: the sprite
+// side dot by dot, the pixels from the shifters as they stand at the
+// group's start (the tile fetched here only reaches them after the last
+// shift), then the four fetches and their commits.
+[[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    group_sprite_side(p, line, d);
+    group_pixels<8>(p, line, d, 8, c);
     group_fetch_tile(p, d, c);
+}
+
+// Dots d+1 .. e of a visible line inside one tile's fetch group, not the
+// whole group (1 <= d + 1 <= e <= 256): the sprite side and the pixels as
+// in span_group, then the fetches dot by dot, each with its watch and
+// half-dot shift and commit.
+[[gnu::noinline]] void span_group_part(int line, int d, int e, SpanContext& c) {
+    ZizPpu& p = ppu;
+    sprite_side_range(p, line, d + 1, e);
+    group_pixels<0>(p, line, d, e - d, c);
+    const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
+    for (int dot = d + 1; dot <= e; ++dot) {
+        bg_fetch_quiet(dot);
+        if (watch_idle) {
+            if (c.clock) c.clock->advance(4);
+        } else {
+            span_watch(c, p.vbus);
+        }
+        p.dot = static_cast<uint16_t>(dot);
+        ppu_bg_shift();
+        if (p.commit) ppu_commit();
+    }
+    p.rd = (e & 1) == 0;
+    p.ale = 0;
+    p.wr = 0;
 }
 
 // Dots d+1 .. d+8 (d = 320 or 328): the fetch group of one of the next
@@ -1057,9 +1134,16 @@ template <int kFirst, int kLast>
     while (d < stop) {
         if (d + 1 < kFirst || d + 1 > kLast) __builtin_unreachable();
         if constexpr (kLast <= 256) {
-            if (c.groups && (d & 7) == 0 && d + 8 <= stop) {
-                span_group(line, d, c);
-                d += 8;
+            if (c.groups) {
+                const int tile_end = (d & ~7) + 8;
+                if ((d & 7) == 0 && tile_end <= stop) {
+                    span_group(line, d, c);
+                    d += 8;
+                } else {
+                    const int e = tile_end < stop ? tile_end : stop;
+                    span_group_part(line, d, e, c);
+                    d = e;
+                }
                 continue;
             }
         } else if constexpr (kFirst == 257) {
@@ -1090,6 +1174,7 @@ template <int kFirst, int kLast>
     // pipeline settles on its first step.
     p.vset_latch1 = 1;
     p.vset_latch2 = 0;
+    take_read2002(p);
     p.blnk_latch = 0;
     p.pal_enable = 0;
     // The I/O latch decay clock moves in one step when it cannot expire here.
