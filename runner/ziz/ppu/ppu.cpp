@@ -497,6 +497,40 @@ void ppu_half_dot() {
     quiet_half_dot(ppu, ppu_rendering());
 }
 
+namespace {
+
+// After a blank dot of lines 240-260, whether the next n dots (n >= 3) only
+// repeat it: nothing in the pipelines, the address bus steady and unseen
+// by the board, the I/O latch not due to decay.
+inline bool blank_dots_repeat(const ZizPpu& p, uint32_t n) {
+    if ((p.vset | p.vblank_pending | p.read2002 | p.oam2_reset | p.commit) != 0) return false;
+    if (p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= n) return false;
+    if (hw_cart.mapper == 9 || hw_cart.mapper == 10) return false;
+    return !hw_cart.a12_watch || (hw_cart_watch_a12_edges_only() && ((p.vbus >> 12) & 1) == hw_cart.a12);
+}
+
+// n such dots with their half dots in one step.
+inline void blank_dots_bulk(ZizPpu& p, uint32_t n, bool rendering) {
+    p.dot = static_cast<uint16_t>(p.dot + n);
+    if (p.io_bus != 0) p.io_decay_clock += n;
+    // Three shifts fill both colour pipelines with their newest colour.
+    std::memset(p.color + 1, p.color[0], 3);
+    std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
+    // The first dot latched the palette enable from the bus before it settled.
+    p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
+    p.oam_latch = p.oam_buffer;
+    if (rendering) p.oam_buffer = p.oam_buffer_in;
+    p.s0hit_late = p.s0hit;
+    if (p.s0hit_pending1 | p.s0hit_pending2) {
+        p.s0hit_late = 1;
+        p.s0hit = 1;
+        p.s0hit_pending1 = 0;
+        p.s0hit_pending2 = 0;
+    }
+}
+
+}  // namespace
+
 void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
     const bool rendering = ppu_rendering();
@@ -509,5 +543,11 @@ void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
             blank_dot_quiet();
         if (clock) clock->advance(4);
         quiet_half_dot(p, rendering);
+        const uint32_t rest = static_cast<uint32_t>(end - d - 1);
+        if (!idle && rest >= 3 && blank_dots_repeat(p, rest)) {
+            blank_dots_bulk(p, rest, rendering);
+            if (clock) clock->advance(4 * rest);
+            return;
+        }
     }
 }
