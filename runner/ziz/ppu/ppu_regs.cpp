@@ -27,6 +27,11 @@ void ppu_io_renew(uint8_t mask) {
     const uint64_t deadline = clock > PPU_NO_DEADLINE - PPU_IO_DECAY_DOTS ? PPU_NO_DEADLINE : clock + PPU_IO_DECAY_DOTS;
     for (int b = 0; b < 8; ++b)
         if (mask & (1u << b)) p.io_decay_deadline[b] = deadline;
+    // All bits renewed: the new deadline is the only one (it lies ahead).
+    if (mask == 0xFF && deadline > clock) {
+        p.io_decay_next = deadline;
+        return;
+    }
     recompute_next_deadline();
 }
 

@@ -3,6 +3,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
@@ -839,7 +842,8 @@ template <int kN>
     // background's, and the picture's, where sprites may win.
     uint64_t bg_new = 0;
 #pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) bg_new |= static_cast<uint64_t>(palette[(pix >> (8 * j)) & 0xFF] & 0x3F) << (8 * j);
+    for (int j = 0; j < 8; ++j) bg_new |= static_cast<uint64_t>(palette[(pix >> (8 * j)) & 0xFF]) << (8 * j);
+    bg_new &= 0x3F3F3F3F3F3F3F3Full;
     uint64_t new_colours = bg_new;
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
@@ -920,11 +924,18 @@ template <int kN>
     const uint64_t out = oldest_first(p.color) | (new_colours << 24);
     const uint64_t bg_out = oldest_first(ppu_background_color) | (bg_new << 24);
     if constexpr (kN == 8) {
+#if defined(__SSE2__)
+        // The eight picture entries widened to 16 bits in one go.
+        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(out & (grey * 0x0101010101010101ull)));
+        const __m128i wide = _mm_or_si128(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
+                                          _mm_set1_epi16(static_cast<short>(emph)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index_row[d - 3]), wide);
+#else
 #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
-            index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
-            argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
-        }
+        for (int k = 0; k < 8; ++k) index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
+#endif
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
         // Newest first: dots d+8 .. d+5.
         const uint32_t pipe = __builtin_bswap32(static_cast<uint32_t>(new_colours >> 32));
         const uint32_t bg_pipe = __builtin_bswap32(static_cast<uint32_t>(bg_new >> 32));

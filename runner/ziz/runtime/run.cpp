@@ -24,8 +24,8 @@ void (*ziz_run_observer)() = nullptr;
 
 namespace {
 
-void count_miss(uint16_t pc, bool ram_like) {
-    if (ziz_run_miss && hw_prg_is_rom(pc)) {
+void count_miss(uint16_t pc, bool rom, bool ram_like) {
+    if (ziz_run_miss && rom) {
         // The array was sized for the cartridge loaded when it was allocated.
         const uint32_t index = ziz_run_miss_index(pc);
         if (index < ziz_run_miss_slots()) ++ziz_run_miss[index];
@@ -40,14 +40,16 @@ void count_miss(uint16_t pc, bool ram_like) {
 void interpret() {
     const uint16_t pc = cpu.pc;
     const uint64_t before = ziz_cycle_count();
-    const bool ram_like = pc < 0x2000 || (pc >= 0x6000 && !hw_prg_is_rom(pc));
-    count_miss(pc, ram_like);
+    // Taken before the step: the step may switch banks.
+    const bool rom = hw_prg_is_rom(pc);
+    const bool ram_like = pc < 0x2000 || (pc >= 0x6000 && !rom);
+    count_miss(pc, rom, ram_like);
     if (ram_like) ziz_ramview_interp(pc);
     cpu_interp_step();
     const uint64_t spent = ziz_cycle_count() - before;
     if (pc <= 0x1FFF)
         ziz_run_interp_ram_cycles += spent;
-    else if (hw_prg_is_rom(pc))
+    else if (rom)
         ziz_run_interp_rom_cycles += spent;
     else if (pc < 0x6000)
         ziz_run_interp_other_cycles += spent;
