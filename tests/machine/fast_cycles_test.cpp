@@ -1,10 +1,10 @@
-// Cycles run in one step by translated code leave the machine as the same
-// cycles on the cycle-by-cycle bus do: inserted into a running program at
-// several points, each way, the frame ends in the same state.
+// Cycles run in one step by translated code, and the interpreter's light
+// cycles, leave the machine as the same cycles on the cycle-by-cycle bus do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "apu/apu_internal.h"
@@ -142,6 +142,77 @@ TEST(FastCycles, NoRoomWhileSomethingNeedsTheCycles) {
     EXPECT_TRUE(hw_fast_room(1)) << "open again after a bus cycle";
     hw_lazy_end();
     EXPECT_FALSE(hw_fast_room(1)) << "outside the frame runner";
+}
+
+// The interpreter's light cycles: a program mixing RAM and ROM accesses of
+// every kind with PPU reads, a running DMC (its DMA steals cycles), SHY and
+// an NMI handler leaves every frame as it does on the cycle-by-cycle bus.
+std::vector<uint8_t> light_program() {
+    std::vector<uint8_t> code(0x80, 0xEA);
+    const std::vector<uint8_t> setup = {
+        0xA9, 0x40, 0x8D, 0x17, 0x40,  // LDA #$40, STA $4017
+        0xA9, 0x1E, 0x8D, 0x01, 0x20,  // LDA #$1E, STA $2001
+        0xA9, 0x80, 0x8D, 0x00, 0x20,  // LDA #$80, STA $2000
+        0xA9, 0x4F, 0x8D, 0x10, 0x40,  // LDA #$4F, STA $4010 (DMC loop, fastest rate)
+        0xA9, 0x00, 0x8D, 0x12, 0x40,  // LDA #$00, STA $4012
+        0x8D, 0x13, 0x40,              // STA $4013
+        0x85, 0x20, 0x85, 0x22,        // STA $20, STA $22
+        0xA9, 0x03, 0x85, 0x21,        // LDA #$03, STA $21
+        0x85, 0x23,                    // STA $23
+        0xA9, 0x10, 0x8D, 0x15, 0x40,  // LDA #$10, STA $4015
+        0xA2, 0x00, 0xA0, 0x00,        // LDX #0, LDY #0
+        // loop ($802F)
+        0xE6, 0x10,                    // INC $10
+        0xA5, 0x10,                    // LDA $10
+        0x9D, 0x00, 0x03,              // STA $0300,X
+        0xB9, 0xF0, 0x80,              // LDA $80F0,Y (ROM, crossing a page)
+        0x71, 0x20,                    // ADC ($20),Y
+        0x91, 0x22,                    // STA ($22),Y
+        0x20, 0x60, 0x80,              // JSR $8060
+        0x48, 0x68, 0x08, 0x28,        // PHA, PLA, PHP, PLP
+        0x9C, 0x00, 0x04,              // SHY $0400,X
+        0x2C, 0x02, 0x20,              // BIT $2002
+        0xC8, 0xE8,                    // INY, INX
+        0xD0, 0xE1,                    // BNE loop
+        0x4C, 0x2F, 0x80,              // JMP loop
+    };
+    std::copy(setup.begin(), setup.end(), code.begin());
+    const std::vector<uint8_t> sub = {0xA9, 0x01, 0x60};                          // $8060: LDA #1, RTS
+    const std::vector<uint8_t> nmi = {0x48, 0xAD, 0x02, 0x20, 0xE6, 0x11, 0x68, 0x40};  // $8070
+    std::copy(sub.begin(), sub.end(), code.begin() + 0x60);
+    std::copy(nmi.begin(), nmi.end(), code.begin() + 0x70);
+    return ziztest::make_nrom_program(code, 0x8070);
+}
+
+TEST(LightCycles, LeaveEveryFrameAsTheBusCyclesDo) {
+    const std::vector<uint8_t> image = light_program();
+    for (const int align : {0, 2}) {
+        std::vector<std::pair<uint64_t, uint64_t>> frames[2];
+        uint64_t light[2] = {};
+        for (const bool on : {false, true}) {
+            cpu_interp_set_light_cycles(on);
+            ASSERT_TRUE(ziztest::power_on_image(image, static_cast<uint8_t>(align)));
+            const uint64_t before = cpu_interp_light_cycles;
+            hw_frame_done = 0;
+            for (int f = 0; f < 8; ++f) {
+                hw_lazy = 1;
+                hw_ppu_horizon = 0;
+                while (!hw_frame_done) cpu_interp_step();
+                hw_lazy_end();
+                hw_frame_done = 0;
+                frames[on].emplace_back(ziz_hw_state_hash(), ziz_mem_state_hash());
+            }
+            light[on] = cpu_interp_light_cycles - before;
+        }
+        cpu_interp_set_light_cycles(true);
+        EXPECT_EQ(light[0], 0u);
+        EXPECT_GT(light[1], 50000u) << "most cycles ran light";
+        EXPECT_GT(ziz_cpu_ram()[0x11], 5) << "the NMI handler ran";
+        for (int f = 0; f < 8; ++f) {
+            EXPECT_EQ(frames[1][f].first, frames[0][f].first) << "align " << align << ", hardware after frame " << f;
+            EXPECT_EQ(frames[1][f].second, frames[0][f].second) << "align " << align << ", memory after frame " << f;
+        }
+    }
 }
 
 }  // namespace

@@ -39,33 +39,58 @@ bool light_on = true;
 // elsewhere than internal RAM or plain PRG ROM goes the whole way and ends
 // the grant (the bus may have work again after it).
 uint32_t light_left = 0;
+// Light cycles run but not yet accounted, and the last one's access.
+struct LightOwed {
+    uint32_t n;
+    uint16_t addr;
+    uint8_t value;
+    bool read;
+};
+LightOwed light_owed{};
+
+inline void light_settle() {
+    LightOwed& o = light_owed;
+    if (o.n == 0) return;
+    hw_fast_cycles(o.n, o.addr, o.read, o.value);
+    cpu_interp_light_cycles += o.n;
+    o.n = 0;
+}
+
+inline void light_cycle(uint16_t a, uint8_t v, bool read) {
+    LightOwed& o = light_owed;
+    --light_left;
+    ++o.n;
+    o.addr = a;
+    o.value = v;
+    o.read = read;
+}
 
 // A bus cycle of the instruction: read or write, with the poll of `flags`.
 inline uint8_t cycle_read(uint16_t a, int flags) {
     if (light_left) {
         uint8_t v;
         if (hw_fast_plain_byte(a, &v)) {
-            --light_left;
-            ++cpu_interp_light_cycles;
             if (flags & 3) cpu_poll(flags);
-            hw_fast_cycles(1, a, true, v);
+            light_cycle(a, v, true);
             return v;
         }
         light_left = 0;
+        light_settle();
     }
     return cpu_read(a, flags);
 }
 
 inline void cycle_write(uint16_t a, uint8_t v, int flags) {
     if (light_left && a < 0x2000) {
-        --light_left;
-        ++cpu_interp_light_cycles;
         if (flags & CYCLE_POLL) cpu_poll(flags);
+        // A write over watched code sees the cycles before it accounted.
+        if (hw_code_watch[a & 0x7FF]) light_settle();
         hw_fast_ram_write(a, v);
-        hw_fast_cycles(1, a, false, v);
+        light_cycle(a, v, false);
         return;
     }
     light_left = 0;
+    light_settle();
     cpu_write(a, v, flags);
 }
 
@@ -249,6 +274,7 @@ inline void store_high(uint16_t base, uint8_t index) {
     unsigned sum = (base & 0xFF) + index;
     uint8_t h = static_cast<uint8_t>(base >> 8);
     rd(u16((base & 0xFF00) | (sum & 0xFF)));
+    light_settle();  // the stall count is the bus's
     uint8_t h1 = static_cast<uint8_t>(h + 1);
     uint8_t and_term = hw_dma_stalls ? 0xFF : h1;
     uint8_t src;
@@ -287,9 +313,8 @@ void cpu_interp_step() {
     // The longest instruction takes 7 cycles.
     uint8_t op;
     if (light_on && hw_ppu_lag != 0 && hw_fast_room(7) && hw_fast_plain_byte(pc, &op) && kLightOp[op]) {
-        light_left = 6;
-        ++cpu_interp_light_cycles;
-        hw_fast_cycles(1, pc, true, op);
+        light_left = 7;
+        light_cycle(pc, op, true);
     } else {
         hw_cycle_start(pc, HW_CYCLE_READ);
         if (ziz_trace_enabled)
@@ -655,4 +680,5 @@ void cpu_interp_step() {
         }
     }
     light_left = 0;
+    light_settle();
 }
