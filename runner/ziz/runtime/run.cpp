@@ -24,33 +24,38 @@ void (*ziz_run_observer)() = nullptr;
 
 namespace {
 
-void count_miss(uint16_t pc, bool rom, bool ram_like) {
-    if (ziz_run_miss && rom) {
-        // The array was sized for the cartridge loaded when it was allocated.
-        const uint32_t index = ziz_run_miss_index(pc);
-        if (index < ziz_run_miss_slots()) ++ziz_run_miss[index];
-    } else if (ziz_run_ram_miss && ram_like) {
-        ++ziz_run_ram_miss[pc];
-        uint8_t opcode = 0;
-        if (ziz_run_ram_opcodes && ziz_debug_peek(pc, &opcode))
-            ziz_run_ram_opcodes[static_cast<uint32_t>(pc) * 32 + opcode / 8] |= static_cast<uint8_t>(1u << (opcode & 7));
-    }
+void count_rom_miss(uint16_t pc) {
+    // The array was sized for the cartridge loaded when it was allocated.
+    const uint32_t index = ziz_run_miss_index(pc);
+    if (index < ziz_run_miss_slots()) ++ziz_run_miss[index];
+}
+
+void count_ram_miss(uint16_t pc) {
+    ++ziz_run_ram_miss[pc];
+    uint8_t opcode = 0;
+    if (ziz_run_ram_opcodes && ziz_debug_peek(pc, &opcode))
+        ziz_run_ram_opcodes[static_cast<uint32_t>(pc) * 32 + opcode / 8] |= static_cast<uint8_t>(1u << (opcode & 7));
 }
 
 void interpret() {
     const uint16_t pc = cpu.pc;
     const uint64_t before = ziz_cycle_count();
-    // Taken before the step: the step may switch banks.
-    const bool rom = hw_prg_is_rom(pc);
-    const bool ram_like = pc < 0x2000 || (pc >= 0x6000 && !rom);
-    count_miss(pc, rom, ram_like);
-    if (ram_like) ziz_ramview_interp(pc);
+    // Classified before the step: the step may switch banks.
+    if (hw_prg_is_rom(pc)) {
+        if (ziz_run_miss) count_rom_miss(pc);
+        cpu_interp_step();
+        ziz_run_interp_rom_cycles += ziz_cycle_count() - before;
+        return;
+    }
+    const bool ram_like = pc < 0x2000 || pc >= 0x6000;
+    if (ram_like) {
+        if (ziz_run_ram_miss) count_ram_miss(pc);
+        ziz_ramview_interp(pc);
+    }
     cpu_interp_step();
     const uint64_t spent = ziz_cycle_count() - before;
     if (pc <= 0x1FFF)
         ziz_run_interp_ram_cycles += spent;
-    else if (rom)
-        ziz_run_interp_rom_cycles += spent;
     else if (pc < 0x6000)
         ziz_run_interp_other_cycles += spent;
     else
