@@ -499,9 +499,10 @@ void ppu_half_dot() {
 
 namespace {
 
-// After a blank dot of lines 240-260, whether the next n dots (n >= 3) only
-// repeat it: nothing in the pipelines, the address bus steady and unseen
-// by the board, the I/O latch not due to decay.
+// After a dot of a line without fetches (lines 240-260, or rendering off),
+// whether the next n dots (n >= 3) only repeat it: nothing in the
+// pipelines, the address bus steady and unseen by the board, the I/O latch
+// not due to decay.
 inline bool blank_dots_repeat(const ZizPpu& p, uint32_t n) {
     if ((p.vset | p.vblank_pending | p.read2002 | p.oam2_reset | p.commit) != 0) return false;
     if (p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= n) return false;
@@ -510,7 +511,8 @@ inline bool blank_dots_repeat(const ZizPpu& p, uint32_t n) {
 }
 
 // n such dots with their half dots in one step.
-inline void blank_dots_bulk(ZizPpu& p, uint32_t n, bool rendering) {
+inline void blank_dots_bulk(ZizPpu& p, int line, uint32_t n, bool rendering) {
+    if (!rendering && ppu_sprite_line(line)) ppu_idle_dots_quiet(line, n);
     p.dot = static_cast<uint16_t>(p.dot + n);
     if (p.io_bus != 0) p.io_decay_clock += n;
     // Three shifts fill both colour pipelines with their newest colour.
@@ -544,8 +546,8 @@ void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
         if (clock) clock->advance(4);
         quiet_half_dot(p, rendering);
         const uint32_t rest = static_cast<uint32_t>(end - d - 1);
-        if (!idle && rest >= 3 && blank_dots_repeat(p, rest)) {
-            blank_dots_bulk(p, rest, rendering);
+        if (rest >= 3 && blank_dots_repeat(p, rest)) {
+            blank_dots_bulk(p, line, rest, rendering);
             if (clock) clock->advance(4 * rest);
             return;
         }

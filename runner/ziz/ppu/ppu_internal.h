@@ -177,6 +177,9 @@ void ppu_render_dot_quiet(int line, int dot);
 // The sprite and picture side of a dot on lines 0-239 / 261 with rendering
 // off, quiet (dots 3-340 after the advance).
 void ppu_idle_dot_quiet(int line, int dot);
+// The same for the n dots after ppu.dot (up to 339) when they only repeat
+// the dot before (see ppu_blank_span_quiet); ppu.dot is left as it is.
+void ppu_idle_dots_quiet(int line, uint32_t n);
 
 // Master tick and hw.cycles value of an owed PPU step; tick 0 belongs to
 // the next CPU cycle.

@@ -543,6 +543,35 @@ void ppu_render_dot_quiet(int line, int dot) {
     }
 }
 
+void ppu_idle_dots_quiet(int line, uint32_t n) {
+    ZizPpu& p = ppu;
+    const int first = p.dot + 1;
+    const int last = p.dot + static_cast<int>(n);
+    if (line < 240) {
+        // The colour pipelines as the dot before left them: dot k of the
+        // run outputs the colour of k - 3, from them for k <= 3.
+        const uint8_t grey = p.greyscale ? 0x30 : 0x3F;
+        const uint16_t emph = static_cast<uint16_t>(p.emphasis << 6);
+        for (int dot = first; dot <= last; ++dot) {
+            if (dot <= 256) hw_frame_bg[line][dot - 1] = 0;
+            if (dot >= 4 && dot <= 259) {
+                const int k = dot - first + 1;
+                const uint8_t colour = k <= 3 ? p.color[3 - k] : p.color[0];
+                const uint8_t bg = k <= 3 ? ppu_background_color[3 - k] : ppu_background_color[0];
+                hw_frame_index[line][dot - 4] = static_cast<uint16_t>(emph | (colour & grey));
+                frame_background[line][dot - 4] = hw_palette_argb[(bg & grey) | emph];
+            }
+        }
+    }
+    if (first <= 256) count_sprites_down(static_cast<uint32_t>((last < 256 ? last : 256) - first + 1));
+    if (last > 256) {
+        if (first <= 320) p.cur_has_s0 = p.next_has_s0;
+        p.oam_buffer_in = p.oam[p.oam_addr];
+        if (first <= 339 && last >= 339)
+            for (uint8_t& x : p.spr_x) x = 0;
+    }
+}
+
 void ppu_idle_dot_quiet(int line, int dot) {
     ZizPpu& p = ppu;
     if (dot <= 256) {
