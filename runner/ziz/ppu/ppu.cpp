@@ -360,8 +360,8 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     const uint32_t align = hw.align & 3;
     PpuClock clock{first_tick, first_cycles};
     // Up to the first dot.
-    while (ticks && ((clock.tick + align) & 3) != 0) {
-        if (((clock.tick + align) & 3) == 2) ppu_half_dot();
+    while (ticks && ((clock.tick() + align) & 3) != 0) {
+        if (((clock.tick() + align) & 3) == 2) ppu_half_dot();
         clock.advance(1);
         --ticks;
     }
@@ -387,14 +387,14 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
                 continue;
             }
         }
-        if (watch) hw.cycles = clock.cycles;
+        if (watch) hw.cycles = clock.cycles();
         ppu_dot();
         ppu_half_dot();
         clock.advance(4);
         ticks -= 4;
     }
     if (ticks >= 1) {
-        if (watch) hw.cycles = clock.cycles;
+        if (watch) hw.cycles = clock.cycles();
         ppu_dot();
     }
     if (ticks >= 3) ppu_half_dot();
@@ -538,7 +538,7 @@ void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
     const bool rendering = ppu_rendering();
     const bool idle = line < 240 || line == 261;
     for (; d < end; ++d) {
-        if (clock) hw.cycles = clock->cycles;
+        if (clock) hw.cycles = clock->cycles();
         if (idle)
             idle_dot_quiet(line);
         else

@@ -184,19 +184,12 @@ void ppu_idle_dots_quiet(int line, uint32_t n);
 // Master tick and hw.cycles value of an owed PPU step; tick 0 belongs to
 // the next CPU cycle.
 struct PpuClock {
-    uint32_t tick;
-    uint64_t cycles;
-    void advance(uint32_t n) {
-        tick += n;
-        if (tick < 12) return;
-        if (tick < 24) {
-            tick -= 12;
-            ++cycles;
-            return;
-        }
-        cycles += tick / 12;
-        tick %= 12;
-    }
+    uint64_t first_cycles;  // hw.cycles during master tick 0 of the count
+    uint64_t ticks;         // master ticks since then
+    PpuClock(uint32_t first_tick, uint64_t cycles) : first_cycles(cycles), ticks(first_tick) {}
+    void advance(uint32_t n) { ticks += n; }
+    uint64_t cycles() const { return first_cycles + ticks / 12; }
+    uint32_t tick() const { return static_cast<uint32_t>(ticks % 12); }
 };
 
 // Half-dot steps 1-3: background shift, secondary-OAM address reset, commit.

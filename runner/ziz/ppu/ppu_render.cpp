@@ -91,7 +91,7 @@ uint8_t vram_fetch() {
 namespace {
 
 // vram_fetch with the read strobe up and no write pulse.
-inline uint8_t vram_read() {
+[[gnu::always_inline]] inline uint8_t vram_read() {
     ZizPpu& p = ppu;
     const uint16_t vb = p.vbus;
     uint8_t value;
@@ -614,7 +614,7 @@ inline void flush_counted(SpanContext& c) {
 [[gnu::always_inline]] inline void span_watch(SpanContext& c, uint16_t vbus) {
     if (!c.clock) return;
     if (!c.edges_only || ((vbus >> 12) & 1) != hw_cart.a12) {
-        hw.cycles = c.clock->cycles;
+        hw.cycles = c.clock->cycles();
         hw_cart_ppu_addr_watched(vbus);
     }
     c.clock->advance(4);
