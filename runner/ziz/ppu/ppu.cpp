@@ -522,13 +522,7 @@ inline void blank_dots_bulk(ZizPpu& p, int line, uint32_t n, bool rendering) {
     p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
     p.oam_latch = p.oam_buffer;
     if (rendering) p.oam_buffer = p.oam_buffer_in;
-    p.s0hit_late = p.s0hit;
-    if (p.s0hit_pending1 | p.s0hit_pending2) {
-        p.s0hit_late = 1;
-        p.s0hit = 1;
-        p.s0hit_pending1 = 0;
-        p.s0hit_pending2 = 0;
-    }
+    ppu_s0hit_pipeline_settle(p);
 }
 
 }  // namespace

@@ -228,6 +228,18 @@ inline void ppu_s0hit_pipeline(ZizPpu& p) {
     }
 }
 
+// Three or more half-dot steps of the sprite-0 hit pipeline with no new
+// hit: it settles.
+inline void ppu_s0hit_pipeline_settle(ZizPpu& p) {
+    p.s0hit_late = p.s0hit;
+    if (p.s0hit_pending1 | p.s0hit_pending2) {
+        p.s0hit_late = 1;
+        p.s0hit = 1;
+        p.s0hit_pending1 = 0;
+        p.s0hit_pending2 = 0;
+    }
+}
+
 // Scroll updates of a quiet rendering dot, decided before the advance
 // from d: vertical step at 256, horizontal copy at 257, vertical copy at
 // 280-304 of the pre-render line.

@@ -719,54 +719,35 @@ inline void group_clear_pair(ZizPpu& p) {
     return dot;
 }
 
-// The sprite side of dots d+1 .. d+8, two at a time where a pair has a
-// short form.
+// The sprite side of dots dot and dot+1 (dot odd, <= 255), in a short
+// form where the pair has one.
+[[gnu::always_inline]] inline void sprite_side_pair(ZizPpu& p, int line, int dot) {
+    if (dot >= 3 && dot <= 61) {
+        if (p.oam2_reset == 0) {
+            group_clear_pair(p);
+            return;
+        }
+    } else if (dot >= 67 && dot <= 253) {
+        if (walk_between_sprites(p, line, dot, dot) != dot) return;
+    }
+    group_sprite_dot(p, line, dot);
+    group_sprite_dot(p, line, dot + 1);
+}
+
+// The sprite side of dots d+1 .. d+8, two at a time.
 [[gnu::always_inline]] inline void group_sprite_side(ZizPpu& p, int line, int d) {
     int dot = d + 1;
     // A group wholly inside the walk goes as far as it can in one run.
     if (dot >= 67 && d + 7 <= 253) dot = walk_between_sprites(p, line, dot, d + 7);
-    for (; dot < d + 9; dot += 2) {
-        if (dot >= 3 && dot <= 61) {
-            if (p.oam2_reset == 0) {
-                group_clear_pair(p);
-                continue;
-            }
-        } else if (dot >= 67 && dot <= 253) {
-            if (walk_between_sprites(p, line, dot, dot) != dot) continue;
-        }
-        group_sprite_dot(p, line, dot);
-        group_sprite_dot(p, line, dot + 1);
-    }
+    for (; dot < d + 9; dot += 2) sprite_side_pair(p, line, dot);
 }
 
 // The sprite side of dots `dot` .. `last` (1 <= dot <= last <= 256): an
 // even first or odd last dot alone, the pairs between as in a group.
 inline void sprite_side_range(ZizPpu& p, int line, int dot, int last) {
     if ((dot & 1) == 0) group_sprite_dot(p, line, dot++);
-    for (; dot < last; dot += 2) {
-        if (dot >= 3 && dot <= 61) {
-            if (p.oam2_reset == 0) {
-                group_clear_pair(p);
-                continue;
-            }
-        } else if (dot >= 67 && dot <= 253) {
-            if (walk_between_sprites(p, line, dot, dot) != dot) continue;
-        }
-        group_sprite_dot(p, line, dot);
-        group_sprite_dot(p, line, dot + 1);
-    }
+    for (; dot < last; dot += 2) sprite_side_pair(p, line, dot);
     if (dot == last) group_sprite_dot(p, line, dot);
-}
-
-// Eight half-dot steps of the sprite-0 hit pipeline with no new hit.
-inline void s0hit_pipeline_8(ZizPpu& p) {
-    p.s0hit_late = p.s0hit;
-    if (p.s0hit_pending1 | p.s0hit_pending2) {
-        p.s0hit_late = 1;
-        p.s0hit = 1;
-        p.s0hit_pending1 = 0;
-        p.s0hit_pending2 = 0;
-    }
 }
 
 // The commit latch, dot counter and strobes as the last dot of a group
@@ -784,7 +765,7 @@ inline void group_end_strobes(ZizPpu& p, int d) {
 inline void group_without_pixels(ZizPpu& p) {
     std::memset(p.color + 1, p.color[0], 3);
     std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
-    s0hit_pipeline_8(p);
+    ppu_s0hit_pipeline_settle(p);
 }
 
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
@@ -878,7 +859,7 @@ template <int kN>
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += static_cast<uint32_t>(n);
         if (kN != 0 || n >= 3) {
-            s0hit_pipeline_8(p);
+            ppu_s0hit_pipeline_settle(p);
         } else {
             for (int j = 0; j < n; ++j) ppu_s0hit_pipeline(p);
         }
