@@ -37,13 +37,16 @@ for rom in "${roms[@]}"; do
     runner=build-bench/tests/native/$target
   fi
   for mode in "" "--interp-only"; do
-    start=$(date +%s.%N)
-    if ! "$runner" "$rom" --frames "$frames" $mode >/dev/null 2>&1; then
+    # Wall-clock and CPU (user + system) seconds: on a busy machine the
+    # CPU figure is the steadier one.
+    TIMEFORMAT='%R %U %S'
+    if ! t=$( { time "$runner" "$rom" --frames "$frames" $mode >/dev/null 2>&1; } 2>&1 ); then
       echo "fail: $rom $mode"
       continue
     fi
-    end=$(date +%s.%N)
-    awk -v f="$frames" -v s="$start" -v e="$end" -v r="$(basename "$rom")" -v m="${mode:-native}" \
-      'BEGIN { printf "%-24s %-14s %6d frames  %7.2f s  %8.1f fps\n", r, m, f, e - s, f / (e - s) }'
+    read -r wall user sys <<<"$t"
+    awk -v f="$frames" -v w="$wall" -v c="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" \
+      -v r="$(basename "$rom")" -v m="${mode:-native}" \
+      'BEGIN { printf "%-24s %-14s %6d frames  %7.2f s  %8.1f fps   cpu %7.2f s  %8.1f fps\n", r, m, f, w, f / w, c, f / c }'
   done
 done
