@@ -48,12 +48,15 @@ struct LightOwed {
 };
 LightOwed light_owed{};
 
-inline void light_settle() {
+[[gnu::noinline]] void light_account() {
     LightOwed& o = light_owed;
-    if (o.n == 0) return;
     hw_fast_cycles(o.n, o.addr, o.read, o.value);
     cpu_interp_light_cycles += o.n;
     o.n = 0;
+}
+
+inline void light_settle() {
+    if (light_owed.n) light_account();
 }
 
 inline void light_cycle(uint16_t a, uint8_t v, bool read) {
@@ -75,8 +78,8 @@ inline uint8_t cycle_read(uint16_t a, int flags) {
             return v;
         }
         light_left = 0;
-        light_settle();
     }
+    light_settle();
     return cpu_read(a, flags);
 }
 
@@ -310,7 +313,8 @@ void cpu_interp_set_light_cycles(bool on) { light_on = on; }
 
 void cpu_interp_step() {
     const uint16_t pc = cpu.pc;
-    // The longest instruction takes 7 cycles.
+    // Room for 7 cycles: the grant covers every cycle of all but the 8-cycle
+    // read-modify-writes, whose last cycle then goes the whole way.
     uint8_t op;
     if (light_on && hw_ppu_lag != 0 && hw_fast_room(7) && hw_fast_plain_byte(pc, &op) && kLightOp[op]) {
         light_left = 7;
