@@ -1,5 +1,7 @@
 // One 6502 instruction at a time, cycle by cycle, through the CPU's bus
-// routines. All 256 opcodes, including the unofficial ones and the JAMs.
+// routines (or as light cycles, which leave the same state while the bus
+// has no work in them). All 256 opcodes, including the unofficial ones and
+// the JAMs.
 #include <array>
 #include <cstdint>
 
@@ -111,6 +113,7 @@ constexpr auto kLightOp = [] {
     for (int op : {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2}) t[op] = false;
     return t;
 }();
+
 inline uint16_t u16(unsigned v) { return static_cast<uint16_t>(v); }
 inline uint16_t stack(uint8_t s) { return u16(0x100 | s); }
 
