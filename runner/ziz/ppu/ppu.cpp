@@ -511,8 +511,8 @@ inline bool blank_dots_repeat(const ZizPpu& p, uint32_t n) {
 }
 
 // n such dots with their half dots in one step.
-inline void blank_dots_bulk(ZizPpu& p, int line, uint32_t n, bool rendering) {
-    if (!rendering && ppu_sprite_line(line)) ppu_idle_dots_quiet(line, n);
+inline void blank_dots_bulk(ZizPpu& p, int line, uint32_t n, bool rendering, bool idle) {
+    if (idle) ppu_idle_dots_quiet(line, n);
     p.dot = static_cast<uint16_t>(p.dot + n);
     if (p.io_bus != 0) p.io_decay_clock += n;
     // Three shifts fill both colour pipelines with their newest colour.
@@ -541,7 +541,7 @@ void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
         quiet_half_dot(p, rendering);
         const uint32_t rest = static_cast<uint32_t>(end - d - 1);
         if (rest >= 3 && blank_dots_repeat(p, rest)) {
-            blank_dots_bulk(p, line, rest, rendering);
+            blank_dots_bulk(p, line, rest, rendering, idle);
             if (clock) clock->advance(4 * rest);
             return;
         }

@@ -843,7 +843,7 @@ template <int kN>
     const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
                          (kSpreadBits[ah8 & opaque] << 3);
     const uint64_t opaque_bytes = kSpreadBits[opaque];
-    if (kN == 8) {
+    if constexpr (kN == 8) {
         std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
     } else {
         for (int j = 0; j < n; ++j) hw_frame_bg[line][d + j] = static_cast<uint8_t>(opaque_bytes >> (8 * j));
