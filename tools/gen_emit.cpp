@@ -291,6 +291,25 @@ private:
         return fmt("%scpu.pc = 0x%04X;\n%sreturn;\n", indent, to, indent);
     }
 
+    // Data accesses whose fetches may run in one step ahead of them.
+    static bool has_light_prefix(const OpInfo& op) {
+        if (op.kind != Kind::READ && op.kind != Kind::STORE && op.kind != Kind::RMW) return false;
+        return op.mode == Mode::ABS || op.mode == Mode::ABSX || op.mode == Mode::ABSY || op.mode == Mode::IZX ||
+               op.mode == Mode::IZY;
+    }
+
+    static std::string indent(const std::string& text) {
+        std::string out;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            out += "    " + text.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+        return out;
+    }
+
     std::string rom_cycle(uint16_t addr, int flags) const {
         return fmt("        cpu_read_rom(0x%04X, 0x%02X, %d);\n", addr, rom(addr), flags);
     }
@@ -325,11 +344,13 @@ private:
 
     // The cycles that form the effective address `ea`, for reads (dummy
     // read on a carry only) or for stores and read-modify-writes (always).
-    // Sets `exit` to the store exit decision.
-    std::string address(Mode mode, uint16_t pc, bool store, std::string* exit) {
+    // Sets `exit` to the store exit decision. With `fetched` the operand
+    // bytes have been read already.
+    std::string address(Mode mode, uint16_t pc, bool store, std::string* exit, bool fetched) {
         const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
         const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
         const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
+        auto rom_cycle = [&](uint16_t addr, int flags) { return fetched ? std::string() : this->rom_cycle(addr, flags); };
         std::string s = rom_cycle(static_cast<uint16_t>(pc + 1), 0);
         switch (mode) {
             case Mode::ZP:
@@ -419,8 +440,22 @@ private:
         s += fmt("        if (hw_frame_done == 1) {\n            cpu.pc = 0x%04X;\n            return;\n        }\n", pc);
         if (v_.hook_checks[pc - base_]) s += hook_check(pc);
         s += fast_path(op, pc);
-        s += fmt("        if (cpu_fetch_rom(0x%04X, 0x%02X)) {\n            cpu.pc = 0x%04X;\n            goto irq;\n        }\n",
-                 pc, opcode, pc);
+        const std::string fetch =
+            fmt("        if (cpu_fetch_rom(0x%04X, 0x%02X)) {\n            cpu.pc = 0x%04X;\n            goto irq;\n        }\n",
+                pc, opcode, pc);
+        const bool light = has_light_prefix(op);
+        if (light) {
+            // The opcode and operand fetches in one step while the bus
+            // allows it; the accesses after them go cycle by cycle.
+            const uint16_t at = static_cast<uint16_t>(pc + op.length - 1);
+            std::string fetches = fetch + rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+            if (op.length == 3) fetches += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
+            s += fmt("        if (hw_fast_room(%d)) {\n            hw_fast_cycles(%d, 0x%04X, true, 0x%02X);\n        } else {\n",
+                     op.length, op.length, at, rom(at));
+            s += indent(fetches) + "        }\n";
+        } else {
+            s += fetch;
+        }
 
         std::string exit;
         switch (op.kind) {
@@ -428,7 +463,7 @@ private:
                 if (op.mode == Mode::IMM) {
                     s += fmt("        const uint8_t m = cpu_read_rom(0x%04X, 0x%02X, 5);\n", pc + 1, b1);
                 } else {
-                    s += address(op.mode, pc, false, &exit);
+                    s += address(op.mode, pc, false, &exit, light);
                     s += "        const uint8_t m = cpu_read(ea, 5);\n";
                 }
                 s += std::string("        ") + read_effect(name) + "\n";
@@ -439,13 +474,13 @@ private:
                                     : name == "STX" ? "cpu.x"
                                     : name == "STY" ? "cpu.y"
                                                     : "static_cast<uint8_t>(cpu.a & cpu.x)";
-                s += address(op.mode, pc, true, &exit);
+                s += address(op.mode, pc, true, &exit, light);
                 s += fmt("        cpu_write(ea, %s, 5);\n", value);
                 s += store_exit(exit, next);
                 break;
             }
             case Kind::RMW:
-                s += address(op.mode, pc, true, &exit);
+                s += address(op.mode, pc, true, &exit, light);
                 s += "        uint8_t m = cpu_read(ea, 0);\n";
                 s += "        cpu_write(ea, m, 0);\n";
                 s += std::string("        ") + rmw_effect(name) + "\n";
@@ -575,8 +610,17 @@ private:
         uint16_t go_to = next;
         std::string after;
         auto index_reg = [&](Mode m) { return (m == Mode::ZPY || m == Mode::ABSY || m == Mode::IZY) ? 'y' : 'x'; };
+        // A read whose byte `m` comes from RAM or plain PRG ROM, tested at
+        // run time (hw_fast_plain_byte) with the dummy read before it.
+        bool plain = false;
+        auto plain_read = [&](const std::string& also) {
+            plain = true;
+            peek += "            uint8_t m;\n";
+            check = "hw_fast_plain_byte(ea, &m)" + also;
+        };
         // Effective address of a data access; false where it may leave RAM
-        // or is not known before the instruction runs.
+        // (or, for reads, RAM and PRG ROM) or is not known before the
+        // instruction runs.
         auto data_address = [&](Mode mode, bool store, uint32_t* count) -> bool {
             switch (mode) {
                 case Mode::ZP:
@@ -592,16 +636,28 @@ private:
                     cycles = "4";
                     return true;
                 case Mode::ABS:
-                    if (!all_ram(ab, 1)) return false;
+                    if (!all_ram(ab, 1) && (store || ab < 0x8000)) return false;
                     peek += fmt("            constexpr uint16_t ea = 0x%04X;\n", ab);
+                    if (!all_ram(ab, 1)) plain_read("");
                     *count = 4;
                     cycles = "4";
                     return true;
                 case Mode::ABSX:
                 case Mode::ABSY:
-                    if (!all_ram(ab, 256)) return false;
+                    if (!all_ram(ab, 256) && (store || ab < 0x8000 || ab + 0xFFu > 0xFFFFu)) return false;
                     peek += fmt("            const uint16_t ea = static_cast<uint16_t>(0x%04X + cpu.%c);\n", ab,
                                 index_reg(mode));
+                    if (!all_ram(ab, 256)) {
+                        // A carry's dummy read lies in the base's page: in
+                        // the 4 KB bank of the base, tested apart when the
+                        // sum may reach the next bank.
+                        if (b1 != 0 && (ab >> 12) != ((ab + 0xFFu) >> 12)) {
+                            peek += "            uint8_t d;\n";
+                            plain_read(fmt(" && hw_fast_plain_byte(0x%04X, &d)", ab));
+                        } else {
+                            plain_read("");
+                        }
+                    }
                     *count = 5;
                     cycles = (store || b1 == 0) ? (store ? "5" : "4")
                                                 : fmt("(%u + ((0x%02X + cpu.%c) > 0xFF ? 1u : 0u))", 4u, b1,
@@ -611,7 +667,10 @@ private:
                     peek += fmt("            const uint8_t ptr = static_cast<uint8_t>(0x%02X + cpu.x);\n", b1);
                     peek += "            const uint16_t ea = static_cast<uint16_t>(hw_fast_ram(ptr) | "
                             "hw_fast_ram(static_cast<uint8_t>(ptr + 1)) << 8);\n";
-                    check = "ea < 0x2000";
+                    if (store)
+                        check = "ea < 0x2000";
+                    else
+                        plain_read("");
                     *count = 6;
                     cycles = "6";
                     return true;
@@ -619,7 +678,13 @@ private:
                     peek += fmt("            const unsigned sum = hw_fast_ram(0x%02X) + cpu.y;\n", b1);
                     peek += fmt("            const uint16_t ea = static_cast<uint16_t>((hw_fast_ram(0x%02X) << 8) + sum);\n",
                                 static_cast<uint8_t>(b1 + 1));
-                    check = "ea < 0x2000";
+                    if (store) {
+                        check = "ea < 0x2000";
+                    } else {
+                        // the carry's dummy read is one page below
+                        peek += "            uint8_t d;\n";
+                        plain_read(" && (sum <= 0xFF || hw_fast_plain_byte(static_cast<uint16_t>(ea - 0x100), &d))");
+                    }
                     *count = 6;
                     cycles = store ? "6" : "(5u + (sum > 0xFF ? 1u : 0u))";
                     return true;
@@ -650,7 +715,7 @@ private:
                 } else {
                     if (!data_address(op.mode, false, &count)) return "";
                     most = count;
-                    body = "            const uint8_t m = hw_fast_ram(ea);\n";
+                    if (!plain) body = "            const uint8_t m = hw_fast_ram(ea);\n";
                     last = "ea, true, m";
                 }
                 body += std::string("            ") + effect + "\n";
@@ -759,17 +824,7 @@ private:
         if (check.empty()) {
             s += inner + tail;
         } else {
-            s += inner + fmt("            if (%s) {\n", check.c_str());
-            // indent the tail one level
-            std::string indented;
-            size_t start = 0;
-            while (start < tail.size()) {
-                size_t end = tail.find('\n', start);
-                if (end == std::string::npos) end = tail.size();
-                indented += "    " + tail.substr(start, end - start) + "\n";
-                start = end + 1;
-            }
-            s += indented + "            }\n";
+            s += inner + fmt("            if (%s) {\n", check.c_str()) + indent(tail) + "            }\n";
         }
         s += "        }\n";
         return s;

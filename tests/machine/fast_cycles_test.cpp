@@ -57,8 +57,9 @@ struct Outcome {
 };
 
 // Runs frame 3 from power-on; after `at` instructions of it, `n` extra ROM
-// read cycles at the loop's start go in, in one step or one by one.
-Outcome run(const std::vector<uint8_t>& image, int at, uint32_t n, bool whole) {
+// read cycles at the loop's start go in, in one step or one by one; with
+// `synced` the owed PPU steps are run first, so owing starts afresh.
+Outcome run(const std::vector<uint8_t>& image, int at, uint32_t n, bool whole, bool synced) {
     EXPECT_TRUE(ziztest::power_on_image(image, 1));
     const uint16_t loop = hw_cart.mapper == 4 ? 0xE00F : 0x800A;
     hw_frame_done = 0;
@@ -67,6 +68,7 @@ Outcome run(const std::vector<uint8_t>& image, int at, uint32_t n, bool whole) {
         hw_lazy = 1;
         hw_ppu_horizon = 0;
         for (int step = 0; !hw_frame_done; ++step) {
+            if (f == 2 && step == at && synced) hw_ppu_sync();
             if (f == 2 && step == at && hw_fast_room(n)) {
                 o.inserted = true;
                 if (whole) {
@@ -97,19 +99,22 @@ TEST(FastCycles, LeaveTheMachineAsTheBusCyclesDo) {
         int inserted = 0;
         for (const int at : {100, 101, 2000, 2001, 5003}) {
             for (const uint32_t n : {1u, 2u, 3u, 6u, 7u}) {
-                SCOPED_TRACE(testing::Message() << (mmc3 ? "MMC3" : "NROM") << ", after " << at << " instructions, "
-                                                << n << " cycles");
-                const Outcome whole = run(image, at, n, true);
-                const Outcome stepped = run(image, at, n, false);
-                ASSERT_EQ(whole.inserted, stepped.inserted);
-                inserted += whole.inserted;
-                EXPECT_EQ(whole.hw, stepped.hw);
-                EXPECT_EQ(whole.mem, stepped.mem);
-                EXPECT_EQ(whole.a12_low_cycle, stepped.a12_low_cycle);
-                EXPECT_EQ(whole.irq_counter, stepped.irq_counter);
+                for (const bool synced : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << (mmc3 ? "MMC3" : "NROM") << ", after " << at
+                                                    << " instructions, " << n << " cycles"
+                                                    << (synced ? ", PPU synced" : ""));
+                    const Outcome whole = run(image, at, n, true, synced);
+                    const Outcome stepped = run(image, at, n, false, synced);
+                    ASSERT_EQ(whole.inserted, stepped.inserted);
+                    inserted += whole.inserted;
+                    EXPECT_EQ(whole.hw, stepped.hw);
+                    EXPECT_EQ(whole.mem, stepped.mem);
+                    EXPECT_EQ(whole.a12_low_cycle, stepped.a12_low_cycle);
+                    EXPECT_EQ(whole.irq_counter, stepped.irq_counter);
+                }
             }
         }
-        EXPECT_GT(inserted, 15) << "the bus had room at most of the points";
+        EXPECT_GT(inserted, 30) << "the bus had room at most of the points";
     }
 }
 
@@ -134,12 +139,13 @@ TEST(FastCycles, NoRoomWhileSomethingNeedsTheCycles) {
     hw.irq_line = 0;
     EXPECT_TRUE(hw_fast_check());
     // Owed steps brought up to date between instructions (as before a hook)
-    // start afresh only with the next bus cycle.
+    // start afresh from there.
     ASSERT_TRUE(hw_fast_room(1));
     hw_ppu_sync();
-    EXPECT_FALSE(hw_fast_room(1)) << "after a catch-up";
-    cpu_interp_step();
-    EXPECT_TRUE(hw_fast_room(1)) << "open again after a bus cycle";
+    ASSERT_EQ(hw_ppu_lag, 0u);
+    EXPECT_TRUE(hw_fast_room(1)) << "open again after a catch-up";
+    hw_fast_cycles(1, cpu.pc, true, 0xEA);
+    EXPECT_EQ(hw_ppu_lag, 12u);
     hw_lazy_end();
     EXPECT_FALSE(hw_fast_room(1)) << "outside the frame runner";
 }

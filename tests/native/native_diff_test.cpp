@@ -16,6 +16,7 @@
 #include "diff_program.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
+#include "machine/machine.h"
 #include "runtime/native_index.h"
 #include "runtime/snapshot.h"
 #include "support/test_support.h"
@@ -229,6 +230,59 @@ TEST_F(NativeDiff, EveryOpcodeMatchesTheInterpreterCycleForCycle) {
     }
     for (int op = 0; op < 256; ++op) EXPECT_TRUE(opcodes[op]) << "opcode " << op << " not covered";
     std::printf("[ differential ] %zu cases, %zu native/interpreter run pairs\n", layout().cases.size(), runs);
+}
+
+// Untraced, in the frame runner's deferred mode, translated code runs whole
+// instructions, and the fetches ahead of other accesses, in one step
+// wherever the bus has room. Every case, from a just-synced PPU and with
+// steps already owed, ends as the interpreter leaves it with every cycle on
+// the bus.
+TEST_F(NativeDiff, OneStepFormsLeaveTheStateTheBusCyclesDo) {
+    struct End {
+        ZizCpu cpu;
+        uint64_t cycles, hw, mem;
+    };
+    // Two bus cycles first (so the APU has counted its idle run and PPU
+    // steps are owed), then with `synced` the PPU brought up to date.
+    auto run_deferred = [](bool native, bool synced) {
+        hw_lazy = 1;
+        hw_ppu_horizon = 0;
+        for (int i = 0; i < 2; ++i) {
+            hw_cycle_start(cpu.pc, HW_CYCLE_READ);
+            hw_read_rom(cpu.pc, 0x02);
+            hw_cycle_finish(0);
+        }
+        if (synced) hw_ppu_sync();
+        cpu_interp_set_light_cycles(false);
+        for (int step = 0; step < 64 && !cpu.jammed; ++step) {
+            if (native && ziz_native_has(cpu.pc))
+                ziz_native_run();
+            else
+                cpu_interp_step();
+        }
+        cpu_interp_set_light_cycles(true);
+        hw_lazy_end();
+        return End{cpu, hw.cycles, ziz_hw_state_hash(), ziz_mem_state_hash()};
+    };
+    size_t runs = 0;
+    for (const diffprog::Case& c : layout().cases) {
+        if (c.addr == layout().hook_site) continue;
+        for (const State& st : states()) {
+            for (const bool synced : {false, true}) {
+                prepare(c, st);
+                const End ref = run_deferred(false, synced);
+                prepare(c, st);
+                const End nat = run_deferred(true, synced);
+                const std::string what = describe(c, st, Inject::NONE, -1) + (synced ? " (PPU synced)" : "");
+                ASSERT_EQ(0, std::memcmp(&nat.cpu, &ref.cpu, sizeof(ZizCpu))) << what;
+                ASSERT_EQ(nat.cycles, ref.cycles) << what;
+                ASSERT_EQ(nat.hw, ref.hw) << what;
+                ASSERT_EQ(nat.mem, ref.mem) << what;
+                ++runs;
+            }
+        }
+    }
+    EXPECT_GT(runs, 6000u);
 }
 
 // With the frame already done, a chunk spends no cycle and leaves the PC at

@@ -319,7 +319,7 @@ void cpu_interp_step() {
     // Room for 7 cycles: the grant covers every cycle of all but the 8-cycle
     // read-modify-writes, whose last cycle then goes the whole way.
     uint8_t op;
-    if (light_on && hw_ppu_lag != 0 && hw_fast_room(7) && hw_fast_plain_byte(pc, &op) && kLightOp[op]) {
+    if (light_on && hw_fast_room(7) && hw_fast_plain_byte(pc, &op) && kLightOp[op]) {
         light_left = 7;
         light_cycle(pc, op, true);
     } else {

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "apu/apu.h"
+#include "apu/apu_internal.h"
 #include "cart/hw_cart.h"
 #include "diag/trace.h"
 #include "machine/cpu.h"
+#include "machine/hw_fast.h"
 #include "ppu/ppu.h"
 
 ZizHw hw;
@@ -219,8 +221,16 @@ void hw_cycle_finish(uint8_t last) {
     run_tick(t);
 }
 
+bool hw_fast_room_start(uint32_t n) {
+    // Between instructions at tick 1, as a cycle's start would owe ticks 1-11.
+    if (apu_idle_steps < n || !may_owe(12 * n)) return false;
+    lag_tick = 1;
+    lag_cycles = hw.cycles;
+    return true;
+}
+
 void hw_ppu_catch_up() {
-    hw_fast_ok = 0;  // owed steps start afresh from the next bus cycle
+    hw_fast_ok = 0;  // owing starts afresh
     const uint32_t n = hw_ppu_lag;
     hw_ppu_lag = 0;
     // The horizon counts from the synced position, which moves by n.

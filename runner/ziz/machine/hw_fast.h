@@ -17,10 +17,15 @@
 // sets hw_fast_ok.
 bool hw_fast_check();
 
+// hw_fast_room with no PPU steps owed yet (the PPU was just brought up to
+// date): owing starts here when the PPU may lag `n` cycles.
+bool hw_fast_room_start(uint32_t n);
+
 // Whether the next `n` cycles may run in one step.
 inline bool hw_fast_room(uint32_t n) {
     if (!hw_fast_ok && !hw_fast_check()) return false;
-    return hw_ppu_lag != 0 && hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
+    if (hw_ppu_lag == 0) return hw_fast_room_start(n);
+    return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
 }
 
 // Accounts `n` cycles run in one step (n <= the room tested); the last one
