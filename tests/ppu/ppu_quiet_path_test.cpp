@@ -408,6 +408,21 @@ TEST_P(QuietPath, RenderingProgramMatchesFullPath) {
 
 INSTANTIATE_TEST_SUITE_P(Aligns, QuietPath, testing::Values(0, 1, 2, 3));
 
+// The same program over each nametable layout (the NMI handler moves the
+// scroll across nametables).
+TEST(QuietPathLayouts, EveryNametableLayoutMatchesFullPath) {
+    struct Layout {
+        const char* name;
+        uint8_t flags6;
+    };
+    const Layout layouts[] = {{"horizontal", 0x00}, {"vertical", 0x01}, {"four-screen", 0x08}};
+    for (const Layout& l : layouts) {
+        std::vector<uint8_t> image = rendering_image();
+        image[6] = static_cast<uint8_t>((image[6] & 0xF0) | l.flags6);
+        for (const int align : {0, 3}) expect_same(image, align, 60, false, l.name);
+    }
+}
+
 struct PublicRom {
     const char* path;
     int frames;

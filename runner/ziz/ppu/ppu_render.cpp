@@ -599,7 +599,33 @@ struct SpanContext {
     SpanLook look;
     uint32_t counted;  // x-counter steps not yet applied
     PpuClock* clock;
+    // Tile fetches of whole groups read through `page` (1 KB pages of
+    // $0000-$2FFF): the board's mapping stays as it is for the span.
+    bool fixed_reads;
+    const uint8_t* page[12];
+    // Background colours of two pixels at once: entry lo | hi << 4 holds
+    // the colours of palette indices lo and hi (0-15) in its two bytes.
+    const uint16_t* pairs;
 };
+
+// The pair table of the background palette it was built from.
+struct PalettePairs {
+    uint8_t from[16];
+    bool built;
+    uint16_t colours[256];
+};
+PalettePairs palette_pairs;
+
+const uint16_t* background_pairs(const uint8_t* palette) {
+    PalettePairs& t = palette_pairs;
+    if (!t.built || std::memcmp(t.from, palette, 16) != 0) {
+        std::memcpy(t.from, palette, 16);
+        for (int i = 0; i < 256; ++i)
+            t.colours[i] = static_cast<uint16_t>((palette[i & 15] & 0x3F) | (palette[i >> 4] & 0x3F) << 8);
+        t.built = true;
+    }
+    return t.colours;
+}
 
 // Applies the x-counter steps not yet applied.
 inline void flush_counted(SpanContext& c) {
@@ -782,21 +808,24 @@ inline void group_without_pixels(ZizPpu& p) {
     const auto watch = [&c, watch_idle](uint16_t vb) {
         if (!watch_idle) span_watch(c, vb);
     };
+    const auto read = [&c](uint16_t vb) {
+        return c.fixed_reads ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
+    };
     const uint16_t v = p.v;
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
     watch(name_addr);
-    const uint8_t name = group_read(name_addr);
+    const uint8_t name = read(name_addr);
     watch(static_cast<uint16_t>((name_addr & 0xFF00) | name));
     const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
     watch(attr_addr);
-    const uint8_t attr_byte = group_read(attr_addr);
+    const uint8_t attr_byte = read(attr_addr);
     watch(static_cast<uint16_t>((attr_addr & 0xFF00) | attr_byte));
     const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
     watch(pattern);
-    const uint8_t lo = group_read(pattern);
+    const uint8_t lo = read(pattern);
     watch(static_cast<uint16_t>((pattern & 0xFF00) | lo));
     watch(static_cast<uint16_t>(pattern | 8));
-    const uint8_t hi = group_read(static_cast<uint16_t>(pattern | 8));
+    const uint8_t hi = read(static_cast<uint16_t>(pattern | 8));
     watch(static_cast<uint16_t>((pattern & 0xFF00) | hi));
     if (watch_idle && c.clock) c.clock->advance(32);
     p.par_chr = static_cast<uint16_t>(pattern | 8);
@@ -850,10 +879,11 @@ template <int kN>
     }
     // The eight new colours, one byte per dot (first dot in byte 0): the
     // background's, and the picture's, where sprites may win.
+    // Each even byte of `pairs_at` holds its own and the next dot's index.
+    const uint64_t pairs_at = pix | (pix >> 4);
     uint64_t bg_new = 0;
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) bg_new |= static_cast<uint64_t>(palette[(pix >> (8 * j)) & 0xFF]) << (8 * j);
-    bg_new &= 0x3F3F3F3F3F3F3F3Full;
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
     uint64_t new_colours = bg_new;
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
@@ -1185,6 +1215,40 @@ template <int kFirst, int kLast>
     }
 }
 
+// The 1 KB pages the span's pattern and nametable fetches read, where the
+// board maps them plainly and nothing in the span can change that: no
+// board-supplied nametables or fetch latches, and a watch that only counts.
+bool fixed_read_pages(const uint8_t** page, bool watched) {
+    const ZizCart& k = hw_cart;
+    switch (k.mapper) {
+        case 5: case 9: case 10: case 19: case 24: case 26: case 68:
+            return false;
+        default:
+            break;
+    }
+    if (watched) {
+        switch (k.mapper) {
+            case 4: case 48: case 64: case 118: case 119: case 158:
+                break;
+            default:
+                return false;
+        }
+    }
+    if (!k.chr_data) return false;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t off = k.chr_off[i];
+        if (off & 0x3FF) return false;
+        if (k.chr_ciram_mask & (1u << i)) {
+            page[i] = ppu.ciram + (off & 0xC00);
+        } else {
+            if (k.chr_is_ram && k.chr_len && off + 0x400 > k.chr_len) return false;
+            page[i] = k.chr_data + off;
+        }
+    }
+    for (int q = 0; q < 4; ++q) page[8 + q] = ppu.ciram + ppu_nt_page(static_cast<uint16_t>(0x2000 | q << 10));
+    return true;
+}
+
 }  // namespace
 
 [[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
@@ -1213,6 +1277,8 @@ template <int kFirst, int kLast>
     c.edges_only = hw_cart_watch_a12_edges_only();
     c.groups = line < 240 && !c.decay_per_dot && hw_cart.mapper != 9 && hw_cart.mapper != 10 &&
                (!clock || c.edges_only);
+    c.fixed_reads = c.groups && fixed_read_pages(c.page, clock != nullptr);
+    c.pairs = background_pairs(p.palette);
     span_segment<3, 64>(line, d, end, c);
     span_segment<65, 256>(line, d, end, c);
     span_segment<257, 320>(line, d, end, c);
