@@ -22,7 +22,7 @@ bool hw_fast_check();
 bool hw_fast_room_start(uint32_t n);
 
 // Whether the next `n` cycles may run in one step.
-inline bool hw_fast_room(uint32_t n) {
+[[gnu::always_inline]] inline bool hw_fast_room(uint32_t n) {
     if (!hw_fast_ok && !hw_fast_check()) return false;
     if (hw_ppu_lag == 0) return hw_fast_room_start(n);
     return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
@@ -30,7 +30,7 @@ inline bool hw_fast_room(uint32_t n) {
 
 // Accounts `n` cycles run in one step (n <= the room tested); the last one
 // accessed `addr` (reading when `read`) with `value` on the bus.
-inline void hw_fast_cycles(uint32_t n, uint16_t addr, bool read, uint8_t value) {
+[[gnu::always_inline]] inline void hw_fast_cycles(uint32_t n, uint16_t addr, bool read, uint8_t value) {
     hw.cycles += n;
     hw_ppu_lag += 12 * n;
     ZizApu& a = apu;
