@@ -164,6 +164,8 @@ struct FrameHashes {
     uint64_t hw;
     uint64_t mem;
     uint64_t pictures;  // background layer, opacity and line buffers
+    uint64_t a12_low_cycle;  // the board's A12 watch, outside the state hash
+    uint8_t a12;
 };
 
 uint64_t buffers_hash() {
@@ -221,7 +223,8 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
         }
         hw_lazy_end();
         hw_frame_done = 0;
-        r.frames.push_back({ziz_hw_state_hash(), ziz_mem_state_hash(), buffers_hash()});
+        r.frames.push_back(
+            {ziz_hw_state_hash(), ziz_mem_state_hash(), buffers_hash(), hw_cart.a12_low_cycle, hw_cart.a12});
     }
     r.light_cycles = cpu_interp_light_cycles - light_before;
     ppu_set_quiet_paths(true);
@@ -254,6 +257,9 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
             ASSERT_EQ(fast.frames[f].mem, full.frames[f].mem) << how << ": memory or picture differs after frame " << f;
             ASSERT_EQ(fast.frames[f].pictures, full.frames[f].pictures)
                 << how << ": background layer differs after frame " << f;
+            ASSERT_EQ(fast.frames[f].a12_low_cycle, full.frames[f].a12_low_cycle)
+                << how << ": A12 watch differs after frame " << f;
+            ASSERT_EQ(fast.frames[f].a12, full.frames[f].a12) << how << ": A12 differs after frame " << f;
         }
     }
 }

@@ -801,33 +801,30 @@ inline void group_without_pixels(ZizPpu& p) {
 [[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c) {
     const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
     const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
-    // The fetches: name, attribute, then both pattern planes, with the
-    // address watch after each dot (it may bank CHR on an A12 change).
-    // A board that acts only on an A12 change sees none while A12 stays low.
-    const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
-    const auto watch = [&c, watch_idle](uint16_t vb) {
-        if (!watch_idle) span_watch(c, vb);
+    // The fetches: name, attribute, then both pattern planes. Groups run
+    // only for boards whose address watch acts on an A12 change alone (see
+    // SpanContext::groups), and A12 is low on the four nametable dots and
+    // bg_table on the four pattern dots: the watch can act only at the first
+    // of each (where it may bank CHR before the read), and it leaves its A12
+    // as the address has it.
+    const auto edge = [&c](uint16_t vb, uint32_t at) {
+        hw.cycles = c.clock->first_cycles + (c.clock->ticks + at) / 12;
+        hw_cart_ppu_addr_watched(vb);
     };
     const auto read = [&c](uint16_t vb) {
         return c.fixed_reads ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
     };
     const uint16_t v = p.v;
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
-    watch(name_addr);
+    if (c.clock && hw_cart.a12 != 0) edge(name_addr, 0);
     const uint8_t name = read(name_addr);
-    watch(static_cast<uint16_t>((name_addr & 0xFF00) | name));
     const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
-    watch(attr_addr);
     const uint8_t attr_byte = read(attr_addr);
-    watch(static_cast<uint16_t>((attr_addr & 0xFF00) | attr_byte));
     const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
-    watch(pattern);
+    if (c.clock && p.bg_table != hw_cart.a12) edge(pattern, 16);
     const uint8_t lo = read(pattern);
-    watch(static_cast<uint16_t>((pattern & 0xFF00) | lo));
-    watch(static_cast<uint16_t>(pattern | 8));
     const uint8_t hi = read(static_cast<uint16_t>(pattern | 8));
-    watch(static_cast<uint16_t>((pattern & 0xFF00) | hi));
-    if (watch_idle && c.clock) c.clock->advance(32);
+    if (c.clock) c.clock->advance(32);
     p.par_chr = static_cast<uint16_t>(pattern | 8);
     p.octal_latch = static_cast<uint8_t>(pattern | 8);
     p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
