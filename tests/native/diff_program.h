@@ -81,7 +81,7 @@ struct Layout {
             }
             static const Operand abs_forms[] = {{0x00, 0x03}, {0xFF, 0x12}, {0x7F, 0x7F}, {0xA5, 0xFF},
                                                 {0x01, 0x80}, {0x02, 0x20}, {0xA9, 0x83}, {0x20, 0xCA},
-                                                {0x4C, 0xFF}, {0xF0, 0x06}};
+                                                {0x4C, 0xFF}, {0xF0, 0x06}, {0xC0, 0x8F}};
             for (const Operand& f : abs_forms) place({o, f.lo, f.hi});
         }
         // Two decodes that overlap: $A9 $A9 $EA $02 entered at +0 (LDA #$A9,
