@@ -396,13 +396,17 @@ void hw_cart_ppu_data_read();
 // (true when it takes it; `value` comes in as the bus byte), or choose the
 // CIRAM page (0 or $400) itself.
 bool hw_cart_nt_chr_read(uint16_t addr, bool reading, uint8_t& value);
-inline bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value) {
+// Whether the board may supply or swallow nametable reads.
+inline bool hw_cart_nt_reads_routed() {
     switch (hw_cart.mapper) {
         case 19: case 24: case 26: case 68:
-            return hw_cart_nt_chr_read(addr, reading, value);
+            return true;
         default:
             return false;
     }
+}
+inline bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value) {
+    return hw_cart_nt_reads_routed() && hw_cart_nt_chr_read(addr, reading, value);
 }
 bool hw_cart_nt_write(uint16_t addr, uint8_t value);
 uint16_t hw_cart_nt_a10(uint16_t vbus);

@@ -1217,12 +1217,8 @@ template <int kFirst, int kLast>
 // board-supplied nametables or fetch latches, and a watch that only counts.
 bool fixed_read_pages(const uint8_t** page, bool watched) {
     const ZizCart& k = hw_cart;
-    switch (k.mapper) {
-        case 5: case 9: case 10: case 19: case 24: case 26: case 68:
-            return false;
-        default:
-            break;
-    }
+    // (MMC2/MMC4 fetch latches never reach here: they run no groups.)
+    if (k.mapper == 5 || hw_cart_nt_reads_routed()) return false;
     if (watched) {
         switch (k.mapper) {
             case 4: case 48: case 64: case 118: case 119: case 158:
