@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libstb-dev
+  libsdl2-dev libimgui-dev
+  xvfb xauth libgl1-mesa-dri libgl-dev mesa-utils
+  cc65 python3
 )
 
 missing=()
