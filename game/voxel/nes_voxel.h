@@ -12,9 +12,9 @@
 // Callbacks all receive `user` last and must answer the same way every time
 // they are asked about the same tile within one call.
 struct NesVoxelScene {
-    uint32_t* pixels;  // ARGB, `width` per row: the flat picture in, the 3D view out
-    int32_t width;     // 1..1024
-    int32_t height;    // 1..480
+    uint32_t* pixels;                    // ARGB, `width` per row: the flat picture in, the 3D view out
+    int32_t width;                       // 1..1024
+    int32_t height;                      // 1..480
     int32_t src_x, src_y, src_w, src_h;  // rectangle of the picture the map covers
     const uint8_t* map;                  // tile ids
     int32_t map_w;                       // 1..64
@@ -63,7 +63,7 @@ struct NesVoxelScene {
     float shadow_alpha;  // <= 0: 0.38
     int32_t (*overlay_fn)(int32_t left, int32_t top, int32_t right, int32_t bottom, void* user);
 
-    int32_t sprites;  // nonzero: draw the sprite cards
+    int32_t sprites;   // nonzero: draw the sprite cards
     int32_t hud_rows;  // top rows copied back from the flat picture
     int32_t hud_fill;  // fill those rows with hud_fill_color first
     uint32_t hud_fill_color;
@@ -71,8 +71,8 @@ struct NesVoxelScene {
     // < 0 never joins the two OAM entries, > 0 always, 0 the built-in test.
     int32_t (*connect_fn)(int32_t member, int32_t candidate, void* user);
     // 0 drops the group.
-    int32_t (*group_fn)(const int32_t* members, int32_t count, int32_t left, int32_t top, int32_t right,
-                        int32_t bottom, void* user);
+    int32_t (*group_fn)(const int32_t* members, int32_t count, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        void* user);
 };
 
 static_assert(offsetof(NesVoxelScene, width) == 8);
@@ -123,15 +123,15 @@ void nes_voxel_mesh_bind_texture_bilinear(const uint32_t* texels, int32_t width,
                                           float brightness, int32_t alpha_test);
 // Bilinear, drawn at most once per pixel until the next overlay bind, past
 // the depth buffer; texels with alpha <= alpha_ref are dropped.
-void nes_voxel_mesh_bind_texture_bilinear_overlay(const uint32_t* texels, int32_t width, int32_t height,
-                                                  int32_t stride, float brightness, int32_t alpha_ref);
+void nes_voxel_mesh_bind_texture_bilinear_overlay(const uint32_t* texels, int32_t width, int32_t height, int32_t stride,
+                                                  float brightness, int32_t alpha_ref);
 void nes_voxel_mesh_set_color_overlay(uint32_t argb);
 void nes_voxel_mesh_triangle(const NesVoxelVertex* a, const NesVoxelVertex* b, const NesVoxelVertex* c);
 void nes_voxel_mesh_end();
 
 // The PPU state the sprite cards and the background colour are drawn from,
 // filled by the caller before nes_voxel_render.
-extern uint8_t borvik_voxel_ctrl;        // bit 5: 8 x 16 sprites; bit 3: 8 x 8 sprites at 0x1000
-extern uint8_t borvik_voxel_oam[256];    // 64 entries of Y, tile, attributes, X
-extern uint8_t borvik_voxel_pal[32];     // palette RAM
-extern uint8_t borvik_voxel_chr[8192];   // pattern tables
+extern uint8_t borvik_voxel_ctrl;       // bit 5: 8 x 16 sprites; bit 3: 8 x 8 sprites at 0x1000
+extern uint8_t borvik_voxel_oam[256];   // 64 entries of Y, tile, attributes, X
+extern uint8_t borvik_voxel_pal[32];    // palette RAM
+extern uint8_t borvik_voxel_chr[8192];  // pattern tables

@@ -16,8 +16,8 @@ uint32_t s_mesh_color_overlay = 0;
 void bind(const uint32_t* texels, int32_t width, int32_t height, int32_t stride, float brightness, int32_t alpha_test,
           int32_t overlay, int32_t bilinear, int32_t alpha_ref) {
     if (!s_mesh_active) return;
-    s_mesh_texture = NesVoxelTexture{texels, width, height, stride, brightness, alpha_test, overlay, bilinear,
-                                     alpha_ref, s_mesh_color_overlay};
+    s_mesh_texture = NesVoxelTexture{texels,     width,   height,   stride,    brightness,
+                                     alpha_test, overlay, bilinear, alpha_ref, s_mesh_color_overlay};
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ void nes_voxel_mesh_bind_texture_bilinear(const uint32_t* texels, int32_t width,
     bind(texels, width, height, stride, brightness, alpha_test, 0, 1, 0);
 }
 
-void nes_voxel_mesh_bind_texture_bilinear_overlay(const uint32_t* texels, int32_t width, int32_t height,
-                                                  int32_t stride, float brightness, int32_t alpha_ref) {
+void nes_voxel_mesh_bind_texture_bilinear_overlay(const uint32_t* texels, int32_t width, int32_t height, int32_t stride,
+                                                  float brightness, int32_t alpha_ref) {
     if (!s_mesh_active) return;
     bind(texels, width, height, stride, brightness, 1, 1, 1, std::max(alpha_ref, 0));
     std::fill(s_overlay_coverage,

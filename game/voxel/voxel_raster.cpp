@@ -142,8 +142,7 @@ void draw_triangle(const NesVoxelScene* surface, const NesVoxelScreenVertex& a, 
 void draw_triangle(const NesVoxelScene* surface, const NesVoxelScreenVertex& a, const NesVoxelScreenVertex& b,
                    const NesVoxelScreenVertex& c, const NesVoxelTexture& texture, TexelWindow window) {
     if (!surface || !surface->pixels || !texture.pixels || texture.width < 1 || texture.height < 1) return;
-    if (surface->width < 1 || surface->width > kMaxWidth || surface->height < 1 || surface->height > kMaxHeight)
-        return;
+    if (surface->width < 1 || surface->width > kMaxWidth || surface->height < 1 || surface->height > kMaxHeight) return;
     if (!finite(a) || !finite(b) || !finite(c)) return;
     const float area = (b.sy - a.sy) * (c.sx - a.sx) - (b.sx - a.sx) * (c.sy - a.sy);
     if (!(std::fabs(area) >= 0.0001f)) return;
@@ -153,8 +152,7 @@ void draw_triangle(const NesVoxelScene* surface, const NesVoxelScreenVertex& a, 
     const float right = std::ceil(std::max({a.sx, b.sx, c.sx}));
     const float top = std::floor(std::min({a.sy, b.sy, c.sy}));
     const float bottom = std::ceil(std::max({a.sy, b.sy, c.sy}));
-    if (left > static_cast<float>(width - 1) || right < 0.0f || top > static_cast<float>(height - 1) ||
-        bottom < 0.0f)
+    if (left > static_cast<float>(width - 1) || right < 0.0f || top > static_cast<float>(height - 1) || bottom < 0.0f)
         return;
     const int32_t x_first = clamp_to_int(left, 0, width - 1), x_last = clamp_to_int(right, 0, width - 1);
     const int32_t y_first = clamp_to_int(top, 0, height - 1), y_last = clamp_to_int(bottom, 0, height - 1);
@@ -187,10 +185,9 @@ void draw_triangle(const NesVoxelScene* surface, const NesVoxelScreenVertex& a, 
             const float u = (wa * a.u * a.inv_depth + wb * b.u * b.inv_depth + wc * c.u * c.inv_depth) / q;
             const float v = (wa * a.v * a.inv_depth + wb * b.v * b.inv_depth + wc * c.v * c.inv_depth) / q;
 
-            const uint32_t texel = texture.bilinear
-                                       ? sample_bilinear(texture, window, u, v)
-                                       : fetch(texture, window, nearest_index(u, texture.width),
-                                               nearest_index(v, texture.height));
+            const uint32_t texel = texture.bilinear ? sample_bilinear(texture, window, u, v)
+                                                    : fetch(texture, window, nearest_index(u, texture.width),
+                                                            nearest_index(v, texture.height));
             if (alpha_test && static_cast<int32_t>(texel >> 24) <= texture.alpha_ref) continue;
             if (overlay && coverage_row[x]) continue;
             shade_and_write(row + x, texel, texture);

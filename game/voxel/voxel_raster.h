@@ -18,8 +18,8 @@ struct Vec3 {
 struct NesVoxelView {
     const NesVoxelScene* surface;  // only pixels (written through), width and height are used
     Vec3 eye;
-    Vec3 right, up, forward;  // unit vectors
-    float focal;              // focal length in pixels
+    Vec3 right, up, forward;   // unit vectors
+    float focal;               // focal length in pixels
     float centre_x, centre_y;  // pixel onto which the forward axis projects
 };
 static_assert(offsetof(NesVoxelView, eye) == 8);
@@ -29,10 +29,10 @@ static_assert(sizeof(NesVoxelView) == 72);
 struct NesVoxelTexture {
     const uint32_t* pixels;  // ARGB texels
     int32_t width, height;
-    int32_t stride;     // texels per row
-    float brightness;   // multiplies red, green and blue (1 = unchanged)
-    int32_t alpha_test; // drop texels whose alpha <= alpha_ref
-    int32_t overlay;    // past the depth buffer, each pixel at most once per coverage clear
+    int32_t stride;      // texels per row
+    float brightness;    // multiplies red, green and blue (1 = unchanged)
+    int32_t alpha_test;  // drop texels whose alpha <= alpha_ref
+    int32_t overlay;     // past the depth buffer, each pixel at most once per coverage clear
     int32_t bilinear;
     int32_t alpha_ref;
     uint32_t tint;  // ARGB mixed into every texel by its alpha; 0 = none

@@ -20,8 +20,8 @@ constexpr int32_t kMaxMapWidth = 64;
 constexpr int32_t kMaxMapHeight = 60;
 constexpr uint32_t kSkyTop = 0xFF8CC8F0u;
 constexpr uint32_t kSkyBottom = 0xFFE8F4D8u;
-constexpr int64_t kBillboardMax = 32;  // pixels per billboard side
-constexpr int32_t kReliefArea = 2048;  // pixels of a relief block image
+constexpr int64_t kBillboardMax = 32;    // pixels per billboard side
+constexpr int32_t kReliefArea = 2048;    // pixels of a relief block image
 constexpr int32_t kWallMax = kMaxWidth;  // a tile edge inside the picture is never longer
 constexpr int kGroundCacheSize = 8;
 
@@ -145,8 +145,8 @@ private:
         if (s_.pixels_fn) {
             for (int32_t y = 0; y < s_.map_h; ++y)
                 for (int32_t x = 0; x < s_.map_w; ++x)
-                    s_.pixels_fn(s_custom_tile_pixels + static_cast<size_t>(position(x, y)) * 64, 8,
-                                 map_tile(s_, x, y), x, y, s_.user);
+                    s_.pixels_fn(s_custom_tile_pixels + static_cast<size_t>(position(x, y)) * 64, 8, map_tile(s_, x, y),
+                                 x, y, s_.user);
             return;
         }
         std::fill(std::begin(s_contaminated), std::end(s_contaminated), uint8_t{0});
@@ -305,10 +305,14 @@ private:
                 if (!(north < h || south < h || west < h || east < h)) continue;
                 const NesVoxelTexture* walls = wall_textures(texture);
                 const TexelWindow window{std::min(to_i32(ts_), kWallMax), 1};
-                if (north < h) draw_quad(view_, {x1, h, z0}, {x0, h, z0}, {x0, north, z0}, {x1, north, z0}, walls[0], window);
-                if (south < h) draw_quad(view_, {x0, h, z1}, {x1, h, z1}, {x1, south, z1}, {x0, south, z1}, walls[1], window);
-                if (west < h) draw_quad(view_, {x0, h, z0}, {x0, h, z1}, {x0, west, z1}, {x0, west, z0}, walls[2], window);
-                if (east < h) draw_quad(view_, {x1, h, z1}, {x1, h, z0}, {x1, east, z0}, {x1, east, z1}, walls[3], window);
+                if (north < h)
+                    draw_quad(view_, {x1, h, z0}, {x0, h, z0}, {x0, north, z0}, {x1, north, z0}, walls[0], window);
+                if (south < h)
+                    draw_quad(view_, {x0, h, z1}, {x1, h, z1}, {x1, south, z1}, {x0, south, z1}, walls[1], window);
+                if (west < h)
+                    draw_quad(view_, {x0, h, z0}, {x0, h, z1}, {x0, west, z1}, {x0, west, z0}, walls[2], window);
+                if (east < h)
+                    draw_quad(view_, {x1, h, z1}, {x1, h, z0}, {x1, east, z0}, {x1, east, z1}, walls[3], window);
             }
         }
         if (s_.billboard_fn) billboards();
@@ -377,10 +381,9 @@ private:
                 const float scale = s_.billboard_scale > 0.0f ? s_.billboard_scale : 1.0f;
                 const float card_w = static_cast<float>(w * size) * scale;
                 const float card_h = static_cast<float>(h * size) * scale;
-                const Vec3 base{(static_cast<float>(x) + static_cast<float>(w) * 0.5f) * static_cast<float>(size) +
-                                    s_.origin_x,
-                                s_.height_fn(map_tile(s_, x, y), x, y, s_.user) + 0.7f,
-                                static_cast<float>((y + h) * size)};
+                const Vec3 base{
+                    (static_cast<float>(x) + static_cast<float>(w) * 0.5f) * static_cast<float>(size) + s_.origin_x,
+                    s_.height_fn(map_tile(s_, x, y), x, y, s_.user) + 0.7f, static_cast<float>((y + h) * size)};
                 if (s_.billboard_shadow_alpha > 0.0f)
                     draw_card_shadow(view_, base.x, 0.0f, base.z, card_w,
                                      s_.billboard_shadow_size > 0.0f ? s_.billboard_shadow_size : 0.68f,
@@ -426,10 +429,13 @@ private:
                 NesVoxelTexture lit = face, dim = face;
                 lit.brightness = 0.84f;
                 dim.brightness = 0.72f;
-                if (left <= 0.01f) draw_quad(view_, {x0, y0, zf}, {x0, y0, zb}, {x0, y1, zb}, {x0, y1, zf}, face, window);
-                if (right <= 0.01f) draw_quad(view_, {x1, y0, zb}, {x1, y0, zf}, {x1, y1, zf}, {x1, y1, zb}, face, window);
+                if (left <= 0.01f)
+                    draw_quad(view_, {x0, y0, zf}, {x0, y0, zb}, {x0, y1, zb}, {x0, y1, zf}, face, window);
+                if (right <= 0.01f)
+                    draw_quad(view_, {x1, y0, zb}, {x1, y0, zf}, {x1, y1, zf}, {x1, y1, zb}, face, window);
                 if (up <= 0.01f) draw_quad(view_, {x0, y0, zb}, {x1, y0, zb}, {x1, y0, zf}, {x0, y0, zf}, lit, window);
-                if (down <= 0.01f) draw_quad(view_, {x0, y1, zf}, {x1, y1, zf}, {x1, y1, zb}, {x0, y1, zb}, dim, window);
+                if (down <= 0.01f)
+                    draw_quad(view_, {x0, y1, zf}, {x1, y1, zf}, {x1, y1, zb}, {x0, y1, zb}, dim, window);
                 draw_quad(view_, {x0, y0, zb}, {x0, y1, zb}, {x1, y1, zb}, {x1, y0, zb}, lit, window);
                 draw_quad(view_, {x1, y0, zf}, {x1, y1, zf}, {x0, y1, zf}, {x0, y0, zf}, dim, window);
             }

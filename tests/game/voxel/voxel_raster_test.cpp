@@ -157,8 +157,7 @@ TEST_F(Raster, NearestAndBilinearSampling) {
     const uint32_t texels[6] = {0xFF000000u, 0xFF640000u, 0xFFC80000u,  // row 0: red 0, 100, 200
                                 0xFF0000FFu, 0xFF640064u, 0xFFC800C8u};
     const SampleCase cases[] = {
-        {0.2f, 0.2f, false, 0xFF000000u},
-        {1.99f, 0.2f, false, 0xFF640000u},
+        {0.2f, 0.2f, false, 0xFF000000u},   {1.99f, 0.2f, false, 0xFF640000u},
         {-7.0f, 9.0f, false, 0xFF0000FFu},   // clamped to column 0, row 1
         {50.0f, -1.0f, false, 0xFFC80000u},  // past the last texel
         {0.2f, 0.5f, true, 0xFF000000u},     // u' = -0.3: column 0 alone
@@ -220,8 +219,8 @@ TEST_F(Raster, TintBrightnessAndBlending) {
 }
 
 TEST_F(Raster, AlphaTestDropsTexelsAtOrBelowTheThreshold) {
-    for (const auto& [alpha, ref, drawn] : {std::tuple{0x40u, 0x40, false}, {0x41u, 0x40, true},
-                                            {0x00u, 0, false}, {0x00u, -1, true}}) {
+    for (const auto& [alpha, ref, drawn] :
+         {std::tuple{0x40u, 0x40, false}, {0x41u, 0x40, true}, {0x00u, 0, false}, {0x00u, -1, true}}) {
         clear();
         const uint32_t texel = alpha << 24 | 0xFFFFFFu;
         NesVoxelTexture t = solid_texture(&texel);
@@ -302,7 +301,7 @@ TEST_F(Raster, CameraBasisAndRoll) {
     EXPECT_FLOAT_EQ(s.sx, 8.0f + 16 * 0.92f * 8 / 10);
     EXPECT_FLOAT_EQ(s.sy, 8.0f - 16 * 0.92f * 4 / 10);
     EXPECT_FLOAT_EQ(s.inv_depth, 0.1f);
-    EXPECT_TRUE(voxel::project(level, {0, 0, 9}, &s));    // depth exactly 1
+    EXPECT_TRUE(voxel::project(level, {0, 0, 9}, &s));      // depth exactly 1
     EXPECT_FALSE(voxel::project(level, {0, 0, 9.5f}, &s));  // depth 0.5
 }
 

@@ -252,14 +252,11 @@ struct BillboardCase {
 TEST_F(Render, BillboardsOfAnInvalidSizeAreOrdinaryTiles) {
     static BillboardCase current;
     const BillboardCase cases[] = {
-        {1, 5, 1, 0, true},   // 40 pixels wide
-        {1, 1, 5, 0, true},   // taller than the map
-        {1, 0, 1, 0, true},
-        {1, 2, 2, 5, true},   // past the map's right edge
-        {0, 2, 2, 0, true},
-        {1, 4, 1, 0, false},  // 32 pixels: a billboard
-        {1, 2, 2, 4, false},
-        {-1, 1, 1, 0, false},  // ground only
+        {1, 5, 1, 0, true},                         // 40 pixels wide
+        {1, 1, 5, 0, true},                         // taller than the map
+        {1, 0, 1, 0, true},  {1, 2, 2, 5, true},    // past the map's right edge
+        {0, 2, 2, 0, true},  {1, 4, 1, 0, false},   // 32 pixels: a billboard
+        {1, 2, 2, 4, false}, {-1, 1, 1, 0, false},  // ground only
     };
     TestScene plain(96, 72, 6, 4, 8);
     for (int i = 0; i < 24; ++i) plain.tile(i % 6, i / 6) = static_cast<uint8_t>(i);
@@ -302,6 +299,115 @@ TEST_F(Render, DistanceUpToOneMeans285) {
     EXPECT_EQ(view(-3.0f), standard);
     EXPECT_NE(view(1.01f), standard);
     EXPECT_NE(view(300.0f), standard);
+}
+
+// Scenes at and beyond the limits: every one renders without reading or
+// writing outside its buffers (checked under the sanitizers) and without
+// undefined conversions. Sprites of every kind are on screen throughout.
+TEST_F(Render, ExtremeScenesStayInBounds) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    static float g_height = 0.0f;
+    static int32_t g_size = 1;
+    struct Case {
+        const char* name;
+        std::function<void(NesVoxelScene&)> change;
+    };
+    const auto set_height = [](float h) {
+        return [h](NesVoxelScene& s) {
+            g_height = h;
+            s.height_fn = [](uint8_t, int32_t x, int32_t y, void*) { return (x + y) % 3 ? 0.0f : g_height; };
+        };
+    };
+    const auto billboards = [](int32_t size) {
+        return [size](NesVoxelScene& s) {
+            g_size = size;
+            s.billboard_shadow_alpha = 0.5f;
+            s.billboard_fn = [](uint8_t tile, int32_t, int32_t, int32_t* w, int32_t* h, void*) -> int32_t {
+                *w = *h = g_size;
+                return tile % 3 == 0 ? 1 : tile % 3 == 1 ? -1 : 0;
+            };
+        };
+    };
+    const Case cases[] = {
+        {"plain", [](NesVoxelScene&) {}},
+        {"tiles larger than the picture", [](NesVoxelScene& s) { s.tile_size = 5000; }},
+        {"map past the picture's edges", [](NesVoxelScene& s) { s.tile_size = 40; }},
+        {"relief blocks past the work area",
+         [](NesVoxelScene& s) { s.relief = 1, s.relief_block = 4, s.tile_size = 40; }},
+        {"relief rows past the work area",
+         [](NesVoxelScene& s) { s.relief = 1, s.relief_block = 1, s.tile_size = 3000; }},
+        {"relief block sizes clamped", [](NesVoxelScene& s) { s.relief = 1, s.relief_block = 1000; }},
+        {"relief block below one", [](NesVoxelScene& s) { s.relief = 1, s.relief_block = -5; }},
+        {"far away", [](NesVoxelScene& s) { s.origin_x = 1e30f, s.distance = 1e30f; }},
+        {"angles not numbers", [](NesVoxelScene& s) { s.pitch = kNaN, s.yaw = kInf, s.roll = kNaN; }},
+        {"eye not a number", [](NesVoxelScene& s) { s.has_eye = 1, s.eye[0] = kNaN; }},
+        {"eye on the target", [](NesVoxelScene& s) { s.has_eye = 1; }},
+        {"focal and horizon", [](NesVoxelScene& s) { s.focal = 1e30f, s.horizon = kNaN; }},
+        {"heights not numbers", set_height(kNaN)},
+        {"infinite heights", set_height(kInf)},
+        {"huge heights", set_height(-1e30f)},
+        {"billboards", billboards(2)},
+        {"billboards of the largest size", billboards(4)},
+        {"billboards of absurd sizes", billboards(INT32_MAX)},
+        {"billboards of negative sizes", billboards(-3)},
+        {"billboards with pixels_fn",
+         [&](NesVoxelScene& s) {
+             billboards(2)(s);
+             s.pixels_fn = [](uint32_t* out, int32_t stride, uint8_t tile, int32_t, int32_t, void*) {
+                 for (int i = 0; i < 64; ++i) out[i / 8 * stride + i % 8] = tile * 0x01030507u;
+             };
+         }},
+        {"cards wider than their picture",
+         [](NesVoxelScene& s) {
+             s.card_max_width = INT32_MAX;
+             s.connect_fn = [](int32_t, int32_t, void*) -> int32_t { return 1; };
+         }},
+        {"cards scaled beyond reason",
+         [](NesVoxelScene& s) { s.card_scale = 1e30f, s.card_pull = 1e30f, s.foot_dx = -1e30f, s.foot_dz = kNaN; }},
+        {"8 x 16 sprites", [](NesVoxelScene&) { borvik_voxel_ctrl = 0x28; }},
+        {"8 x 16 sprites in wide cards",
+         [](NesVoxelScene& s) {
+             borvik_voxel_ctrl = 0x20;
+             s.card_max_width = 300;
+             s.connect_fn = [](int32_t, int32_t, void*) -> int32_t { return 1; };
+         }},
+        {"cards kept at size", [](NesVoxelScene& s) { s.card_keep_size = 1, s.card_face_camera = 1, s.card_pull = 3; }},
+        {"cards clipped to nothing", [](NesVoxelScene& s) { s.card_clip = 1, s.src_w = 0; }},
+        {"card callbacks",
+         [](NesVoxelScene& s) {
+             s.ground_fn = [](int32_t, int32_t, int32_t, int32_t, float, void*) { return kNaN; };
+             s.shadow_fn = [](int32_t, int32_t, int32_t, int32_t, void*) { return kInf; };
+             s.shadow_size = 1e30f;
+             s.card_rows_fn = [](const int32_t*, int32_t count, void*) { return count == 1 ? INT32_MAX : 3; };
+             s.overlay_fn = [](int32_t left, int32_t, int32_t, int32_t, void*) -> int32_t { return left & 1; };
+         }},
+        {"cards in relief mode",
+         [](NesVoxelScene& s) {
+             s.relief = 1, s.foot_dz = 20, s.shadow_fn = [](int32_t, int32_t, int32_t, int32_t, void*) { return 1.0f; };
+         }},
+        {"status rows past the end",
+         [](NesVoxelScene& s) { s.hud_rows = INT32_MAX, s.hud_fill = 1, s.src_x = 50, s.src_w = -100; }},
+        {"column-major map", [](NesVoxelScene& s) { s.map_column_major = 1, s.map_stride = s.map_h; }},
+        {"one pixel", [](NesVoxelScene& s) { s.width = 1, s.height = 1, s.src_w = 1, s.src_h = 1; }},
+    };
+    for (const auto& c : cases) {
+        voxeltest::reset_ppu_copies();
+        borvik_voxel_ctrl = 0x08;
+        for (int i = 0; i < 64; ++i)
+            voxeltest::set_sprite(i, (i * 37) % 256, (i * 53) % 250, 0xF0 + i % 16, ((i * 0x40) | i) & 0xC3);
+        for (int i = 0; i < 0x2000; ++i) borvik_voxel_chr[i] = static_cast<uint8_t>(i * 131);
+        TestScene t(512, 480, 64, 60, 8);
+        for (size_t i = 0; i < t.map.size(); ++i) {
+            t.map[i] = static_cast<uint8_t>(i * 7);
+            t.heights[i] = i % 5 < 2 ? 2.5f : i % 5 == 2 ? -1.0f : 0.0f;
+        }
+        for (size_t i = 0; i < t.picture.size(); ++i) t.picture[i] = static_cast<uint32_t>(i * 2654435761u);
+        t.scene.sprites = 1;
+        t.scene.hud_rows = 16;
+        c.change(t.scene);
+        EXPECT_TRUE(nes_voxel_render(&t.scene)) << c.name;
+    }
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ public:
 
     bool save(const char* path) const { return ziz_write_png(path, picture.data(), scene.width, scene.height); }
 
-    size_t count(uint32_t colour) const { return static_cast<size_t>(std::count(picture.begin(), picture.end(), colour)); }
+    size_t count(uint32_t colour) const {
+        return static_cast<size_t>(std::count(picture.begin(), picture.end(), colour));
+    }
 
 private:
     static float height_of(uint8_t, int32_t x, int32_t y, void* user) {
