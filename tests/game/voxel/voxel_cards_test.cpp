@@ -212,4 +212,24 @@ TEST_F(Cards, CardsStandOnTheTileUnderTheirFeet) {
     }
 }
 
+// Overlay cards ignore the depth buffer; the coverage of one frame does not
+// hide them in the next.
+TEST_F(Cards, OverlayCardsShowOnEveryFrame) {
+    set_sprite(10, 124, 100, 1);
+    TestScene t(256, 240, 32, 30, 8);
+    std::fill(t.picture.begin(), t.picture.end(), 0xFF606060u);
+    const std::vector<uint32_t> flat = t.picture;
+    for (int x = 14; x < 18; ++x) t.height(x, 14) = 20.0f;  // a wall in front of the card
+    t.scene.sprites = 1;
+    t.look_at(128, 109, 30, 0, 80);
+    ASSERT_TRUE(t.render());
+    EXPECT_EQ(t.count(colour_1()), 0u);
+    t.scene.overlay_fn = [](int32_t, int32_t, int32_t, int32_t, void*) -> int32_t { return 1; };
+    for (int frame = 0; frame < 2; ++frame) {
+        t.picture = flat;
+        ASSERT_TRUE(t.render());
+        EXPECT_GT(t.count(colour_1()), 20u) << "frame " << frame;
+    }
+}
+
 }  // namespace

@@ -301,6 +301,35 @@ TEST_F(Render, DistanceUpToOneMeans285) {
     EXPECT_NE(view(300.0f), standard);
 }
 
+// Tile texels below the picture's last row read as transparent black: a map
+// that runs past the bottom looks like one over a taller picture whose extra
+// rows hold 0 (seen through the same projection centre).
+TEST_F(Render, TexelsOutsideThePictureReadZero) {
+    TestScene cut(24, 12, 3, 2, 8), tall(24, 16, 3, 2, 8);
+    for (TestScene* t : {&cut, &tall}) {
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 24; ++x)
+                t->pixel(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 0x0A0B0C + y * 0x151003);
+        for (int x = 0; x < 3; ++x) t->height(x, 1) = 3.0f;
+        t->scene.src_h = 12;
+        t->scene.sky_top = t->scene.sky_bottom = 0xFF336699u;
+        t->look_at(12, 8, 50, 10, 30);
+    }
+    cut.scene.horizon = 0.5f;     // centre row 6
+    tall.scene.horizon = 0.375f;  // centre row 6
+    // First leave other pixels in the renderer's copy beyond row 12.
+    const std::vector<uint32_t> flat = tall.picture;
+    for (int y = 12; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) tall.pixel(x, y) = 0xFFFFFFFFu;
+    ASSERT_TRUE(tall.render());
+    tall.picture = flat;
+    for (int y = 12; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) tall.pixel(x, y) = 0;
+    ASSERT_TRUE(cut.render());
+    ASSERT_TRUE(tall.render());
+    EXPECT_TRUE(std::equal(cut.picture.begin(), cut.picture.end(), tall.picture.begin()));
+}
+
 // Scenes at and beyond the limits: every one renders without reading or
 // writing outside its buffers (checked under the sanitizers) and without
 // undefined conversions. Sprites of every kind are on screen throughout.
