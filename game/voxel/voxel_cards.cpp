@@ -211,12 +211,9 @@ private:
         const Vec3 half = across_ * (card_w * 0.5f);
         const Vec3 bl = base - half, br = base + half;
         const Vec3 rise = up * card_h;
-        NesVoxelTexture texture{};
-        texture.pixels = card_ + (card.top - bounds_.top) * kCardWidth + (card.left - bounds_.left);
-        texture.width = card.right - card.left;
-        texture.height = card.bottom - card.top;
-        texture.stride = kCardWidth;
-        texture.brightness = 1.0f;
+        NesVoxelTexture texture =
+            plain_texture(card_ + (card.top - bounds_.top) * kCardWidth + (card.left - bounds_.left),
+                          card.right - card.left, card.bottom - card.top, kCardWidth);
         texture.alpha_test = 1;
         texture.overlay = s_.overlay_fn && s_.overlay_fn(card.left, card.top, card.right, card.bottom, s_.user);
         draw_quad(view_, bl + rise, br + rise, br, bl, texture);

@@ -234,14 +234,8 @@ void draw_card_shadow(const NesVoxelView& view, float x, float y, float z, float
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col)
             texels[row * 8 + col] = (strength * kMask[row < 4 ? row : 7 - row][col] / 32) << 24;
-    NesVoxelTexture texture{};
-    texture.pixels = texels;
-    texture.width = 8;
-    texture.height = 8;
-    texture.stride = 8;
-    texture.brightness = 1.0f;
-    texture.alpha_test = 1;
-    texture.alpha_ref = 0;
+    NesVoxelTexture texture = plain_texture(texels, 8, 8, 8);
+    texture.alpha_test = 1;  // alpha_ref 0: the transparent corners are dropped
     const float ground = y + 0.08f;
     const float near_z = z - 0.34f * half, far_z = z + 0.34f * half;
     draw_quad(view, {x - half, ground, near_z}, {x + half, ground, near_z}, {x + half, ground, far_z},

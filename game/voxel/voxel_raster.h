@@ -65,6 +65,17 @@ struct TexelWindow {
     int32_t width, height;
 };
 
+// A texture of brightness 1 with every flag off and no tint.
+inline NesVoxelTexture plain_texture(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
+    NesVoxelTexture t{};
+    t.pixels = pixels;
+    t.width = width;
+    t.height = height;
+    t.stride = stride;
+    t.brightness = 1.0f;
+    return t;
+}
+
 // Truncation towards zero, limited to lo..hi in floating point first; NaN
 // gives lo.
 inline int32_t clamp_to_int(float value, int32_t lo, int32_t hi) {

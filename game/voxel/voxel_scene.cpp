@@ -47,16 +47,6 @@ uint32_t texel_at(const TileTexture& t, int64_t x, int64_t y) {
 
 uint32_t luma(uint32_t c) { return 19 * (c & 0xFF) + 183 * ((c >> 8) & 0xFF) + 54 * ((c >> 16) & 0xFF); }
 
-NesVoxelTexture plain_texture(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
-    NesVoxelTexture t{};
-    t.pixels = pixels;
-    t.width = width;
-    t.height = height;
-    t.stride = stride;
-    t.brightness = 1.0f;
-    return t;
-}
-
 int32_t to_i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Colours of a texture in order of first appearance, at most 64, each

@@ -24,15 +24,7 @@ NesVoxelScreenVertex vertex(float sx, float sy, float inv_depth = 0.5f, float u 
     return {sx, sy, inv_depth, u, v};
 }
 
-NesVoxelTexture solid_texture(const uint32_t* texel) {
-    NesVoxelTexture t{};
-    t.pixels = texel;
-    t.width = 1;
-    t.height = 1;
-    t.stride = 1;
-    t.brightness = 1.0f;
-    return t;
-}
+NesVoxelTexture solid_texture(const uint32_t* texel) { return voxel::plain_texture(texel, 1, 1, 1); }
 
 class Raster : public testing::Test {
 protected:
