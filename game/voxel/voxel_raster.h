@@ -9,18 +9,20 @@
 
 #include "voxel/nes_voxel.h"
 
+namespace voxel {
 struct Vec3 {
     float x, y, z;
 };
+}  // namespace voxel
 
 // One rendering pass: the target and the camera that projects world points
 // (x right, y up, one unit per pixel of the flat picture) to its pixels.
 struct NesVoxelView {
     const NesVoxelScene* surface;  // only pixels (written through), width and height are used
-    Vec3 eye;
-    Vec3 right, up, forward;   // unit vectors
-    float focal;               // focal length in pixels
-    float centre_x, centre_y;  // pixel onto which the forward axis projects
+    voxel::Vec3 eye;
+    voxel::Vec3 right, up, forward;  // unit vectors
+    float focal;                     // focal length in pixels
+    float centre_x, centre_y;        // pixel onto which the forward axis projects
 };
 static_assert(offsetof(NesVoxelView, eye) == 8);
 static_assert(offsetof(NesVoxelView, focal) == 56);

@@ -15,6 +15,7 @@
 namespace {
 
 using voxel::draw_triangle;
+using voxel::Vec3;
 using Pixels = std::set<std::pair<int, int>>;
 
 constexpr int W = 16, H = 16;
