@@ -12,7 +12,7 @@ namespace {
 using voxeltest::set_sprite;
 using voxeltest::TestScene;
 
-class Cards : public testing::Test {
+class VoxelCards : public testing::Test {
 protected:
     void SetUp() override {
         voxeltest::reset_ppu_copies();
@@ -55,7 +55,7 @@ std::vector<int> run(int first, int last) {
     return out;
 }
 
-TEST_F(Cards, Grouping) {
+TEST_F(VoxelCards, Grouping) {
     const GroupCase cases[] = {
         {"side by side", {{10, 100, 50}, {11, 108, 50}}, {{{11, 10}, {100, 51, 116, 59}}}},
         {"indices 5 apart", {{10, 100, 50}, {15, 108, 50}}, {{{15}, {108, 51, 116, 59}}, {{10}, {100, 51, 108, 59}}}},
@@ -138,7 +138,7 @@ TEST_F(Cards, Grouping) {
     }
 }
 
-TEST_F(Cards, LowerOamIndexIsPaintedOnTop) {
+TEST_F(VoxelCards, LowerOamIndexIsPaintedOnTop) {
     for (const bool swap : {false, true}) {
         set_sprite(10, 124, 100, swap ? 2 : 1);
         set_sprite(11, 124, 100, swap ? 1 : 2);
@@ -153,7 +153,7 @@ TEST_F(Cards, LowerOamIndexIsPaintedOnTop) {
     }
 }
 
-TEST_F(Cards, SpritesThatShowNothingDrawNoCard) {
+TEST_F(VoxelCards, SpritesThatShowNothingDrawNoCard) {
     // The map covers rows 40-95; cards cast shadows.
     const auto view = [](auto place, int cards) {
         voxeltest::reset_ppu_copies();
@@ -179,7 +179,7 @@ TEST_F(Cards, SpritesThatShowNothingDrawNoCard) {
 
 // A level camera at the expected foot height: the card's bottom edge lies
 // exactly on the projection centre row, 120.
-TEST_F(Cards, CardsStandOnTheTileUnderTheirFeet) {
+TEST_F(VoxelCards, CardsStandOnTheTileUnderTheirFeet) {
     struct Case {
         float tile_height;
         float (*ground)(int32_t, int32_t, int32_t, int32_t, float, void*);
@@ -214,7 +214,7 @@ TEST_F(Cards, CardsStandOnTheTileUnderTheirFeet) {
 
 // Overlay cards ignore the depth buffer; the coverage of one frame does not
 // hide them in the next.
-TEST_F(Cards, OverlayCardsShowOnEveryFrame) {
+TEST_F(VoxelCards, OverlayCardsShowOnEveryFrame) {
     set_sprite(10, 124, 100, 1);
     TestScene t(256, 240, 32, 30, 8);
     std::fill(t.picture.begin(), t.picture.end(), 0xFF606060u);

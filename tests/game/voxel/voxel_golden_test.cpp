@@ -56,7 +56,7 @@ void expect_golden(const std::string& name, const std::vector<uint32_t>& argb, i
     }
 }
 
-class Golden : public testing::Test {
+class VoxelGolden : public testing::Test {
 protected:
     void SetUp() override { voxeltest::reset_ppu_copies(); }
 };
@@ -145,7 +145,7 @@ const char kTreeBR[] =
 
 // A tile map in the middle of a flat picture with a status bar: ground,
 // bricks, tall stone, water below zero and a tree that stands up as a card.
-TEST_F(Golden, TerrainWallsAndBillboard) {
+TEST_F(VoxelGolden, TerrainWallsAndBillboard) {
     borvik_voxel_pal[0] = 0x21;
     TestScene t(128, 96, 8, 6, 8);
     t.scene.src_x = 32;
@@ -271,7 +271,7 @@ void place_figure(int first, int x, int y, int attributes) {
 
 // Figures and a ball stand as cards with shadows on a green field with a
 // stone block; one figure is mirrored and uses the second sprite palette.
-TEST_F(Golden, SpriteCards) {
+TEST_F(VoxelGolden, SpriteCards) {
     load_sprite_patterns();
     place_figure(0, 80, 50, 0);
     place_figure(4, 130, 70, 0x41);
@@ -297,7 +297,7 @@ TEST_F(Golden, SpriteCards) {
 
 // The flat picture stands upright as blocks of 2 x 2 tiles wherever a tile
 // has height.
-TEST_F(Golden, ReliefBlocks) {
+TEST_F(VoxelGolden, ReliefBlocks) {
     TestScene t(96, 80, 12, 10, 8);
     std::fill(t.picture.begin(), t.picture.end(), nes(0x21));
     const char* rows[10] = {"............", "............", "....22......", "....22......", "..222222....",
@@ -326,7 +326,7 @@ TEST_F(Golden, ReliefBlocks) {
 // Textured triangles through the mesh interface: a checkered floor
 // (nearest), a standing bilinear panel, and a tinted overlay drawn behind
 // the panel that still shows on top.
-TEST_F(Golden, MeshQuads) {
+TEST_F(VoxelGolden, MeshQuads) {
     constexpr int W = 96, H = 64;
     std::vector<uint32_t> pixels(W * H);
     for (int y = 0; y < H; ++y)

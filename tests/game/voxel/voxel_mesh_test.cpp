@@ -16,7 +16,7 @@ constexpr uint32_t kClear = 0xFF000000u;
 const NesVoxelCamera kCamera{{0, 0, 10}, {0, 0, 0}, 0, 0.5f};
 const NesVoxelVertex kA{-20, -20, 0, 0.5f, 0.5f}, kB{20, -20, 0, 0.5f, 0.5f}, kC{0, 30, 0, 0.5f, 0.5f};
 
-class Mesh : public testing::Test {
+class VoxelMesh : public testing::Test {
 protected:
     std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, kClear);
 
@@ -36,7 +36,7 @@ protected:
 
 const uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 
-TEST_F(Mesh, RefusedPassesDrawNothing) {
+TEST_F(VoxelMesh, RefusedPassesDrawNothing) {
     const NesVoxelCamera* camera = &kCamera;
     EXPECT_EQ(nes_voxel_mesh_begin(pixels.data(), 1025, H, camera), 0);
     nes_voxel_mesh_bind_texture(&kRed, 1, 1, 1, 1.0f, 0);
@@ -60,7 +60,7 @@ TEST_F(Mesh, RefusedPassesDrawNothing) {
     EXPECT_TRUE(untouched());
 }
 
-TEST_F(Mesh, TrianglesNeedABoundTextureAndVerticesAtDepthOne) {
+TEST_F(VoxelMesh, TrianglesNeedABoundTextureAndVerticesAtDepthOne) {
     ASSERT_TRUE(begin());
     triangle();
     EXPECT_TRUE(untouched());
@@ -77,7 +77,7 @@ TEST_F(Mesh, TrianglesNeedABoundTextureAndVerticesAtDepthOne) {
     EXPECT_FALSE(untouched());
 }
 
-TEST_F(Mesh, EachBeginStartsWithAnEmptyDepthBuffer) {
+TEST_F(VoxelMesh, EachBeginStartsWithAnEmptyDepthBuffer) {
     ASSERT_TRUE(begin());
     nes_voxel_mesh_bind_texture(&kRed, 1, 1, 1, 1.0f, 0);
     triangle(0.0f);
@@ -91,7 +91,7 @@ TEST_F(Mesh, EachBeginStartsWithAnEmptyDepthBuffer) {
     EXPECT_EQ(centre(), kBlue);
 }
 
-TEST_F(Mesh, BilinearBind) {
+TEST_F(VoxelMesh, BilinearBind) {
     const uint32_t texels[2] = {0xFF000000u, 0xFFC8C8C8u};
     ASSERT_TRUE(begin());
     nes_voxel_mesh_bind_texture_bilinear(texels, 2, 1, 2, 1.0f, 0);
@@ -101,7 +101,7 @@ TEST_F(Mesh, BilinearBind) {
     EXPECT_EQ(centre(), 0xFF646464u);
 }
 
-TEST_F(Mesh, OverlayBindsClearTheCoverage) {
+TEST_F(VoxelMesh, OverlayBindsClearTheCoverage) {
     ASSERT_TRUE(begin());
     nes_voxel_mesh_bind_texture_bilinear_overlay(&kRed, 1, 1, 1, 1.0f, 0);
     triangle();
@@ -112,7 +112,7 @@ TEST_F(Mesh, OverlayBindsClearTheCoverage) {
     EXPECT_EQ(centre(), kBlue);
 }
 
-TEST_F(Mesh, OverlayThresholdBelowZeroIsZero) {
+TEST_F(VoxelMesh, OverlayThresholdBelowZeroIsZero) {
     const uint32_t clear_texel = 0x00FFFFFFu, faint = 0x01FFFFFFu;
     ASSERT_TRUE(begin());
     nes_voxel_mesh_bind_texture_bilinear_overlay(&clear_texel, 1, 1, 1, 1.0f, -5);
@@ -124,7 +124,7 @@ TEST_F(Mesh, OverlayThresholdBelowZeroIsZero) {
     EXPECT_EQ(centre(), 0x01FFFFFFu);
 }
 
-TEST_F(Mesh, TintIsCopiedIntoBinds) {
+TEST_F(VoxelMesh, TintIsCopiedIntoBinds) {
     const uint32_t grey = 0xFF808080u;
     // Set before the pass: begin clears it.
     nes_voxel_mesh_set_color_overlay(0xFFFF0000u);

@@ -27,7 +27,7 @@ NesVoxelScreenVertex vertex(float sx, float sy, float inv_depth = 0.5f, float u 
 
 NesVoxelTexture solid_texture(const uint32_t* texel) { return voxel::plain_texture(texel, 1, 1, 1); }
 
-class Raster : public testing::Test {
+class VoxelRaster : public testing::Test {
 protected:
     std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, kClear);
     NesVoxelScene surface{};
@@ -63,7 +63,7 @@ protected:
     uint32_t at(int x, int y) const { return pixels[y * W + x]; }
 };
 
-TEST_F(Raster, SharedEdgeIsCoveredByBothTriangles) {
+TEST_F(VoxelRaster, SharedEdgeIsCoveredByBothTriangles) {
     // The two halves of the square (2, 2)-(10, 10): pixel centres on the
     // diagonal belong to both, every other pixel to exactly one. Each
     // rotation of the corners puts the diagonal opposite another corner.
@@ -85,7 +85,7 @@ TEST_F(Raster, SharedEdgeIsCoveredByBothTriangles) {
     }
 }
 
-TEST_F(Raster, BothWindingsDrawTheSamePixels) {
+TEST_F(VoxelRaster, BothWindingsDrawTheSamePixels) {
     const NesVoxelScreenVertex cases[][3] = {
         {vertex(1.3f, 0.7f), vertex(14.2f, 3.1f), vertex(6.6f, 13.9f)},
         {vertex(-4, -4), vertex(20, 1), vertex(3, 22)},  // clipped on every side
@@ -102,7 +102,7 @@ TEST_F(Raster, BothWindingsDrawTheSamePixels) {
     }
 }
 
-TEST_F(Raster, StrictDepthTestKeepsTheFirstFragmentAtEqualDepth) {
+TEST_F(VoxelRaster, StrictDepthTestKeepsTheFirstFragmentAtEqualDepth) {
     const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu, green = 0xFF00FF00u;
     const auto a = vertex(0, 0, 0.25f), b = vertex(16, 0, 0.25f), c = vertex(0, 16, 0.25f);
     draw_triangle(&surface, a, b, c, solid_texture(&red));
@@ -117,7 +117,7 @@ TEST_F(Raster, StrictDepthTestKeepsTheFirstFragmentAtEqualDepth) {
     EXPECT_FLOAT_EQ(voxel::s_depth[3 * W + 3], 0.3f);
 }
 
-TEST_F(Raster, DegenerateAndUnusableInputDrawNothing) {
+TEST_F(VoxelRaster, DegenerateAndUnusableInputDrawNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     // Collinear; an area of 0.00005 (below 0.0001); NaN and infinite corners.
@@ -145,7 +145,7 @@ struct SampleCase {
     uint32_t want;
 };
 
-TEST_F(Raster, NearestAndBilinearSampling) {
+TEST_F(VoxelRaster, NearestAndBilinearSampling) {
     // 3 x 2 texels; channels chosen so that each tap shows in the result.
     const uint32_t texels[6] = {0xFF000000u, 0xFF640000u, 0xFFC80000u,  // row 0: red 0, 100, 200
                                 0xFF0000FFu, 0xFF640064u, 0xFFC800C8u};
@@ -181,7 +181,7 @@ struct ShadeCase {
     uint32_t want;
 };
 
-TEST_F(Raster, TintBrightnessAndBlending) {
+TEST_F(VoxelRaster, TintBrightnessAndBlending) {
     const ShadeCase cases[] = {
         // Opaque texels replace the pixel whatever was there.
         {0xFF102030u, 0x00000000u, 0, 1.0f, 0xFF102030u},
@@ -211,7 +211,7 @@ TEST_F(Raster, TintBrightnessAndBlending) {
     }
 }
 
-TEST_F(Raster, AlphaTestDropsTexelsAtOrBelowTheThreshold) {
+TEST_F(VoxelRaster, AlphaTestDropsTexelsAtOrBelowTheThreshold) {
     for (const auto& [alpha, ref, drawn] :
          {std::tuple{0x40u, 0x40, false}, {0x41u, 0x40, true}, {0x00u, 0, false}, {0x00u, -1, true}}) {
         clear();
@@ -224,7 +224,7 @@ TEST_F(Raster, AlphaTestDropsTexelsAtOrBelowTheThreshold) {
     }
 }
 
-TEST_F(Raster, OverlayWritesEachPixelOnceAndLeavesDepthAlone) {
+TEST_F(VoxelRaster, OverlayWritesEachPixelOnceAndLeavesDepthAlone) {
     const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
     NesVoxelTexture t = solid_texture(&red);
     t.overlay = 1;
@@ -243,7 +243,7 @@ TEST_F(Raster, OverlayWritesEachPixelOnceAndLeavesDepthAlone) {
     EXPECT_EQ(at(2, 2), blue);
 }
 
-TEST_F(Raster, TexelWindowReadsZeroOutside) {
+TEST_F(VoxelRaster, TexelWindowReadsZeroOutside) {
     // Column 1 lies outside a window one texel wide: it reads as transparent
     // black, which leaves the grey target as it was but is still drawn.
     const uint32_t texels[2] = {0xFFFF0000u, 0xFF00FF00u};
@@ -274,7 +274,7 @@ bool same_basis(const NesVoxelView& a, const NesVoxelView& b) {
     return std::memcmp(&a.eye, &b.eye, sizeof(Vec3) * 4) == 0;
 }
 
-TEST_F(Raster, CameraBasisAndRoll) {
+TEST_F(VoxelRaster, CameraBasisAndRoll) {
     const NesVoxelView level = make_view(&surface, {0, 0, 10}, {0, 0, 0});
     EXPECT_EQ(level.forward.z, -1.0f);
     EXPECT_EQ(level.right.x, 1.0f);
@@ -298,7 +298,7 @@ TEST_F(Raster, CameraBasisAndRoll) {
     EXPECT_FALSE(voxel::project(level, {0, 0, 9.5f}, &s));  // depth 0.5
 }
 
-TEST_F(Raster, QuadWithACornerNearerThanDepthOneDrawsNothing) {
+TEST_F(VoxelRaster, QuadWithACornerNearerThanDepthOneDrawsNothing) {
     const uint32_t white = 0xFFFFFFFFu;
     const NesVoxelView view = make_view(&surface, {0, 0, 10}, {0, 0, 0});
     for (const auto& [near_z, drawn] : {std::pair{9.01f, false}, {9.0f, true}}) {
@@ -308,7 +308,7 @@ TEST_F(Raster, QuadWithACornerNearerThanDepthOneDrawsNothing) {
     }
 }
 
-TEST_F(Raster, EyeStraightAboveTheTargetDrawsNothing) {
+TEST_F(VoxelRaster, EyeStraightAboveTheTargetDrawsNothing) {
     const uint32_t white = 0xFFFFFFFFu;
     for (const float y : {100.0f, -100.0f}) {
         clear();
@@ -321,7 +321,7 @@ TEST_F(Raster, EyeStraightAboveTheTargetDrawsNothing) {
     }
 }
 
-TEST_F(Raster, CardShadow) {
+TEST_F(VoxelRaster, CardShadow) {
     // Looking down at 45 degrees onto the origin over a white target.
     const NesVoxelView view = make_view(&surface, {0, 10, 10}, {0, 0, 0});
     const auto shadow = [&](float size, float opacity) {

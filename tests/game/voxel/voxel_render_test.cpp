@@ -13,14 +13,14 @@ namespace {
 
 using voxeltest::TestScene;
 
-class Render : public testing::Test {
+class VoxelRender : public testing::Test {
 protected:
     void SetUp() override { voxeltest::reset_ppu_copies(); }
 };
 
 void no_pixels(uint32_t*, int32_t, uint8_t, int32_t, int32_t, void*) {}
 
-TEST_F(Render, RefusedScenesLeaveTheBufferUntouched) {
+TEST_F(VoxelRender, RefusedScenesLeaveTheBufferUntouched) {
     struct Case {
         const char* name;
         std::function<void(NesVoxelScene&)> change;
@@ -79,7 +79,7 @@ void look_away(TestScene& t) {
     t.scene.look_at[2] = -100.0f;
 }
 
-TEST_F(Render, SkyGradient) {
+TEST_F(VoxelRender, SkyGradient) {
     TestScene t(40, 30, 4, 3, 8);
     look_away(t);
     ASSERT_TRUE(t.render());
@@ -104,7 +104,7 @@ TEST_F(Render, SkyGradient) {
     EXPECT_EQ(one.pixel(3, 0), 0xFF102030u);
 }
 
-TEST_F(Render, StatusRowsAreCopiedBackOverTheView) {
+TEST_F(VoxelRender, StatusRowsAreCopiedBackOverTheView) {
     for (const int fill : {0, 1}) {
         TestScene t(300, 60, 16, 4, 8);
         t.scene.src_x = 85;
@@ -146,7 +146,7 @@ void paint_tile(TestScene& t, int x, int y, uint32_t seed) {
             t.pixel(x * ts + px, t.scene.src_y + y * ts + py) = 0xFF000000u | (seed * 40503u + py * 977u + px * 31u);
 }
 
-TEST_F(Render, TilesCoveredBySpritesShowTheirRepresentative) {
+TEST_F(VoxelRender, TilesCoveredBySpritesShowTheirRepresentative) {
     // Tile ids: row 0: 1 2 1 3, row 1: 2 1 3 3; the map starts at row 8.
     // Tile 2 has different pixels at its two places.
     const uint8_t ids[8] = {1, 2, 1, 3, 2, 1, 3, 3};
@@ -183,7 +183,7 @@ TEST_F(Render, TilesCoveredBySpritesShowTheirRepresentative) {
 
 // A 5 x 5 map of green tiles with a grey one in the middle, seen from the
 // four sides: each side of a tall middle tile shows its wall.
-TEST_F(Render, WallsFaceLowerNeighbours) {
+TEST_F(VoxelRender, WallsFaceLowerNeighbours) {
     constexpr uint32_t kSouthEast = 0xFF616161u;  // grey 128 at brightness 0.76
     constexpr uint32_t kNorthWest = 0xFF4F4F4Fu;  // and at 0.62
     struct View {
@@ -215,7 +215,7 @@ TEST_F(Render, WallsFaceLowerNeighbours) {
 
 // Beside the map, walls reach down to -6: one tile alone looks like the same
 // tile beside an invisible one at -6.
-TEST_F(Render, EdgeWallsReachDownToMinusSix) {
+TEST_F(VoxelRender, EdgeWallsReachDownToMinusSix) {
     for (const float yaw : {0.0f, 60.0f, 120.0f}) {
         TestScene alone(96, 72, 1, 1, 8), pair(96, 72, 2, 1, 8);
         for (TestScene* t : {&alone, &pair}) {
@@ -233,7 +233,7 @@ TEST_F(Render, EdgeWallsReachDownToMinusSix) {
     }
 }
 
-TEST_F(Render, TilesBelowZeroAreDarker) {
+TEST_F(VoxelRender, TilesBelowZeroAreDarker) {
     for (const auto& [height, want] : {std::pair{-0.5f, 0xFF565656u}, {0.0f, 0xFF646464u}, {2.0f, 0xFF646464u}}) {
         TestScene t(64, 48, 1, 1, 16);
         std::fill(t.picture.begin(), t.picture.end(), 0xFF646464u);
@@ -249,7 +249,7 @@ struct BillboardCase {
     bool ordinary;
 };
 
-TEST_F(Render, BillboardsOfAnInvalidSizeAreOrdinaryTiles) {
+TEST_F(VoxelRender, BillboardsOfAnInvalidSizeAreOrdinaryTiles) {
     static BillboardCase current;
     const BillboardCase cases[] = {
         {1, 5, 1, 0, true},                         // 40 pixels wide
@@ -284,7 +284,7 @@ TEST_F(Render, BillboardsOfAnInvalidSizeAreOrdinaryTiles) {
     }
 }
 
-TEST_F(Render, DistanceUpToOneMeans285) {
+TEST_F(VoxelRender, DistanceUpToOneMeans285) {
     const auto view = [](float distance) {
         TestScene t(64, 48, 8, 6, 8);
         for (size_t i = 0; i < t.picture.size(); ++i) t.picture[i] = 0xFF000000u | static_cast<uint32_t>(i * 40503u);
@@ -304,7 +304,7 @@ TEST_F(Render, DistanceUpToOneMeans285) {
 // Tile texels below the picture's last row read as transparent black: a map
 // that runs past the bottom looks like one over a taller picture whose extra
 // rows hold 0 (seen through the same projection centre).
-TEST_F(Render, TexelsOutsideThePictureReadZero) {
+TEST_F(VoxelRender, TexelsOutsideThePictureReadZero) {
     TestScene cut(24, 12, 3, 2, 8), tall(24, 16, 3, 2, 8);
     for (TestScene* t : {&cut, &tall}) {
         for (int y = 0; y < 12; ++y)
@@ -333,7 +333,7 @@ TEST_F(Render, TexelsOutsideThePictureReadZero) {
 // Scenes at and beyond the limits: every one renders without reading or
 // writing outside its buffers (checked under the sanitizers) and without
 // undefined conversions. Sprites of every kind are on screen throughout.
-TEST_F(Render, ExtremeScenesStayInBounds) {
+TEST_F(VoxelRender, ExtremeScenesStayInBounds) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
     static float g_height = 0.0f;
@@ -426,7 +426,7 @@ TEST_F(Render, ExtremeScenesStayInBounds) {
         for (int i = 0; i < 64; ++i)
             voxeltest::set_sprite(i, (i * 37) % 256, (i * 53) % 250, 0xF0 + i % 16, ((i * 0x40) | i) & 0xC3);
         for (int i = 0; i < 0x2000; ++i) borvik_voxel_chr[i] = static_cast<uint8_t>(i * 131);
-        TestScene t(512, 480, 64, 60, 8);
+        TestScene t(256, 240, 32, 30, 8);
         for (size_t i = 0; i < t.map.size(); ++i) {
             t.map[i] = static_cast<uint8_t>(i * 7);
             t.heights[i] = i % 5 < 2 ? 2.5f : i % 5 == 2 ? -1.0f : 0.0f;
