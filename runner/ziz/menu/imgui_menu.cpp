@@ -1,0 +1,466 @@
+// The runtime menu drawn with Dear ImGui: backdrop, menu window with its
+// section list, rows, footer, status line and Resume button, the yes/no
+// confirmation, and the toast. It changes the model only through the
+// model's own operations and its cursor fields.
+#include "menu/imgui_menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "menu/imgui_shim.h"
+#include "menu/launcher_theme.h"
+
+namespace {
+
+constexpr int kBadgeCount = 23;
+constexpr const char* kAchievementPrefix = "borvik.achievement.";
+
+struct RendererState {
+    void* badges[kBadgeCount][2] = {};  // locked, unlocked
+    void* background = nullptr;
+    void* logo = nullptr;
+    int64_t previous_section = -1;
+    int64_t previous_row = -1;
+};
+RendererState s;
+
+ImVec4 v4(const LauncherColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
+ImVec4 with_alpha(const LauncherColor& c, float a) { return ImVec4(c.r, c.g, c.b, a); }
+ImU32 u32(const ImVec4& c) { return ImGui::ColorConvertFloat4ToU32(c); }
+
+bool is_borvik(const PlinthRuntimeUi* ui) { return ui->desc.theme && strcmp(ui->desc.theme, "borvik") == 0; }
+
+LauncherTheme menu_theme(const PlinthRuntimeUi* ui, bool with_overrides) {
+    LauncherTheme t = launcher_theme_by_name(ui->desc.theme);
+    if (with_overrides && is_borvik(ui)) {
+        t.bg = {0.025f, 0.045f, 0.085f, 1};
+        t.panel = {0.045f, 0.075f, 0.12f, 1};
+        t.control = {0.08f, 0.25f, 0.43f, 1};
+        t.accent = {0.3f, 0.75f, 0.95f, 1};
+        t.accent2 = {0.65f, 0.94f, 1, 1};
+        t.text = {0.96f, 0.98f, 1, 1};
+        t.text_dim = {0.72f, 0.79f, 0.88f, 1};
+        t.info = {1, 0.82f, 0.2f, 1};
+        t.rounding = 18;
+        t.row_height = 54;
+    }
+    return t;
+}
+
+constexpr int kStyleVars = 7, kStyleColours = 11;
+
+void push_runtime_style(const LauncherTheme& t, bool touch, float panel_alpha) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float bar = touch ? std::max(1.5f * t.window_pad, 30.0f) : style.ScrollbarSize;
+    const float grab = touch ? std::max(1.5f * t.window_pad, 30.0f) : style.GrabMinSize;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, t.rounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, t.rounding_small);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, t.rounding_small);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(t.window_pad, t.window_pad));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(t.gap, t.gap));
+    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, bar);
+    ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, grab);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, with_alpha(t.bg, t.bg.a * 0.98f * panel_alpha));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, with_alpha(t.panel, t.panel.a * 0.96f * panel_alpha));
+    ImGui::PushStyleColor(ImGuiCol_Border, v4(t.border));
+    ImGui::PushStyleColor(ImGuiCol_Text, v4(t.text));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, v4(t.text_dim));
+    ImGui::PushStyleColor(ImGuiCol_Header, v4(t.control_hover));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, v4(t.panel_hover));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, v4(t.accent_active));
+    ImGui::PushStyleColor(ImGuiCol_Button, v4(t.control));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, v4(t.control_hover));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, v4(t.accent_active));
+}
+
+void pop_runtime_style() {
+    ImGui::PopStyleColor(kStyleColours);
+    ImGui::PopStyleVar(kStyleVars);
+}
+
+constexpr ImGuiWindowFlags kFixedWindow = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+
+void draw_toast(const PlinthRuntimeUi* ui, const LauncherTheme& t, float width) {
+    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, t.window_pad), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(ui->panel_alpha * 0.92f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, t.rounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(t.window_pad, t.pad));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, v4(t.panel));
+    ImGui::PushStyleColor(ImGuiCol_Border, with_alpha(t.accent2, t.accent2.a * 0.85f));
+    ImGui::PushStyleColor(ImGuiCol_Text, v4(t.text));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::Begin("##plinth-runtime-ui-toast", nullptr, flags)) {
+        if (ui->toast_title[0]) ImGui::TextColored(v4(t.accent2), "%s", ui->toast_title);
+        if (ui->toast_title[0] && ui->toast_body[0]) ImGui::Separator();
+        if (ui->toast_body[0]) ImGui::TextUnformatted(ui->toast_body);
+    }
+    ImGui::End();
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(3);
+}
+
+void draw_confirmation(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, float width, float height) {
+    const char* key = ui->confirm_item->key ? ui->confirm_item->key : "";
+    const char* heading = "Quit to Desktop?";
+    const char* question = "Are you sure you want to exit the game?";
+    if (strcmp(key, "borvik.reset_achievements") == 0) {
+        heading = "Reset Achievements?";
+        question = "Erase all local achievements and attempt progress? This cannot be undone.";
+    } else if (strcmp(key, "borvik.reset_title") == 0) {
+        heading = "Reset to Title Screen?";
+        question = "End the current run and return to the title screen? Unsaved progress will be lost.";
+    }
+    push_runtime_style(t, touch, 1.0f);
+    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(std::min(width - 32, 620.0f), std::min(height - 32, 300.0f)), ImGuiCond_Always);
+    if (ImGui::Begin("Confirm Exit##runtime-quit", nullptr, kFixedWindow | ImGuiWindowFlags_NoNav)) {
+        ImGui::SetWindowFontScale(is_borvik(ui) ? 1.0f : 1.5f);
+        ImGui::TextUnformatted(heading);
+        ImGui::Spacing();
+        ImGui::TextWrapped("%s", question);
+        ImGui::Spacing();
+        ImGui::Separator();
+        ImGui::Spacing();
+        const float button_w = (ImGui::GetContentRegionAvail().x - 16) / 2;
+        for (int yes = 1; yes >= 0; --yes) {
+            const bool lit = (ui->confirm_yes != 0) == (yes != 0);
+            if (lit) ImGui::PushStyleColor(ImGuiCol_Button, v4(t.accent));
+            const bool pressed = ImGui::Button(yes ? "Yes" : "No", ImVec2(button_w, 58));
+            if (lit) ImGui::PopStyleColor();
+            if (yes) ImGui::SameLine(0, 16);
+            if (pressed) {
+                plinth_runtime_ui_confirm_quit(ui, yes);
+                break;
+            }
+        }
+        ImGui::TextDisabled("A / Enter: Select    B / Escape: Cancel");
+    }
+    ImGui::End();
+    pop_runtime_style();
+}
+
+void draw_sections(PlinthRuntimeUi* ui, const LauncherTheme& t, bool one_column) {
+    for (uint64_t i = 0; i < ui->section_count; ++i) {
+        ImGui::PushID(int(i));
+        if (ImGui::Selectable(ui->sections[i], i == ui->section, 0, ImVec2(0, t.row_height))) {
+            ui->section = i;
+            if (one_column) plinth_runtime_ui_enter_section(ui, i);
+        } else if (ImGui::IsItemHovered()) {
+            ui->section = i;
+        }
+        ImGui::PopID();
+    }
+}
+
+void value_text(const PlinthRuntimeUi* ui, const PlinthRuntimeUiItem* item, bool achievement, char* out,
+                size_t size) {
+    if (item->kind == PLINTH_UI_TEXT) {
+        plinth_runtime_ui_current_text(ui, item, out, size);
+        if (!out[0]) snprintf(out, size, "(not set)");
+        return;
+    }
+    if (item->kind == PLINTH_UI_ACTION) {
+        snprintf(out, size, "OPEN");
+        return;
+    }
+    int32_t v = 0;
+    if (!plinth_runtime_ui_current_value(ui, item, &v)) {
+        snprintf(out, size, "Unavailable");
+    } else if (achievement) {
+        snprintf(out, size, "%s", v ? "Unlocked" : "Locked");
+    } else if (item->kind == PLINTH_UI_CHOICE) {
+        const char* label = nullptr;
+        if (item->choices && item->choice_values) {
+            for (uint64_t i = 0; i < item->choice_count && !label; ++i)
+                if (item->choice_values[i] == v) label = item->choices[i];
+        } else if (item->choices) {
+            const int64_t index = int64_t(v) - item->min;
+            if (index >= 0 && uint64_t(index) < item->choice_count) label = item->choices[index];
+        }
+        snprintf(out, size, "%s", label ? label : "Unavailable");
+    } else if (item->kind == PLINTH_UI_TOGGLE) {
+        snprintf(out, size, "%s", v ? "On" : "Off");
+    } else if (item->key && strcmp(item->key, "input.gyro_sensitivity") == 0) {
+        snprintf(out, size, "%.2fx", v / 100.0);
+    } else {
+        snprintf(out, size, "%d", v);
+    }
+}
+
+void draw_text_editor(PlinthRuntimeUi* ui, const PlinthRuntimeUiItem* item, const LauncherTheme& t, bool touch,
+                      ImVec2 row_min, float row_w, float row_h) {
+    const float frame_h = ImGui::GetFrameHeight();
+    const float w = touch ? std::clamp(0.42f * row_w, 240.0f, 520.0f) : 200.0f;
+    const float h = touch ? std::max(0.72f * row_h, frame_h) : frame_h;
+    ImGui::SetCursorScreenPos(ImVec2(row_min.x + row_w - t.pad - w, row_min.y + (row_h - h) * 0.5f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (h - ImGui::GetFontSize()) * 0.5f)));
+    ImGui::SetNextItemWidth(w);
+    if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+    const bool entered = ImGui::InputText("##edit", ui->edit_text, sizeof ui->edit_text,
+                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    ImGui::PopStyleVar();
+    if (entered) {
+        plinth_runtime_ui_commit_text(ui, item, ui->edit_text);
+        ui->editing = 0;
+    } else if (imgui_shim::key_pressed(ImGuiKey_Escape, false) ||
+               (ImGui::IsAnyItemActive() && !ImGui::IsItemActive() && !ImGui::IsItemActivated())) {
+        ui->editing = 0;
+    }
+}
+
+void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
+    const uint64_t count = plinth_runtime_ui_section_item_count(ui, ui->section);
+    const bool moved = int64_t(ui->section) != s.previous_section || int64_t(ui->item) != s.previous_row;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float line_h = ImGui::GetTextLineHeight();
+    for (uint64_t row = 0; row < count; ++row) {
+        const PlinthRuntimeUiItem* item = plinth_runtime_ui_section_item(ui, ui->section, row);
+        const bool enabled = plinth_runtime_ui_item_enabled(ui, item);
+        const bool selected = ui->in_items && row == ui->item;
+        ImGui::PushID(int(row));
+        if (!enabled) ImGui::BeginDisabled();
+
+        const bool achievement = item->key && strncmp(item->key, kAchievementPrefix, strlen(kAchievementPrefix)) == 0;
+        int32_t value = 0;
+        const bool has_value = plinth_runtime_ui_current_value(ui, item, &value);
+        void* badge = nullptr;
+        const int number = plinth_runtime_ui_achievement_number(item->key);
+        if (number >= 0 && number < kBadgeCount) badge = s.badges[number][has_value && value ? 1 : 0];
+        const float b = badge ? t.pad + 48 : 0;
+
+        char value_buf[128];
+        value_text(ui, item, achievement, value_buf, sizeof value_buf);
+
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        const float row_w = ImGui::GetContentRegionAvail().x;
+        const float wrap = std::max(row_w - 2 * t.pad - b, 80.0f);
+        const bool has_description = item->description && item->description[0];
+        const float desc_h =
+            has_description ? ImGui::CalcTextSize(item->description, nullptr, false, wrap).y : 0.0f;
+        float h = std::max(line_h + 2 * t.gap + desc_h + 4, t.row_height);
+        if (badge) h = std::max(h, 48 + 2 * t.gap);
+        const bool stepper = item->kind == PLINTH_UI_INTEGER;
+        const float step_w = touch ? std::max(0.9f * h, 76.0f) : 38.0f;
+        const float step_gap = touch ? 12.0f : 6.0f;
+        const float reserved = stepper ? 2 * step_w + step_gap + t.gap : 0.0f;
+
+        if (selected && moved) ImGui::SetScrollHereY(0.5f);
+        const ImGuiSelectableFlags flags =
+            (stepper || item->kind == PLINTH_UI_TEXT) ? imgui_shim::kSelectableAllowOverlap : 0;
+        if (ImGui::Selectable("##setting", selected, flags, ImVec2(row_w, h))) {
+            ui->item = row;
+            ui->in_items = 1;
+            if (!stepper) plinth_runtime_ui_adjust_current(ui, +1, 1, 0);
+        } else if (ImGui::IsItemHovered()) {
+            ui->item = row;
+            ui->in_items = 1;
+        }
+        const ImVec2 after = ImGui::GetCursorScreenPos();
+
+        if (badge)
+            draw->AddImage(badge, ImVec2(origin.x + t.pad, origin.y + (h - 48) * 0.5f),
+                           ImVec2(origin.x + t.pad + 48, origin.y + (h - 48) * 0.5f + 48));
+        const ImVec4 caption = enabled ? v4(t.text) : with_alpha(t.text_dim, t.text_dim.a * 0.65f);
+        draw->AddText(ImVec2(origin.x + t.pad + b, origin.y + t.gap), u32(caption), item->label ? item->label : "");
+        const bool editing_here = selected && ui->editing && item->kind == PLINTH_UI_TEXT;
+        if (!editing_here) {
+            const float value_w = ImGui::CalcTextSize(value_buf).x;
+            const ImVec4 colour = selected && enabled ? v4(t.accent2) : v4(t.text_dim);
+            draw->AddText(ImVec2(origin.x + row_w - t.pad - reserved - value_w, origin.y + t.gap), u32(colour),
+                          value_buf);
+        }
+        if (has_description)
+            draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
+                          ImVec2(origin.x + t.pad + b, origin.y + t.gap + line_h + 2),
+                          u32(achievement ? v4(t.text) : v4(t.text_dim)), item->description, nullptr, wrap);
+
+        if (editing_here) draw_text_editor(ui, item, t, touch, origin, row_w, h);
+        if (stepper && enabled) {
+            const float frame_h = ImGui::GetFrameHeight();
+            const float bh = touch ? std::max(0.72f * h, frame_h) : frame_h;
+            const float plus_x = origin.x + row_w - t.gap - step_w;
+            const float y = origin.y + (h - bh) * 0.5f;
+            ImGui::SetCursorScreenPos(ImVec2(plus_x - step_gap - step_w, y));
+            if (ImGui::Button("-", ImVec2(step_w, bh))) {
+                ui->item = row;
+                ui->in_items = 1;
+                plinth_runtime_ui_adjust_current(ui, -1, 1, 0);
+            }
+            ImGui::SetCursorScreenPos(ImVec2(plus_x, y));
+            if (ImGui::Button("+", ImVec2(step_w, bh))) {
+                ui->item = row;
+                ui->in_items = 1;
+                plinth_runtime_ui_adjust_current(ui, +1, 1, 0);
+            }
+        }
+        ImGui::SetCursorScreenPos(after);
+        if (!enabled) ImGui::EndDisabled();
+        ImGui::PopID();
+    }
+    s.previous_section = int64_t(ui->section);
+    s.previous_row = int64_t(ui->item);
+}
+
+void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
+    const bool touch = ui->desc.flags & PLINTH_UI_FLAG_TOUCH;
+    const bool borvik = is_borvik(ui);
+    LauncherTheme t = menu_theme(ui, true);
+
+    // 1. Backdrop.
+    ImDrawList* back = ImGui::GetBackgroundDrawList();
+    if (borvik && s.background) back->AddImage(s.background, ImVec2(0, 0), ImVec2(width, height));
+    const int dim = borvik ? 0x66 : int(ui->backdrop_alpha * 255.0f + 0.5f);
+    back->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), IM_COL32(0, 0, 0, dim));
+
+    // 2. A pending confirmation replaces the menu window.
+    if (ui->confirm_item) {
+        draw_confirmation(ui, t, touch, width, height);
+        return;
+    }
+
+    // 3. Layout.
+    const float d = std::min(width, height);
+    float margin = 24;
+    if (touch) {
+        const float scale = std::clamp(0.085f * d, 92.0f, 124.0f) / t.row_height;
+        for (float* m : {&t.gap, &t.pad, &t.window_pad, &t.rounding_small, &t.rounding, &t.row_height}) *m *= scale;
+        margin = std::max(0.025f * d, 20.0f);
+    }
+    ImVec2 limit = touch ? ImVec2(width, height) : ImVec2(780, 680);
+    if (borvik) limit = ImVec2(width >= 1100 ? width * 0.7f : width * 0.9f, height * 0.92f);
+    const ImVec2 size(std::min(width - 2 * margin, limit.x), std::min(height - 2 * margin, limit.y));
+    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+
+    // 4. Window.
+    push_runtime_style(t, touch, ui->panel_alpha);
+    const ImGuiWindowFlags flags = kFixedWindow | (ui->editing ? 0 : ImGuiWindowFlags_NoNav);
+    if (ImGui::Begin("##plinth-runtime-ui", nullptr, flags)) {
+        const float window_w = ImGui::GetWindowWidth();
+        // 5. Font scale and logo.
+        float font_scale = 1.0f;
+        if (borvik) {
+            font_scale = std::clamp(height / 900.0f, 0.85f, 1.35f);
+        } else if (touch) {
+            const float want = std::clamp(0.036f * d, 34.0f, 48.0f);
+            font_scale = std::clamp(want / ImGui::GetFont()->FontSize, 1.0f, 4.0f);
+        }
+        ImGui::SetWindowFontScale(font_scale);
+        if (borvik && s.logo) {
+            const float lw = std::min(180.0f, window_w - 40);
+            ImGui::SetCursorPosX((window_w - lw) * 0.5f);
+            ImGui::Image(s.logo, ImVec2(lw, lw * 9.0f / 16.0f));
+        }
+        // 6. Title.
+        const float inner_right = ImGui::GetWindowContentRegionMax().x;
+        ImGui::TextColored(v4(t.accent2), "%s", ui->desc.title ? ui->desc.title : "Settings");
+        if (ui->desc.subtitle && ui->desc.subtitle[0]) {
+            ImGui::SameLine();
+            ImGui::SetCursorPosX(inner_right - ImGui::CalcTextSize(ui->desc.subtitle).x);
+            ImGui::TextDisabled("%s", ui->desc.subtitle);
+        }
+        ImGui::Separator();
+        // 7. Footer and body heights.
+        const float button_h = std::max(0.82f * t.row_height, ImGui::GetFrameHeight());
+        const float footer_h = touch ? 2 * t.gap + button_h : ImGui::GetTextLineHeightWithSpacing() + t.window_pad + 2;
+        const float body_h = ImGui::GetContentRegionAvail().y - footer_h;
+        // 8. One or two columns.
+        const char* section_name = ui->section < ui->section_count ? ui->sections[ui->section] : "";
+        if (window_w >= (touch ? 900.0f : 640.0f)) {
+            const float list_w = touch ? std::clamp(0.2f * window_w, 280.0f, 520.0f)
+                                       : std::clamp(0.27f * window_w, 200.0f, 290.0f);
+            imgui_shim::begin_child("##sections", ImVec2(list_w, body_h), true);
+            draw_sections(ui, t, false);
+            ImGui::EndChild();
+            ImGui::SameLine();
+            imgui_shim::begin_child("##items", ImVec2(0, body_h), true);
+            ImGui::TextColored(v4(t.accent2), "%s", section_name);
+            ImGui::Separator();
+            draw_items(ui, t, touch);
+            ImGui::EndChild();
+        } else {
+            imgui_shim::begin_child("##content", ImVec2(0, body_h), true);
+            if (ui->in_items) {
+                if (ImGui::SmallButton("< Back")) plinth_runtime_ui_leave_section(ui);
+                ImGui::SameLine();
+                ImGui::TextColored(v4(t.accent2), "%s", section_name);
+                ImGui::Separator();
+                if (ui->in_items) draw_items(ui, t, touch);
+            } else {
+                draw_sections(ui, t, true);
+            }
+            ImGui::EndChild();
+        }
+        // 9. Footer.
+        ImGui::Separator();
+        if (touch) {
+            ImGui::TextUnformatted("Tap a section or setting");
+        } else if (borvik) {
+            ImGui::TextUnformatted("A: Select    B: Back    D-pad: Navigate");
+        } else {
+            ImGui::Text("%s  Select    %s  Back    D-pad / Arrows  Navigate",
+                        ui->desc.select_label ? ui->desc.select_label : "Select",
+                        ui->desc.back_label ? ui->desc.back_label : "Back");
+        }
+        if (ui->status_frames > 0) {
+            ImGui::SameLine();
+            ImGui::TextColored(v4(t.accent2), "%s", ui->status);
+            --ui->status_frames;
+        }
+        if (borvik) {
+            ImGui::SameLine();
+            ImGui::TextDisabled("v0.0.4");
+        }
+        float resume_w = ImGui::CalcTextSize("Resume").x + 2 * t.window_pad;
+        if (touch) resume_w = std::max(resume_w, 320.0f);
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(inner_right - resume_w);
+        if (ImGui::Button("Resume", ImVec2(resume_w, touch ? button_h : 0.0f))) plinth_runtime_ui_close(ui);
+    }
+    ImGui::End();
+    pop_runtime_style();
+    // 10. Toast.
+    if (plinth_runtime_ui_toast_visible(ui)) draw_toast(ui, t, width);
+}
+
+}  // namespace
+
+int plinth_runtime_ui_achievement_number(const char* key) {
+    const size_t n = strlen(kAchievementPrefix);
+    if (!key || strncmp(key, kAchievementPrefix, n) != 0) return -1;
+    const char* digits = key + n;
+    if (*digits < '0' || *digits > '9') return -1;
+    char* end = nullptr;
+    const long v = strtol(digits, &end, 10);
+    if (*end != '\0' || v > 1000000) return -1;
+    return int(v);
+}
+
+void plinth_runtime_ui_set_achievement_badge(int index, int unlocked, void* texture) {
+    if (index < 0 || index >= kBadgeCount || unlocked < 0 || unlocked > 1) return;
+    s.badges[index][unlocked] = texture;
+}
+
+void plinth_runtime_ui_set_artwork(void* background, void* logo) {
+    s.background = background;
+    s.logo = logo;
+}
+
+void plinth_runtime_ui_render_imgui(PlinthRuntimeUi* ui) {
+    if (!ui || !ImGui::GetCurrentContext()) return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (display.x <= 0 || display.y <= 0) return;
+    if (ui->open) {
+        draw_menu(ui, display.x, display.y);
+    } else if (plinth_runtime_ui_toast_visible(ui)) {
+        draw_toast(ui, menu_theme(ui, false), display.x);
+    }
+}

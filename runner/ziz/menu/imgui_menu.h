@@ -1,0 +1,18 @@
+// Draws the runtime menu with Dear ImGui inside a frame its caller has
+// begun: the dimmed backdrop, the menu window, the yes/no confirmation and
+// the toast. Colours and metrics come from the menu's console theme.
+#pragma once
+
+#include "menu/runtime_menu.h"
+
+// Does nothing for a null menu or without a current ImGui context.
+void plinth_runtime_ui_render_imgui(PlinthRuntimeUi* ui);
+
+// Badge textures of achievement rows 0..22 (unlocked 0 or 1), and the
+// artwork of the "borvik" theme. Texture handles are the renderer
+// backend's (SDL textures here); the renderer never owns them. Null clears.
+void plinth_runtime_ui_set_achievement_badge(int index, int unlocked, void* texture);
+void plinth_runtime_ui_set_artwork(void* background, void* logo);
+
+// N for a key "borvik.achievement.N" (decimal, nothing after it), else -1.
+int plinth_runtime_ui_achievement_number(const char* key);

@@ -1,0 +1,56 @@
+// The one place where this program meets the version of Dear ImGui it is
+// built with: Debian's 1.86, with 16-bit glyph codes, whose SDL2 and
+// SDL_Renderer backends we compile from the package's sources.
+//
+// The in-game menu and the launcher call ImGui through these wrappers
+// wherever the API they are written against (a later ImGui) differs from
+// 1.86; everything else is called directly. Each wrapper names the later
+// form it stands for. A different ImGui version stops the build here.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+static_assert(IMGUI_VERSION_NUM == 18600, "the ImGui shim is written for Dear ImGui 1.86");
+static_assert(sizeof(ImWchar) == 2, "Debian's ImGui uses 16-bit glyph codes: do not define IMGUI_USE_WCHAR32");
+
+struct SDL_Renderer;
+
+namespace imgui_shim {
+
+// ImGui_ImplSDLRenderer2_Init / _Shutdown / _NewFrame of later versions.
+inline bool renderer_init(SDL_Renderer* renderer) { return ImGui_ImplSDLRenderer_Init(renderer); }
+inline void renderer_shutdown() { ImGui_ImplSDLRenderer_Shutdown(); }
+inline void renderer_new_frame() { ImGui_ImplSDLRenderer_NewFrame(); }
+
+// Later: ImGui_ImplSDLRenderer2_RenderDrawData(draw_data, renderer). 1.86
+// draws on the renderer given at initialisation.
+inline void renderer_draw(ImDrawData* draw_data, SDL_Renderer*) { ImGui_ImplSDLRenderer_RenderDrawData(draw_data); }
+
+// Later: BeginChild(id, size, ImGuiChildFlags_Borders or 0, flags).
+inline bool begin_child(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags = 0) {
+    return ImGui::BeginChild(id, size, border, flags);
+}
+
+// Later: ImGuiSelectableFlags_AllowOverlap (widgets submitted on top of the
+// selectable take the clicks).
+constexpr ImGuiSelectableFlags kSelectableAllowOverlap = ImGuiSelectableFlags_AllowItemOverlap;
+
+// Later: ImGui::IsKeyPressed(ImGuiKey) with named keys. 1.86 maps the
+// named key to the backend's key index first.
+inline bool key_pressed(ImGuiKey key, bool repeat = true) {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat);
+}
+
+// Later: io.AddMousePosEvent and io.AddMouseButtonEvent. In 1.86 the state
+// is written directly; call between the platform backend's new frame and
+// ImGui::NewFrame, since the backend rewrites it from SDL's mouse state.
+inline void mouse_pos(ImGuiIO& io, float x, float y) { io.MousePos = ImVec2(x, y); }
+inline void mouse_button(ImGuiIO& io, int button, bool down) { io.MouseDown[button] = down; }
+
+// Later: PushFont(font, size); 1.86 fonts carry their size.
+inline void push_font(ImFont* font) { ImGui::PushFont(font); }
+inline void pop_font() { ImGui::PopFont(); }
+
+}  // namespace imgui_shim
