@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-struct PlinthRuntimeUiItem;
-struct PlinthRuntimeUiItemOps;
+// The menu rows and their callback table; the menu layer depends on nothing
+// of the runner, so the runtime may include it.
+#include "menu/runtime_menu.h"
 
 struct ZizHostOption {
     const char* name;  // the option word, such as "--start-level"
