@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "menu/argb_rows.h"
 #include "menu/frame_effects.h"
 
 namespace {
@@ -18,22 +19,15 @@ struct Mean {
     int32_t c[3];  // blue, green, red
 };
 
-uint8_t* row_at(uint32_t* pixels, int stride, int y) {
-    return reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(stride);
-}
-
-uint32_t load(const uint8_t* row, int x) {
-    uint32_t v;
-    memcpy(&v, row + size_t(x) * 4, 4);
-    return v;
-}
+using argb_rows::load;
+using argb_rows::store;
 
 // Every fourth pixel of every second row.
 Mean frame_mean(uint32_t* pixels, int width, int height, int stride) {
     uint64_t sum[3] = {0, 0, 0};
     uint64_t samples = 0;
     for (int y = 0; y < height; y += 2) {
-        const uint8_t* row = row_at(pixels, stride, y);
+        const uint8_t* row = argb_rows::row(pixels, stride, y);
         for (int x = 0; x < width; x += 4) {
             const uint32_t p = load(row, x);
             for (int ch = 0; ch < 3; ++ch) sum[ch] += (p >> (8 * ch)) & 0xFF;
@@ -52,7 +46,7 @@ int largest_difference(const int32_t* a, const int32_t* b) {
 
 void keep_frame(PlinthFlashGuard* g, uint32_t* pixels, int width, int height, int stride) {
     for (int y = 0; y < height; ++y)
-        memcpy(g->previous + size_t(y) * size_t(width), row_at(pixels, stride, y), size_t(width) * 4);
+        memcpy(g->previous + size_t(y) * size_t(width), argb_rows::row(pixels, stride, y), size_t(width) * 4);
 }
 
 }  // namespace
@@ -128,7 +122,7 @@ int plinth_flash_guard_apply(PlinthFlashGuard* g, uint32_t* pixels, int width, i
     if (h > g->limit && (g->hold_run < 2 || g->flash_countdown > 0)) {
         const int f = std::clamp(g->limit * 256 / h, 1, 255);
         for (int y = 0; y < height; ++y) {
-            uint8_t* row = row_at(pixels, stride, y);
+            uint8_t* row = argb_rows::row(pixels, stride, y);
             uint32_t* held = g->previous + size_t(y) * size_t(width);
             for (int x = 0; x < width; ++x) {
                 const uint32_t cur = load(row, x);
@@ -137,7 +131,7 @@ int plinth_flash_guard_apply(PlinthFlashGuard* g, uint32_t* pixels, int width, i
                     const int hc = int((held[x] >> shift) & 0xFF), cc = int((cur >> shift) & 0xFF);
                     out |= uint32_t(hc + (((cc - hc) * f) >> 8)) << shift;
                 }
-                memcpy(row + size_t(x) * 4, &out, 4);
+                store(row, x, out);
                 held[x] = out;
             }
         }

@@ -4,16 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "menu/argb_rows.h"
 #include "menu/frame_effects.h"
 
 namespace {
 
 // The per-byte average rounded down, alpha included.
 uint32_t mix(uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); }
-
-uint8_t* row_at(uint32_t* pixels, int stride, int y) {
-    return reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(stride);
-}
 
 bool bad_input(const PlinthFrameBlend* state, const uint32_t* pixels, int width, int height, int stride) {
     return !state || !pixels || width < 1 || height < 1 || stride / 4 < width;
@@ -42,15 +39,11 @@ bool same_size(const PlinthFrameBlend* state, int width, int height) {
 int blend_frame(PlinthFrameBlend* state, uint32_t* pixels, int width, int height, int stride, bool holding) {
     if (holding && !state->valid) return 0;
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = row_at(pixels, stride, y);
+        uint8_t* row = argb_rows::row(pixels, stride, y);
         uint32_t* held = state->previous + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            uint32_t p;
-            memcpy(&p, row + size_t(x) * 4, 4);
-            if (state->valid) {
-                const uint32_t blended = mix(p, held[x]);
-                memcpy(row + size_t(x) * 4, &blended, 4);
-            }
+            const uint32_t p = argb_rows::load(row, x);
+            if (state->valid) argb_rows::store(row, x, mix(p, held[x]));
             if (!holding) held[x] = p;
         }
     }

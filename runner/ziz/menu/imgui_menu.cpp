@@ -176,14 +176,7 @@ void value_text(const PlinthRuntimeUi* ui, const PlinthRuntimeUiItem* item, bool
     } else if (achievement) {
         snprintf(out, size, "%s", v ? "Unlocked" : "Locked");
     } else if (item->kind == PLINTH_UI_CHOICE) {
-        const char* label = nullptr;
-        if (item->choices && item->choice_values) {
-            for (uint64_t i = 0; i < item->choice_count && !label; ++i)
-                if (item->choice_values[i] == v) label = item->choices[i];
-        } else if (item->choices) {
-            const int64_t index = int64_t(v) - item->min;
-            if (index >= 0 && uint64_t(index) < item->choice_count) label = item->choices[index];
-        }
+        const char* label = plinth_runtime_ui_choice_label(item, v);
         snprintf(out, size, "%s", label ? label : "Unavailable");
     } else if (item->kind == PLINTH_UI_TOGGLE) {
         snprintf(out, size, "%s", v ? "On" : "Off");

@@ -173,6 +173,17 @@ const PlinthRuntimeUiItem* plinth_runtime_ui_current_item(const PlinthRuntimeUi*
     return ui ? plinth_runtime_ui_section_item(ui, ui->section, ui->item) : nullptr;
 }
 
+const char* plinth_runtime_ui_choice_label(const PlinthRuntimeUiItem* item, int32_t value) {
+    if (!item || !item->choices) return nullptr;
+    if (item->choice_values) {
+        for (uint64_t i = 0; i < item->choice_count; ++i)
+            if (item->choice_values[i] == value) return item->choices[i];
+        return nullptr;
+    }
+    const int64_t index = int64_t(value) - item->min;
+    return (index >= 0 && uint64_t(index) < item->choice_count) ? item->choices[index] : nullptr;
+}
+
 int plinth_runtime_ui_item_enabled(const PlinthRuntimeUi* ui, const PlinthRuntimeUiItem* item) {
     if (!ui) return 0;
     if (!ui->desc.is_enabled) return 1;

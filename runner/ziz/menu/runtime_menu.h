@@ -181,6 +181,10 @@ int plinth_runtime_ui_toast_visible(const PlinthRuntimeUi* ui);
 void plinth_runtime_ui_enter_section(PlinthRuntimeUi* ui, uint64_t section);
 void plinth_runtime_ui_leave_section(PlinthRuntimeUi* ui);
 
+// The label a choice row shows for a value: by its value array, or label
+// value - min without one; null when it has none for that value.
+const char* plinth_runtime_ui_choice_label(const PlinthRuntimeUiItem* item, int32_t value);
+
 // The current row of the current section, or null (no menu, empty section,
 // stale index).
 const PlinthRuntimeUiItem* plinth_runtime_ui_current_item(const PlinthRuntimeUi* ui);

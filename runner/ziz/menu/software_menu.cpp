@@ -7,24 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "menu/argb_rows.h"
 #include "menu/launcher_theme.h"
 
 namespace plinth_argb {
 namespace {
 
-uint8_t* row_at(uint32_t* pixels, int stride, int y) {
-    return reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(stride);
-}
-
-// Pixels are read and written through memcpy: a padded stride need not keep
-// rows 4-byte aligned.
-uint32_t load(const uint8_t* row, int x) {
-    uint32_t v;
-    memcpy(&v, row + size_t(x) * 4, 4);
-    return v;
-}
-
-void store(uint8_t* row, int x, uint32_t v) { memcpy(row + size_t(x) * 4, &v, 4); }
+using argb_rows::load;
+using argb_rows::store;
 
 int count_glyphs(const char* text) {
     int n = 0;
@@ -41,7 +31,7 @@ void rect(uint32_t* pixels, int width, int height, int stride, int x, int y, int
     alpha = std::clamp(alpha, 0, 255);
     const uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFFu);
     for (int yy = y0; yy < y1; ++yy) {
-        uint8_t* row = row_at(pixels, stride, yy);
+        uint8_t* row = argb_rows::row(pixels, stride, yy);
         for (int xx = x0; xx < x1; ++xx) {
             if (alpha == 255) {
                 store(row, xx, colour);
@@ -127,6 +117,8 @@ void render_toast_argb(const PlinthRuntimeUi* ui, uint32_t* pixels, int width, i
 namespace {
 
 using namespace plinth_argb;
+using argb_rows::load;
+using argb_rows::store;
 
 // The value text of an item row: ">" for actions, "?" when there is no
 // value or a choice has no label for it.
@@ -149,14 +141,7 @@ void value_text(const PlinthRuntimeUi* ui, const PlinthRuntimeUiItem* item, char
             snprintf(out, size, "%d", v);
             return;
         }
-        const char* label = nullptr;
-        if (item->choice_values) {
-            for (uint64_t i = 0; i < item->choice_count && !label; ++i)
-                if (item->choice_values[i] == v) label = item->choices[i];
-        } else {
-            const int64_t index = int64_t(v) - item->min;
-            if (index >= 0 && uint64_t(index) < item->choice_count) label = item->choices[index];
-        }
+        const char* label = plinth_runtime_ui_choice_label(item, v);
         snprintf(out, size, "%s", label ? label : "?");
         return;
     }
@@ -183,7 +168,7 @@ void plinth_runtime_ui_render_argb8888(PlinthRuntimeUi* ui, uint32_t* pixels, in
         rect(pixels, width, height, stride, 0, 0, width, height, 0, 255);
     } else if (a > 0) {
         for (int y = 0; y < height; ++y) {
-            uint8_t* row = row_at(pixels, stride, y);
+            uint8_t* row = argb_rows::row(pixels, stride, y);
             for (int x = 0; x < width; ++x) {
                 const uint32_t p = load(row, x);
                 uint32_t out = p & 0xFF000000u;
