@@ -86,8 +86,8 @@ public:
     bool ready() const { return ready_; }
 
     // Draws one frame over the picture; the mouse at (x, y), button held
-    // when `down`, or away from the window.
-    void frame(PlinthRuntimeUi* ui, float x = -1, float y = -1, bool down = false) {
+    // when `down` and the wheel turned by `wheel`, or away from the window.
+    void frame(PlinthRuntimeUi* ui, float x = -1, float y = -1, bool down = false, float wheel = 0) {
         SDL_SetRenderDrawColor(renderer_, kPicR, kPicG, kPicB, 255);
         SDL_RenderClear(renderer_);
         imgui_shim::renderer_new_frame();
@@ -96,6 +96,7 @@ public:
         if (x >= 0) {
             imgui_shim::mouse_pos(io, x, y);
             imgui_shim::mouse_button(io, 0, down);
+            imgui_shim::mouse_wheel(io, wheel);
         }
         ImGui::NewFrame();
         plinth_runtime_ui_render_imgui(ui);
@@ -280,6 +281,42 @@ TEST(ImGuiMenu, StatusLineCountsOnlyDrawnFrames) {
     EXPECT_EQ(ui->status_frames, 0);
     window.frame(ui.get());
     EXPECT_EQ(ui->status_frames, 0);
+}
+
+TEST(ImGuiMenu, ANewlySelectedRowScrollsIntoView) {
+    std::vector<PlinthRuntimeUiItem> rows(30);
+    std::vector<std::string> keys(30);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        keys[i] = "row." + std::to_string(i);
+        rows[i] = {keys[i].c_str(), "Long", keys[i].c_str(), nullptr, PLINTH_UI_INTEGER, 0, 9, 1, nullptr, 0, nullptr};
+    }
+    PlinthRuntimeUiDesc d{};
+    d.items = rows.data();
+    d.item_count = rows.size();
+    d.get_value = get_value;
+    std::unique_ptr<PlinthRuntimeUi, MenuDeleter> ui(plinth_runtime_ui_create(&d));
+    MenuWindow window(800, 600);
+    REQUIRE_WINDOW(window);
+    plinth_runtime_ui_open(ui.get());
+    plinth_runtime_ui_enter_section(ui.get(), 0);
+    ui->item = 25;
+    window.frame(ui.get());
+    window.frame(ui.get());  // the scroll takes effect on the next frame
+    ASSERT_NE(submitted("##items"), nullptr);
+    const float scrolled = submitted("##items")->Scroll.y;
+    EXPECT_GT(scrolled, 0);
+    // The user scrolls away: the unchanged selection does not pull back.
+    const ImVec2 pane = submitted("##items")->Pos;
+    window.frame(ui.get(), pane.x + 100, pane.y + 100, false, 3);
+    window.frame(ui.get(), pane.x + 100, pane.y + 100);
+    const float user = submitted("##items")->Scroll.y;
+    EXPECT_LT(user, scrolled);
+    window.frame(ui.get());
+    EXPECT_EQ(submitted("##items")->Scroll.y, user);
+    ui->item = 0;
+    window.frame(ui.get());
+    window.frame(ui.get());
+    EXPECT_EQ(submitted("##items")->Scroll.y, 0);
 }
 
 TEST(ImGuiMenu, AchievementNumbers) {

@@ -245,7 +245,6 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
         const float step_gap = touch ? 12.0f : 6.0f;
         const float reserved = stepper ? 2 * step_w + step_gap + t.gap : 0.0f;
 
-        if (selected && moved) ImGui::SetScrollHereY(0.5f);
         const ImGuiSelectableFlags flags =
             (stepper || item->kind == PLINTH_UI_TEXT) ? imgui_shim::kSelectableAllowOverlap : 0;
         if (ImGui::Selectable("##setting", selected, flags, ImVec2(row_w, h))) {
@@ -257,6 +256,7 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
             ui->in_items = 1;
         }
         const ImVec2 after = ImGui::GetCursorScreenPos();
+        if (selected && moved) ImGui::SetScrollHereY(0.5f);  // centres the row just submitted
 
         if (badge)
             draw->AddImage(badge, ImVec2(origin.x + t.pad, origin.y + (h - 48) * 0.5f),

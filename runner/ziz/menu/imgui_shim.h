@@ -48,6 +48,8 @@ inline bool key_pressed(ImGuiKey key, bool repeat = true) {
 // ImGui::NewFrame, since the backend rewrites it from SDL's mouse state.
 inline void mouse_pos(ImGuiIO& io, float x, float y) { io.MousePos = ImVec2(x, y); }
 inline void mouse_button(ImGuiIO& io, int button, bool down) { io.MouseDown[button] = down; }
+// Later: io.AddMouseWheelEvent(0, dy).
+inline void mouse_wheel(ImGuiIO& io, float dy) { io.MouseWheel += dy; }
 
 // Later: PushFont(font, size); 1.86 fonts carry their size.
 inline void push_font(ImFont* font) { ImGui::PushFont(font); }
