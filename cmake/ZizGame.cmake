@@ -40,9 +40,9 @@ function(ziz_game_program exe)
     EXPECTED "${ARG_EXPECTED}"
     SEED_RUN SEED_RUN_FRAMES ${ARG_SEED_FRAMES}
     SEED_RUN_ARGS --input "${ZIZ_GAME_DIR}/seeds/play.txt")
-  # The game layer is not built yet: the default host extras stand in.
+  # The game layer provides the host extras and the display calls.
   add_executable(${exe} ${PROJECT_SOURCE_DIR}/runner/ziz/harness/main.cpp)
-  target_link_libraries(${exe} PRIVATE ziz_harness ziz_runtime ${ARG_INDEX} ziz_host_default)
+  target_link_libraries(${exe} PRIVATE ziz_harness ziz_runtime ${ARG_INDEX} ziz_game)
 endfunction()
 
 if(ZIZ_ROM)

@@ -1,0 +1,65 @@
+// The game's host-extras record and the start-up that its first request runs.
+#include <cstdio>
+
+#include "game_layer.h"
+#include "game_state.h"
+#include "runtime/mod_registry.h"
+
+namespace borvik {
+namespace {
+
+bool s_registered = false;
+
+void register_plugins(const RulePlugin* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        nes_mod_register_function_entry_plugin(rows[i].name, rows[i].address, rows[i].handler);
+        nes_mod_set_function_hook_enabled(rows[i].name, true);
+    }
+}
+
+// Registration failures (a full registry, a name taken with another site)
+// are not checked: such a plug-in simply never fires. The offline
+// achievements start ahead of the rule plug-ins: their file, their attempt,
+// their save-state section and their twelve event plug-ins.
+void start_up() {
+    register_plugins(rule_plugins_first, rule_plugins_first_count);
+    nes_mod_register_savestate_hook("borvik.presentation", borvik_state_get, borvik_state_set);
+    nes_mod_register_savestate_validator("borvik.presentation", borvik_state_validate);
+    register_plugins(rule_plugins_second, rule_plugins_second_count);
+}
+
+constexpr ZizHostExtras s_record = {
+    .user = nullptr,
+    .present = present,
+    .view_modes = 7,
+    .get_mode = get_mode,
+    .set_mode = set_mode,
+    .items = nullptr,
+    .item_count = 0,
+    .item_callbacks = nullptr,
+    .load_setting = load_setting,
+    .save_setting = save_setting,
+    .power_on = power_on,
+    .frame_begin = level_frame,
+    .frame_end = nullptr,
+    .options = level_options,
+    .option_count = OPTION_COUNT,
+    .apply_option = level_option,
+    .tcp_starting = nullptr,
+    .assists_allowed = assists_allowed,
+    .reserved = nullptr,
+};
+
+}  // namespace
+
+const uint32_t* present(void*, int* width, int* height) { return borvik_flat_present(width, height); }
+
+}  // namespace borvik
+
+const ZizHostExtras* ziz_host_extras() {
+    if (!borvik::s_registered) {
+        borvik::s_registered = true;
+        borvik::start_up();
+    }
+    return &borvik::s_record;
+}
