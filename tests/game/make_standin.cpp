@@ -21,6 +21,9 @@
 // JMP (indirect) in a window of named entries (present only through the
 // miss log of the interpreted seeding run).
 //
+// The game's mode table's standard bytes stand at their PRG offsets, as in
+// the game, so the game layer's restore of them changes nothing.
+//
 // --refused writes a copy with one jump-table slot pointing elsewhere, which
 // the fingerprint must refuse.
 #include <algorithm>
@@ -32,6 +35,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "game_layer.h"
 
 namespace {
 
@@ -478,6 +483,16 @@ void build(Standin& s, const std::string& dir) {
     vec(0xFFFA, nmi.cpu());
     vec(0xFFFC, reset.cpu());
     vec(0xFFFE, irq.cpu());
+
+    // The standard bytes of the mode table, in banks that hold no code.
+    for (size_t i = 0; i < borvik::zephyr_change_count; ++i) {
+        const borvik::ZephyrChange& z = borvik::zephyr_changes[i];
+        const int bank = static_cast<int>(z.offset / BANK);
+        const bool code = std::any_of(s.routines.begin(), s.routines.end(),
+                                      [bank](const auto& r) { return r.first.first == bank; });
+        if (z.offset >= s.prg.size() || code) die("mode table offset " + std::to_string(z.offset) + " falls on code");
+        s.prg[z.offset] = z.standard;
+    }
 }
 
 // ---- CRC-32 of the hook sites: only the declared bank may match ----------------

@@ -1,7 +1,8 @@
 # The game build pipeline on the stand-in image, after the build made the
 # game program from it: the verify report, the recorded digest, the refusal
 # of a changed image, then native and interpreted runs with identical hash
-# lines (identity_check.cmake).
+# lines (identity_check.cmake), with the game layer's plug-ins firing; then
+# the same with a level select on the command line.
 #   -DTRANSLATION= -DGEN= -DGAME_DIR= -DREFUSED= and identity_check.cmake's variables
 
 # Verify passed, every exact window matches and every coverage window
@@ -52,4 +53,46 @@ endif()
 
 message(STATUS "stand-in: verify passed, ${exact} exact and ${coverage} coverage windows, ${starts} instruction starts; "
                "changed image refused")
+
+# Both runs called the rule plug-ins equally often. The native run stops
+# only at the declared sites, so none of its arrivals fails the content
+# check; the interpreter also arrives at the sites' addresses while other
+# banks are mapped, where the check refuses them.
+function(check_hooks work)
+  foreach(side native interp)
+    file(READ ${work}/${side}.out out)
+    if(NOT out MATCHES "mod hooks: 41 sites, ([0-9]+) callbacks run, 0 handled, ([0-9]+) content mismatches"
+       OR CMAKE_MATCH_1 EQUAL 0)
+      message(FATAL_ERROR "${side} run: no plug-in fired:\n${out}")
+    endif()
+    set(${side}_calls ${CMAKE_MATCH_1})
+    set(${side}_mismatches ${CMAKE_MATCH_2})
+  endforeach()
+  if(NOT native_calls EQUAL interp_calls OR NOT native_mismatches EQUAL 0)
+    message(FATAL_ERROR "plug-in calls: native ${native_calls} with ${native_mismatches} content mismatches, "
+                        "interpreted ${interp_calls}")
+  endif()
+  message(STATUS "stand-in: ${native_calls} plug-in calls in both runs, no content mismatch natively")
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/../native/identity_check.cmake)
+check_hooks(${WORK})
+
+# --start-level 3:5: the world-init plug-in applies Cake Land's fifth level
+# (world index 2, level index 4, $0101 = $3B) in both runs.
+set(WORK ${WORK}/start_level)
+set(FRAMES 120)
+list(APPEND ARGS --start-level 3:5)
+include(${CMAKE_CURRENT_LIST_DIR}/../native/identity_check.cmake)
+check_hooks(${WORK})
+foreach(side native interp)
+  file(READ ${WORK}/${side}.out out)
+  if(NOT out MATCHES "level-select: hook \\$82BB world=2 level=5\n")
+    message(FATAL_ERROR "${side} run printed no level-select line:\n${out}")
+  endif()
+  file(STRINGS ${WORK}/${side}.mem page1 REGEX "^ram 0100: ")
+  if(NOT page1 MATCHES "^ram 0100: .. 3B .. .. .. .. .. .. .. .. 02 04 04 ")
+    message(FATAL_ERROR "${side} run: RAM $0100 after the level select reads ${page1}")
+  endif()
+endforeach()
+message(STATUS "stand-in: --start-level 3:5 applied in both runs")
