@@ -38,6 +38,7 @@ void reset_game() {
     ziz_video_reset();
     ziz_session_forget_options();
     hw_observe_line = -1;
+    ziz_hooks_suspend(false);
     ziz_run_observer = nullptr;
 }
 
