@@ -15,11 +15,14 @@ bool sampled_water(uint32_t* canvas, int width, int height, int native_x0, const
 // colour written.
 uint32_t toy_water_sample(int learn, int x, int y);
 
-// Open water of every other scene: a new tile in last_water, or none with
-// the verdict whether the frame still looks like a water scene.
+// Open water of every other scene: a new tile in last_water (and where it
+// came from), or none with the verdict whether the frame still looks like a
+// water scene.
+enum class WaterSource { NONE, PERIODIC, MINED, BORDER_BAND, REPEATED };
 struct OpenWater {
     bool tile;
     bool confirmed;
+    WaterSource source;
 };
 OpenWater open_water(const uint32_t* native, int height);
 

@@ -23,7 +23,7 @@ bool same(const uint32_t* a, const uint32_t* b, int n) { return std::memcmp(a, b
 int band_count(int h) { return h - 8 >= 48 ? (h - 8 - 32) / BAND : 0; }
 int band_row(int i) { return 32 + BAND * i; }
 
-enum class Source { NONE, PERIODIC, MINED, BORDER_BAND, REPEATED };
+using Source = WaterSource;
 
 struct Measures {
     int edge_rows = 0;
@@ -233,7 +233,7 @@ OpenWater open_water(const uint32_t* native, int h) {
         }
     }
     if (source == Source::NONE && scene && repeated_block(native, h, &a, &x)) source = Source::REPEATED;
-    if (source == Source::NONE) return {false, scene};
+    if (source == Source::NONE) return {false, scene, source};
     for (int k = 0; k < BAND && source != Source::MINED; ++k) {
         uint32_t* row = last_water + ((a + k) % WATER_H) * WATER_W;
         const uint32_t* pic = px(native, a + k, 0);
@@ -246,7 +246,7 @@ OpenWater open_water(const uint32_t* native, int h) {
             for (int j = 0; j < 32; ++j) row[(x + j) % 32] = pic[x + j];
         }
     }
-    return {true, scene};
+    return {true, scene, source};
 }
 
 }  // namespace borvik
