@@ -6,17 +6,15 @@
 
 #include "compositor.h"
 #include "game_layer.h"
+#include "game_ram.h"
 #include "game_state.h"
 #include "picture_scan.h"
-#include "runtime/mod_api.h"
 
 namespace borvik {
 
 namespace {
 
 constexpr uint32_t BLACK = 0xFF000000u;
-constexpr uint16_t RAM_WORLD = 0x010A;
-constexpr uint16_t RAM_LEVEL = 0x010B;
 constexpr int32_t HOLD_FRAMES = 4;  // unconfirmed frames painted with the old tile
 
 // The Cake Land sparkle pattern: per row, the columns of colour B.
@@ -64,7 +62,7 @@ bool grey_and_magenta(const uint32_t* native, int height) {
 }
 
 bool cake_land_tile(const uint32_t* native, int height) {
-    if (height < 41 || ziz_mod_peek(RAM_WORLD) != 2 || ziz_mod_peek(RAM_LEVEL) != 0) return false;
+    if (height < 41 || peek(RAM_WORLD) != 2 || peek(RAM_LEVEL) != 0) return false;
     int pale = 0;
     for (int y = 32; y <= height - 9; ++y)
         for (int x = 16; x <= 239; ++x) pale += is_pale(native[y * NATIVE_W + x]);
@@ -119,7 +117,7 @@ int compose(uint32_t* canvas, int width, int height, int x0, const uint32_t* nat
         paint_canvas(canvas, width, height, x0, native, false);
         return 1;
     }
-    const int world = ziz_mod_peek(RAM_WORLD);
+    const int world = peek(RAM_WORLD);
     if ((world == 3 || world == 4) && sampled_water(canvas, width, height, x0, native, world)) return 1;
     const OpenWater found = open_water(native, height);
     if (found.tile) {

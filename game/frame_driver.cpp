@@ -5,10 +5,10 @@
 #include "apu/apu.h"
 #include "cart/hw_cart.h"
 #include "game_layer.h"
+#include "game_ram.h"
 #include "game_state.h"
 #include "machine/machine.h"
 #include "runtime/host_display.h"
-#include "runtime/mod_api.h"
 #include "runtime/render.h"
 #include "runtime/run.h"
 #include "toast.h"
@@ -17,19 +17,10 @@ namespace borvik {
 
 namespace {
 
-// Game RAM.
-constexpr uint16_t RAM_FLAGS = 0x00B1;  // bit 0 sends the player on, bit 1 is the hit flag
-constexpr uint16_t RAM_LIVES = 0x00B6;
-constexpr uint16_t RAM_WORLD = 0x010A;
-constexpr uint16_t RAM_PLAYER = 0x0400;  // the player object's state byte
-
 constexpr uint8_t PAD_A = 0x80, PAD_START = 0x10, PAD_LEFT = 0x02, PAD_RIGHT = 0x01;
 constexpr int32_t PLAYER_READY = 1;       // the diagnostics wait for it
 constexpr int32_t PLAYER_IN_BOSS = 0x41;  // where a Boss Rush title skip stops
 constexpr int32_t LEVEL_GIVEN_UP = 1801;  // boot frames after which a pending level is dropped
-
-uint8_t peek(uint16_t a) { return ziz_mod_peek(a); }
-void poke(uint16_t a, uint8_t v) { ziz_mod_poke(a, v); }
 
 int32_t plus_one(int32_t v) { return v < INT32_MAX ? v + 1 : v; }
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "game_layer.h"
+#include "game_ram.h"
 #include "game_state.h"
 #include "runtime/host_display.h"
-#include "runtime/mod_api.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int borvik_state_set(const void* data, uint32_t length) {
     selected_zephyr = 0;
     zephyr_mode = 0;
     restore_standard_bytes();
-    if (invincibility && hardcore_status == 0) ziz_mod_poke(0x00B1, ziz_mod_peek(0x00B1) & ~0x02);
+    if (invincibility && hardcore_status == 0) poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);
     clear_water_tracking();
     return 1;
 }

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "game_layer.h"
+#include "game_ram.h"
 #include "game_state.h"
 #include "machine/cpu.h"
-#include "runtime/mod_api.h"
 #include "toast.h"
 
 namespace borvik {
@@ -16,14 +16,8 @@ namespace {
 // Game RAM.
 constexpr uint16_t RAM_TILE_A = 0x000E;  // tile position under test in the ice routines,
 constexpr uint16_t RAM_TILE_B = 0x000F;  // compared with the player's rounded position
-constexpr uint16_t RAM_FLAGS = 0x00B1;
-constexpr uint16_t RAM_LIVES = 0x00B6;
 constexpr uint16_t RAM_BOSS_FLAGS = 0x00E8;  // bit 5 cleared when a Boss Rush combat begins
 constexpr uint16_t RAM_WORLD_PARAM = 0x0101;  // $35 in Toy Land, $3B elsewhere
-constexpr uint16_t RAM_WORLD = 0x010A;
-constexpr uint16_t RAM_LEVEL = 0x010B;
-constexpr uint16_t RAM_LEVEL_COUNT = 0x010C;
-constexpr uint16_t RAM_PLAYER = 0x0400;
 constexpr uint16_t RAM_PLAYER_POS_A = 0x0402;
 constexpr uint16_t RAM_PLAYER_POS_B = 0x0404;
 
@@ -37,9 +31,6 @@ constexpr uint16_t SPECIAL_ZONES_START = 0x8314;
 
 constexpr uint8_t WORLD_SPECIAL = 4;
 constexpr uint8_t PLAYER_IN_ROOM = 2;
-
-uint8_t peek(uint16_t a) { return ziz_mod_peek(a); }
-void poke(uint16_t a, uint8_t v) { ziz_mod_poke(a, v); }
 
 bool cheats_allowed() { return hardcore_status == 0; }
 
@@ -128,7 +119,7 @@ int level_hook(uint16_t pc) {
         poke(RAM_WORLD, static_cast<uint8_t>(selected_world));
         const int32_t level = boss_rush ? level_limits[selected_world] : selected_level;
         poke(RAM_LEVEL, static_cast<uint8_t>(level - 1));
-        poke(RAM_LEVEL_COUNT, static_cast<uint8_t>(level - 1));
+        poke(RAM_LEVEL_NUMBER, static_cast<uint8_t>(level - 1));
         boss_entry_pending = boss_rush;
         poke(RAM_WORLD_PARAM, selected_world == 3 ? 0x35 : 0x3B);
         if (hardcore_status != 0) poke(RAM_LIVES, 0);
@@ -139,7 +130,7 @@ int level_hook(uint16_t pc) {
             boss_rush = 0;
         } else {
             poke(RAM_LEVEL, static_cast<uint8_t>(level_limits[w] - 1));
-            poke(RAM_LEVEL_COUNT, static_cast<uint8_t>(level_limits[w] - 1));
+            poke(RAM_LEVEL_NUMBER, static_cast<uint8_t>(level_limits[w] - 1));
             boss_entry_pending = 1;
         }
     }

@@ -6,16 +6,15 @@
 #include <initializer_list>
 
 #include "compositor.h"
+#include "game_ram.h"
 #include "game_state.h"
 #include "picture_scan.h"
-#include "runtime/mod_api.h"
 #include "runtime/render.h"
 
 namespace borvik {
 
 namespace {
 
-constexpr uint16_t RAM_LEVEL_NUMBER = 0x010C;
 constexpr int SPECIAL = 4;
 
 // Where a screen pixel's background comes from.
@@ -120,7 +119,7 @@ bool board_seen(const uint32_t* native, int height, int world) {
             }
         if (count > 128) return true;
     }
-    return world == SPECIAL && ziz_mod_peek(RAM_LEVEL_NUMBER) < 30;
+    return world == SPECIAL && peek(RAM_LEVEL_NUMBER) < 30;
 }
 
 WaterColours water_colours(const uint32_t* native, int height) {
