@@ -103,18 +103,18 @@ struct SkipWatch {
 SkipWatch s_watch;
 
 // At the observe line of each frame the title skip runs: notes the input
-// and plays the game's part, reaching the world start at boot frame 640,
-// the boss room at 650 and the boss at 660.
+// and plays the game's part, reaching the world start at boot frame 124,
+// the boss room at 126 and the boss at 128.
 void watch_skip() {
     ++s_watch.frames;
     if (hw_get_controller(0) == START) s_watch.presses.push_back(boot_frame - 1);
-    if (boot_frame == 640) {
+    if (boot_frame == 124) {
         pending_level = 0;
         boss_entry_pending = 1;
         ziz_mod_poke(0x010A, 1);
     }
-    if (boot_frame == 650) boss_entry_pending = 0;
-    if (boot_frame == 660) ziz_mod_poke(0x0400, 0x41);
+    if (boot_frame == 126) boss_entry_pending = 0;
+    if (boot_frame == 128) ziz_mod_poke(0x0400, 0x41);
 }
 
 TEST_F(GameTest, BossRushTitleSkipRunsFramesInsideTheCall) {
@@ -128,9 +128,9 @@ TEST_F(GameTest, BossRushTitleSkipRunsFramesInsideTheCall) {
     level_frame(nullptr);
     ziz_run_observer = nullptr;
     hw_observe_line = -1;
-    EXPECT_EQ(s_watch.presses, (std::vector<int>{120, 121, 300, 301, 600, 601}));
-    EXPECT_EQ(s_watch.frames, 660);
-    EXPECT_EQ(boot_frame, 660);
+    EXPECT_EQ(s_watch.presses, (std::vector<int>{120, 121}));
+    EXPECT_EQ(s_watch.frames, 128);
+    EXPECT_EQ(boot_frame, 128);
     EXPECT_EQ(skip_title_requested, 0);
     EXPECT_EQ(hw_get_controller(0), 0);
     EXPECT_EQ(boss_rush, 1);
