@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${ZIZ_JOBS:-$(nproc)}
 fuzz_seconds=${ZIZ_FUZZ_SECONDS:-30}
 
 echo "== fuzz the image loader for ${fuzz_seconds}s"
