@@ -1,46 +1,11 @@
-// A frame of the voxel view allocates nothing. This program replaces the
-// global operator new and is linked with malloc, calloc and realloc wrapped,
-// so that every allocation made by the renderer's code is counted.
+// A frame of the voxel renderer allocates nothing. The program counts every
+// allocation (support/alloc_count.h).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "support/alloc_count.h"
 #include "voxel_test_scene.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-extern "C" {
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t count, size_t size);
-void* __real_realloc(void* p, size_t size);
-void* __wrap_malloc(size_t size) {
-    ++g_allocations;
-    return __real_malloc(size);
-}
-void* __wrap_calloc(size_t count, size_t size) {
-    ++g_allocations;
-    return __real_calloc(count, size);
-}
-void* __wrap_realloc(void* p, size_t size) {
-    ++g_allocations;
-    return __real_realloc(p, size);
-}
-}
-
-void* operator new(size_t size) {
-    ++g_allocations;
-    if (void* p = __real_malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,12 +15,12 @@ using voxeltest::TestScene;
 void* volatile g_sink;
 
 TEST(VoxelAllocations, TheCounterSeesAllocations) {
-    const long before = g_allocations;
+    const long before = ziztest::allocation_count();
     g_sink = std::malloc(16);
     std::free(g_sink);
     g_sink = new int(3);
     delete static_cast<int*>(g_sink);
-    EXPECT_EQ(g_allocations - before, 2);
+    EXPECT_EQ(ziztest::allocation_count() - before, 2);
 }
 
 TEST(VoxelAllocations, RenderingAllocatesNothing) {
@@ -91,7 +56,7 @@ TEST(VoxelAllocations, RenderingAllocatesNothing) {
     const NesVoxelVertex a{-30, 0, -30, 0, 0}, b{30, 0, -30, 4, 0}, c{0, 0, 30, 2, 4};
 
     // Results are checked after counting: only passing checks allocate nothing.
-    const long before = g_allocations;
+    const long before = ziztest::allocation_count();
     const bool tiles = t.render();
     t.use_tile_colours();
     const bool custom = t.render();
@@ -107,7 +72,7 @@ TEST(VoxelAllocations, RenderingAllocatesNothing) {
     nes_voxel_mesh_bind_texture_bilinear_overlay(texels, 4, 4, 4, 1.0f, 10);
     nes_voxel_mesh_triangle(&a, &b, &c);
     nes_voxel_mesh_end();
-    const long made = g_allocations - before;
+    const long made = ziztest::allocation_count() - before;
     EXPECT_TRUE(tiles && custom && relief);
     EXPECT_EQ(begun, 1);
     EXPECT_EQ(made, 0);

@@ -3,57 +3,21 @@
 // a difference the picture made is written to the working directory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/golden_image.h"
 #include "voxel_test_scene.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
-namespace fs = std::filesystem;
 using voxeltest::set_sprite;
 using voxeltest::TestScene;
 
 uint32_t nes(int colour) { return hw_palette_argb[colour]; }
 
 void expect_golden(const std::string& name, const std::vector<uint32_t>& argb, int width, int height) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(argb.size() * 3);
-    for (const uint32_t p : argb) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-    const fs::path golden = fs::path(ZIZ_VOXEL_GOLDEN_DIR) / (name + ".png");
-    if (const char* update = std::getenv("ZIZ_UPDATE_GOLDEN"); update && *update && *update != '0') {
-        ASSERT_TRUE(stbi_write_png(golden.c_str(), width, height, 3, rgb.data(), width * 3));
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(golden.c_str(), &w, &h, &channels, 3);
-    ASSERT_NE(data, nullptr) << "cannot read " << golden << " (ZIZ_UPDATE_GOLDEN=1 writes it)";
-    const std::vector<uint8_t> want(data, data + static_cast<size_t>(w) * h * 3);
-    stbi_image_free(data);
-    ASSERT_EQ(w, width);
-    ASSERT_EQ(h, height);
-    size_t differing = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        if (rgb[i] != want[i] || rgb[i + 1] != want[i + 1] || rgb[i + 2] != want[i + 2]) ++differing;
-    if (differing) {
-        const std::string actual = name + "-actual.png";
-        stbi_write_png(actual.c_str(), width, height, 3, rgb.data(), width * 3);
-        ADD_FAILURE() << differing << " pixels differ from " << golden << "; this run's picture is "
-                      << fs::absolute(actual);
-    }
+    ziztest::expect_golden(std::filesystem::path(ZIZ_VOXEL_GOLDEN_DIR) / (name + ".png"), argb.data(), width, height);
 }
 
 class VoxelGolden : public testing::Test {
