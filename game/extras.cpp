@@ -41,7 +41,7 @@ constexpr ZizHostExtras s_record = {
     .save_setting = save_setting,
     .power_on = power_on,
     .frame_begin = level_frame,
-    .frame_end = nullptr,
+    .frame_end = capture_frame,
     .options = level_options,
     .option_count = OPTION_COUNT,
     .apply_option = level_option,
@@ -52,7 +52,8 @@ constexpr ZizHostExtras s_record = {
 
 }  // namespace
 
-const uint32_t* present(void*, int* width, int* height) { return borvik_flat_present(width, height); }
+// (the title-screen menu comes first and hands over to the voxel view)
+const uint32_t* present(void* user, int* width, int* height) { return borvik_voxel_present(user, width, height); }
 
 }  // namespace borvik
 

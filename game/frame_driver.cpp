@@ -12,6 +12,7 @@
 #include "runtime/render.h"
 #include "runtime/run.h"
 #include "toast.h"
+#include "voxel_view.h"
 
 namespace borvik {
 
@@ -89,7 +90,9 @@ bool power_on(void*) {
 }
 
 void level_frame(void*) {
-    // The title-screen menu takes its input first, ahead of the game.
+    // The title-screen menu takes its input first, ahead of the game; then
+    // the voxel view's.
+    borvik_voxel_controls();
     // Cheats and the hardcore rules.
     if (invincibility && hardcore_status == 0) poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);
     if (hardcore_status != 0) {
@@ -132,6 +135,15 @@ void level_frame(void*) {
         boss_rush = 0;
         show_toast("Boss Rush", "All four bosses cleared");
     }
+}
+
+void capture_frame(void*) {
+    // (the achievement frame step comes first)
+    if (!voxel_capture) return;
+    // Counted past the capture frame, so the capture happens once.
+    if (++voxel_capture_count != voxel_capture_frame) return;
+    borvik_voxel_enabled = 1;
+    write_voxel_capture(voxel_capture);
 }
 
 }  // namespace borvik

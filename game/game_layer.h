@@ -14,6 +14,13 @@
 // drawn again across the full width and the native edges treated.
 const uint32_t* borvik_flat_present(int* width, int* height);
 
+// The present step after the title screen: the voxel view's 426 x 240
+// picture while the view is on and the status bar shows, otherwise the flat
+// picture. The context is not used.
+const uint32_t* borvik_voxel_present(void* context, int* width, int* height);
+// The voxel view's per-frame input step; it takes no input.
+void borvik_voxel_controls();
+
 // The "borvik.presentation" save-state section.
 uint32_t borvik_state_get(void* buffer, uint32_t capacity);
 int borvik_state_validate(const void* data, uint32_t length);
@@ -37,6 +44,8 @@ const uint32_t* present(void* user, int* width, int* height);
 // Power-on and the frame driver.
 bool power_on(void* user);
 void level_frame(void* user);
+// The frame-end step: the voxel capture of --voxel-capture, once.
+void capture_frame(void* user);
 // The frames of a restart at which the frame driver presses Start.
 bool start_pressed_at(int32_t boot_frame);
 

@@ -33,6 +33,7 @@ uint8_t boss_input_check = 0;
 uint8_t boss_scene_check = 0;
 const char* voxel_capture = nullptr;
 int32_t voxel_capture_frame = 1800;
+int64_t voxel_capture_count = 0;
 
 int32_t reset_queued = 0;
 int32_t pending_level = 0;
@@ -75,6 +76,7 @@ void reset_variables() {
     boss_input_check = boss_scene_check = 0;
     voxel_capture = nullptr;
     voxel_capture_frame = 1800;
+    voxel_capture_count = 0;
     reset_queued = pending_level = 0;
     skip_title_requested = 0;
     boot_frame = boss_entry_pending = boss_presentation = combat_check_frames = 0;

@@ -41,6 +41,7 @@ extern uint8_t boss_input_check;
 extern uint8_t boss_scene_check;
 extern const char* voxel_capture;  // the option's own word, or null
 extern int32_t voxel_capture_frame;
+extern int64_t voxel_capture_count;  // frame ends counted while a capture is asked for
 
 // Run control.
 extern int32_t reset_queued;          // the next frame start powers the console on again
