@@ -1,6 +1,6 @@
 // The game layer's per-frame picture work: the display filter at the stock
-// and the 16:9 width, and the widescreen compositor on a frame that runs
-// every one of its searches.
+// and the 16:9 width, the widescreen compositor on a frame that runs every
+// one of its searches, and the voxel view.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include "runtime/host_display.h"
 #include "runtime/mod_api.h"
 #include "support/test_support.h"
+#include "view_image.h"
 
 namespace {
 
@@ -92,6 +93,24 @@ void BM_ComposeEverySearch(benchmark::State& state) {
     if (drawn != 1 || !borvik::have_water || borvik::toy_water_ready) state.SkipWithError("the frame took another path");
 }
 BENCHMARK(BM_ComposeEverySearch)->Unit(benchmark::kMillisecond);
+
+// The whole voxel view per frame, the 426 x 240 picture the window shows:
+// the tables gathered from the PPU state, the flat picture with its status
+// rows, and the render, on the test image's level (status bar, ground and
+// platforms, a decoration, sprites).
+void BM_VoxelPresent426x240(benchmark::State& state) {
+    borvik::reset_variables();
+    if (!viewtest::power_on()) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    viewtest::render_frame(viewtest::paint_level());
+    borvik_voxel_enabled = 1;
+    int width = 0, height = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(borvik_voxel_present(nullptr, &width, &height));
+    if (width != 426 || height != 240) state.SkipWithError("the view fell back to the flat picture");
+}
+BENCHMARK(BM_VoxelPresent426x240)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
