@@ -186,6 +186,39 @@ TEST_F(VoxelView, BrightPixelsRaiseATile) {
     EXPECT_EQ(voxel_view_tables().heights[at(2, 8)], 0.0f);
 }
 
+// A card stands half a unit above the highest tile of the map row at its
+// feet over the columns it spans (screen bounds, right and bottom
+// exclusive); bounds off the map are clamped to its first or last column
+// and row, and a card whose columns cross stands on its own height.
+TEST_F(VoxelView, CardsStandOnTheTallestTileAtTheirFeet) {
+    viewtest::status_bar(64);
+    set_palette(3, 0x30);
+    set_pattern(5 * 16, first_pixels(64, '3').c_str());
+    set_nametable(0x2000 + 10 * 32 + 3, 5);   // map (3, 8): scanlines 84-91
+    set_nametable(0x2000 + 2 * 32 + 0, 5);    // map (0, 0)
+    set_nametable(0x2000 + 28 * 32 + 31, 5);  // map (31, 26)
+    viewtest::render_frame();
+    ASSERT_EQ(present_view().width, VIEW_WIDTH);
+    ASSERT_EQ(voxel_view_tables().heights[at(3, 8)], 3.0f);
+    struct Case {
+        int left, right, bottom;
+        float height, ground;
+    } cases[] = {
+        {24, 32, 88, 0.0f, 3.5f},     // over column 3 of row 8
+        {17, 25, 95, 0.0f, 3.5f},     // columns 2-3
+        {16, 24, 88, 0.0f, 0.5f},     // column 2 only
+        {24, 32, 96, 0.0f, 0.5f},     // row 9
+        {24, 32, 88, 4.0f, 4.5f},     // its own height is higher
+        {-8, -7, 16, 0.0f, 3.5f},     // far left and above: column 0, row 0
+        {-7, -6, 23, 0.0f, 3.5f},     // truncated towards zero: still column 0, row 0
+        {300, 400, 1000, 0.0f, 3.5f}, // far right and below: column 31, row 26
+        {300, 20, 88, 1.0f, 1.5f},    // columns cross: no tile
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(voxel_sprite_ground(c.left, 0, c.right, c.bottom, c.height, nullptr), c.ground)
+            << c.left << "," << c.right << "," << c.bottom;
+}
+
 // Tiles n, n + 2 over n + 1, n + 3 (n from the decoration list) make a
 // decoration: marked 1 and -1, all four 3 tall, drawn without their
 // background; squares that overlap a marked one, or whose last tile is
