@@ -103,3 +103,12 @@ bool ziz_write_png(const char* path, const uint32_t* argb, int width, int height
     std::free(z);
     return ok;
 }
+
+void numbered_path(char* out, size_t out_size, const char* path, long frame) {
+    const char* base = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    const char* dot = std::strrchr(base, '.');
+    const int stem = static_cast<int>(dot ? dot - path : std::strlen(path));
+    std::snprintf(out, out_size, "%.*s_%05ld%s", stem, path, frame, dot ? dot : ".png");
+}

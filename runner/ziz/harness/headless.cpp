@@ -300,15 +300,6 @@ void input_tick(long frame) {
     ziz_set_controller(1, s_held[1]);
 }
 
-void numbered_path(char* out, size_t out_size, const char* path, long frame) {
-    const char* base = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') base = p + 1;
-    const char* dot = std::strrchr(base, '.');
-    const int stem = static_cast<int>(dot ? dot - path : std::strlen(path));
-    std::snprintf(out, out_size, "%.*s_%05ld%s", stem, path, frame, dot ? dot : ".png");
-}
-
 void wav_header(FILE* f, uint32_t samples) {
     std::fwrite("RIFF", 1, 4, f);
     put_u32(f, 36 + 2 * samples);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/png_writer.h"
+
 struct ZizOptions;
 
 // Queues a scripted disk action: "eject"/"DISK_EJECT", "insert"/"DISK_INSERT"
@@ -20,8 +22,6 @@ void headless_reset_scripts();
 // The buttons a script holds on a port after the last input_tick.
 uint8_t input_held(int port);
 
-// "<path without extension>_<frame, 5+ digits><extension or .png>".
-void numbered_path(char* out, size_t out_size, const char* path, long frame);
 // The 44-byte header of a mono 16-bit 48 kHz WAV with `samples` samples.
 void wav_header(FILE* file, uint32_t samples);
 void write_hash_line(FILE* file, long frame);

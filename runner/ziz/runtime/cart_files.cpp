@@ -53,6 +53,13 @@ bool full_path(const char* path, std::string& out) {
 
 }  // namespace
 
+void ziz_program_folder(char* out, size_t out_size) {
+    if (!out || out_size == 0) return;
+    const std::string folder = program_folder();
+    const int n = std::snprintf(out, out_size, "%s", folder.c_str());
+    if (n < 0 || static_cast<size_t>(n) >= out_size) std::snprintf(out, out_size, ".");
+}
+
 uint32_t ziz_cart_identity_hash(const ZizCartMeta& m) {
     const uint32_t words[15] = {m.prg_rom_size, m.chr_rom_size, m.prg_ram_size, m.prg_nvram_size, m.chr_ram_size,
                                 m.chr_nvram_size, m.mapper, m.submapper, m.nes2, m.four_screen, m.vertical,

@@ -37,6 +37,10 @@ bool nes_cart_image(const uint8_t* data, size_t size, ZizCartMeta* out);
 // cartridge identity.
 uint32_t ziz_cart_identity_hash(const ZizCartMeta& meta);
 
+// The folder of the running program without a trailing separator, or "."
+// when it cannot be found or does not fit.
+void ziz_program_folder(char* out, size_t out_size);
+
 // "<program folder>/saves/<image base name>.<extension>", creating the saves
 // folder. False when the folder cannot be made or the path does not fit.
 bool default_save_path(const char* image_path, const char* extension, char* out, size_t out_size);
