@@ -42,7 +42,7 @@ function(ziz_game_program exe)
     SEED_RUN_ARGS --input "${ZIZ_GAME_DIR}/seeds/play.txt")
   # The game layer provides the host extras and the display calls.
   add_executable(${exe} ${PROJECT_SOURCE_DIR}/runner/ziz/harness/main.cpp)
-  target_link_libraries(${exe} PRIVATE ziz_harness ziz_runtime ${ARG_INDEX} ziz_game)
+  target_link_libraries(${exe} PRIVATE ziz_harness ziz_frontend ziz_runtime ${ARG_INDEX} ziz_game)
 endfunction()
 
 if(ZIZ_ROM)

@@ -98,10 +98,11 @@ TEST_F(Cli, CommandLineErrors) {
         EXPECT_EQ(res.status, 2);
         EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
     }
-    const Result bare = run("");
+    // A window run without an image: the settings are written, then the usage.
+    const Result bare = run("--config window.ini");
     EXPECT_EQ(bare.status, 2);
-    EXPECT_NE(bare.err.find("window frontend is not built"), std::string::npos);
     EXPECT_NE(bare.err.find("usage: "), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "window.ini"));
 }
 
 TEST_F(Cli, DiskImagesAreRefused) {

@@ -1,5 +1,5 @@
 // The runner's entry: command line, image loading, identity check, saves,
-// power-on, then the headless run.
+// power-on, then the window or the headless run.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "cart/hw_cart.h"
 #include "diag/ring.h"
+#include "frontend/sdl_frontend.h"
 #include "harness/headless.h"
 #include "harness/options.h"
 #include "machine/machine.h"
@@ -59,13 +60,13 @@ int main(int argc, char** argv) {
     if (!o.image) o.image = ziz_native_fds_image_path;
 
     if (!o.headless) {
-        std::fprintf(stderr, "%s: the window frontend is not built; run headless (for example --headless)\n",
-                     argv[0]);
-        print_usage(argv[0]);
-        ziz_session_print_options(stderr);
-        return 2;
+        for (const auto& [word, value] : o.window_options) ziz_sdl_option(word.c_str(), value.c_str());
+        // The Disk System's settings layer and BIOS; a cartridge needs neither.
+        int8_t hle_pair[2] = {-1, -1};
+        const char* config_bios = nullptr;
+        if (ziz_sdl_prelaunch(&o.image, o.fds_bios, hle_pair, &config_bios) != 0) return 0;
     }
-    if (!o.image) {
+    if (!o.image || !*o.image) {
         print_usage(argv[0]);
         ziz_session_print_options(stderr);
         return 2;
@@ -105,7 +106,16 @@ int main(int argc, char** argv) {
     }
 
     // Headless runs use --save-file alone; they never create a default save.
+    // A window run keeps a battery board's RAM in the saves folder.
     const char* battery_path = o.no_save ? nullptr : o.save_file;
+    char default_battery[ZIZ_SAVE_PATH_SIZE];
+    if (!o.headless && !o.no_save && !battery_path && ziz_nvram_size(0) > 0) {
+        if (!default_save_path(o.image, "sav", default_battery, sizeof default_battery)) {
+            std::fputs("cannot create cartridge save path\n", stderr);
+            return 2;
+        }
+        battery_path = default_battery;
+    }
     const char* datach_path = o.no_save ? nullptr : o.datach_save_file;
     if ((battery_path && !save_paths_distinct(battery_path, o.image)) ||
         (datach_path && !save_paths_distinct(datach_path, o.image))) {
@@ -126,8 +136,8 @@ int main(int argc, char** argv) {
     }
 
     char message[512];
-    if (!ziz_session_mods_init(o.mods_root, message, sizeof message) ||
-        !ziz_session_mods_start(o.image, message, sizeof message)) {
+    if (o.headless && (!ziz_session_mods_init(o.mods_root, message, sizeof message) ||
+                       !ziz_session_mods_start(o.image, message, sizeof message))) {
         std::fprintf(stderr, "%s\n", message);
         return 2;
     }
@@ -139,6 +149,17 @@ int main(int argc, char** argv) {
     ziz_run_power_on();
     if (o.present_size) ziz_video_window_resized(o.present_w, o.present_h);
     if (!ziz_session_start()) return 2;
+
+    if (!o.headless) {
+        ziz_sdl_present_out(o.present_out, o.present_every);
+        ziz_sdl_image_path(o.image);
+        const char* title = ziz_native_display_name   ? ziz_native_display_name
+                            : ziz_native_program_name ? ziz_native_program_name
+                                                      : o.image;
+        const int result = ziz_sdl_main(title, o.scale);
+        if (!save_write(battery_path, 0) || !save_write(datach_path, 1)) return 2;
+        return result;
+    }
 
     return headless_run(o, image.data(), image.size(), meta.header_len, meta.prg_rom_size, battery_path, datach_path);
 }

@@ -104,7 +104,6 @@ void print_usage(const char* program) {
                  "       window: [--pause-unfocused] [--tcp PORT] [--config FILE]\n"
                  "       [--present-out FILE [--present-every N] [--present-size WxH]]\n",
                  program);
-    std::fputs("       (this build has no window frontend: give a headless option such as --headless)\n", stderr);
 }
 
 int parse_command_line(int argc, const char* const* argv, ZizOptions* o) {

@@ -1,0 +1,308 @@
+// The window loop: opens the window, renderer and audio device, then runs
+// the machine one NES frame per iteration, reading the inputs through the
+// bindings, acting on shortcuts, rewinding or pausing, queueing the audio,
+// presenting and pacing to the console's frame rate.
+#include <SDL.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "diag/ring.h"
+#include "files/png_writer.h"
+#include "frontend/sdl_frontend.h"
+#include "frontend/ui_host.h"
+#include "frontend/window_internal.h"
+#include "machine/machine.h"
+#include "runtime/run.h"
+#include "runtime/session.h"
+#include "runtime/video.h"
+
+namespace zizwin {
+
+SDL_Window* s_win = nullptr;
+SDL_Renderer* s_ren = nullptr;
+uint32_t s_frames_done = 0;
+
+uint64_t now_ms() { return SDL_GetTicks64(); }
+
+namespace {
+
+constexpr const char* kWindowTitle = "Borvik Quarlen v0.0.4";
+constexpr int kAudioRate = 48000;
+constexpr int kAudioChunk = 4096;
+constexpr int kMaxWindowScale = 8;
+
+bool s_running = false;
+SDL_AudioDeviceID s_audio = 0;
+int s_audio_rate = 0;
+
+void request_quit() { s_running = false; }
+uint32_t frames_done() { return s_frames_done; }
+
+// The number after the highest "ziz_shot_<digits>.png" in the working
+// folder, so earlier screenshots are never replaced.
+int next_free_shot() {
+    int next = 0;
+    DIR* dir = ::opendir(".");
+    if (!dir) return next;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, "ziz_shot_", 9) != 0) continue;
+        char* end = nullptr;
+        const long n = std::strtol(name + 9, &end, 10);
+        if (end == name + 9 || name[9] == '-' || name[9] == '+' || std::strcmp(end, ".png") != 0) continue;
+        if (n >= next && n < 99999999) next = static_cast<int>(n) + 1;
+    }
+    ::closedir(dir);
+    return next;
+}
+
+void take_screenshot(int* counter) {
+    *counter = std::max(*counter, next_free_shot());
+    char name[32];
+    do {
+        std::snprintf(name, sizeof name, "ziz_shot_%04d.png", (*counter)++);
+    } while (::access(name, F_OK) == 0);
+    int w = 0, h = 0;
+    const uint32_t* picture = current_picture(&w, &h);
+    if (picture && ziz_write_png(name, picture, w, h)) std::printf("saved %s\n", name);
+}
+
+bool assists_allowed() {
+    return !s_extras || !s_extras->assists_allowed || s_extras->assists_allowed(s_extras->user);
+}
+
+void open_audio() {
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16LSB;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have;
+    s_audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!s_audio) {
+        std::fprintf(stderr, "SDL audio: %s (continuing without sound)\n", SDL_GetError());
+        return;
+    }
+    s_audio_rate = have.freq;
+    if (ziz_audio_enable(have.freq)) SDL_PauseAudioDevice(s_audio, 0);
+}
+
+// Drains the machine's audio; queues it only while the game plays at its
+// own pace and less than 100 ms is waiting.
+void pump_audio(bool queue) {
+    int16_t chunk[kAudioChunk];
+    const Uint32 limit = static_cast<Uint32>(s_audio_rate / 10) * 2;
+    for (int n; (n = ziz_audio_read(chunk, kAudioChunk)) > 0;) {
+        if (!queue || !s_set.audio_enabled || !s_audio || SDL_GetQueuedAudioSize(s_audio) >= limit) continue;
+        if (s_set.volume < 100)
+            for (int i = 0; i < n; ++i) chunk[i] = static_cast<int16_t>(chunk[i] * s_set.volume / 100);
+        SDL_QueueAudio(s_audio, chunk, static_cast<Uint32>(n) * sizeof(int16_t));
+    }
+}
+
+void destroy_window() {
+    present_shutdown();
+    if (s_ren) SDL_DestroyRenderer(s_ren);
+    if (s_win) SDL_DestroyWindow(s_win);
+    s_ren = nullptr;
+    s_win = nullptr;
+}
+
+int window_failed() {
+    std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+    destroy_window();
+    SDL_Quit();
+    return 1;
+}
+
+void set_icon() {
+    char* base = SDL_GetBasePath();
+    char path[kPathSize + 32];
+    std::snprintf(path, sizeof path, "%sassets/borvik/icon.bmp", base ? base : "");
+    SDL_free(base);
+    if (SDL_Surface* icon = SDL_LoadBMP(path)) {
+        SDL_SetWindowIcon(s_win, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+}  // namespace
+
+ZizUiHost ui_host() {
+    return ZizUiHost{&s_set,
+                     s_extras,
+                     static_cast<uint8_t>(s_fds ? 1 : 0),
+                     apply_settings,
+                     save_settings,
+                     request_quit,
+                     frames_done,
+                     now_ms,
+                     kWindowTitle,
+                     save_state_slot,
+                     load_state_slot,
+                     ziz_session_mods_provider(),
+                     s_image,
+                     ziz_session_mods_reapply};
+}
+
+}  // namespace zizwin
+
+using namespace zizwin;
+
+int ziz_sdl_main(const char* title, int scale) {
+    (void)title;  // the window carries the game's own title
+    SDL_SetMainReady();
+    if (s_hidden) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!s_set_path[0]) ziz_settings_default(&s_set);
+    if (scale >= 1) s_set.window_scale = std::min(scale, kMaxWindowScale);
+
+    int w = 0, h = 0;
+    current_picture(&w, &h);
+    const int ws = s_set.window_scale;
+    s_win = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * ws, h * ws,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (s_hidden ? SDL_WINDOW_HIDDEN : 0));
+    if (!s_win) return window_failed();
+    s_ren = SDL_CreateRenderer(s_win, -1, SDL_RENDERER_ACCELERATED);
+    set_icon();
+    if (!s_ren) s_ren = SDL_CreateRenderer(s_win, -1, SDL_RENDERER_SOFTWARE);
+    if (!s_ren || !ensure_texture(w, h)) return window_failed();
+    apply_settings();
+    ziz_video_window_ready();
+    report_output_size();
+
+    open_audio();
+    load_vpad_script();
+    open_pads();
+
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t ticks_per_frame = static_cast<uint64_t>(kFramePeriod * static_cast<double>(freq));
+    const uint64_t late_limit = freq / 4;
+    uint64_t deadline = SDL_GetPerformanceCounter();
+    uint64_t last_present = 0;
+    SDL_SetWindowTitle(s_win, kWindowTitle);
+
+    uint8_t keys[ZIZ_KEY_COUNT];
+    uint8_t held_before[ZIZ_SHORTCUT_COUNT] = {};
+    bool menu_was_open = false;
+    bool suppress_pads = false;
+    int shot_counter = 0;
+    uint64_t iteration = 0;
+    s_running = true;
+    do {
+        vpad_apply_due();
+
+        const bool menu_open = false;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+                case SDL_QUIT: s_running = false; break;
+                case SDL_WINDOWEVENT:
+                    if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) report_output_size();
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                case SDL_CONTROLLERDEVICEREMOVED: open_pads(); break;
+                default: break;
+            }
+        }
+
+        int key_count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&key_count);
+        for (int k = 0; k < ZIZ_KEY_COUNT; ++k) keys[k] = k < key_count && state[k] ? 1 : 0;
+        ZizInputState input{};
+        input.keys = keys;
+        input.key_count = ZIZ_KEY_COUNT;
+        read_pads(&input);
+        ZizInputResult in;
+        ziz_input_eval(&s_set.bindings, &input, &in);
+
+        auto pressed_now = [&](int i) { return in.shortcut[i] && !held_before[i]; };
+        if (pressed_now(ZIZ_SHORTCUT_FULLSCREEN)) {
+            s_set.fullscreen = s_set.fullscreen == 0 ? 1 : 0;
+            apply_settings();
+            save_settings();
+        }
+        if (pressed_now(ZIZ_SHORTCUT_SAVE_STATE) && !menu_open) save_state_slot();
+        if (pressed_now(ZIZ_SHORTCUT_LOAD_STATE) && !menu_open) load_state_slot();
+        if (pressed_now(ZIZ_SHORTCUT_SCREENSHOT)) take_screenshot(&shot_counter);
+        std::memcpy(held_before, in.shortcut, sizeof held_before);
+
+        const bool focus_pause =
+            s_pause_unfocused && !s_hidden && !(SDL_GetWindowFlags(s_win) & SDL_WINDOW_INPUT_FOCUS);
+        const bool assists = assists_allowed();
+        if (!assists && s_rewind.count() > 0) s_rewind.empty();
+        const bool rewinding = in.shortcut[ZIZ_SHORTCUT_REWIND] && assists && !menu_open && !focus_pause;
+        bool fast = in.shortcut[ZIZ_SHORTCUT_FAST_FORWARD] && assists;
+        const bool paused = menu_open || focus_pause;
+        if (menu_was_open && !menu_open) suppress_pads = true;
+
+        const bool unpaced = false;
+        if (rewinding) {
+            rewind_step();
+            if (s_audio) SDL_ClearQueuedAudio(s_audio);
+        } else if (!paused) {
+            uint8_t p1 = in.pad[0], p2 = in.pad[1];
+            if (suppress_pads) {
+                if (p1 == 0 && p2 == 0) suppress_pads = false;
+                p1 = p2 = 0;
+            }
+            ziz_set_controller(0, p1);
+            ziz_set_controller(1, p2);
+            ziz_session_frame_begin();
+            ziz_run_frame();
+            ziz_session_frame_end();
+            ++s_frames_done;
+            if (assists) s_rewind.capture(ziz_ring_frame);
+            fast = assists && (in.shortcut[ZIZ_SHORTCUT_FAST_FORWARD] || unpaced);
+        }
+
+        pump_audio(!rewinding && !fast && !menu_open && !focus_pause);
+
+        const uint64_t present_time = SDL_GetPerformanceCounter();
+        const uint64_t interval = fast ? freq / 30 : (unpaced ? ticks_per_frame : 0);
+        if (present_time - last_present >= interval) {
+            present(iteration);
+            last_present = present_time;
+        }
+
+        if (s_exit_after >= 0 && static_cast<long>(s_frames_done) >= s_exit_after) s_running = false;
+
+        const uint64_t now = SDL_GetPerformanceCounter();
+        if (fast) {
+            deadline = now;
+        } else {
+            const uint64_t target = deadline + ticks_per_frame;
+            if (now >= target) {
+                deadline = now - target > late_limit ? now : target;
+            } else {
+                const uint64_t ms = (target - now) * 1000 / freq;
+                if (ms >= 2) SDL_Delay(static_cast<Uint32>(ms - 1));
+                while (SDL_GetPerformanceCounter() < target) {
+                }
+                deadline = target;
+            }
+        }
+        ++iteration;
+        menu_was_open = menu_open;
+    } while (s_running);
+
+    save_settings();
+    s_rewind.empty();
+    if (s_audio) SDL_CloseAudioDevice(s_audio);
+    s_audio = 0;
+    close_pads();
+    close_vpad();
+    destroy_window();
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,82 @@
+// State and routines the units of the window frontend share: the options
+// and settings, the window and its renderer, the presentation, the
+// save-state slot and rewind ring, and the controllers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frontend/bindings.h"
+#include "frontend/rewind.h"
+#include "frontend/settings.h"
+#include "frontend/ui_host.h"
+#include "runtime/host_extras.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace zizwin {
+
+constexpr size_t kPathSize = 1024;
+constexpr double kFramePeriod = 1.0 / 60.0988;  // one NES frame, in seconds
+
+// Options and settings (launch.cpp).
+extern const char* s_vpad_path;
+extern long s_exit_after;  // -1: none
+extern char s_set_path[kPathSize];
+extern int s_tcp_port;
+extern bool s_hidden;
+extern bool s_pause_unfocused;
+extern const char* s_present_out;
+extern int s_present_every;
+extern char s_image[kPathSize];
+extern const ZizHostExtras* s_extras;
+extern ZizSettings s_set;
+extern bool s_fds;
+
+// The game's [Game] keys through its host extras.
+const ZizSettingsExtension* game_keys();
+// Writes config.ini when a settings path is set; reports a failure.
+void save_settings();
+
+// The window loop (window.cpp).
+extern SDL_Window* s_win;
+extern SDL_Renderer* s_ren;
+extern uint32_t s_frames_done;
+uint64_t now_ms();
+// The record the in-game menu gets: settings, extras and the window's services.
+ZizUiHost ui_host();
+
+// Presentation (present.cpp).
+// The picture to show: the game's own, else the runtime's.
+const uint32_t* current_picture(int* width, int* height);
+bool ensure_texture(int w, int h);
+// Tells the video width modes the size of the renderer's output.
+void report_output_size();
+void apply_settings();
+int read_drawable(uint32_t* pixels, int pitch);
+void present(uint64_t iteration);
+void present_shutdown();
+
+// Save-state slot, rewind ring and the state note (slots.cpp).
+extern ZizRewindRing s_rewind;
+void state_slot(char* path, size_t size);
+bool save_state_slot();
+bool load_state_slot();
+void note(const char* title, const char* body);
+// Steps the ring back one snapshot (while rewind is held).
+void rewind_step();
+// Whether the state note is on screen, with its texts.
+bool note_showing(uint64_t now, const char** title, const char** body);
+
+// Virtual controller and game controllers (vpad.cpp).
+void load_vpad_script();
+bool vpad_attach();
+void vpad_apply_due();
+void open_pads();
+void close_pads();
+void close_vpad();
+// Fills the controller part of the input record.
+void read_pads(ZizInputState* input);
+
+}  // namespace zizwin

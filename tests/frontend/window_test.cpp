@@ -1,0 +1,363 @@
+// The runner in a real SDL window, as a user runs it: a copy of the built
+// binary in a folder of its own (config.ini and saves/ live beside it), the
+// probe ROM, SDL's dummy video and audio drivers and scripted virtual
+// controller input; and once under a private Xvfb with the X11 driver and
+// the OpenGL renderer. Every scripted run holds fast-forward (the right
+// trigger) so it is not paced to 60 frames per second.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "default_config.h"
+#include "ppu/palette.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;  // 0xFFRRGGBB
+    uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+Image load_png(const fs::path& p) {
+    Image img;
+    int n = 0;
+    unsigned char* data = stbi_load(p.c_str(), &img.w, &img.h, &n, 3);
+    if (!data) return img;
+    img.px.resize(static_cast<size_t>(img.w) * img.h);
+    for (size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = 0xFF000000u | data[3 * i] << 16 | data[3 * i + 1] << 8 | data[3 * i + 2];
+    stbi_image_free(data);
+    return img;
+}
+
+uint32_t nes_colour(int index) {
+    hw_palette_init();
+    return hw_palette_argb[index];
+}
+
+// Shortcuts on buttons of the virtual controller.
+const char* const kConfig =
+    "[Launcher]\nSkipLauncher = 1\n"
+    "[Gamepad.Shortcuts]\nscreenshot = y\nsave_state = leftstick\nload_state = rightstick\n";
+
+class Window : public testing::Test {
+protected:
+    fs::path dir, bin, work;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ziz_window_" + std::to_string(::getpid()) + "_" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        bin = dir / "bin";
+        work = dir / "work";
+        fs::create_directories(bin);
+        fs::create_directories(work);
+        fs::copy_file(ZIZ_BINARY, bin / "ziz");
+        fs::copy_file(ZIZ_PROBE_ROM, work / "probe.nes");
+        spit(work / "config.ini", kConfig);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Starts the copy in the work folder with the dummy drivers, unless env
+    // names others; its output goes to files.
+    pid_t start(const std::string& args, const std::vector<std::string>& env = {"SDL_VIDEODRIVER=dummy"}) {
+        std::vector<std::string> words{(bin / "ziz").string()};
+        for (size_t from = 0; from < args.size();) {
+            const size_t space = std::min(args.find(' ', from), args.size());
+            if (space > from) words.push_back(args.substr(from, space - from));
+            from = space + 1;
+        }
+        std::vector<std::string> vars{"SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=suppressions=" ZIZ_LSAN_SUPPRESSIONS};
+        vars.insert(vars.end(), env.begin(), env.end());
+        for (char** e = environ; *e; ++e) vars.emplace_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& w : words) argv.push_back(w.data());
+        for (std::string& v : vars) envp.push_back(v.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    Result finish(pid_t pid) {
+        int raw = 0;
+        if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) return {-1, "", "could not run ziz"};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout.txt"), slurp(dir / "stderr.txt")};
+    }
+
+    Result run(const std::string& args, const std::vector<std::string>& env = {"SDL_VIDEODRIVER=dummy"}) {
+        return finish(start(args, env));
+    }
+
+    // Writes the virtual controller's script.
+    void script(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        spit(work / "pad.txt", text);
+    }
+
+    // A window run of the probe ROM driven by a script.
+    Result play(const std::vector<std::string>& lines, long exit_after, const std::string& more = "") {
+        script(lines);
+        return run("probe.nes --hidden --config config.ini --virtual-pad pad.txt --exit-after " +
+                   std::to_string(exit_after) + " " + more);
+    }
+};
+
+// Holds fast-forward (the right trigger) on a script line.
+#define FF " righttrigger+"
+
+TEST_F(Window, FirstRunWritesTheDefaultSettings) {
+    Result res = run("probe.nes --hidden --exit-after 0");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(slurp(bin / "config.ini"), ziztest::kDefaultConfig);
+    EXPECT_NE(res.err.find("[launcher] the launcher is not part of this build; starting without it\n"),
+              std::string::npos)
+        << res.err;
+    EXPECT_EQ(fs::file_size(bin / "saves" / "probe.sav"), 8192u) << "the battery save is written at exit";
+
+    // Loaded and written back at exit, the file stays the same.
+    res = run("probe.nes --hidden --exit-after 0");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(slurp(bin / "config.ini"), ziztest::kDefaultConfig);
+
+    // --scale replaces the window scale, within the same 1..8.
+    res = run("probe.nes --hidden --exit-after 0 --scale 12");
+    ASSERT_EQ(res.status, 0) << res.err;
+    std::string want = ziztest::kDefaultConfig;
+    want.replace(want.find("WindowScale = 3"), 15, "WindowScale = 8");
+    EXPECT_EQ(slurp(bin / "config.ini"), want);
+}
+
+TEST_F(Window, PadPressesReachTheRomAndScreenshotsAreKept) {
+    const Result res = play({"0" FF, "10 a" FF, "20 a y" FF, "21 x" FF, "30 x y" FF, "31" FF}, 60);
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("[ziz input] virtual controller attached (6 steps)\n"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("[ziz input] controller 0: ZOVOzaviv virtual controller ("), std::string::npos);
+    EXPECT_NE(res.out.find("saved ziz_shot_0000.png\n"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("saved ziz_shot_0001.png\n"), std::string::npos) << res.out;
+
+    // The backdrop shows the buttons the ROM read: red with A, blue with B.
+    const Image red = load_png(work / "ziz_shot_0000.png");
+    const Image blue = load_png(work / "ziz_shot_0001.png");
+    ASSERT_EQ(red.w, 256);
+    ASSERT_EQ(blue.h, 240);
+    EXPECT_EQ(red.at(128, 16), nes_colour(0x16));
+    EXPECT_EQ(blue.at(128, 16), nes_colour(0x12));
+
+    // Battery RAM, written at exit: the buttons seen and the NMI count,
+    // which a headless run of as many frames must match.
+    const std::string sav = slurp(bin / "saves" / "probe.sav");
+    ASSERT_EQ(sav.size(), 8192u);
+    EXPECT_EQ(static_cast<uint8_t>(sav[0]), 0x00);
+    EXPECT_EQ(static_cast<uint8_t>(sav[1]), 0xC0);
+    ASSERT_EQ(run("probe.nes --frames 60 --save-file headless.sav").status, 0);
+    const std::string headless = slurp(work / "headless.sav");
+    ASSERT_EQ(headless.size(), 8192u);
+    EXPECT_EQ(sav.substr(2, 2), headless.substr(2, 2));
+    EXPECT_GT(static_cast<uint8_t>(sav[2]), 40);
+
+    // A later run numbers on after the highest screenshot there.
+    const std::string first = slurp(work / "ziz_shot_0000.png");
+    spit(work / "ziz_shot_0009.png", "keep");
+    const Result again = play({"0" FF, "5 y" FF, "6" FF}, 10);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("saved ziz_shot_0010.png\n"), std::string::npos) << again.out;
+    EXPECT_EQ(slurp(work / "ziz_shot_0009.png"), "keep");
+    EXPECT_EQ(slurp(work / "ziz_shot_0000.png"), first);
+    EXPECT_EQ(load_png(work / "ziz_shot_0010.png").w, 256);
+}
+
+// The slot holds the machine of its frame exactly: a run that saves at 100,
+// presses A, plays to 200 and loads goes on from 100 as if nothing had
+// happened, so its slot saved at 201 equals the one of a run that never
+// pressed anything.
+TEST_F(Window, SlotLoadRestoresTheSavedMachine) {
+    const fs::path slot = bin / "saves" / "probe.cycstate";
+    Result res = play({"0" FF, "100 leftstick" FF, "101" FF, "150 a" FF, "160" FF, "200 rightstick" FF,
+                       "201 leftstick" FF, "202" FF},
+                      205, "--no-save");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("[ziz input] f=100 virtual controller step 2\n[ziz state] f=100 STATE SAVED\n"),
+              std::string::npos)
+        << res.out;
+    EXPECT_NE(res.out.find("[ziz input] f=200 virtual controller step 6\n[ziz state] f=100 STATE LOADED\n"
+                           "[ziz input] f=201 virtual controller step 7\n[ziz state] f=201 STATE SAVED\n"),
+              std::string::npos)
+        << res.out;
+    const std::string reloaded = slurp(slot);
+    ASSERT_GT(reloaded.size(), 32u);
+
+    res = play({"0" FF, "201 leftstick" FF, "202" FF}, 205, "--no-save");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_TRUE(slurp(slot) == reloaded) << "the machine after the load went another way";
+}
+
+// Holding rewind steps back three frames an iteration down to the oldest
+// snapshot, which is the first one after the last slot load, and the game
+// then stands still there: the picture and battery RAM are those of that
+// frame in a plain run (without the A press undone by the load). Nothing in a script can release a held rewind (its
+// steps wait for frames the rewind never reaches again), so the test quits
+// the window once the oldest frame shows.
+TEST_F(Window, RewindStepsBackToTheFirstSnapshotAfterALoad) {
+    script({"0" FF, "60 leftstick" FF, "61" FF, "70 a" FF, "75" FF, "90 rightstick" FF, "300 lefttrigger+"});
+    const pid_t pid = start("probe.nes --hidden --config config.ini --virtual-pad pad.txt --scale 1 "
+                            "--present-out shot.png --present-every 1");
+    ASSERT_GT(pid, 0);
+    const fs::path oldest = work / "shot_00061.png";
+    bool rewinding = false, arrived = false;
+    for (int wait = 0; wait < 6000 && !arrived; ++wait) {
+        ::usleep(5000);
+        if (!rewinding && slurp(dir / "stdout.txt").find("f=300 virtual controller step 7\n") != std::string::npos) {
+            rewinding = true;
+            fs::remove(oldest);
+        } else if (rewinding) {
+            arrived = fs::exists(oldest);
+        }
+    }
+    ::kill(pid, SIGTERM);
+    const Result res = finish(pid);
+    ASSERT_TRUE(arrived) << res.out << res.err;
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("[ziz state] f=60 STATE LOADED\n"), std::string::npos) << res.out;
+
+    ASSERT_EQ(run("probe.nes --frames 61 --screenshot headless.png --save-file headless.sav").status, 0);
+    const Image window = load_png(oldest);
+    const Image headless = load_png(work / "headless.png");
+    ASSERT_EQ(window.w, 256);
+    ASSERT_EQ(headless.h, 240);
+    size_t differ = 0;
+    for (int y = 8; y < 232; ++y)
+        for (int x = 0; x < 256; ++x) differ += window.at(x, y) != headless.at(x, y);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_TRUE(slurp(bin / "saves" / "probe.sav") == slurp(work / "headless.sav"));
+}
+
+// A private X server for one test; stopped by its process id.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char arg0[] = "Xvfb", a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "640x480x24",
+             a6[] = "-nolisten", a7[] = "tcp";
+        char* argv[] = {arg0, a1, a2, a3, a4, a5, a6, a7, nullptr};
+        const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (!spawned) {
+            pid_ = -1;
+            ::close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+bool have_xvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+// The X11 driver and the OpenGL renderer: the presented picture, read back
+// from the window, is the headless picture of the same frame with the top
+// and bottom eight lines black.
+TEST_F(Window, X11OpenGlShowsThePicture) {
+    if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
+    const Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const Result res = run("probe.nes --config config.ini --scale 1 --exit-after 31 --present-out run.png "
+                           "--present-every 10",
+                           {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "LD_DEBUG=libs", "DISPLAY=" + x.display()});
+    ASSERT_EQ(res.status, 0) << res.err.substr(res.err.size() > 4000 ? res.err.size() - 4000 : 0);
+    EXPECT_NE(res.err.find("_dri.so"), std::string::npos)
+        << "Mesa's OpenGL driver was not loaded";
+    EXPECT_NE(res.err.find("libGLX_mesa.so"), std::string::npos);
+    for (const char* name : {"run_00001.png", "run_00011.png", "run_00021.png"})
+        EXPECT_TRUE(fs::exists(work / name)) << name;
+
+    ASSERT_EQ(run("probe.nes --frames 31 --screenshot headless.png").status, 0);
+    const Image window = load_png(work / "run_00031.png");
+    const Image headless = load_png(work / "headless.png");
+    ASSERT_EQ(window.w, 256);
+    ASSERT_EQ(window.h, 240);
+    ASSERT_EQ(headless.w, 256);
+    size_t differ = 0, border = 0;
+    std::vector<uint32_t> colours;
+    for (int y = 0; y < 240; ++y) {
+        for (int x0 = 0; x0 < 256; ++x0) {
+            const uint32_t c = window.at(x0, y);
+            if (y < 8 || y >= 232) {
+                border += c != 0xFF000000u;
+                continue;
+            }
+            differ += c != headless.at(x0, y);
+            if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(border, 0u);
+    EXPECT_GE(colours.size(), 6u) << "the picture is not blank";
+}
+
+}  // namespace
