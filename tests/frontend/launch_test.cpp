@@ -139,6 +139,16 @@ TEST_F(Launch, DiskSettingsComeBack) {
     EXPECT_STREQ(bios, "/x/disksys.rom");
 }
 
+TEST(ErrorBox, NeverShownWithTheQuietDrivers) {
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    for (const char* driver : {"dummy", "offscreen"}) {
+        ::setenv("SDL_VIDEODRIVER", driver, 1);
+        EXPECT_FALSE(ziz_sdl_error_box("Mods", "no box")) << driver;
+    }
+    set_env("SDL_VIDEODRIVER", before ? saved.c_str() : nullptr);
+}
+
 TEST(StateSlot, NameFromTheImage) {
     const fs::path saves = program_folder() / "saves";
     const struct {

@@ -102,7 +102,7 @@ protected:
             if (space > from) words.push_back(args.substr(from, space - from));
             from = space + 1;
         }
-        std::vector<std::string> vars{"SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=suppressions=" ZIZ_LSAN_SUPPRESSIONS};
+        std::vector<std::string> vars{"SDL_AUDIODRIVER=dummy"};
         vars.insert(vars.end(), env.begin(), env.end());
         for (char** e = environ; *e; ++e) vars.emplace_back(*e);
         std::vector<char*> argv, envp;
@@ -122,9 +122,18 @@ protected:
         return pid;
     }
 
+    // Waits for the run to end; one that is still going after two minutes
+    // has hung and is killed.
     Result finish(pid_t pid) {
+        if (pid < 0) return {-1, "", "could not run ziz"};
         int raw = 0;
-        if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) return {-1, "", "could not run ziz"};
+        pid_t done = 0;
+        for (int wait = 0; wait < 24000 && (done = ::waitpid(pid, &raw, WNOHANG)) == 0; ++wait) ::usleep(5000);
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &raw, 0);
+            return {-1, slurp(dir / "stdout.txt"), "hung: " + slurp(dir / "stderr.txt")};
+        }
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout.txt"), slurp(dir / "stderr.txt")};
     }
 
@@ -142,7 +151,7 @@ protected:
     // A window run of the probe ROM driven by a script.
     Result play(const std::vector<std::string>& lines, long exit_after, const std::string& more = "") {
         script(lines);
-        return run("probe.nes --hidden --config config.ini --virtual-pad pad.txt --exit-after " +
+        return run("probe.nes --hidden --scale 1 --config config.ini --virtual-pad pad.txt --exit-after " +
                    std::to_string(exit_after) + " " + more);
     }
 };
@@ -163,6 +172,10 @@ TEST_F(Window, FirstRunWritesTheDefaultSettings) {
     res = run("probe.nes --hidden --exit-after 0");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_EQ(slurp(bin / "config.ini"), ziztest::kDefaultConfig);
+
+    // A hidden window never waits for focus.
+    res = run("probe.nes --hidden --pause-unfocused --exit-after 3");
+    ASSERT_EQ(res.status, 0) << res.err;
 
     // --scale replaces the window scale, within the same 1..8.
     res = run("probe.nes --hidden --exit-after 0 --scale 12");
@@ -211,27 +224,27 @@ TEST_F(Window, PadPressesReachTheRomAndScreenshotsAreKept) {
     EXPECT_EQ(load_png(work / "ziz_shot_0010.png").w, 256);
 }
 
-// The slot holds the machine of its frame exactly: a run that saves at 100,
-// presses A, plays to 200 and loads goes on from 100 as if nothing had
-// happened, so its slot saved at 201 equals the one of a run that never
+// The slot holds the machine of its frame exactly: a run that saves at 30,
+// presses A, plays to 60 and loads goes on from 30 as if nothing had
+// happened, so its slot saved at 61 equals the one of a run that never
 // pressed anything.
 TEST_F(Window, SlotLoadRestoresTheSavedMachine) {
     const fs::path slot = bin / "saves" / "probe.cycstate";
-    Result res = play({"0" FF, "100 leftstick" FF, "101" FF, "150 a" FF, "160" FF, "200 rightstick" FF,
-                       "201 leftstick" FF, "202" FF},
-                      205, "--no-save");
+    Result res = play({"0" FF, "30 leftstick" FF, "31" FF, "40 a" FF, "45" FF, "60 rightstick" FF,
+                       "61 leftstick" FF, "62" FF},
+                      63, "--no-save");
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_NE(res.out.find("[ziz input] f=100 virtual controller step 2\n[ziz state] f=100 STATE SAVED\n"),
+    EXPECT_NE(res.out.find("[ziz input] f=30 virtual controller step 2\n[ziz state] f=30 STATE SAVED\n"),
               std::string::npos)
         << res.out;
-    EXPECT_NE(res.out.find("[ziz input] f=200 virtual controller step 6\n[ziz state] f=100 STATE LOADED\n"
-                           "[ziz input] f=201 virtual controller step 7\n[ziz state] f=201 STATE SAVED\n"),
+    EXPECT_NE(res.out.find("[ziz input] f=60 virtual controller step 6\n[ziz state] f=30 STATE LOADED\n"
+                           "[ziz input] f=61 virtual controller step 7\n[ziz state] f=61 STATE SAVED\n"),
               std::string::npos)
         << res.out;
     const std::string reloaded = slurp(slot);
     ASSERT_GT(reloaded.size(), 32u);
 
-    res = play({"0" FF, "201 leftstick" FF, "202" FF}, 205, "--no-save");
+    res = play({"0" FF, "61 leftstick" FF, "62" FF}, 63, "--no-save");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_TRUE(slurp(slot) == reloaded) << "the machine after the load went another way";
 }
@@ -239,19 +252,20 @@ TEST_F(Window, SlotLoadRestoresTheSavedMachine) {
 // Holding rewind steps back three frames an iteration down to the oldest
 // snapshot, which is the first one after the last slot load, and the game
 // then stands still there: the picture and battery RAM are those of that
-// frame in a plain run (without the A press undone by the load). Nothing in a script can release a held rewind (its
-// steps wait for frames the rewind never reaches again), so the test quits
-// the window once the oldest frame shows.
+// frame in a plain run (the A press before the load is undone). Nothing in
+// a script can release a held rewind (its steps wait for frames the rewind
+// never reaches again), so the test quits the window once the oldest frame
+// shows.
 TEST_F(Window, RewindStepsBackToTheFirstSnapshotAfterALoad) {
-    script({"0" FF, "60 leftstick" FF, "61" FF, "70 a" FF, "75" FF, "90 rightstick" FF, "300 lefttrigger+"});
+    script({"0" FF, "20 leftstick" FF, "21" FF, "25 a" FF, "28" FF, "35 rightstick" FF, "200 lefttrigger+"});
     const pid_t pid = start("probe.nes --hidden --config config.ini --virtual-pad pad.txt --scale 1 "
                             "--present-out shot.png --present-every 1");
     ASSERT_GT(pid, 0);
-    const fs::path oldest = work / "shot_00061.png";
+    const fs::path oldest = work / "shot_00021.png";
     bool rewinding = false, arrived = false;
     for (int wait = 0; wait < 6000 && !arrived; ++wait) {
         ::usleep(5000);
-        if (!rewinding && slurp(dir / "stdout.txt").find("f=300 virtual controller step 7\n") != std::string::npos) {
+        if (!rewinding && slurp(dir / "stdout.txt").find("f=200 virtual controller step 7\n") != std::string::npos) {
             rewinding = true;
             fs::remove(oldest);
         } else if (rewinding) {
@@ -262,9 +276,9 @@ TEST_F(Window, RewindStepsBackToTheFirstSnapshotAfterALoad) {
     const Result res = finish(pid);
     ASSERT_TRUE(arrived) << res.out << res.err;
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_NE(res.out.find("[ziz state] f=60 STATE LOADED\n"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("[ziz state] f=20 STATE LOADED\n"), std::string::npos) << res.out;
 
-    ASSERT_EQ(run("probe.nes --frames 61 --screenshot headless.png --save-file headless.sav").status, 0);
+    ASSERT_EQ(run("probe.nes --frames 21 --screenshot headless.png --save-file headless.sav").status, 0);
     const Image window = load_png(oldest);
     const Image headless = load_png(work / "headless.png");
     ASSERT_EQ(window.w, 256);
@@ -328,7 +342,11 @@ TEST_F(Window, X11OpenGlShowsThePicture) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const Result res = run("probe.nes --config config.ini --scale 1 --exit-after 31 --present-out run.png "
                            "--present-every 10",
-                           {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "LD_DEBUG=libs", "DISPLAY=" + x.display()});
+                           {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "LD_DEBUG=libs", "DISPLAY=" + x.display(),
+                            // SDL's X11 driver loads libdbus, whose global locks stay
+                            // allocated (SDL 2.26 never shuts it down); the leak check
+                            // of the window's own code runs with the dummy drivers.
+                            "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_EQ(res.status, 0) << res.err.substr(res.err.size() > 4000 ? res.err.size() - 4000 : 0);
     EXPECT_NE(res.err.find("_dri.so"), std::string::npos)
         << "Mesa's OpenGL driver was not loaded";
