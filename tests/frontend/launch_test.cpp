@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "frontend/window_internal.h"
 #include "machine/machine.h"
 #include "runtime/run.h"
+#include "probe_machine.h"
 #include "support/test_support.h"
 
 namespace {
@@ -29,10 +29,6 @@ const char* const kLauncherLine = "[launcher] the launcher is not part of this b
 
 fs::path program_folder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void set_env(const char* name, const char* value) {
     if (value) ::setenv(name, value, 1);
@@ -117,7 +113,7 @@ TEST_F(Launch, LauncherDecision) {
         EXPECT_EQ(hle[1], -1);
         EXPECT_EQ(bios, nullptr);
         if (!c.skip) {
-            EXPECT_NE(slurp(config).find("SkipLauncher = 0\n"), std::string::npos);
+            EXPECT_NE(ziztest::read_text(config).find("SkipLauncher = 0\n"), std::string::npos);
         }
     }
 }
@@ -176,11 +172,7 @@ class Slots : public testing::Test {
 protected:
     fs::path slot;
     void SetUp() override {
-        const std::vector<uint8_t> image = ziztest::read_file(ZIZ_PROBE_ROM);
-        ASSERT_TRUE(ziz_load_ines(image.data(), image.size()));
-        ziz_ring_reset();
-        ziz_power_on(0);
-        ziz_run_power_on();
+        ASSERT_TRUE(ziztest::power_on_probe());
         const std::string name = "slot_test_" + std::to_string(::getpid()) + ".nes";
         ziz_sdl_image_path(name.c_str());
         char path[1200];

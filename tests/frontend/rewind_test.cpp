@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "runtime/run.h"
 #include "runtime/state.h"
+#include "probe_machine.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,11 +36,7 @@ size_t state_size() {
 class Rewind : public testing::Test {
 protected:
     void SetUp() override {
-        const std::vector<uint8_t> image = ziztest::read_file(ZIZ_PROBE_ROM);
-        ASSERT_TRUE(ziz_load_ines(image.data(), image.size()));
-        ziz_ring_reset();
-        ziz_power_on(0);
-        ziz_run_power_on();
+        ASSERT_TRUE(ziztest::power_on_probe());
     }
     // Runs one frame and offers the ring a snapshot, as the window does.
     static void frame(ZizRewindRing& ring) {

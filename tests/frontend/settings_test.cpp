@@ -10,21 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "frontend/settings.h"
 #include "default_config.h"
+#include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -75,7 +71,7 @@ TEST_F(Settings, DefaultsAreWrittenAndReadBackByteForByte) {
     ZizSettings s;
     ziz_settings_default(&s);
     ASSERT_TRUE(ziz_settings_save(&s, ini.c_str(), nullptr));
-    EXPECT_EQ(slurp(ini), ziztest::kDefaultConfig);
+    EXPECT_EQ(ziztest::read_text(ini), ziztest::kDefaultConfig);
 
     // A file with every field changed survives load and save unchanged.
     s.window_scale = 5;
@@ -95,14 +91,14 @@ TEST_F(Settings, DefaultsAreWrittenAndReadBackByteForByte) {
     s.bindings.button[1][ZIZ_BUTTON_A] = {4, 1065};
     s.bindings.shortcut[ZIZ_SHORTCUT_SCREENSHOT] = {0, 110};
     ASSERT_TRUE(ziz_settings_save(&s, ini.c_str(), nullptr));
-    const std::string written = slurp(ini);
+    const std::string written = ziztest::read_text(ini);
 
     ZizSettings back;
     ziz_settings_default(&back);
     ASSERT_TRUE(ziz_settings_load(&back, ini.c_str(), stderr, nullptr));
     EXPECT_TRUE(same(back, s));
     ASSERT_TRUE(ziz_settings_save(&back, ini.c_str(), nullptr));
-    EXPECT_EQ(slurp(ini), written);
+    EXPECT_EQ(ziztest::read_text(ini), written);
     EXPECT_NE(written.find("a = A\n"), std::string::npos);
     EXPECT_NE(written.find("a = a+start\n"), std::string::npos);
     EXPECT_NE(written.find("screenshot = righttrigger-\n"), std::string::npos);
@@ -230,7 +226,7 @@ TEST_F(Settings, GameKeysGoToTheExtension) {
     EXPECT_EQ(s.view_mode, 1);
     EXPECT_EQ(game.seen, (std::vector<std::string>{"WidescreenEnabled=1", "BezelMode=0"}));
     ASSERT_TRUE(ziz_settings_save(&s, ini.c_str(), &ext));
-    const std::string text = slurp(ini);
+    const std::string text = ziztest::read_text(ini);
     EXPECT_TRUE(ends_with(text, "[Game]\nViewMode = 1\nWidescreenEnabled = 1\n")) << text;
 }
 
@@ -250,7 +246,7 @@ TEST_F(Settings, FailedSaveKeepsTheOldFile) {
     } else {
         EXPECT_FALSE(ziz_settings_save(&s, ini.c_str(), nullptr));
         fs::permissions(dir, fs::perms::owner_all);
-        EXPECT_EQ(slurp(ini), "old\n");
+        EXPECT_EQ(ziztest::read_text(ini), "old\n");
     }
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();

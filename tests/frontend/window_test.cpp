@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "default_config.h"
+#include "support/test_support.h"
 #include "ppu/palette.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -40,10 +40,6 @@ struct Result {
     std::string err;
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -132,9 +128,9 @@ protected:
         if (done == 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &raw, 0);
-            return {-1, slurp(dir / "stdout.txt"), "hung: " + slurp(dir / "stderr.txt")};
+            return {-1, ziztest::read_text(dir / "stdout.txt"), "hung: " + ziztest::read_text(dir / "stderr.txt")};
         }
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout.txt"), slurp(dir / "stderr.txt")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ziztest::read_text(dir / "stdout.txt"), ziztest::read_text(dir / "stderr.txt")};
     }
 
     Result run(const std::string& args, const std::vector<std::string>& env = {"SDL_VIDEODRIVER=dummy"}) {
@@ -162,7 +158,7 @@ protected:
 TEST_F(Window, FirstRunWritesTheDefaultSettings) {
     Result res = run("probe.nes --hidden --exit-after 0");
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_EQ(slurp(bin / "config.ini"), ziztest::kDefaultConfig);
+    EXPECT_EQ(ziztest::read_text(bin / "config.ini"), ziztest::kDefaultConfig);
     EXPECT_NE(res.err.find("[launcher] the launcher is not part of this build; starting without it\n"),
               std::string::npos)
         << res.err;
@@ -171,7 +167,7 @@ TEST_F(Window, FirstRunWritesTheDefaultSettings) {
     // Loaded and written back at exit, the file stays the same.
     res = run("probe.nes --hidden --exit-after 0");
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_EQ(slurp(bin / "config.ini"), ziztest::kDefaultConfig);
+    EXPECT_EQ(ziztest::read_text(bin / "config.ini"), ziztest::kDefaultConfig);
 
     // A hidden window never waits for focus.
     res = run("probe.nes --hidden --pause-unfocused --exit-after 3");
@@ -182,7 +178,7 @@ TEST_F(Window, FirstRunWritesTheDefaultSettings) {
     ASSERT_EQ(res.status, 0) << res.err;
     std::string want = ziztest::kDefaultConfig;
     want.replace(want.find("WindowScale = 3"), 15, "WindowScale = 8");
-    EXPECT_EQ(slurp(bin / "config.ini"), want);
+    EXPECT_EQ(ziztest::read_text(bin / "config.ini"), want);
 }
 
 TEST_F(Window, PadPressesReachTheRomAndScreenshotsAreKept) {
@@ -203,24 +199,24 @@ TEST_F(Window, PadPressesReachTheRomAndScreenshotsAreKept) {
 
     // Battery RAM, written at exit: the buttons seen and the NMI count,
     // which a headless run of as many frames must match.
-    const std::string sav = slurp(bin / "saves" / "probe.sav");
+    const std::string sav = ziztest::read_text(bin / "saves" / "probe.sav");
     ASSERT_EQ(sav.size(), 8192u);
     EXPECT_EQ(static_cast<uint8_t>(sav[0]), 0x00);
     EXPECT_EQ(static_cast<uint8_t>(sav[1]), 0xC0);
     ASSERT_EQ(run("probe.nes --frames 60 --save-file headless.sav").status, 0);
-    const std::string headless = slurp(work / "headless.sav");
+    const std::string headless = ziztest::read_text(work / "headless.sav");
     ASSERT_EQ(headless.size(), 8192u);
     EXPECT_EQ(sav.substr(2, 2), headless.substr(2, 2));
     EXPECT_GT(static_cast<uint8_t>(sav[2]), 40);
 
     // A later run numbers on after the highest screenshot there.
-    const std::string first = slurp(work / "ziz_shot_0000.png");
+    const std::string first = ziztest::read_text(work / "ziz_shot_0000.png");
     spit(work / "ziz_shot_0009.png", "keep");
     const Result again = play({"0" FF, "5 y" FF, "6" FF}, 10);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("saved ziz_shot_0010.png\n"), std::string::npos) << again.out;
-    EXPECT_EQ(slurp(work / "ziz_shot_0009.png"), "keep");
-    EXPECT_EQ(slurp(work / "ziz_shot_0000.png"), first);
+    EXPECT_EQ(ziztest::read_text(work / "ziz_shot_0009.png"), "keep");
+    EXPECT_EQ(ziztest::read_text(work / "ziz_shot_0000.png"), first);
     EXPECT_EQ(load_png(work / "ziz_shot_0010.png").w, 256);
 }
 
@@ -241,12 +237,12 @@ TEST_F(Window, SlotLoadRestoresTheSavedMachine) {
                            "[ziz input] f=61 virtual controller step 7\n[ziz state] f=61 STATE SAVED\n"),
               std::string::npos)
         << res.out;
-    const std::string reloaded = slurp(slot);
+    const std::string reloaded = ziztest::read_text(slot);
     ASSERT_GT(reloaded.size(), 32u);
 
     res = play({"0" FF, "61 leftstick" FF, "62" FF}, 63, "--no-save");
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_TRUE(slurp(slot) == reloaded) << "the machine after the load went another way";
+    EXPECT_TRUE(ziztest::read_text(slot) == reloaded) << "the machine after the load went another way";
 }
 
 // Holding rewind steps back three frames an iteration down to the oldest
@@ -265,7 +261,7 @@ TEST_F(Window, RewindStepsBackToTheFirstSnapshotAfterALoad) {
     bool rewinding = false, arrived = false;
     for (int wait = 0; wait < 6000 && !arrived; ++wait) {
         ::usleep(5000);
-        if (!rewinding && slurp(dir / "stdout.txt").find("f=200 virtual controller step 7\n") != std::string::npos) {
+        if (!rewinding && ziztest::read_text(dir / "stdout.txt").find("f=200 virtual controller step 7\n") != std::string::npos) {
             rewinding = true;
             fs::remove(oldest);
         } else if (rewinding) {
@@ -287,7 +283,7 @@ TEST_F(Window, RewindStepsBackToTheFirstSnapshotAfterALoad) {
     for (int y = 8; y < 232; ++y)
         for (int x = 0; x < 256; ++x) differ += window.at(x, y) != headless.at(x, y);
     EXPECT_EQ(differ, 0u);
-    EXPECT_TRUE(slurp(bin / "saves" / "probe.sav") == slurp(work / "headless.sav"));
+    EXPECT_TRUE(ziztest::read_text(bin / "saves" / "probe.sav") == ziztest::read_text(work / "headless.sav"));
 }
 
 // A private X server for one test; stopped by its process id.

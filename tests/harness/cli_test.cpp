@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,6 @@ struct Result {
     std::string err;
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class Cli : public testing::Test {
 protected:
@@ -70,7 +65,7 @@ protected:
         const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' " + args + " >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ziztest::read_text(out), ziztest::read_text(err)};
     }
     std::string r() const { return "'" + rom.string() + "'"; }
 };
@@ -151,20 +146,20 @@ TEST_F(Cli, ScreenshotsAreNumberedAndDecode) {
 TEST_F(Cli, IdenticalRunsGiveIdenticalHashFiles) {
     ASSERT_EQ(run(r() + " --frames 120 --hash-out a.txt").status, 0);
     ASSERT_EQ(run(r() + " --frames 120 --hash-out b.txt").status, 0);
-    const std::string a = slurp(dir / "a.txt");
+    const std::string a = ziztest::read_text(dir / "a.txt");
     EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 120);
-    EXPECT_EQ(a, slurp(dir / "b.txt"));
+    EXPECT_EQ(a, ziztest::read_text(dir / "b.txt"));
     EXPECT_EQ(a.rfind("119 trace=", 0) == std::string::npos, true);
     EXPECT_NE(a.find("\n119 trace="), std::string::npos);
     ASSERT_EQ(run(r() + " --frames 120 --hash-out c.txt --align 1").status, 0);
-    EXPECT_NE(a, slurp(dir / "c.txt")) << "another CPU/PPU phase is another machine";
+    EXPECT_NE(a, ziztest::read_text(dir / "c.txt")) << "another CPU/PPU phase is another machine";
 }
 
 TEST_F(Cli, WavHoldsTheTone) {
     const Result res = run(r() + " --frames 60 --wav-out tone.wav");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_NE(res.out.find("audio: 48000 Hz, nes output stage"), std::string::npos) << res.out;
-    const std::string wav = slurp(dir / "tone.wav");
+    const std::string wav = ziztest::read_text(dir / "tone.wav");
     ASSERT_GT(wav.size(), 44u);
     auto u32 = [&](size_t at) {
         return static_cast<uint32_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8 |

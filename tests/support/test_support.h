@@ -15,6 +15,8 @@ std::optional<std::filesystem::path> roms_dir();
 
 // Reads a whole file; empty on failure.
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
+// Reads a whole file as text; empty on failure.
+std::string read_text(const std::filesystem::path& path);
 
 // An iNES 1 header followed by the given PRG and CHR bytes.
 struct InesSpec {
