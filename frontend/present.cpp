@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "files/png_writer.h"

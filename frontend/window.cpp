@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,10 +54,12 @@ int next_free_shot() {
     while (const dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
         if (std::strncmp(name, "ziz_shot_", 9) != 0) continue;
-        char* end = nullptr;
-        const long n = std::strtol(name + 9, &end, 10);
-        if (end == name + 9 || name[9] == '-' || name[9] == '+' || std::strcmp(end, ".png") != 0) continue;
-        if (n >= next && n < 99999999) next = static_cast<int>(n) + 1;
+        const char* digits = name + 9;
+        const char* end = digits;
+        while (std::isdigit(static_cast<unsigned char>(*end))) ++end;
+        if (end == digits || end - digits > 8 || std::strcmp(end, ".png") != 0) continue;
+        const int n = std::atoi(digits);
+        if (n >= next) next = n + 1;
     }
     ::closedir(dir);
     return next;
