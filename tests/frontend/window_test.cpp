@@ -69,7 +69,7 @@ uint32_t nes_colour(int index) {
 // Shortcuts on buttons of the virtual controller.
 const char* const kConfig =
     "[Launcher]\nSkipLauncher = 1\n"
-    "[Gamepad.Shortcuts]\nscreenshot = y\nsave_state = leftstick\nload_state = rightstick\n";
+    "[Gamepad.Shortcuts]\nscreenshot = y\nsave_state = leftstick\nload_state = rightstick\nfullscreen = guide\n";
 
 class Window : public testing::Test {
 protected:
@@ -182,9 +182,13 @@ TEST_F(Window, FirstRunWritesTheDefaultSettings) {
 }
 
 TEST_F(Window, PadPressesReachTheRomAndScreenshotsAreKept) {
-    const Result res = play({"0" FF, "10 a" FF, "20 a y" FF, "21 x" FF, "30 x y" FF, "31" FF}, 60);
+    const Result res =
+        play({"0" FF, "10 a" FF, "20 a y" FF, "21 x" FF, "30 x y" FF, "31" FF, "40 guide" FF, "41" FF}, 60);
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_NE(res.out.find("[ziz input] virtual controller attached (6 steps)\n"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("[ziz input] virtual controller attached (8 steps)\n"), std::string::npos) << res.out;
+    EXPECT_NE(ziztest::read_text(work / "config.ini").find("Fullscreen = 1\n"), std::string::npos)
+        << "the fullscreen shortcut switches and keeps the setting";
+    EXPECT_EQ(res.err.find("Could not"), std::string::npos) << res.err;
     EXPECT_NE(res.out.find("[ziz input] controller 0: ZOVOzaviv virtual controller ("), std::string::npos);
     EXPECT_NE(res.out.find("saved ziz_shot_0000.png\n"), std::string::npos) << res.out;
     EXPECT_NE(res.out.find("saved ziz_shot_0001.png\n"), std::string::npos) << res.out;
