@@ -163,6 +163,6 @@ function(ziz_native_program name)
 
   if(ARG_EXECUTABLE)
     add_executable(${ARG_EXECUTABLE} ${PROJECT_SOURCE_DIR}/runner/ziz/harness/main.cpp)
-    target_link_libraries(${ARG_EXECUTABLE} PRIVATE ziz_harness ziz_runtime ${name} ziz_host_default)
+    target_link_libraries(${ARG_EXECUTABLE} PRIVATE ziz_harness ziz_frontend ziz_runtime ${name} ziz_host_default)
   endif()
 endfunction()
