@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "frontend/vpad_script.h"
@@ -98,7 +99,7 @@ void read_pads(ZizInputState* input) {
             if (SDL_GameControllerGetButton(s_pads[i], static_cast<SDL_GameControllerButton>(b))) p.buttons |= 1u << b;
         for (int a = 0; a < ZIZ_PAD_AXES; ++a)
             p.axes[a] = SDL_GameControllerGetAxis(s_pads[i], static_cast<SDL_GameControllerAxis>(a));
-        std::snprintf(p.guid, sizeof p.guid, "%s", s_pad_guid[i]);
+        std::memcpy(p.guid, s_pad_guid[i], sizeof p.guid);
     }
 }
 

@@ -88,12 +88,20 @@ TEST_F(Rewind, FullRingDropsTheOldest) {
     ziz_run_frame();
     const uint64_t size = state_size();
     ZizRewindRing ring;
-    for (uint64_t f = 1; f <= 3 * 302; f += 3) ring.capture(f);
+    for (uint64_t f = 1; f <= 3 * 300 + 1; f += 3) ring.capture(f);
     EXPECT_EQ(ring.count(), 300);
     EXPECT_EQ(ring.bytes(), 300 * size);
-    EXPECT_EQ(ring.newest_frame(), 3u * 301 + 1);
-    for (int i = 0; i < 299; ++i) ASSERT_EQ(ring.restore(), ZizRewindRing::Restore::Restored);
-    EXPECT_EQ(ring.newest_frame(), 7u) << "frames 1 and 4 were dropped";
+    EXPECT_EQ(ring.newest_frame(), 3u * 300 + 1);
+
+    // The oldest go first: a ring of four after six snapshots holds the last four.
+    ZizRewindRing four(4, ZizRewindRing::kBudget);
+    for (uint64_t f = 1; f <= 16; f += 3) four.capture(f);
+    EXPECT_EQ(four.count(), 4);
+    for (uint64_t want : {16u, 13u, 10u, 7u}) {
+        EXPECT_EQ(four.newest_frame(), want);
+        ASSERT_EQ(four.restore(), ZizRewindRing::Restore::Restored);
+    }
+    EXPECT_EQ(four.restore(), ZizRewindRing::Restore::Empty);
 
     // A byte budget of three and a half snapshots holds three.
     ZizRewindRing small(300, size * 7 / 2);
