@@ -197,6 +197,12 @@ TEST_F(Slots, LoadBringsBackTheSavedMachine) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(zizwin::save_state_slot());
     const auto saved = hash();
+    const char* title = nullptr;
+    const char* body = nullptr;
+    ASSERT_TRUE(zizwin::note_showing(zizwin::now_ms(), &title, &body));
+    EXPECT_STREQ(title, "STATE SAVED");
+    EXPECT_STREQ(body, "");
+    EXPECT_FALSE(zizwin::note_showing(zizwin::now_ms() + 2500, &title, &body)) << "the note lasts 2.5 s";
     frames(20);
     ASSERT_NE(hash(), saved);
     zizwin::s_rewind.capture(ziz_ring_frame);
