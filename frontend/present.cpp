@@ -1,13 +1,16 @@
-// One picture in the game window: the streaming texture, the display
-// settings, the 224-line crop, --present-out captures and read-back.
+// One picture in the game window: the streaming texture, the game's display
+// filter, the 224-line crop, the bezel frame, the display settings,
+// --present-out captures and read-back.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
 
 #include "files/png_writer.h"
 #include "frontend/window_internal.h"
+#include "runtime/host_display.h"
 #include "runtime/render.h"
 #include "runtime/video.h"
 
@@ -19,8 +22,72 @@ SDL_Texture* s_tex = nullptr;
 int s_tex_w = 0;
 int s_tex_h = 0;
 
+SDL_Texture* s_bezel_texture = nullptr;
+bool s_bezel_tried = false;
+
 constexpr int kVisibleTop = 8;
 constexpr int kVisibleLines = 224;
+
+// The bezel artwork is 1536 x 1024: a 320-pixel border left and right, 210
+// above and 132 below the 896 x 682 centre.
+constexpr int kBezelLeft = 320;
+constexpr int kBezelCentreW = 896;
+constexpr int kBezelRight = 320;
+constexpr int kBezelTop = 210;
+constexpr int kBezelCentreH = 682;
+constexpr int kBezelBottom = 132;
+
+SDL_Texture* bezel_texture() {
+    if (!s_bezel_tried) {
+        s_bezel_tried = true;
+        char* base = SDL_GetBasePath();
+        char path[kPathSize + 32];
+        std::snprintf(path, sizeof path, "%sassets/borvik/bezel.bmp", base ? base : "");
+        SDL_free(base);
+        if (SDL_Surface* art = SDL_LoadBMP(path)) {
+            s_bezel_texture = SDL_CreateTextureFromSurface(s_ren, art);
+            SDL_FreeSurface(art);
+        }
+        if (!s_bezel_texture) std::fprintf(stderr, "Bezel artwork unavailable: %s\n", SDL_GetError());
+    }
+    return s_bezel_texture;
+}
+
+// Draws the bezel around the picture in output pixels and returns where the
+// picture goes: pw x ph fitted into 78% by 80% of the output, centred
+// across and 65% of the way down.
+SDL_Rect draw_bezel(SDL_Texture* art, int pw, int ph) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(s_ren, &ow, &oh);
+    SDL_RenderSetIntegerScale(s_ren, SDL_FALSE);
+    SDL_RenderSetLogicalSize(s_ren, 0, 0);
+    SDL_RenderSetScale(s_ren, 1.0f, 1.0f);
+    SDL_RenderSetViewport(s_ren, nullptr);
+    const int area_w = ow * 78 / 100;
+    const int area_h = oh * 80 / 100;
+    const double k = std::min(static_cast<double>(area_w) / pw, static_cast<double>(area_h) / ph);
+    const int dw = static_cast<int>(pw * k);
+    const int dh = static_cast<int>(ph * k);
+    const int dx = (ow - dw) / 2;
+    const int dy = (oh - dh) * 65 / 100;
+    const int right = dx + dw;
+    const int bottom = dy + dh;
+    const int src_x[3] = {0, kBezelLeft, kBezelLeft + kBezelCentreW};
+    const int src_w[3] = {kBezelLeft, kBezelCentreW, kBezelRight};
+    const int src_y[3] = {0, kBezelTop, kBezelTop + kBezelCentreH};
+    const int src_h[3] = {kBezelTop, kBezelCentreH, kBezelBottom};
+    const int dst_x[3] = {0, dx, right};
+    const int dst_w[3] = {dx, dw, ow - right};
+    const int dst_y[3] = {0, dy, bottom};
+    const int dst_h[3] = {dy, dh, oh - bottom};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const SDL_Rect src{src_x[col], src_y[row], src_w[col], src_h[row]};
+            const SDL_Rect dst{dst_x[col], dst_y[row], dst_w[col], dst_h[row]};
+            SDL_RenderCopy(s_ren, art, &src, &dst);
+        }
+    return SDL_Rect{dx, dy, dw, dh};
+}
 
 SDL_ScaleMode texture_scale_mode() { return s_set.linear_filter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest; }
 
@@ -119,17 +186,31 @@ void present(uint64_t iteration) {
     const uint32_t* picture = current_picture(&w, &h);
     if (picture && ensure_texture(w, h)) {
         SDL_UpdateTexture(s_tex, nullptr, picture, w * 4);
+        int s = 1;
+        SDL_Texture* shown = borvik_filter_texture(s_ren, picture, w, h, &s);
+        if (!shown) {
+            shown = s_tex;
+            s = 1;
+        }
         SDL_SetRenderDrawColor(s_ren, 0, 0, 0, 255);
         SDL_RenderClear(s_ren);
         // A 240-line picture shows the 224 lines a television shows.
-        SDL_Rect src{0, 0, w, h};
+        SDL_Rect src{0, 0, w * s, h * s};
         SDL_Rect dst{0, 0, w, h};
         if (h == 240) {
-            src = {0, kVisibleTop, w, kVisibleLines};
+            src = {0, kVisibleTop * s, w * s, kVisibleLines * s};
             dst = {0, kVisibleTop, w, kVisibleLines};
         }
-        SDL_RenderCopy(s_ren, s_tex, &src, &dst);
+        if (borvik_bezel_active())
+            if (SDL_Texture* art = bezel_texture()) dst = draw_bezel(art, dst.w, dst.h);
+        SDL_RenderCopy(s_ren, shown, &src, &dst);
+        if (borvik_bezel_enabled && s_bezel_texture) {
+            SDL_RenderSetLogicalSize(s_ren, s_tex_w, s_tex_h);
+            SDL_RenderSetIntegerScale(s_ren, s_set.integer_scale ? SDL_TRUE : SDL_FALSE);
+        }
     }
+    // The in-game menu draws here, over the picture; a pending TCP
+    // screenshot of the window is read back after it.
     if (s_present_out && s_present_every >= 1 && iteration % static_cast<uint64_t>(s_present_every) == 0)
         write_present_out();
     SDL_RenderPresent(s_ren);
@@ -140,6 +221,9 @@ void present_shutdown() {
     if (s_tex) SDL_DestroyTexture(s_tex);
     s_tex = nullptr;
     s_tex_w = s_tex_h = 0;
+    if (s_bezel_texture) SDL_DestroyTexture(s_bezel_texture);
+    s_bezel_texture = nullptr;
+    s_bezel_tried = false;
 }
 
 }  // namespace zizwin

@@ -19,6 +19,7 @@
 #include "frontend/ui_host.h"
 #include "frontend/window_internal.h"
 #include "machine/machine.h"
+#include "runtime/host_display.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
 #include "runtime/video.h"
@@ -205,6 +206,7 @@ int ziz_sdl_main(const char* title, int scale) {
     do {
         vpad_apply_due();
 
+        // Until the in-game menu is built in, it is never open.
         const bool menu_open = false;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
@@ -247,6 +249,7 @@ int ziz_sdl_main(const char* title, int scale) {
         const bool rewinding = in.shortcut[ZIZ_SHORTCUT_REWIND] && assists && !menu_open && !focus_pause;
         bool fast = in.shortcut[ZIZ_SHORTCUT_FAST_FORWARD] && assists;
         const bool paused = menu_open || focus_pause;
+        if (!borvik_motion_active()) borvik_motion_reset();
         if (menu_was_open && !menu_open) suppress_pads = true;
 
         const bool unpaced = false;

@@ -74,6 +74,7 @@ const char* const kConfig =
 class Window : public testing::Test {
 protected:
     fs::path dir, bin, work;
+    std::string exe = "ziz";  // the program in bin that start() runs
 
     void SetUp() override {
         dir = fs::temp_directory_path() / ("ziz_window_" + std::to_string(::getpid()) + "_" +
@@ -92,7 +93,7 @@ protected:
     // Starts the copy in the work folder with the dummy drivers, unless env
     // names others; its output goes to files.
     pid_t start(const std::string& args, const std::vector<std::string>& env = {"SDL_VIDEODRIVER=dummy"}) {
-        std::vector<std::string> words{(bin / "ziz").string()};
+        std::vector<std::string> words{(bin / exe).string()};
         for (size_t from = 0; from < args.size();) {
             const size_t space = std::min(args.find(' ', from), args.size());
             if (space > from) words.push_back(args.substr(from, space - from));
@@ -288,6 +289,122 @@ TEST_F(Window, RewindStepsBackToTheFirstSnapshotAfterALoad) {
         for (int x = 0; x < 256; ++x) differ += window.at(x, y) != headless.at(x, y);
     EXPECT_EQ(differ, 0u);
     EXPECT_TRUE(ziztest::read_text(bin / "saves" / "probe.sav") == ziztest::read_text(work / "headless.sav"));
+}
+
+// The game program opens its window without a headless option, and its
+// game layer's display calls take part: a selected display filter changes
+// the presented picture, and the bezel mode (which the game allows only
+// without widescreen) looks for its artwork once.
+TEST_F(Window, GameProgramShowsItsFilterAndBezel) {
+    exe = "zovozaviv";
+    fs::copy_file(ZIZ_GAME_BINARY, bin / exe);
+    fs::copy_file(ZIZ_STANDIN_IMAGE, work / "standin.nes");
+    const std::string args = "standin.nes --hidden --no-save --config config.ini --scale 1 --exit-after 61 "
+                             "--present-out run.png --present-every 60";
+    const auto presented = [&](const std::string& game_keys) {
+        spit(work / "config.ini", std::string(kConfig) + "[Game]\nWidescreenEnabled = 0\n" + game_keys);
+        fs::remove(work / "run_00061.png");
+        const Result res = run(args);
+        EXPECT_EQ(res.status, 0) << res.err;
+        return std::make_pair(res, load_png(work / "run_00061.png"));
+    };
+    const auto [plain_run, plain] = presented("DisplayFilter = 0\nBezelMode = 0\n");
+    const auto [filter_run, filtered] = presented("DisplayFilter = 1\nBezelMode = 0\n");
+    ASSERT_EQ(plain.w, 256);
+    ASSERT_EQ(plain.h, 240);
+    ASSERT_EQ(filtered.w, 256);
+    std::vector<uint32_t> colours;
+    size_t differ = 0;
+    for (int y = 8; y < 232; ++y)
+        for (int x = 0; x < 256; ++x) {
+            differ += plain.at(x, y) != filtered.at(x, y);
+            if (colours.size() < 2 && std::find(colours.begin(), colours.end(), plain.at(x, y)) == colours.end())
+                colours.push_back(plain.at(x, y));
+        }
+    ASSERT_EQ(colours.size(), 2u) << "the stand-in's picture is blank at frame 61";
+    EXPECT_GT(differ, 0u) << "the display filter's texture was not drawn";
+    EXPECT_EQ(plain_run.err.find("Bezel artwork"), std::string::npos) << plain_run.err;
+
+    // No artwork beside the program: said once, and the picture is drawn
+    // as without the bezel.
+    const auto [bezel_run, framed] = presented("DisplayFilter = 0\nBezelMode = 1\n");
+    const std::string& err = bezel_run.err;
+    const size_t said = err.find("Bezel artwork unavailable: ");
+    EXPECT_NE(said, std::string::npos) << err;
+    EXPECT_EQ(err.find("Bezel artwork unavailable", said + 1), std::string::npos) << err;
+    EXPECT_TRUE(framed.px == plain.px);
+}
+
+// Bezel artwork of the expected 1536 x 1024 layout, each of its nine
+// slices one colour: 0xFF000000 | slice number (row x 3 + column) x 0x1C1C1C
+// with slice 4 (the centre) in 0xFFFF00FF.
+uint32_t slice_colour(int slice) { return slice == 4 ? 0xFFFF00FFu : 0xFF000000u | (slice + 1) * 0x1C1C1Cu; }
+
+void write_bezel_bmp(const fs::path& p) {
+    constexpr int kW = 1536, kH = 1024;
+    const int xs[3] = {0, 320, 1216}, ys[3] = {0, 210, 892};
+    std::string bmp(54, '\0');
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54 + kW * kH * 4);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kW);
+    put32(22, static_cast<uint32_t>(-kH));  // top-down rows
+    put32(26, 1 | 32 << 16);                 // one plane, 32 bits
+    bmp.reserve(bmp.size() + kW * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int row = y >= ys[2] ? 2 : y >= ys[1] ? 1 : 0;
+            const int col = x >= xs[2] ? 2 : x >= xs[1] ? 1 : 0;
+            const uint32_t c = slice_colour(row * 3 + col);
+            for (int i = 0; i < 4; ++i) bmp += static_cast<char>(c >> (8 * i));
+        }
+    fs::create_directories(p.parent_path());
+    spit(p, bmp);
+}
+
+// With the artwork beside the program, the bezel's nine slices frame the
+// picture: in a 256 x 240 output the 256 x 224 picture fits 199 x 192 at
+// 0.777..., so it covers 199 x 174 at (28, 42) and the slices stretch from
+// there to the edges.
+TEST_F(Window, BezelFramesThePicture) {
+    exe = "zovozaviv";
+    fs::copy_file(ZIZ_GAME_BINARY, bin / exe);
+    fs::copy_file(ZIZ_STANDIN_IMAGE, work / "standin.nes");
+    write_bezel_bmp(bin / "assets" / "borvik" / "bezel.bmp");
+    spit(work / "config.ini", std::string(kConfig) + "[Game]\nWidescreenEnabled = 0\nBezelMode = 1\n");
+    const Result res = run("standin.nes --hidden --no-save --config config.ini --scale 1 --exit-after 61 "
+                           "--present-out run.png --present-every 60");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.err.find("Bezel artwork"), std::string::npos) << res.err;
+    const Image out = load_png(work / "run_00061.png");
+    ASSERT_EQ(out.w, 256);
+    ASSERT_EQ(out.h, 240);
+    constexpr int dx = 28, dy = 42, dw = 199, dh = 174;
+    const int col_x[3] = {dx - 1, dx + dw / 2, dx + dw}, row_y[3] = {dy - 1, dy + dh / 2, dy + dh};
+    const int edge_x[3] = {0, dx, 255}, edge_y[3] = {0, dy, 239};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            if (row == 1 && col == 1) continue;
+            const uint32_t want = slice_colour(row * 3 + col);
+            EXPECT_EQ(out.at(col_x[col], row_y[row]), want) << "slice " << row * 3 + col;
+            EXPECT_EQ(out.at(edge_x[col], edge_y[row]), want) << "slice " << row * 3 + col << " at the edge";
+        }
+    // The picture covers the centre slice entirely.
+    size_t centre = 0, picture_colours = 0;
+    std::vector<uint32_t> seen;
+    for (int y = dy; y < dy + dh; ++y)
+        for (int x = dx; x < dx + dw; ++x) {
+            centre += out.at(x, y) == slice_colour(4);
+            if (std::find(seen.begin(), seen.end(), out.at(x, y)) == seen.end()) seen.push_back(out.at(x, y));
+        }
+    picture_colours = seen.size();
+    EXPECT_EQ(centre, 0u);
+    EXPECT_GE(picture_colours, 2u);
 }
 
 // A private X server for one test; stopped by its process id.
