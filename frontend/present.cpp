@@ -37,6 +37,15 @@ constexpr int kBezelTop = 210;
 constexpr int kBezelCentreH = 682;
 constexpr int kBezelBottom = 132;
 
+// Drops integer scaling, the logical size, the scale and the viewport, so
+// drawing and reading address the whole output in its own pixels.
+void draw_in_output_pixels() {
+    SDL_RenderSetIntegerScale(s_ren, SDL_FALSE);
+    SDL_RenderSetLogicalSize(s_ren, 0, 0);
+    SDL_RenderSetScale(s_ren, 1.0f, 1.0f);
+    SDL_RenderSetViewport(s_ren, nullptr);
+}
+
 SDL_Texture* bezel_texture() {
     if (!s_bezel_tried) {
         s_bezel_tried = true;
@@ -59,10 +68,7 @@ SDL_Texture* bezel_texture() {
 SDL_Rect draw_bezel(SDL_Texture* art, int pw, int ph) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(s_ren, &ow, &oh);
-    SDL_RenderSetIntegerScale(s_ren, SDL_FALSE);
-    SDL_RenderSetLogicalSize(s_ren, 0, 0);
-    SDL_RenderSetScale(s_ren, 1.0f, 1.0f);
-    SDL_RenderSetViewport(s_ren, nullptr);
+    draw_in_output_pixels();
     const int area_w = ow * 78 / 100;
     const int area_h = oh * 80 / 100;
     const double k = std::min(static_cast<double>(area_w) / pw, static_cast<double>(area_h) / ph);
@@ -168,10 +174,7 @@ int read_drawable(uint32_t* pixels, int pitch) {
     float sx = 1.0f, sy = 1.0f;
     SDL_RenderGetScale(s_ren, &sx, &sy);
 
-    SDL_RenderSetIntegerScale(s_ren, SDL_FALSE);
-    SDL_RenderSetLogicalSize(s_ren, 0, 0);
-    SDL_RenderSetScale(s_ren, 1.0f, 1.0f);
-    SDL_RenderSetViewport(s_ren, nullptr);
+    draw_in_output_pixels();
     const int result = SDL_RenderReadPixels(s_ren, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
 
     SDL_RenderSetLogicalSize(s_ren, lw, lh);
