@@ -127,9 +127,11 @@ TEST_F(Audio, ConsoleModelSelectsTheFilter) {
 
     const uint16_t mapper = hw_cart.mapper;
     hw_cart.mapper = 19;  // a board with Famicom-only sound
+    hw_cart_bind_board();
     EXPECT_EQ(step_response(0), famicom);
     EXPECT_EQ(apu_console(), 2);
     hw_cart.mapper = mapper;
+    hw_cart_bind_board();
 }
 
 // Pulse 1 at 440 Hz, 50% duty, constant volume 15, length halted.

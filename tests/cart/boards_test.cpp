@@ -1,15 +1,21 @@
-// Register behaviour of the Nintendo and discrete boards: what a write does
-// to the PRG / CHR banking, mirroring and the RAM window.
+// The board table, and the register behaviour of the Nintendo and discrete
+// boards: what a write does to the PRG / CHR banking, mirroring and the RAM
+// window.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "cart_image.h"
-#include "machine/hw_bus.h"
+#include "support/test_support.h"
 
 using carttest::Image;
 
@@ -60,24 +66,129 @@ uint16_t addr_of_byte(uint8_t want) {
 
 }  // namespace
 
+// Every row in its place, with its name, watch, RAM default and the
+// capability bits the PPU and the bus go by; a loaded image of the board
+// binds the same row and bits, and sets the record's flags from them.
 TEST(Boards, TableKeepsOrderAndFlags) {
+    constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE;
+    constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
     struct Row {
         uint32_t number;
-        uint8_t watch, ram;
+        const char* name;
+        ZizWatch watch;
+        uint8_t ram;
+        uint32_t caps;
     };
+    using W = ZizWatch;
     // The built boards in the order of the full table.
-    const Row rows[] = {{9, 0, 0},  {10, 0, 1},  {94, 0, 0}, {76, 0, 0},  {206, 0, 0}, {88, 0, 0}, {95, 0, 0},
-                        {154, 0, 0}, {34, 0, 0}, {13, 0, 0}, {0, 0, 0},   {1, 1, 1},   {155, 1, 1}, {2, 0, 0},
-                        {3, 0, 0},  {4, 1, 1},   {118, 1, 1}, {119, 1, 0}, {7, 0, 0},   {66, 0, 0}};
+    const Row rows[] = {
+        {9, "MMC2", W::None, 0, PLAIN | LATCH},
+        {10, "MMC4", W::None, 1, PLAIN | LATCH},
+        {94, "UN1ROM", W::None, 0, PLAIN},
+        {76, "Namco 109", W::None, 0, PLAIN},
+        {206, "DxROM", W::None, 0, PLAIN},
+        {88, "Namco 118 (CHR A16 = PPU A12)", W::None, 0, PLAIN},
+        {95, "Namco 118 (CHR A15 = CIRAM A10)", W::None, 0, PLAIN | PAGE},
+        {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", W::None, 0, PLAIN},
+        {34, "BNROM / NINA-001", W::None, 0, 0},
+        {13, "CPROM", W::None, 0, PLAIN},
+        {0, "NROM", W::None, 0, PLAIN},
+        {1, "MMC1", W::A12Banking, 1, BANKING},
+        {155, "MMC1A", W::A12Banking, 1, BANKING},
+        {2, "UxROM", W::None, 0, PLAIN},
+        {3, "CNROM", W::None, 0, PLAIN},
+        {4, "MMC3", W::A12Counter, 1, PLAIN | COUNTER},
+        {118, "TxSROM", W::A12Counter, 1, PLAIN | COUNTER | PAGE},
+        {119, "TQROM", W::A12Counter, 0, PLAIN | COUNTER},
+        {7, "AxROM", W::None, 0, PLAIN},
+        {66, "GxROM", W::None, 0, PLAIN},
+    };
     ASSERT_EQ(MAPPERS_COUNT, std::size(rows));
+    const std::vector<uint8_t> unit(4096, 0xEA);
     for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        SCOPED_TRACE(rows[i].number);
-        EXPECT_EQ(MAPPERS[i].number, rows[i].number);
-        EXPECT_EQ(MAPPERS[i].a12_watch, rows[i].watch);
-        EXPECT_EQ(MAPPERS[i].ram_default, rows[i].ram);
+        const ZizBoard& row = *MAPPERS[i];
+        const Row& want = rows[i];
+        SCOPED_TRACE(want.number);
+        EXPECT_EQ(row.number, want.number);
+        EXPECT_STREQ(row.name, want.name);
+        EXPECT_STREQ(hw_cart_mapper_name(want.number), want.name);
+        EXPECT_EQ(row.watch, want.watch);
+        EXPECT_EQ(row.ram_default, want.ram);
+        EXPECT_EQ(hw_cart_board_caps(row), want.caps) << std::hex << hw_cart_board_caps(row);
+
+        ASSERT_FALSE(ziztest::board_image(want.number, unit).empty());
+        EXPECT_EQ(hw_board.row, &row);
+        EXPECT_EQ(hw_board.caps, want.caps);
+        EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
+        EXPECT_EQ(hw_cart.cpu_clocked, 0);
+        EXPECT_EQ(hw_cart.late_clocked, 0);
     }
-    EXPECT_STREQ(hw_cart_mapper_name(155), "MMC1A");
-    EXPECT_STREQ(hw_cart_mapper_name(154), "Namco 118 (CHR A16 = PPU A12, one-screen)");
+}
+
+// What a row declares must agree with its handlers, in the supported rows
+// and in those of boards built in part: a handler the framework would never
+// call, or a fast-path bit on a board that the fast path would get wrong,
+// is a fault of the row.
+TEST(Boards, RowsAgreeWithTheirHandlers) {
+    std::vector<const ZizBoard*> all(MAPPERS, MAPPERS + MAPPERS_COUNT);
+    all.insert(all.end(), BOARDS_PARTIAL, BOARDS_PARTIAL + BOARDS_PARTIAL_COUNT);
+    std::set<uint32_t> numbers;
+    for (const ZizBoard* row : all) {
+        SCOPED_TRACE(row->number);
+        EXPECT_TRUE(numbers.insert(row->number).second) << "a second row of the number";
+        ASSERT_NE(row->name, nullptr);
+        EXPECT_EQ(row->caps & ~BOARD_DECLARED_CAPS, 0u) << "only declared bits in caps";
+        EXPECT_EQ(row->watch != ZizWatch::None, row->ppu_watch != nullptr) << "a watch kind needs a watch";
+        EXPECT_EQ(row->nt_read != nullptr, row->nt_write != nullptr) << "nametable routing takes reads and writes";
+        if (row->a12_clocks_before_irq || row->a12_may_run_late) {
+            EXPECT_NE(row->ppu_watch, nullptr);
+        }
+        if (row->a12_clocks_before_irq) {
+            EXPECT_EQ(row->watch, ZizWatch::A12Counter);
+        }
+        if (row->caps & BOARD_RAM_WINDOW_PLAIN) {
+            // The window must be the RAM rule alone, in a bank no watch moves.
+            EXPECT_EQ(row->cpu_read, nullptr);
+            EXPECT_EQ(row->write_low, nullptr);
+            EXPECT_TRUE(row->watch == ZizWatch::None || row->watch == ZizWatch::A12Counter);
+            EXPECT_EQ(row->caps & (BOARD_LOW_WRITES | BOARD_DISK_SYSTEM), 0u);
+        }
+        // Binding by number finds this row and sets the record's flags.
+        const uint16_t before = hw_cart.mapper;
+        hw_cart.mapper = static_cast<uint16_t>(row->number);
+        hw_cart_bind_board();
+        EXPECT_EQ(hw_board.row, row);
+        EXPECT_EQ(hw_cart.a12_watch, row->ppu_watch != nullptr);
+        EXPECT_EQ(hw_cart.cpu_clocked, row->cpu_clock != nullptr);
+        hw_cart.mapper = before;
+        hw_cart_bind_board();
+    }
+    // The rows of boards built in part do not load.
+    for (size_t i = 0; i < BOARDS_PARTIAL_COUNT; ++i) EXPECT_FALSE(hw_cart_supports(BOARDS_PARTIAL[i]->number));
+    // A number without any row binds a board with no parts.
+    hw_cart.mapper = 4095;
+    hw_cart_bind_board();
+    EXPECT_EQ(hw_board.caps, 0u);
+    EXPECT_EQ(hw_cart.a12_watch, 0);
+    load_or_die(carttest::nrom());
+}
+
+// runner/ziz/MAPPERS.md lists exactly the rows of the table, by number and
+// name (sorted by number there).
+TEST(Boards, MappersMdListsEveryRow) {
+    std::ifstream in(ZIZ_MAPPERS_MD);
+    ASSERT_TRUE(in) << ZIZ_MAPPERS_MD;
+    std::map<uint32_t, std::string> listed;
+    std::string line;
+    const std::regex row_re(R"(^\| *([0-9]+) *\| *(.*[^ ]) *\|$)");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row_re)) continue;
+        EXPECT_TRUE(listed.emplace(static_cast<uint32_t>(std::stoul(m[1])), m[2]).second) << line;
+    }
+    std::map<uint32_t, std::string> table;
+    for (size_t i = 0; i < MAPPERS_COUNT; ++i) table.emplace(MAPPERS[i]->number, MAPPERS[i]->name);
+    EXPECT_EQ(listed, table);
 }
 
 TEST(Boards, DiscreteLatches) {

@@ -24,6 +24,7 @@ void load(uint16_t mapper) {
 void load_as(uint16_t mapper) {
     load(0);
     hw_cart.mapper = mapper;
+    hw_cart_bind_board();
 }
 
 // One closed CPU cycle as the bus sees it: the count goes up, then the clock.

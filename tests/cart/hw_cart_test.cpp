@@ -42,7 +42,7 @@ TEST(CartBoards, TableLookup) {
         EXPECT_FALSE(hw_cart_supports(m)) << m;
         EXPECT_STREQ(hw_cart_mapper_name(m), "unsupported") << m;
     }
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) EXPECT_TRUE(hw_cart_supports(MAPPERS[i].number));
+    for (size_t i = 0; i < MAPPERS_COUNT; ++i) EXPECT_TRUE(hw_cart_supports(MAPPERS[i]->number));
 }
 
 // $6000-$7FFF by the default rule for boards without RAM, with a window-sized
@@ -277,6 +277,7 @@ TEST(CartQueries, PrgStability) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         hw_cart.mapper = c.mapper;
+        hw_cart_bind_board();
         hw_cart.prg_banks4k = c.banks;
         hw_cart.ctrl = c.ctrl;
         hw_cart.chr0 = c.chr0;

@@ -95,6 +95,7 @@ TEST(Nametables, MirroringAndFourScreen) {
 TEST(Nametables, TxsromPageFollowsChrRegisters) {
     boot();
     hw_cart.mapper = 118;
+    hw_cart_bind_board();
     // Bit 7 of the bank select: slots 0-3 hold reg[2..5]; only reg[3] has bit 7.
     hw_cart.bank_select = 0x80;
     hw_cart.reg[2] = 0x00;
@@ -114,6 +115,7 @@ TEST(Nametables, TxsromPageFollowsChrRegisters) {
 TEST(Nametables, Namco163ChrOrCiram) {
     boot();
     hw_cart.mapper = 19;
+    hw_cart_bind_board();
     for (int q = 0; q < 4; ++q) hw_cart.namco.reg[8 + q] = 0xE0;
     hw_cart.namco.reg[8] = 0xE1;  // quarter 0: CIRAM page 1
     vram_store(0x2010, 0x3C);
@@ -144,11 +146,13 @@ TEST(Nametables, Vrc6Modes) {
         SCOPED_TRACE(c.what);
         boot();
         hw_cart.mapper = 24;
+        hw_cart_bind_board();
         hw_cart.ctrl = c.ctrl;
         EXPECT_EQ(quarters(), c.seen);
     }
     boot();
     hw_cart.mapper = 24;
+    hw_cart_bind_board();
     hw_cart.ctrl = 0x2C;
     vram_store(0x2000, 0x42);
     EXPECT_EQ(ppu.ciram[0x400], 0x42);
@@ -156,6 +160,7 @@ TEST(Nametables, Vrc6Modes) {
     // Register-chosen pages: mode 1 gives each quarter its own register.
     boot();
     hw_cart.mapper = 26;
+    hw_cart_bind_board();
     hw_cart.ctrl = 0x01;
     const uint16_t banks[4] = {1, 0, 0, 1};
     for (int q = 0; q < 4; ++q) hw_cart.vrc_chr[4 + q] = banks[q];
@@ -164,6 +169,7 @@ TEST(Nametables, Vrc6Modes) {
     // Bit 4: the nametables come from CHR; with CHR-RAM writes are stored.
     boot();
     hw_cart.mapper = 26;
+    hw_cart_bind_board();
     hw_cart.ctrl = 0x11;
     hw_cart.vrc_chr[4] = 3;
     hw_cart.chr_is_ram = 1;

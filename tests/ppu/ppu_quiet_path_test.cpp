@@ -290,7 +290,7 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
         ppu_power_on();
         hw_cart = ZizCart{};
         hw_cart.mapper = 4;
-        hw_cart.a12_watch = 1;
+        hw_cart_bind_board();
         hw_cart.irq_enable = k.enable;
         hw_cart.irq_counter = k.counter;
         hw_cart.irq_reload = k.reload;
@@ -324,6 +324,7 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
         if (k.clocks == 0) EXPECT_LT(longest, 4u * kLine) << "a near IRQ keeps the next window exact";
     }
     hw_cart = ZizCart{};
+    hw_cart_bind_board();
     ppu_power_on();
 }
 

@@ -72,5 +72,39 @@ std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code, uint16_
     return img;
 }
 
+std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit) {
+    struct Chr {
+        uint32_t rom;       // bytes of CHR ROM
+        uint8_t ram_shift;  // NES 2.0 CHR-RAM size shift (0: none)
+    };
+    struct Ram {
+        uint8_t shifts;  // NES 2.0 byte 10: PRG-RAM low nibble, PRG-NVRAM high nibble
+        bool battery;
+    };
+    const uint32_t prg_sizes[] = {128, 64, 32, 256, 512};
+    const Chr chrs[] = {{64 * 1024, 0}, {8 * 1024, 0}, {0, 7}, {0, 9}, {0, 8}, {32 * 1024, 7}, {8 * 1024, 7}};
+    const Ram rams[] = {{0x07, false}, {0x00, false}, {0x70, true}, {0x20, true}, {0x10, true}};
+    if (prg_unit.empty() || prg_unit.size() > 32768 || (prg_unit.size() & (prg_unit.size() - 1))) return {};
+    for (uint8_t four : {0, 8})
+        for (uint32_t prg_kb : prg_sizes)
+            for (const Chr& chr : chrs)
+                for (const Ram& ram : rams) {
+                    InesSpec spec;
+                    spec.mapper = static_cast<uint16_t>(mapper);
+                    spec.flags7 = 0x08;  // NES 2.0
+                    spec.flags6 = static_cast<uint8_t>(four | (ram.battery ? 2 : 0));
+                    spec.prg_16k = prg_kb / 16;
+                    spec.chr_8k = chr.rom / 8192;
+                    spec.byte10 = ram.shifts;
+                    spec.byte11 = chr.ram_shift;
+                    std::vector<uint8_t> img = make_ines(spec);
+                    uint8_t* prg = img.data() + 16;
+                    for (uint32_t i = 0; i < prg_kb * 1024; ++i) prg[i] = prg_unit[i % prg_unit.size()];
+                    uint8_t* chr_rom = prg + prg_kb * 1024;
+                    for (uint32_t i = 0; i < chr.rom; ++i) chr_rom[i] = board_chr_byte(i);
+                    if (ziz_load_ines(img.data(), img.size())) return img;
+                }
+    return {};
+}
 
 }  // namespace ziztest

@@ -38,6 +38,17 @@ std::vector<uint8_t> make_ines(const InesSpec& spec, uint8_t fill = 0);
 std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code_at_8000, uint16_t nmi = 0x8000,
                                        uint16_t reset = 0x8000, uint16_t irq = 0x8000);
 
+// A NES 2.0 image of board `mapper` that the loader accepts: the first of
+// a fixed list of layouts, largest banks first (PRG ROM 128, 64, 32, 256 or
+// 512 KB; CHR ROM 64 or 8 KB, CHR RAM 8, 32 or 16 KB, or ROM with 8 KB of
+// RAM; 8 KB of PRG RAM, none, or battery-backed RAM of 8 KB, 256 or 128
+// bytes; then the same with four screens) that ziz_load_ines takes, so
+// hw_cart holds it on return. The PRG ROM repeats `prg_unit` (a power of two
+// of at most 32 KB); CHR ROM byte i is board_chr_byte(i). Empty when no
+// layout loads.
+std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit);
+inline uint8_t board_chr_byte(uint32_t i) { return static_cast<uint8_t>((i * 37) ^ (i >> 4) ^ (i >> 10)); }
+
 // Loads an image and powers the CPU and bus on (all RAM zero), then runs the
 // power-on sequence, so the next step fetches the reset vector's opcode.
 bool power_on_image(const std::vector<uint8_t>& image, uint8_t align = 0);

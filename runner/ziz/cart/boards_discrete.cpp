@@ -1,40 +1,46 @@
-// Simple latch boards: UxROM, UN1ROM, CNROM, CPROM, AxROM, GxROM and
+// Simple latch boards: NROM, UxROM, UN1ROM, CNROM, CPROM, AxROM, GxROM and
 // BNROM / NINA-001.
 #include "cart/cart_boards.h"
 #include "cart/hw_cart.h"
 
-void discrete_write(uint16_t addr, uint8_t value) {
+namespace {
+
+// UxROM, CNROM and AxROM have bus conflicts only with submapper 2.
+uint8_t conflict_with_submapper2(uint16_t addr, uint8_t value) {
+    return hw_cart.header.submapper == 2 ? hw_cart_bus_conflict(addr, value) : value;
+}
+
+void uxrom_write(uint16_t addr, uint8_t value) {
+    hw_cart.latch = conflict_with_submapper2(addr, value);
+    map_prg16(0, hw_cart.latch);
+}
+
+void un1rom_write(uint16_t addr, uint8_t value) {
+    hw_cart.latch = hw_cart_bus_conflict(addr, value);
+    map_prg16(0, (hw_cart.latch >> 2) & 7);
+}
+
+void cnrom_write(uint16_t addr, uint8_t value) {
+    hw_cart.latch = conflict_with_submapper2(addr, value);
+    map_chr8(hw_cart.latch);
+}
+
+void cprom_write(uint16_t addr, uint8_t value) {
+    hw_cart.latch = hw_cart_bus_conflict(addr, value);
+    map_chr4(1, hw_cart.latch & 3);
+}
+
+void axrom_write(uint16_t addr, uint8_t value) {
     ZizCart& c = hw_cart;
-    switch (c.mapper) {
-        case 2:
-            c.latch = value;
-            map_prg16(0, value);
-            break;
-        case 94:
-            c.latch = hw_cart_bus_conflict(addr, value);
-            map_prg16(0, (c.latch >> 2) & 7);
-            break;
-        case 3:
-            c.latch = value;
-            map_chr8(value);
-            break;
-        case 13:
-            c.latch = hw_cart_bus_conflict(addr, value);
-            map_chr4(1, c.latch & 3);
-            break;
-        case 7:
-            c.latch = value;
-            map_prg32(value & 7);
-            c.mirroring = (value & 0x10) ? 3 : 2;
-            break;
-        case 66:
-            c.latch = value;
-            map_prg32((value >> 4) & 3);
-            map_chr8(value & 3);
-            break;
-        default:
-            break;
-    }
+    c.latch = conflict_with_submapper2(addr, value);
+    map_prg32(c.latch & 7);
+    c.mirroring = (c.latch & 0x10) ? 3 : 2;
+}
+
+void gxrom_write(uint16_t, uint8_t value) {
+    hw_cart.latch = value;
+    map_prg32((value >> 4) & 3);
+    map_chr8(value & 3);
 }
 
 void cprom_power_on() {
@@ -43,6 +49,8 @@ void cprom_power_on() {
     hw_cart.mirroring = 1;
 }
 
+// BNROM / NINA-001 (34): the NINA-001 wiring has registers at $7FFD-$7FFF,
+// the BNROM a latch at $8000-$FFFF.
 bool bnrom_is_nina001() {
     const ZizCartHeader& h = hw_cart.header;
     if (h.submapper == 1) return true;
@@ -51,24 +59,62 @@ bool bnrom_is_nina001() {
     return h.chr_rom_size > 8192;
 }
 
-void bnrom_write(uint16_t addr, uint8_t value) {
-    ZizCart& c = hw_cart;
+void bnrom_write_low(uint16_t addr, uint8_t value) {
     if (bnrom_is_nina001()) {
-        if (addr >= 0x8000) return;
         switch (addr) {
             case 0x7FFD: map_prg32(value & 1); break;
             case 0x7FFE: map_chr4(0, value & 0xF); break;
             case 0x7FFF: map_chr4(1, value & 0xF); break;
             default: break;
         }
-        // The RAM under the registers takes the byte as well.
-        if (addr >= 0x6000) cart_wram_write(addr, value);
-        return;
     }
-    if (addr < 0x8000) {
-        if (addr >= 0x6000) cart_wram_write(addr, value);
-        return;
-    }
-    c.latch = hw_cart_bus_conflict(addr, value);
-    map_prg32(c.latch);
+    // The RAM under the registers takes the byte as well.
+    if (addr >= 0x6000) cart_wram_write(addr, value);
 }
+
+void bnrom_write_high(uint16_t addr, uint8_t value) {
+    if (bnrom_is_nina001()) return;
+    hw_cart.latch = hw_cart_bus_conflict(addr, value);
+    map_prg32(hw_cart.latch);
+}
+
+// Without an image header (no PRG ROM size) the board has 8 KB of RAM when
+// its CHR is larger than 8 KB.
+void bnrom_power_on() {
+    nrom_reset();
+    ZizCart& c = hw_cart;
+    if (c.header.prg_rom_size != 0) return;
+    const uint8_t present = c.chr_banks1k > 8;
+    c.wram_size = present ? 8192 : 0;
+    c.wram_present = c.wram_readable = c.wram_writable = present;
+}
+
+// A latch board: its RAM window is the plain RAM rule.
+constexpr ZizBoard latch_row(uint32_t number, const char* name, void (*power_on)(),
+                             void (*write_high)(uint16_t, uint8_t)) {
+    return {
+        .number = number,
+        .name = name,
+        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .power_on = power_on,
+        .write_high = write_high,
+    };
+}
+
+}  // namespace
+
+const ZizBoard BOARD_NROM = latch_row(0, "NROM", nullptr, nullptr);
+const ZizBoard BOARD_UXROM = latch_row(2, "UxROM", uxrom_reset, uxrom_write);
+const ZizBoard BOARD_UN1ROM = latch_row(94, "UN1ROM", uxrom_reset, un1rom_write);
+const ZizBoard BOARD_CNROM = latch_row(3, "CNROM", cnrom_reset, cnrom_write);
+const ZizBoard BOARD_CPROM = latch_row(13, "CPROM", cprom_power_on, cprom_write);
+const ZizBoard BOARD_AXROM = latch_row(7, "AxROM", axrom_reset, axrom_write);
+const ZizBoard BOARD_GXROM = latch_row(66, "GxROM", gxrom_reset, gxrom_write);
+
+const ZizBoard BOARD_BNROM{
+    .number = 34,
+    .name = "BNROM / NINA-001",
+    .power_on = bnrom_power_on,
+    .write_high = bnrom_write_high,
+    .write_low = bnrom_write_low,
+};

@@ -11,6 +11,28 @@ constexpr uint32_t KB = 1024;
 // The MMC1A keeps PRG bit 3 for the fixed bank and has no RAM disable bit.
 bool mmc1a_rule() { return hw_cart.mapper == 155 || hw_cart.header.submapper == 3; }
 
+constexpr uint32_t kOuterBankPrg = 256 * KB;
+
+// A12 selects the CHR register in use; in 4 KB CHR mode that re-banks.
+void mmc1_watch(uint16_t vbus) {
+    ZizCart& c = hw_cart;
+    const uint8_t a = (vbus >> 12) & 1;
+    if (a == c.a12) return;
+    c.a12 = a;
+    if (c.ctrl & 0x10) mmc1_apply();
+}
+
+// Up to 256 KB the A12-selected CHR register only banks CHR.
+bool mmc1_may_run_late() { return hw_cart.prg_len <= kOuterBankPrg; }
+
+// With the outer PRG bank in the CHR registers (4 KB CHR mode), the PRG
+// mapping follows A12 while the two registers' bit 4 differ.
+bool mmc1_prg_is_stable() {
+    const ZizCart& c = hw_cart;
+    if (!(c.ctrl & 0x10)) return true;
+    return ((c.chr0 ^ c.chr1) & 0x10) == 0;
+}
+
 }  // namespace
 
 void mmc1_apply() {
@@ -105,3 +127,22 @@ void mmc1_power_on() {
     c.chr0 = c.chr1 = c.prg = 0;
     mmc1_apply();
 }
+
+// The MMC1A differs from the MMC1 only in rules its routines take from the
+// number.
+constexpr ZizBoard mmc1_row(uint32_t number, const char* name) {
+    return {
+        .number = number,
+        .name = name,
+        .watch = ZizWatch::A12Banking,
+        .ram_default = 1,
+        .power_on = mmc1_power_on,
+        .write_high = mmc1_write,
+        .ppu_watch = mmc1_watch,
+        .a12_may_run_late = mmc1_may_run_late,
+        .prg_is_stable = mmc1_prg_is_stable,
+    };
+}
+
+const ZizBoard BOARD_MMC1 = mmc1_row(1, "MMC1");
+const ZizBoard BOARD_MMC1A = mmc1_row(155, "MMC1A");

@@ -1,6 +1,8 @@
 // MMC3 with its TxSROM and TQROM wirings, and the Namco 108 family that
 // shares its banking without the IRQ counter. The counter itself runs off
 // the PPU address bus (cart_irq.cpp).
+#include <cstdint>
+
 #include "cart/cart_boards.h"
 #include "cart/hw_cart.h"
 
@@ -98,6 +100,37 @@ void mmc3_write(uint16_t addr, uint8_t value) {
     }
 }
 
+namespace {
+
+// The counter's clocks from now that cannot raise the IRQ: the clock that
+// leaves the counter at 0 raises it; a reload (pending, or from 0) takes
+// one clock first.
+uint32_t mmc3_clocks_before_irq() {
+    const ZizCart& c = hw_cart;
+    if (!c.irq_enable) return UINT32_MAX;
+    if (c.irq_reload || c.irq_counter == 0) return c.irq_latch;
+    return static_cast<uint32_t>(c.irq_counter) - 1;
+}
+
+// The watch only clocks the counter, except while tracing it.
+bool mmc3_may_run_late() { return !mmc3_trace_on(); }
+
+// TxSROM: the CIRAM page is bit 7 of the CHR register that maps the pattern
+// slot of the quarter's number.
+uint16_t txsrom_nt_a10(uint16_t vbus) {
+    const ZizCart& c = hw_cart;
+    const unsigned q = (vbus >> 10) & 3;
+    const unsigned b = (c.bank_select & 0x80) ? (q ^ 4) : q;
+    return static_cast<uint16_t>(((c.reg[b < 4 ? (b >> 1) : (2 + q)] >> 7) & 1) << 10);
+}
+
+// Namco 118 with CHR A15 = CIRAM A10: bit 5 of the 2 KB CHR register.
+uint16_t namco118_95_nt_a10(uint16_t vbus) {
+    return static_cast<uint16_t>(((hw_cart.reg[(vbus & 0x0800) ? 1 : 0] >> 5) & 1) << 10);
+}
+
+}  // namespace
+
 void mmc3_power_on() {
     ZizCart& c = hw_cart;
     c.bank_select = 0;
@@ -155,3 +188,50 @@ void namco109_power_on() {
     hw_cart.reg[7] = 1;
     for (int i = 0; i < 4; ++i) map_chr2(2 * i, 0);
 }
+
+// The MMC3 wirings share the chip's handlers; the routines take the CHR and
+// mirroring differences from the number.
+constexpr ZizBoard mmc3_row(uint32_t number, const char* name, uint8_t ram_default,
+                            uint16_t (*nt_a10)(uint16_t) = nullptr) {
+    return {
+        .number = number,
+        .name = name,
+        .watch = ZizWatch::A12Counter,
+        .ram_default = ram_default,
+        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .power_on = mmc3_power_on,
+        .write_high = mmc3_write,
+        .ppu_watch = mmc3_a12_watch,
+        .a12_clocks_before_irq = mmc3_clocks_before_irq,
+        .a12_may_run_late = mmc3_may_run_late,
+        .nt_a10 = nt_a10,
+    };
+}
+
+// The Namco 108 family likewise, without the IRQ counter.
+constexpr ZizBoard namco108_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
+    return {
+        .number = number,
+        .name = name,
+        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .power_on = namco108_power_on,
+        .write_high = namco108_write,
+        .nt_a10 = nt_a10,
+    };
+}
+
+const ZizBoard BOARD_MMC3 = mmc3_row(4, "MMC3", 1);
+const ZizBoard BOARD_TXSROM = mmc3_row(118, "TxSROM", 1, txsrom_nt_a10);
+const ZizBoard BOARD_TQROM = mmc3_row(119, "TQROM", 0);
+const ZizBoard BOARD_DXROM = namco108_row(206, "DxROM");
+const ZizBoard BOARD_NAMCO118_88 = namco108_row(88, "Namco 118 (CHR A16 = PPU A12)");
+const ZizBoard BOARD_NAMCO118_95 = namco108_row(95, "Namco 118 (CHR A15 = CIRAM A10)", namco118_95_nt_a10);
+const ZizBoard BOARD_NAMCO118_154 = namco108_row(154, "Namco 118 (CHR A16 = PPU A12, one-screen)");
+
+const ZizBoard BOARD_NAMCO109{
+    .number = 76,
+    .name = "Namco 109",
+    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .power_on = namco109_power_on,
+    .write_high = namco109_write,
+};

@@ -1,5 +1,5 @@
-// Board IRQ counters: the per-CPU-cycle clock, the PPU address watch (A12
-// edges and the like) and the board's IRQ output.
+// Board IRQ counters: the per-CPU-cycle clocks and the PPU address watches
+// (A12 edges and the like) that the boards' rows name.
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,8 +17,92 @@ constexpr uint64_t kA12Filter = 3;
 // Delay between the TC0690's counter reaching zero and its IRQ.
 constexpr uint8_t kTc0690Delay = 22;
 
+int mmc3_trace = -1;  // ZIZ_MMC3_TRACE, looked up at the first clock
+
+void rambo_counter_clock() {
+    ZizCart& c = hw_cart;
+    if (c.irq_reload) {
+        c.irq_counter = c.irq_latch ? static_cast<uint8_t>(c.irq_latch | 1) : 0;
+    } else if (c.irq_counter) {
+        --c.irq_counter;
+    } else {
+        c.irq_counter = c.irq_latch;
+    }
+    c.irq_reload = 0;
+}
+
+// The MMC3 counter, clocked by a filtered A12 rise. The TC0690 raises its
+// IRQ a fixed delay after reaching zero.
+void mmc3_counter_clock(uint16_t vbus, bool delayed_irq) {
+    ZizCart& c = hw_cart;
+    if (c.irq_counter == 0 || c.irq_reload)
+        c.irq_counter = c.irq_latch;
+    else
+        --c.irq_counter;
+    if (c.irq_counter == 0 && c.irq_enable) {
+        if (delayed_irq) {
+            if (!c.irq_out && !c.latch) c.latch = kTc0690Delay;
+        } else {
+            c.irq_out = 1;
+        }
+    }
+    c.irq_reload = 0;
+    if (mmc3_trace_on())
+        std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", ziz_trace_cycle,
+                     static_cast<unsigned>(ppu.scanline), static_cast<unsigned>(ppu.dot),
+                     static_cast<unsigned>(c.irq_counter), static_cast<unsigned>(c.irq_out),
+                     static_cast<unsigned>(vbus));
+}
+
+// Tracks A12 and reports a rising edge that passes the filter.
+inline bool a12_filtered_rise(uint16_t vbus) {
+    ZizCart& c = hw_cart;
+    if (vbus & 0x1000) {
+        if (c.a12) return false;
+        c.a12 = 1;
+        return hw.cycles - c.a12_low_cycle >= kA12Filter;
+    }
+    if (c.a12) {
+        c.a12 = 0;
+        c.a12_low_cycle = hw.cycles;
+    }
+    return false;
+}
+
+void oeka_kids_map_chr() {
+    const ZizCart& c = hw_cart;
+    map_chr4(0, (c.ctrl & 4u) | c.chr0);
+    map_chr4(1, (c.ctrl & 4u) | 3u);
+}
+
+void bandai153_map_prg() {
+    const ZizCart& c = hw_cart;
+    const uint32_t outer = (c.reg[c.bank_select & 3] & 1u) * 16;
+    map_prg16(0, outer + (c.prg & 0xFu));
+    map_prg16(1, outer + 15);
+}
+
+// The CHR register (0-3) a pattern address of the Bandai boards uses; true
+// when it changed.
+bool bandai_register_follows(uint16_t vbus) {
+    const uint8_t j = (vbus >> 10) & 3;
+    if (j == hw_cart.bank_select) return false;
+    hw_cart.bank_select = j;
+    return true;
+}
+
+}  // namespace
+
+bool mmc3_trace_on() {
+    if (mmc3_trace < 0) mmc3_trace = std::getenv("ZIZ_MMC3_TRACE") != nullptr;
+    return mmc3_trace != 0;
+}
+
+// ---------------------------------------------------------------------------
+// CPU-cycle clocks
+
 // The shared VRC2/4/6/7 counter, scanline mode prescaled by 341/3.
-void vrc_irq_clock() {
+void vrc_cpu_clock() {
     ZizCart& c = hw_cart;
     if (!c.irq_enable || hw.cycles == c.write_cycle) return;
     if (!(c.irq_mode & 4)) {
@@ -32,18 +116,6 @@ void vrc_irq_clock() {
     } else {
         ++c.irq_counter;
     }
-}
-
-void rambo_counter_clock() {
-    ZizCart& c = hw_cart;
-    if (c.irq_reload) {
-        c.irq_counter = c.irq_latch ? static_cast<uint8_t>(c.irq_latch | 1) : 0;
-    } else if (c.irq_counter) {
-        --c.irq_counter;
-    } else {
-        c.irq_counter = c.irq_latch;
-    }
-    c.irq_reload = 0;
 }
 
 void rambo_cpu_clock() {
@@ -137,183 +209,36 @@ void vrc3_cpu_clock() {
 }
 
 // ---------------------------------------------------------------------------
-// PPU address watch
+// PPU address watches
 
-int mmc3_trace = -1;  // ZIZ_MMC3_TRACE, looked up at the first clock
+void mmc3_a12_watch(uint16_t vbus) {
+    if (a12_filtered_rise(vbus)) mmc3_counter_clock(vbus, false);
+}
 
-void mmc3_counter_clock(uint16_t vbus) {
+void tc0690_a12_watch(uint16_t vbus) {
+    if (a12_filtered_rise(vbus)) mmc3_counter_clock(vbus, true);
+}
+
+void rambo_a12_watch(uint16_t vbus) {
     ZizCart& c = hw_cart;
-    if (c.irq_counter == 0 || c.irq_reload)
-        c.irq_counter = c.irq_latch;
-    else
-        --c.irq_counter;
-    if (c.irq_counter == 0 && c.irq_enable) {
-        if (c.mapper == 48) {
-            if (!c.irq_out && !c.latch) c.latch = kTc0690Delay;
-        } else {
-            c.irq_out = 1;
-        }
+    if (a12_filtered_rise(vbus) && !c.rambo.irq_cycle_mode) {
+        rambo_counter_clock();
+        if (c.irq_counter == 0 && c.irq_enable && !c.rambo.irq_delay && !c.irq_out) c.rambo.irq_delay = 2;
     }
-    c.irq_reload = 0;
-    if (mmc3_trace < 0) mmc3_trace = std::getenv("ZIZ_MMC3_TRACE") != nullptr;
-    if (mmc3_trace)
-        std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", ziz_trace_cycle,
-                     static_cast<unsigned>(ppu.scanline), static_cast<unsigned>(ppu.dot),
-                     static_cast<unsigned>(c.irq_counter), static_cast<unsigned>(c.irq_out),
-                     static_cast<unsigned>(vbus));
 }
 
-// Tracks A12 and reports a rising edge that passes the filter.
-inline bool a12_filtered_rise(uint16_t vbus) {
+void oeka_kids_watch(uint16_t vbus) {
     ZizCart& c = hw_cart;
-    if (vbus & 0x1000) {
-        if (c.a12) return false;
-        c.a12 = 1;
-        return hw.cycles - c.a12_low_cycle >= kA12Filter;
+    if ((vbus & 0x3000) == 0x2000 && (c.pattern_addr & 0x3000) != 0x2000) {
+        c.chr0 = (vbus >> 8) & 3;
+        oeka_kids_map_chr();
     }
-    if (c.a12) {
-        c.a12 = 0;
-        c.a12_low_cycle = hw.cycles;
-    }
-    return false;
+    c.pattern_addr = vbus;
 }
 
-void oeka_kids_map_chr() {
-    const ZizCart& c = hw_cart;
-    map_chr4(0, (c.ctrl & 4u) | c.chr0);
-    map_chr4(1, (c.ctrl & 4u) | 3u);
+void bandai153_watch(uint16_t vbus) {
+    if (bandai_register_follows(vbus)) bandai153_map_prg();
 }
 
-void bandai153_map_prg() {
-    const ZizCart& c = hw_cart;
-    const uint32_t outer = (c.reg[c.bank_select & 3] & 1u) * 16;
-    map_prg16(0, outer + (c.prg & 0xFu));
-    map_prg16(1, outer + 15);
-}
-
-}  // namespace
-
-void hw_cart_cpu_clock() {
-    switch (hw_cart.mapper) {
-        case 16:
-        case 153:
-        case 157:
-        case 159:
-            bandai_cpu_clock();
-            break;
-        case 18:
-            jaleco_cpu_clock();
-            break;
-        case 19:
-            namco163_cpu_clock();
-            break;
-        case 40:
-            ntdec_cpu_clock();
-            break;
-        case 48:
-            tc0690_cpu_clock();
-            break;
-        case 64:
-        case 158:
-            rambo_cpu_clock();
-            break;
-        case 65:
-            h3001_cpu_clock();
-            break;
-        case 67:
-            sunsoft3_cpu_clock();
-            break;
-        case 69:
-            fme7_cpu_clock();
-            break;
-        case 73:
-            vrc3_cpu_clock();
-            break;
-        case 21:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
-        case 85:
-            vrc_irq_clock();
-            break;
-        default:
-            break;
-    }
-}
-
-void hw_cart_cpu_clock_late() {}
-
-bool hw_cart_a12_may_run_late() {
-    const ZizCart& c = hw_cart;
-    if (mmc3_trace < 0) mmc3_trace = std::getenv("ZIZ_MMC3_TRACE") != nullptr;
-    switch (c.mapper) {
-        case 1:
-        case 155:
-            // Up to 256 KB the A12-selected CHR register only banks CHR.
-            return c.prg_len <= 256 * 1024;
-        case 4:
-        case 118:
-        case 119:
-            return !mmc3_trace;
-        case 96:
-            return true;
-        default:
-            return false;
-    }
-}
-
-uint32_t hw_cart_a12_clocks_before_irq() {
-    const ZizCart& c = hw_cart;
-    if (!((c.mapper == 4 || c.mapper == 118 || c.mapper == 119) && c.irq_enable)) return UINT32_MAX;
-    // The clock that leaves the counter at 0 raises the IRQ; a reload
-    // (pending, or from 0) takes one clock first.
-    if (c.irq_reload || c.irq_counter == 0) return c.irq_latch;
-    return static_cast<uint32_t>(c.irq_counter) - 1;
-}
-
-void hw_cart_ppu_addr_watched(uint16_t vbus) {
-    ZizCart& c = hw_cart;
-    switch (c.mapper) {
-        case 1:
-        case 155: {
-            const uint8_t a = (vbus >> 12) & 1;
-            if (a == c.a12) return;
-            c.a12 = a;
-            // Only the 4 KB CHR mode makes the banking depend on A12.
-            if (c.ctrl & 0x10) mmc1_apply();
-            return;
-        }
-        case 4:
-        case 118:
-        case 119:
-        case 48:
-            if (a12_filtered_rise(vbus)) mmc3_counter_clock(vbus);
-            return;
-        case 64:
-        case 158:
-            if (a12_filtered_rise(vbus) && !c.rambo.irq_cycle_mode) {
-                rambo_counter_clock();
-                if (c.irq_counter == 0 && c.irq_enable && !c.rambo.irq_delay && !c.irq_out) c.rambo.irq_delay = 2;
-            }
-            return;
-        case 96:
-            if ((vbus & 0x3000) == 0x2000 && (c.pattern_addr & 0x3000) != 0x2000) {
-                c.chr0 = (vbus >> 8) & 3;
-                oeka_kids_map_chr();
-            }
-            c.pattern_addr = vbus;
-            return;
-        case 153:
-        case 157: {
-            const uint8_t j = (vbus >> 10) & 3;
-            if (j == c.bank_select) return;
-            c.bank_select = j;
-            // The Datach re-drives its EEPROM lines here once they exist.
-            if (c.mapper == 153) bandai153_map_prg();
-            return;
-        }
-        default:
-            return;
-    }
-}
+// The Datach re-drives its EEPROM lines here once they exist.
+void datach_watch(uint16_t vbus) { bandai_register_follows(vbus); }

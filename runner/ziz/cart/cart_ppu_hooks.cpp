@@ -1,5 +1,7 @@
-// Nametable routing: boards that pick the CIRAM page themselves or answer
-// nametable accesses from their CHR memory.
+// Nametable routing: the page the mirroring gives, and the boards that pick
+// the CIRAM page themselves or answer nametable accesses from their CHR
+// memory (the handlers their rows name).
+#include "cart/cart_boards.h"
 #include "cart/hw_cart.h"
 
 namespace {
@@ -49,91 +51,103 @@ unsigned mirroring_page(uint16_t addr) {
     }
 }
 
-// The CHR index a board shows in place of CIRAM, or false when CIRAM answers.
-bool nt_chr_index(uint16_t addr, uint32_t& index) {
+bool has_chr() { return hw_cart.chr_data && hw_cart.chr_banks1k; }
+
+// The CHR index each board shows in place of CIRAM, or false when CIRAM
+// answers.
+bool namco163_nt_index(uint16_t addr, uint32_t& index) {
     const ZizCart& c = hw_cart;
-    if (!c.chr_data || !c.chr_banks1k) return false;
-    const unsigned q = (addr >> 10) & 3;
-    switch (c.mapper) {
-        case 19: {
-            const uint8_t r = c.namco.reg[8 + q];
-            if (r >= 0xE0) return false;
-            index = chr_bank_index(r & (c.chr_banks1k - 1), addr);
-            return true;
-        }
-        case 68:
-            if (!(c.ctrl & 0x10)) return false;
-            index = chr_bank_index(c.reg[4 + mirroring_page(addr)] & (c.chr_banks1k - 1), addr);
-            return true;
-        case 24:
-        case 26: {
-            if (!(c.ctrl & 0x10)) return false;
-            uint32_t bank;
-            unsigned g;
-            if (vrc6_fixed_mirroring(c.ctrl, g)) {
-                const unsigned b = (g & 1) ? (q & 1) : ((q >> 1) & 1);
-                bank = (c.vrc_chr[6 + b] & 0xFEu) | fixed_page(g, addr);
-            } else {
-                bank = c.vrc_chr[vrc6_nt_reg(c.ctrl, q)];
-            }
-            index = chr_bank_index(bank, addr);
-            return true;
-        }
-        default:
-            return false;
-    }
+    if (!has_chr()) return false;
+    const uint8_t r = c.namco.reg[8 + ((addr >> 10) & 3)];
+    if (r >= 0xE0) return false;
+    index = chr_bank_index(r & (c.chr_banks1k - 1), addr);
+    return true;
 }
 
-}  // namespace
+bool sunsoft4_nt_index(uint16_t addr, uint32_t& index) {
+    const ZizCart& c = hw_cart;
+    if (!has_chr() || !(c.ctrl & 0x10)) return false;
+    index = chr_bank_index(c.reg[4 + mirroring_page(addr)] & (c.chr_banks1k - 1), addr);
+    return true;
+}
 
-bool hw_cart_nt_chr_read(uint16_t addr, bool reading, uint8_t& value) {
+bool vrc6_nt_index(uint16_t addr, uint32_t& index) {
+    const ZizCart& c = hw_cart;
+    if (!has_chr() || !(c.ctrl & 0x10)) return false;
+    const unsigned q = (addr >> 10) & 3;
+    uint32_t bank;
+    unsigned g;
+    if (vrc6_fixed_mirroring(c.ctrl, g)) {
+        const unsigned b = (g & 1) ? (q & 1) : ((q >> 1) & 1);
+        bank = (c.vrc_chr[6 + b] & 0xFEu) | fixed_page(g, addr);
+    } else {
+        bank = c.vrc_chr[vrc6_nt_reg(c.ctrl, q)];
+    }
+    index = chr_bank_index(bank, addr);
+    return true;
+}
+
+// A read the board takes (when `index_of` gives a CHR index): the CHR byte
+// with the strobe, else the value unchanged.
+bool chr_nt_read(bool (*index_of)(uint16_t, uint32_t&), uint16_t addr, bool reading, uint8_t& value) {
     uint32_t index;
-    if (!nt_chr_index(addr, index)) return false;
+    if (!index_of(addr, index)) return false;
     if (reading) value = hw_cart.chr_data[index];
     return true;
 }
 
-bool hw_cart_nt_write(uint16_t addr, uint8_t value) {
-    uint32_t index;
-    if (!nt_chr_index(addr, index)) return false;
-    // Only the VRC6 with CHR-RAM stores; ROM-backed nametables swallow writes.
-    if ((hw_cart.mapper == 24 || hw_cart.mapper == 26) && hw_cart.chr_is_ram) hw_cart.chr_data[index] = value;
-    return true;
+}  // namespace
+
+uint16_t cart_mirroring_nt_a10(uint16_t vbus) {
+    if (hw_cart.header.four_screen) return vbus & 0x0C00;
+    return static_cast<uint16_t>(mirroring_page(vbus) << 10);
 }
 
-uint16_t hw_cart_nt_a10(uint16_t vbus) {
+// Namco 163: quarters whose register is below $E0 show CHR ROM (writes are
+// dropped); the others CIRAM page (register AND 1).
+bool namco163_nt_read(uint16_t addr, bool reading, uint8_t& value) {
+    return chr_nt_read(namco163_nt_index, addr, reading, value);
+}
+bool namco163_nt_write(uint16_t addr, uint8_t) {
+    uint32_t index;
+    return namco163_nt_index(addr, index);
+}
+uint16_t namco163_nt_a10(uint16_t vbus) {
+    return static_cast<uint16_t>((hw_cart.namco.reg[8 + ((vbus >> 10) & 3)] & 1) << 10);
+}
+
+// Sunsoft-4: with ctrl bit 4 the nametables are CHR ROM banks; writes are
+// dropped.
+bool sunsoft4_nt_read(uint16_t addr, bool reading, uint8_t& value) {
+    return chr_nt_read(sunsoft4_nt_index, addr, reading, value);
+}
+bool sunsoft4_nt_write(uint16_t addr, uint8_t) {
+    uint32_t index;
+    return sunsoft4_nt_index(addr, index);
+}
+
+// VRC6: with ctrl bit 4 the nametables come from CHR; only CHR-RAM stores.
+bool vrc6_nt_read(uint16_t addr, bool reading, uint8_t& value) {
+    return chr_nt_read(vrc6_nt_index, addr, reading, value);
+}
+bool vrc6_nt_write(uint16_t addr, uint8_t value) {
+    uint32_t index;
+    if (!vrc6_nt_index(addr, index)) return false;
+    if (hw_cart.chr_is_ram) hw_cart.chr_data[index] = value;
+    return true;
+}
+uint16_t vrc6_nt_a10(uint16_t vbus) {
     const ZizCart& c = hw_cart;
-    const unsigned q = (vbus >> 10) & 3;
-    const bool a11 = (vbus & 0x0800) != 0;
-    unsigned page;
-    switch (c.mapper) {
-        case 19:
-            page = c.namco.reg[8 + q] & 1;
-            break;
-        case 95:
-            page = (c.reg[a11 ? 1 : 0] >> 5) & 1;
-            break;
-        case 118: {
-            const unsigned b = (c.bank_select & 0x80) ? (q ^ 4) : q;
-            page = (c.reg[b < 4 ? (b >> 1) : (2 + q)] >> 7) & 1;
-            break;
-        }
-        case 158:
-            page = c.rambo.a17[q] & 1;
-            break;
-        case 207:
-            page = (c.reg[a11 ? 1 : 0] >> 7) & 1;
-            break;
-        default: {
-            // VRC6 rule, also for any other board that asks.
-            unsigned g;
-            if (vrc6_fixed_mirroring(c.ctrl, g))
-                page = fixed_page(g, vbus);
-            else
-                page = c.vrc_chr[vrc6_nt_reg(c.ctrl, q)] & 1;
-            break;
-        }
-    }
+    unsigned g;
+    const unsigned page = vrc6_fixed_mirroring(c.ctrl, g) ? fixed_page(g, vbus)
+                                                          : c.vrc_chr[vrc6_nt_reg(c.ctrl, (vbus >> 10) & 3)] & 1;
     return static_cast<uint16_t>(page << 10);
 }
 
+// Tengen 800037: the A17 bit of the CHR bank in the quarter's slot.
+uint16_t rambo158_nt_a10(uint16_t vbus) { return static_cast<uint16_t>((hw_cart.rambo.a17[(vbus >> 10) & 3] & 1) << 10); }
+
+// Taito X1-005 with CHR mirroring: bit 7 of the 2 KB CHR register.
+uint16_t x1_207_nt_a10(uint16_t vbus) {
+    return static_cast<uint16_t>(((hw_cart.reg[(vbus & 0x0800) ? 1 : 0] >> 7) & 1) << 10);
+}

@@ -1,51 +1,19 @@
-// Cartridge board framework: the board table, power-on, the CPU and PPU
-// dispatch and the banking primitives shared by every board.
+// Cartridge board framework: power-on, the CPU and PPU entry points that
+// call the bound board's handlers, and the banking primitives shared by
+// every board.
 #include "cart/hw_cart.h"
 
 #include <cstring>
-#include "cart/cart_boards.h"
-#include <initializer_list>
 
+#include "cart/cart_boards.h"
 #include "machine/hw_bus.h"
 
 ZizCart hw_cart;
 
-// Rows follow the fixed board order of the feature list; boards added later
-// are inserted at their place so the first-match search keeps its order.
-const ZizMapperRow MAPPERS[] = {
-    {9, "MMC2", 0, 0},
-    {10, "MMC4", 0, 1},
-    {94, "UN1ROM", 0, 0},
-    {76, "Namco 109", 0, 0},
-    {206, "DxROM", 0, 0},
-    {88, "Namco 118 (CHR A16 = PPU A12)", 0, 0},
-    {95, "Namco 118 (CHR A15 = CIRAM A10)", 0, 0},
-    {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", 0, 0},
-    {34, "BNROM / NINA-001", 0, 0},
-    {13, "CPROM", 0, 0},
-    {0, "NROM", 0, 0},
-    {1, "MMC1", 1, 1},
-    {155, "MMC1A", 1, 1},
-    {2, "UxROM", 0, 0},
-    {3, "CNROM", 0, 0},
-    {4, "MMC3", 1, 1},
-    {118, "TxSROM", 1, 1},
-    {119, "TQROM", 1, 0},
-    {7, "AxROM", 0, 0},
-    {66, "GxROM", 0, 0},
-};
-const size_t MAPPERS_COUNT = sizeof(MAPPERS) / sizeof(MAPPERS[0]);
-
-static const ZizMapperRow* find_row(uint32_t mapper) {
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i)
-        if (MAPPERS[i].number == mapper) return &MAPPERS[i];
-    return nullptr;
-}
-
-bool hw_cart_supports(uint32_t mapper) { return find_row(mapper) != nullptr; }
+bool hw_cart_supports(uint32_t mapper) { return hw_cart_board_row(mapper) != nullptr; }
 
 const char* hw_cart_mapper_name(uint32_t mapper) {
-    const ZizMapperRow* row = find_row(mapper);
+    const ZizBoard* row = hw_cart_board_row(mapper);
     return row ? row->name : "unsupported";
 }
 
@@ -107,12 +75,6 @@ void axrom_reset() {
 // ---------------------------------------------------------------------------
 // Power-on
 
-static bool in_list(uint32_t v, std::initializer_list<uint32_t> list) {
-    for (uint32_t x : list)
-        if (x == v) return true;
-    return false;
-}
-
 static void eeprom_lines_reset(ZizEeprom& e) {
     e.scl = 1;
     e.sda = 1;
@@ -145,11 +107,10 @@ void hw_cart_power_on() {
     std::memset(c.chr_writable, c.chr_is_ram, sizeof c.chr_writable);
     c.chr_ciram_mask = 0;
 
-    // 4-5. Clock and PPU-address flags.
-    const ZizMapperRow* row = find_row(c.mapper);
-    c.a12_watch = row ? row->a12_watch : 0;
-    c.cpu_clocked = in_list(c.mapper, {5, 16, 18, 19, 21, 24, 26, 40, 48, 64, 65, 67, 69, 73, 85, 153, 157, 158, 159}) ||
-                    ((c.mapper == 23 || c.mapper == 25) && h.submapper != 3);
+    // 4-5 (and 12). The board's row: its handlers, capability bits and the
+    // clock and PPU-address flags.
+    hw_cart_bind_board();
+    const ZizBoard& row = *hw_board.row;
 
     // 6. Mirroring and window offset.
     c.mirroring = h.vertical ? 1 : 0;
@@ -160,7 +121,7 @@ void hw_cart_power_on() {
     if (h.prg_rom_size != 0) {
         present = c.wram_size != 0;
     } else {
-        present = c.mapper == 34 ? (c.chr_banks1k > 8) : (row ? row->ram_default : 0);
+        present = row.ram_default;
         c.wram_size = present ? 8192 : 0;
     }
     c.wram_present = c.wram_readable = c.wram_writable = present;
@@ -172,9 +133,6 @@ void hw_cart_power_on() {
     } else {
         std::memset(c.wram, 0, sizeof c.wram);
     }
-
-    // 9. Boards whose save memory is a serial EEPROM.
-    if (c.mapper == 16 || c.mapper == 157 || c.mapper == 159) c.wram_present = c.wram_readable = c.wram_writable = 0;
 
     // 10. EEPROM lines and the bar stream.
     eeprom_lines_reset(c.eeprom[0]);
@@ -191,53 +149,12 @@ void hw_cart_power_on() {
     c.fme7.noise_shift[2] = 0;
     c.fme7.noise_shift[3] = 0;
 
-    // 12.
-    c.late_clocked = c.mapper == 20;
-
-    // 13. The board's own power-on banking.
-    switch (c.mapper) {
-    case 1:
-    case 155:
-        mmc1_power_on();
-        break;
-    case 2:
-    case 94:
-        uxrom_reset();
-        break;
-    case 3:
-        cnrom_reset();
-        break;
-    case 7:
-        axrom_reset();
-        break;
-    case 13:
-        cprom_power_on();
-        break;
-    case 66:
-        gxrom_reset();
-        break;
-    case 9:
-    case 10:
-        mmc2_power_on();
-        break;
-    case 4:
-    case 118:
-    case 119:
-        mmc3_power_on();
-        break;
-    case 88:
-    case 95:
-    case 154:
-    case 206:
-        namco108_power_on();
-        break;
-    case 76:
-        namco109_power_on();
-        break;
-    default:
+    // 13. The board's own power-on state and banking (boards whose save
+    // memory is a serial EEPROM also turn the RAM window off here).
+    if (row.power_on)
+        row.power_on();
+    else
         nrom_reset();
-        break;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -272,73 +189,62 @@ uint8_t hw_cart_bus_conflict(uint16_t addr, uint8_t value) {
 }
 
 bool hw_cart_cpu_read(uint16_t addr, uint8_t& value) {
+    if (auto read = hw_board.row->cpu_read) return read(addr, value);
     if (addr >= 0x6000 && addr < 0x8000) return wram_window_read(addr, value);
     return false;
 }
 
 void hw_cart_cpu_write(uint16_t addr, uint8_t value) {
-    const uint16_t m = hw_cart.mapper;
-    if (m == 34) {
-        bnrom_write(addr, value);
-        return;
-    }
-    if (addr < 0x8000) {
-        if (addr >= 0x6000) cart_wram_write(addr, value);
-        return;
-    }
-    if (hw_cart.header.submapper == 2 && (m == 2 || m == 3 || m == 7)) value = hw_cart_bus_conflict(addr, value);
-    // Board registers at $8000-$FFFF; boards without any ignore the write.
-    switch (m) {
-    case 1:
-    case 155:
-        mmc1_write(addr, value);
-        break;
-    case 2:
-    case 3:
-    case 7:
-    case 13:
-    case 66:
-    case 94:
-        discrete_write(addr, value);
-        break;
-    case 4:
-    case 118:
-    case 119:
-        mmc3_write(addr, value);
-        break;
-    case 9:
-    case 10:
-        mmc2_write(addr, value);
-        break;
-    case 76:
-        namco109_write(addr, value);
-        break;
-    case 88:
-    case 95:
-    case 154:
-    case 206:
-        namco108_write(addr, value);
-        break;
-    default:
-        break;
+    const ZizBoard& row = *hw_board.row;
+    if (addr >= 0x8000) {
+        if (row.write_high) row.write_high(addr, value);
+    } else if (row.write_low) {
+        row.write_low(addr, value);
+    } else if (addr >= 0x6000) {
+        cart_wram_write(addr, value);
     }
 }
 
-void hw_cart_cpu_read_snoop(uint16_t addr, uint8_t value) {}
-
+void hw_cart_read_snoop_board(uint16_t addr, uint8_t value) { hw_board.row->read_snoop(addr, value); }
 
 // ---------------------------------------------------------------------------
 // PPU side
 
-void hw_cart_mmc2_pattern_seen(uint16_t addr) {
-    hw_cart.pattern_pending = 1;
-    hw_cart.pattern_addr = addr;
+// Pattern reads of boards that change them, or whose fetch latches they arm.
+uint8_t hw_cart_chr_read_board(uint16_t addr) {
+    ZizCart& c = hw_cart;
+    if (hw_board.caps & BOARD_PATTERN_READS) return hw_board.row->chr_read(addr);
+    uint32_t index = c.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
+    if (c.chr_is_ram && c.chr_len) index %= c.chr_len;
+    if (!c.pattern_pending) {
+        c.pattern_pending = 1;
+        c.pattern_addr = addr;
+    }
+    return c.chr_data ? c.chr_data[index] : 0;
 }
 
-void hw_cart_mmc2_rd_low() { mmc2_latch_take(); }
+uint32_t hw_cart_chr_index(uint16_t addr) {
+    if (hw_board.caps & BOARD_CHR_INDEX) return hw_board.row->chr_index(addr);
+    return hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
+}
 
 void hw_cart_ppu_data_read() {
-    if (hw_cart.mapper == 185 && hw_cart.read_count != 255) ++hw_cart.read_count;
+    if (auto hook = hw_board.row->ppu_data_read) hook();
+}
+
+uint16_t hw_cart_nt_a10(uint16_t vbus) {
+    if (auto page = hw_board.row->nt_a10) return page(vbus);
+    return cart_mirroring_nt_a10(vbus);
+}
+
+bool hw_cart_a12_may_run_late() {
+    auto late = hw_board.row->a12_may_run_late;
+    return late && late();
+}
+
+uint32_t hw_cart_a12_clocks_before_irq() {
+    auto clocks = hw_board.row->a12_clocks_before_irq;
+    return clocks ? clocks() : UINT32_MAX;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,12 +256,25 @@ bool hw_prg_is_rom(uint16_t addr) {
 
 bool hw_prg_is_stable() {
     if (hw_cart.prg_banks4k <= 64) return true;
-    if ((hw_cart.mapper == 1 || hw_cart.mapper == 155) && (hw_cart.ctrl & 0x10))
-        return ((hw_cart.chr0 ^ hw_cart.chr1) & 0x10) == 0;
-    if (hw_cart.mapper == 153) {
-        uint8_t b0 = hw_cart.reg[0] & 1;
-        if (b0 != (hw_cart.reg[1] & 1) || b0 != (hw_cart.reg[2] & 1)) return false;
-        return b0 == (hw_cart.reg[3] & 1);
-    }
-    return true;
+    auto stable = hw_board.row->prg_is_stable;
+    return !stable || stable();
+}
+
+// ---------------------------------------------------------------------------
+// Battery slots
+
+int cart_standard_save_slot(int slot, ZizCartPart out[3]) {
+    ZizCart& c = hw_cart;
+    const ZizCartHeader& h = c.header;
+    if (slot != 0) return 0;
+    const size_t prg_nv = h.prg_nvram_size <= sizeof c.wram - h.prg_ram_size ? h.prg_nvram_size : 0;
+    out[0] = {c.wram + h.prg_ram_size, prg_nv};
+    out[1] = {nullptr, 0};
+    if (c.chr_data && h.chr_nvram_size) out[1] = {c.chr_data + c.chr_ram_off + h.chr_ram_size, h.chr_nvram_size};
+    return 2;
+}
+
+int hw_cart_save_slot(int slot, ZizCartPart out[3]) {
+    if (auto own = hw_board.row->save_slot) return own(slot, out);
+    return cart_standard_save_slot(slot, out);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cart/board_table.h"
+
 static_assert(sizeof(void*) == 8, "the cartridge record layout assumes 64-bit pointers");
 
 // Decoded iNES / NES 2.0 header.
@@ -348,16 +350,6 @@ extern ZizCart hw_cart;
 constexpr uint32_t HW_PRG_WRAM = 0x80000000u;
 constexpr uint32_t HW_PRG_OPEN = 0x40000000u;
 
-// One row of the supported-board table.
-struct ZizMapperRow {
-    uint32_t number;
-    const char* name;
-    uint8_t a12_watch;    // the board watches the PPU address bus
-    uint8_t ram_default;  // cartridge RAM when no image describes it
-};
-extern const ZizMapperRow MAPPERS[];
-extern const size_t MAPPERS_COUNT;
-
 bool hw_cart_supports(uint32_t mapper);
 const char* hw_cart_mapper_name(uint32_t mapper);
 void hw_cart_power_on();
@@ -365,73 +357,66 @@ void hw_cart_power_on();
 // CPU side.
 bool hw_cart_cpu_read(uint16_t addr, uint8_t& value);
 void hw_cart_cpu_write(uint16_t addr, uint8_t value);
-void hw_cart_cpu_read_snoop(uint16_t addr, uint8_t value);
-void hw_cart_cpu_clock();
-void hw_cart_cpu_clock_late();
-// The cartridge's IRQ output. The MMC5 and the Disk System drive their own
-// lines once built.
-inline bool hw_cart_irq() { return hw_cart.irq_out != 0; }
+void hw_cart_read_snoop_board(uint16_t addr, uint8_t value);
+// Told of every CPU read of $8000-$FFFF once its byte is known.
+inline void hw_cart_cpu_read_snoop(uint16_t addr, uint8_t value) {
+    if (hw_board.caps & BOARD_READ_SNOOP) hw_cart_read_snoop_board(addr, value);
+}
+// The board's clocks: tick 0 of every CPU cycle while cpu_clocked is set,
+// tick 11 while late_clocked is set.
+inline void hw_cart_cpu_clock() {
+    if (auto clock = hw_board.row->cpu_clock) clock();
+}
+inline void hw_cart_cpu_clock_late() {
+    if (auto clock = hw_board.row->cpu_clock_late) clock();
+}
+// The cartridge's IRQ output.
+inline bool hw_cart_irq() { return (hw_board.caps & BOARD_OWN_IRQ) ? hw_board.row->irq() : hw_cart.irq_out != 0; }
 
 // Expansion audio: the board's contribution to each CPU cycle's APU mix, in
 // the mixer's units, and whether its sound exists only on the Famicom.
-double hw_cart_audio_level();
-bool hw_cart_famicom_only();
+inline double hw_cart_audio_level() { return (hw_board.caps & BOARD_AUDIO) ? hw_board.row->audio_level() : 0.0; }
+inline bool hw_cart_famicom_only() { return (hw_board.caps & BOARD_FAMICOM_AUDIO) != 0; }
 
 // PPU side.
-void hw_cart_mmc2_pattern_seen(uint16_t addr);
-void hw_cart_mmc2_rd_low();
+uint8_t hw_cart_chr_read_board(uint16_t addr);
+// A PPU pattern read ($0000-$1FFF) with the read strobe active.
 inline uint8_t hw_cart_chr_read(uint16_t addr) {
+    if (hw_board.caps & (BOARD_PATTERN_READS | BOARD_FETCH_LATCHES)) return hw_cart_chr_read_board(addr);
     uint32_t index = hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
     if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
-    // MMC2 / MMC4: a pattern fetch arms the latch trigger.
-    if ((hw_cart.mapper == 9 || hw_cart.mapper == 10) && !hw_cart.pattern_pending) hw_cart_mmc2_pattern_seen(addr);
     return hw_cart.chr_data ? hw_cart.chr_data[index] : 0;
 }
-// The PPU's /RD line after a dot.
+// The CHR buffer index of a pattern address by the board's banking (the
+// render services' view; the PPU reads through hw_cart_chr_read).
+uint32_t hw_cart_chr_index(uint16_t addr);
+// The PPU's /RD line after a dot: the end of a read strobe takes a fetch
+// latch that a pattern read armed.
 inline void hw_cart_ppu_rd(bool active) {
-    if (!active && hw_cart.pattern_pending && (hw_cart.mapper == 9 || hw_cart.mapper == 10)) hw_cart_mmc2_rd_low();
+    if (!active && hw_cart.pattern_pending && (hw_board.caps & BOARD_FETCH_LATCHES)) hw_board.row->fetch_latch();
 }
 void hw_cart_ppu_data_read();
 // Nametable routing: a board may supply or swallow a nametable access
 // (true when it takes it; `value` comes in as the bus byte), or choose the
 // CIRAM page (0 or $400) itself.
-bool hw_cart_nt_chr_read(uint16_t addr, bool reading, uint8_t& value);
-// Whether the board may supply or swallow nametable reads.
-inline bool hw_cart_nt_reads_routed() {
-    switch (hw_cart.mapper) {
-        case 19: case 24: case 26: case 68:
-            return true;
-        default:
-            return false;
-    }
-}
 inline bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value) {
-    return hw_cart_nt_reads_routed() && hw_cart_nt_chr_read(addr, reading, value);
+    return (hw_board.caps & BOARD_NT_ROUTED) && hw_board.row->nt_read(addr, reading, value);
 }
-bool hw_cart_nt_write(uint16_t addr, uint8_t value);
+inline bool hw_cart_nt_write(uint16_t addr, uint8_t value) {
+    return (hw_board.caps & BOARD_NT_ROUTED) && hw_board.row->nt_write(addr, value);
+}
+// The CIRAM page of a nametable address: the board's choice, else what
+// the mirroring (or four-screen wiring) gives.
 uint16_t hw_cart_nt_a10(uint16_t vbus);
-// Called with the PPU address bus after every full dot while a12_watch is set.
-void hw_cart_ppu_addr_watched(uint16_t vbus);
 // Whether $6000-$7FFF is only the RAM window (or nothing) on this board, in
 // a bank no PPU activity changes: an access there neither sees nor changes
 // anything of the PPU's.
-inline bool hw_cart_wram_window_plain() {
-    switch (hw_cart.mapper) {
-        case 0: case 2: case 3: case 4: case 7: case 9: case 10: case 13: case 66: case 76: case 88: case 94:
-        case 95: case 118: case 119: case 154: case 206:
-            return true;
-        default:
-            return false;
-    }
-}
+inline bool hw_cart_wram_window_plain() { return (hw_board.caps & BOARD_RAM_WINDOW_PLAIN) != 0; }
 // Whether the board's watch only acts on a change of A12.
-inline bool hw_cart_watch_a12_edges_only() {
-    switch (hw_cart.mapper) {
-        case 1: case 155: case 4: case 118: case 119: case 48: case 64: case 158:
-            return true;
-        default:
-            return false;
-    }
+inline bool hw_cart_watch_a12_edges_only() { return (hw_board.caps & BOARD_WATCH_A12_EDGES) != 0; }
+// Called with the PPU address bus after every full dot while a12_watch is set.
+inline void hw_cart_ppu_addr_watched(uint16_t vbus) {
+    if (auto watch = hw_board.row->ppu_watch) watch(vbus);
 }
 // The same, returning early where only an A12 change matters.
 inline void hw_cart_ppu_addr_watch(uint16_t vbus) {
@@ -449,6 +434,17 @@ uint32_t hw_cart_a12_clocks_before_irq();
 // Queries of the native-code dispatcher.
 bool hw_prg_is_rom(uint16_t addr);
 bool hw_prg_is_stable();
+
+// Battery slots and board RAM.
+// The memories of battery slot `slot`, in order; returns how many.
+int hw_cart_save_slot(int slot, ZizCartPart out[3]);
+// The slot as every board without a save memory of its own has it: the
+// battery-backed part of the cartridge RAM and of the CHR RAM.
+int cart_standard_save_slot(int slot, ZizCartPart out[3]);
+// The bytes of `exram` that belong to the board's state (memory hash, dumps).
+inline size_t hw_cart_exram_state() { return hw_board.row->exram_state; }
+// The board's RAM fills $6000-$DFFF in one piece (the Disk System).
+inline bool hw_cart_is_disk_system() { return (hw_board.caps & BOARD_DISK_SYSTEM) != 0; }
 
 // Banking primitives; bank numbers wrap to the buffer size.
 void map_prg16(int half, uint32_t bank);

@@ -343,7 +343,7 @@ void hw_bus_write(uint16_t addr, uint8_t value) {
     if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015 &&
         !(addr >= 0x6000 && addr < 0x8000 && hw_cart_wram_window_plain()))
         sync_and_recheck();
-    if (addr <= 0x401F && hw_cart.mapper == 5) hw_cart_cpu_write(addr, value);
+    if (addr <= 0x401F && (hw_board.caps & BOARD_LOW_WRITES)) hw_cart_cpu_write(addr, value);
     if (addr < 0x2000) {
         uint32_t i = addr & 0x7FFu;
         if (hw_code_watch[i] && hw.ram[i] != value) hw_code_write(i, value);
@@ -372,7 +372,7 @@ uint8_t hw_read_rom(uint16_t addr, uint8_t value) {
 
 void hw_write(uint16_t addr, uint8_t value) {
     if (hw_isolated && addr >= 0x2000) {
-        bool outside = hw_cart.mapper == 20 ? (addr < 0x6000 || addr >= 0xE000) : (addr < 0x6000 || addr >= 0x8000);
+        bool outside = hw_cart_is_disk_system() ? (addr < 0x6000 || addr >= 0xE000) : (addr < 0x6000 || addr >= 0x8000);
         if (outside) hw_isolated_io_writes++;
     }
     hw_bus_write(addr, value);

@@ -16,48 +16,6 @@ namespace {
 bool s_palette_built = false;
 uint32_t s_frame_argb[256 * 240];
 
-// One part of a battery slot: a span of the cartridge's memories.
-struct Part {
-    uint8_t* data;
-    size_t size;
-};
-
-// The parts of a slot, in order; returns how many.
-int slot_parts(int slot, Part out[3]) {
-    ZizCart& c = hw_cart;
-    const ZizCartHeader& h = c.header;
-    const uint16_t m = c.mapper;
-    if (m == 157) {
-        if (slot == 0) {
-            out[0] = {c.eeprom[1].data, c.eeprom[1].size};
-            return 1;
-        }
-        if (slot == 1) {
-            out[0] = {c.eeprom[0].data, c.eeprom[0].size};
-            return 1;
-        }
-        return 0;
-    }
-    if (slot != 0) return 0;
-    if (m == 16 || m == 159) {
-        out[0] = {c.eeprom[0].data, c.eeprom[0].size};
-        return 1;
-    }
-    int n = 0;
-    const size_t prg_nv = h.prg_nvram_size <= sizeof c.wram - h.prg_ram_size ? h.prg_nvram_size : 0;
-    out[n++] = {c.wram + h.prg_ram_size, prg_nv};
-    size_t chr_nv = 0;
-    uint8_t* chr_nv_ptr = nullptr;
-    if (c.chr_data && h.chr_nvram_size) {
-        chr_nv_ptr = c.chr_data + c.chr_ram_off + h.chr_ram_size;
-        chr_nv = h.chr_nvram_size;
-    }
-    out[n++] = {chr_nv_ptr, chr_nv};
-    if (m == 19 && (h.battery || h.submapper == 1)) out[n++] = {c.exram, 128};
-    if (m == 5 && (h.battery || h.prg_nvram_size)) out[n++] = {c.exram, sizeof c.exram};
-    return n;
-}
-
 }  // namespace
 
 void ziz_power_on(int align) {
@@ -88,16 +46,16 @@ void ziz_power_on(int align) {
 }
 
 size_t ziz_nvram_size(int slot) {
-    Part parts[3];
+    ZizCartPart parts[3];
     size_t total = 0;
-    for (int i = 0, n = slot_parts(slot, parts); i < n; ++i) total += parts[i].size;
+    for (int i = 0, n = hw_cart_save_slot(slot, parts); i < n; ++i) total += parts[i].size;
     return total;
 }
 
 bool ziz_nvram_export(int slot, uint8_t* dst, size_t size) {
     if (size != ziz_nvram_size(slot) || (!dst && size)) return false;
-    Part parts[3];
-    for (int i = 0, n = slot_parts(slot, parts); i < n; ++i) {
+    ZizCartPart parts[3];
+    for (int i = 0, n = hw_cart_save_slot(slot, parts); i < n; ++i) {
         if (parts[i].size) std::memcpy(dst, parts[i].data, parts[i].size);
         dst += parts[i].size;
     }
@@ -106,8 +64,8 @@ bool ziz_nvram_export(int slot, uint8_t* dst, size_t size) {
 
 bool ziz_nvram_import(int slot, const uint8_t* src, size_t size) {
     if (size != ziz_nvram_size(slot) || (!src && size)) return false;
-    Part parts[3];
-    for (int i = 0, n = slot_parts(slot, parts); i < n; ++i) {
+    ZizCartPart parts[3];
+    for (int i = 0, n = hw_cart_save_slot(slot, parts); i < n; ++i) {
         if (parts[i].size) std::memcpy(parts[i].data, src, parts[i].size);
         src += parts[i].size;
     }
@@ -168,7 +126,7 @@ bool ziz_debug_peek(uint16_t addr, uint8_t* out) {
         return true;
     }
     if (addr >= 0x6000 && hw_cart.wram_present && hw_cart.wram_size) {
-        if (hw_cart.mapper == 20) {
+        if (hw_cart_is_disk_system()) {
             *out = hw_cart.wram[addr - 0x6000];
         } else {
             *out = hw_cart.wram[((addr & 0x1FFFu) + hw_cart.wram_off) % hw_cart.wram_size];

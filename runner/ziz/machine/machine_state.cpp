@@ -39,11 +39,7 @@ Regions regions() {
 
 // The exram bytes a board keeps beside its registers: all of it on the MMC5,
 // the sound RAM on the Namco 163.
-size_t exram_length() {
-    if (hw_cart.mapper == 5) return 1024;
-    if (hw_cart.mapper == 19) return 128;
-    return 0;
-}
+size_t exram_length() { return hw_cart_exram_state(); }
 
 }  // namespace
 

@@ -154,12 +154,7 @@ inline void ppu_bg_shift() {
 // Rendering (ppu_render.cpp).
 // CIRAM page (0 or $400) of a nametable address.
 inline uint16_t ppu_nt_page(uint16_t vbus) {
-    switch (hw_cart.mapper) {
-        case 19: case 24: case 26: case 95: case 118: case 158: case 207:
-            return hw_cart_nt_a10(vbus);
-        default:
-            break;
-    }
+    if (hw_board.caps & BOARD_NT_PAGE) return hw_cart_nt_a10(vbus);
     if (hw_cart.header.four_screen) return vbus & 0x0C00;
     switch (hw_cart.mirroring) {
         case 0: return (vbus >> 1) & 0x400;

@@ -1217,16 +1217,9 @@ template <int kFirst, int kLast>
 // board-supplied nametables or fetch latches, and a watch that only counts.
 bool fixed_read_pages(const uint8_t** page, bool watched) {
     const ZizCart& k = hw_cart;
-    // (MMC2/MMC4 fetch latches never reach here: they run no groups.)
-    if (k.mapper == 5 || hw_cart_nt_reads_routed()) return false;
-    if (watched) {
-        switch (k.mapper) {
-            case 4: case 48: case 64: case 118: case 119: case 158:
-                break;
-            default:
-                return false;
-        }
-    }
+    // (Boards with fetch latches never reach here: they run no groups.)
+    if (hw_board.caps & (BOARD_NT_ROUTED | BOARD_PATTERN_READS | BOARD_FETCH_LATCHES)) return false;
+    if (watched && !(hw_board.caps & BOARD_WATCH_COUNTS_ONLY)) return false;
     if (!k.chr_data) return false;
     for (int i = 0; i < 8; ++i) {
         const uint32_t off = k.chr_off[i];
@@ -1268,7 +1261,7 @@ bool fixed_read_pages(const uint8_t** page, bool watched) {
     // Groups leave out the per-dot decay and /RD calls, and run the address
     // watch after the sprite side and pixels: only where that changes nothing.
     c.edges_only = hw_cart_watch_a12_edges_only();
-    c.groups = line < 240 && !c.decay_per_dot && hw_cart.mapper != 9 && hw_cart.mapper != 10 &&
+    c.groups = line < 240 && !c.decay_per_dot && !(hw_board.caps & BOARD_FETCH_LATCHES) &&
                (!clock || c.edges_only);
     c.fixed_reads = c.groups && fixed_read_pages(c.page, clock != nullptr);
     c.pairs = background_pairs(p.palette);

@@ -389,7 +389,7 @@ void ziz_ramview_power_on() {
     s_frame_validated = 0;
     s_frame_entries = 0;
     ziz_ram_code_dirty = 0;
-    s_prg_ram = hw_cart.mapper == 20;
+    s_prg_ram = hw_cart_is_disk_system();
     s_usable = 0;
     std::memset(hw_code_watch, 0, sizeof hw_code_watch);
     hw_code_write = on_code_write;

@@ -7,7 +7,6 @@
 #include "machine/machine.h"
 #include "ppu/palette.h"
 #include "ppu/ppu.h"
-#include "runtime/render_board.h"
 #include "runtime/video.h"
 
 namespace {
@@ -122,35 +121,13 @@ const uint8_t* ziz_render_oam() { return ppu.oam; }
 uint8_t ziz_render_chr(uint16_t address) {
     const ZizCart& c = hw_cart;
     if (!c.chr_data) return 0;
-    uint32_t index;
-    if (c.mapper == 5) {
-        index = ziz_render_mmc5_chr_index(address & 0x1FFF);
-    } else {
-        index = c.chr_off[(address >> 10) & 7] | (address & 0x3FFu);
-    }
+    uint32_t index = hw_cart_chr_index(address & 0x1FFF);
     if (c.chr_is_ram && c.chr_len) index %= c.chr_len;
     return index < c.chr_len ? c.chr_data[index] : 0;
 }
 
 uint8_t ziz_render_nametable(uint16_t address) {
-    uint32_t page;
-    switch (hw_cart.mapper) {
-        case 19: case 24: case 26: case 95: case 118: case 158: case 207:
-            page = hw_cart_nt_a10(static_cast<uint16_t>((address & 0xFFF) | 0x2000));
-            break;
-        default:
-            if (hw_cart.header.four_screen) {
-                page = address & 0xC00;
-            } else {
-                switch (hw_cart.mirroring) {
-                    case 0: page = (address >> 1) & 0x400; break;
-                    case 1: page = address & 0x400; break;
-                    case 3: page = 0x400; break;
-                    default: page = 0; break;
-                }
-            }
-            break;
-    }
+    const uint32_t page = hw_cart_nt_a10(static_cast<uint16_t>((address & 0xFFF) | 0x2000));
     return ppu.ciram[(page | (address & 0x3FFu)) & (sizeof ppu.ciram - 1)];
 }
 

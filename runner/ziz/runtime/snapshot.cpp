@@ -31,7 +31,7 @@ void ziz_machine_parts_set(const ZizMachineParts* parts) { s_parts = parts ? *pa
 
 const ZizMachineParts& ziz_machine_parts() { return s_parts; }
 
-bool ziz_machine_is_fds() { return hw_cart.mapper == 20; }
+bool ziz_machine_is_fds() { return hw_cart_is_disk_system(); }
 
 size_t ziz_cart_ram_span() {
     if (ziz_machine_is_fds()) return 32768;

@@ -1,0 +1,267 @@
+// Rows of boards whose counters, PPU watches, nametable routing or state
+// values are built but whose registers are not. They are not in MAPPERS:
+// no image of them loads, and binding one by number (as the tests of those
+// parts do) drives the built parts through the framework. When a board is
+// built, its row moves to its family's file, complete, and into MAPPERS.
+#include "cart/cart_boards.h"
+#include "cart/hw_cart.h"
+
+namespace {
+
+// The boards whose save memory is a serial EEPROM have no RAM window.
+void eeprom_board_power_on() {
+    nrom_reset();
+    hw_cart.wram_present = hw_cart.wram_readable = hw_cart.wram_writable = 0;
+}
+
+// Mappers 23 and 25 with submapper 3 are VRC2 wirings, without the counter.
+void vrc2_or_vrc4_power_on() {
+    nrom_reset();
+    if (hw_cart.header.submapper == 3) hw_cart.cpu_clocked = 0;
+}
+
+// BA-JUMP2: the outer PRG bank follows the CHR register the PPU address
+// selects, so the mapping is steady only while all four agree.
+bool bandai153_prg_is_stable() {
+    const uint8_t* r = hw_cart.reg;
+    const uint8_t b0 = r[0] & 1;
+    if (b0 != (r[1] & 1) || b0 != (r[2] & 1)) return false;
+    return b0 == (r[3] & 1);
+}
+
+// LZ93D50 boards: the one EEPROM.
+int bandai_save_slot(int slot, ZizCartPart out[3]) {
+    if (slot != 0) return 0;
+    out[0] = {hw_cart.eeprom[0].data, hw_cart.eeprom[0].size};
+    return 1;
+}
+
+// Datach: the cartridge's EEPROM (the second record) first, then the
+// reader's own.
+int datach_save_slot(int slot, ZizCartPart out[3]) {
+    if (slot != 0 && slot != 1) return 0;
+    ZizEeprom& e = hw_cart.eeprom[1 - slot];
+    out[0] = {e.data, e.size};
+    return 1;
+}
+
+// Battery slot 0 with the board RAM kept in exram behind the usual parts.
+int exram_save_slot(int slot, ZizCartPart out[3], bool kept, size_t size) {
+    int n = cart_standard_save_slot(slot, out);
+    if (n && kept) out[n++] = {hw_cart.exram, size};
+    return n;
+}
+int namco163_save_slot(int slot, ZizCartPart out[3]) {
+    const ZizCartHeader& h = hw_cart.header;
+    return exram_save_slot(slot, out, h.battery || h.submapper == 1, 128);
+}
+// Mapper 185: the copy protection counts $2007 reads.
+void cnrom185_ppu_data_read() {
+    if (hw_cart.read_count != 255) ++hw_cart.read_count;
+}
+
+// The Oeka Kids watch only re-banks CHR.
+bool oeka_kids_may_run_late() { return true; }
+
+int mmc5_save_slot(int slot, ZizCartPart out[3]) {
+    const ZizCartHeader& h = hw_cart.header;
+    return exram_save_slot(slot, out, h.battery || h.prg_nvram_size, sizeof hw_cart.exram);
+}
+
+constexpr ZizBoard kMmc5{
+    .number = 5,
+    .name = "MMC5",
+    .ram_default = 1,
+    .caps = BOARD_LOW_WRITES,
+    .exram_state = 1024,
+    .save_slot = mmc5_save_slot,
+    .hash = cart_hash_mmc5,
+};
+
+constexpr ZizBoard kFme7{
+    .number = 69,
+    .name = "Sunsoft FME-7 / 5B",
+    .ram_default = 1,
+    .cpu_clock = fme7_cpu_clock,
+    .hash = cart_hash_fme7,
+    .dump = cart_dump_fme7,
+};
+
+constexpr ZizBoard kNamco163{
+    .number = 19,
+    .name = "Namco 163",
+    .caps = BOARD_FAMICOM_AUDIO,
+    .exram_state = 128,
+    .cpu_clock = namco163_cpu_clock,
+    .nt_a10 = namco163_nt_a10,
+    .nt_read = namco163_nt_read,
+    .nt_write = namco163_nt_write,
+    .save_slot = namco163_save_slot,
+    .hash = cart_hash_namco,
+};
+
+constexpr ZizBoard kJaleco{
+    .number = 18,
+    .name = "Jaleco SS88006",
+    .cpu_clock = jaleco_cpu_clock,
+    .hash = cart_hash_jaleco,
+};
+
+constexpr ZizBoard rambo_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
+    return {
+        .number = number,
+        .name = name,
+        .watch = ZizWatch::A12Counter,
+        .cpu_clock = rambo_cpu_clock,
+        .ppu_watch = rambo_a12_watch,
+        .nt_a10 = nt_a10,
+        .hash = cart_hash_rambo,
+    };
+}
+constexpr ZizBoard kRambo1 = rambo_row(64, "Tengen RAMBO-1");
+constexpr ZizBoard kTengen800037 = rambo_row(158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", rambo158_nt_a10);
+
+// Boards with a CPU-cycle counter in the VRC fields, hashed and dumped.
+constexpr ZizBoard vrc_fields_row(uint32_t number, const char* name, void (*cpu_clock)(), uint8_t ram_default = 0,
+                                  void (*power_on)() = nullptr) {
+    return {
+        .number = number,
+        .name = name,
+        .ram_default = ram_default,
+        .power_on = power_on,
+        .cpu_clock = cpu_clock,
+        .hash = cart_hash_vrc,
+        .dump = cart_dump_vrc,
+    };
+}
+constexpr ZizBoard kH3001 = vrc_fields_row(65, "Vabu H3001", h3001_cpu_clock);
+
+// The Taito X1 boards keep their RAM enable codes in the VRC fields: hashed,
+// not dumped.
+constexpr ZizBoard x1_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
+    return {.number = number, .name = name, .nt_a10 = nt_a10, .hash = cart_hash_vrc};
+}
+constexpr ZizBoard kX1005 = x1_row(80, "Taito X1-005");
+constexpr ZizBoard kX1005Mirroring = x1_row(207, "Taito X1-005 (CHR mirroring)", x1_207_nt_a10);
+constexpr ZizBoard kX1017 = x1_row(82, "Taito X1-017");
+constexpr ZizBoard kX1017Nes2 = x1_row(552, "Taito X1-017 (NES 2.0)");
+
+constexpr ZizBoard kTc0690{
+    .number = 48,
+    .name = "Taito TC0690",
+    .watch = ZizWatch::A12Counter,
+    .cpu_clock = tc0690_cpu_clock,
+    .ppu_watch = tc0690_a12_watch,
+};
+
+constexpr ZizBoard kNamco175{.number = 210, .name = "Namco 175 / 340", .hash = cart_hash_namco};
+
+constexpr ZizBoard kSunsoft4{
+    .number = 68,
+    .name = "Sunsoft-4",
+    .ram_default = 1,
+    .nt_read = sunsoft4_nt_read,
+    .nt_write = sunsoft4_nt_write,
+};
+
+constexpr ZizBoard kSunsoft3 = vrc_fields_row(67, "Sunsoft-3", sunsoft3_cpu_clock);
+
+constexpr ZizBoard kCnromProtected{
+    .number = 185,
+    .name = "CNROM + copy protection",
+    .ppu_data_read = cnrom185_ppu_data_read,
+};
+
+constexpr ZizBoard kDatach{
+    .number = 157,
+    .name = "Bandai Datach",
+    .watch = ZizWatch::EveryAddress,
+    .power_on = eeprom_board_power_on,
+    .cpu_clock = bandai_cpu_clock,
+    .ppu_watch = datach_watch,
+    .save_slot = datach_save_slot,
+    .hash = cart_hash_datach,
+    .dump = cart_dump_vrc,
+};
+
+constexpr ZizBoard kBaJump2{
+    .number = 153,
+    .name = "Bandai BA-JUMP2",
+    .watch = ZizWatch::EveryAddress,
+    .ram_default = 1,
+    .cpu_clock = bandai_cpu_clock,
+    .ppu_watch = bandai153_watch,
+    .prg_is_stable = bandai153_prg_is_stable,
+    .hash = cart_hash_bandai,
+    .dump = cart_dump_vrc,
+};
+
+// The LZ93D50 boards with one EEPROM.
+constexpr ZizBoard bandai_row(uint32_t number, const char* name) {
+    return {
+        .number = number,
+        .name = name,
+        .power_on = eeprom_board_power_on,
+        .cpu_clock = bandai_cpu_clock,
+        .save_slot = bandai_save_slot,
+        .hash = cart_hash_bandai,
+        .dump = cart_dump_vrc,
+    };
+}
+constexpr ZizBoard kBandaiFcg = bandai_row(16, "Bandai FCG / LZ93D50");
+constexpr ZizBoard kBandaiX24c01 = bandai_row(159, "Bandai LZ93D50 / X24C01");
+
+constexpr ZizBoard kVrc7{
+    .number = 85,
+    .name = "VRC7",
+    .ram_default = 1,
+    .caps = BOARD_FAMICOM_AUDIO,
+    .cpu_clock = vrc_cpu_clock,
+    .hash = cart_hash_vrc7,
+    .dump = cart_dump_vrc7,
+};
+
+constexpr ZizBoard vrc6_row(uint32_t number, const char* name) {
+    return {
+        .number = number,
+        .name = name,
+        .ram_default = 1,
+        .caps = BOARD_FAMICOM_AUDIO,
+        .cpu_clock = vrc_cpu_clock,
+        .nt_a10 = vrc6_nt_a10,
+        .nt_read = vrc6_nt_read,
+        .nt_write = vrc6_nt_write,
+        .hash = cart_hash_vrc6,
+        .dump = cart_dump_vrc6,
+    };
+}
+constexpr ZizBoard kVrc6a = vrc6_row(24, "VRC6a");
+constexpr ZizBoard kVrc6b = vrc6_row(26, "VRC6b");
+
+constexpr ZizBoard kVrc4ac = vrc_fields_row(21, "VRC4a/c", vrc_cpu_clock, 1);
+constexpr ZizBoard kVrc2a = vrc_fields_row(22, "VRC2a", nullptr);
+constexpr ZizBoard kVrc2bVrc4ef = vrc_fields_row(23, "VRC2b / VRC4e/f", vrc_cpu_clock, 1, vrc2_or_vrc4_power_on);
+constexpr ZizBoard kVrc2cVrc4bd = vrc_fields_row(25, "VRC2c / VRC4b/d", vrc_cpu_clock, 1, vrc2_or_vrc4_power_on);
+constexpr ZizBoard kVrc3 = vrc_fields_row(73, "VRC3", vrc3_cpu_clock, 1);
+constexpr ZizBoard kNtdec2722 = vrc_fields_row(40, "NTDEC 2722", ntdec_cpu_clock);
+
+constexpr ZizBoard kOekaKids{
+    .number = 96,
+    .name = "Bandai Oeka Kids",
+    .watch = ZizWatch::EveryAddress,
+    .ppu_watch = oeka_kids_watch,
+    .a12_may_run_late = oeka_kids_may_run_late,
+    .hash = cart_hash_pattern_latch,
+};
+
+}  // namespace
+
+// In the order of the full table.
+const ZizBoard* const BOARDS_PARTIAL[] = {
+    &kMmc5,     &kFme7,     &kNamco163, &kJaleco,     &kRambo1,     &kTengen800037, &kH3001,
+    &kX1005,    &kX1005Mirroring, &kX1017, &kX1017Nes2, &kTc0690, &kNamco175,     &kSunsoft4,
+    &kSunsoft3, &kCnromProtected, &kDatach, &kBaJump2, &kBandaiFcg, &kBandaiX24c01, &kVrc7,
+    &kVrc6a,    &kVrc6b,    &kVrc4ac,   &kVrc2a,      &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,
+    &kNtdec2722, &kOekaKids,
+};
+const size_t BOARDS_PARTIAL_COUNT = sizeof(BOARDS_PARTIAL) / sizeof(BOARDS_PARTIAL[0]);
