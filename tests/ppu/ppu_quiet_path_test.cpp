@@ -1,7 +1,7 @@
 // The quiet dot paths and the APU's idle steps must leave every observable
 // field and buffer exactly as the full machine does: the same programs run
 // with and without them and the machine state is compared every frame, at
-// all four alignments.
+// all four alignments, for every board of the table too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,7 +193,9 @@ enum class Mode { Full, Quiet, Deferred };
 // Runs `frames` frames from power-on; `press` holds Start on controller 1
 // for frames 40-44 (AccuracyCoin's run-all). Deferred also lets the PPU
 // steps be owed, as the frame runner does.
-Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mode, bool press) {
+// `prepare` runs after power-on (the same in every mode).
+Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mode, bool press,
+              void (*prepare)() = nullptr) {
     Run r;
     const bool quiet = mode != Mode::Full;
     ppu_set_quiet_paths(quiet);
@@ -204,6 +206,7 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
         ADD_FAILURE() << "image refused";
         return r;
     }
+    if (prepare) prepare();
     hw_frame_done = 0;
     const uint64_t light_before = cpu_interp_light_cycles;
     for (int f = 0; f < frames; ++f) {
@@ -232,14 +235,15 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
     return r;
 }
 
-void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool press, const std::string& what) {
-    const Run full = run_image(image, align, frames, Mode::Full, press);
+void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool press, const std::string& what,
+                 void (*prepare)() = nullptr) {
+    const Run full = run_image(image, align, frames, Mode::Full, press, prepare);
     ASSERT_EQ(full.frames.size(), static_cast<size_t>(frames)) << what;
     EXPECT_EQ(full.quiet_steps, 0u) << what;
     EXPECT_EQ(full.deferred_steps, 0u) << what;
     EXPECT_EQ(full.light_cycles, 0u) << what;
     for (const Mode mode : {Mode::Quiet, Mode::Deferred}) {
-        const Run fast = run_image(image, align, frames, mode, press);
+        const Run fast = run_image(image, align, frames, mode, press, prepare);
         const std::string how = what + (mode == Mode::Quiet ? " (quiet)" : " (deferred)");
         ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << how;
         // The run really took its paths.
@@ -429,6 +433,106 @@ TEST(QuietPathLayouts, EveryNametableLayoutMatchesFullPath) {
         for (const int align : {0, 3}) expect_same(image, align, 60, false, l.name);
     }
 }
+
+// Every board of the table, each with a small image of its own: the
+// rendering program, with its NMI handler and its main loop each first
+// writing a changing value to a list of board register addresses and to
+// the cartridge RAM window (and reading each back), so banks, mirroring,
+// RAM enables and counters change before and in the middle of frames. All
+// 4 KB of PRG are alike (program at $x000, vectors at $xFFA), so whatever a
+// write maps, the program stays where it runs.
+std::vector<uint8_t> board_program() {
+    std::vector<uint8_t> unit(4096, 0xEA);
+    std::copy(kProgram.begin(), kProgram.end(), unit.begin());
+    // The main loop goes round through `main2`.
+    const uint8_t jmp_main[] = {0x4C, 0x74, 0x80};
+    auto at = std::search(unit.begin(), unit.begin() + static_cast<long>(kProgram.size()), std::begin(jmp_main),
+                          std::end(jmp_main));
+    at[1] = 0x80;
+    at[2] = 0x83;
+    const std::vector<uint8_t> nmi2 = {
+        0x48, 0x8A, 0x48, 0x98, 0x48,  // $8300 nmi2: PHA; TXA; PHA; TYA; PHA
+        0xA2, 0x00,                    // LDX #0 (the first list)
+        0x20, 0x40, 0x83,              // JSR stir
+        0x68, 0xA8, 0x68, 0xAA, 0x68,  // PLA; TAY; PLA; TAX; PLA
+        0x4C, 0xC2, 0x80,              // JMP nmi
+    };
+    const std::vector<uint8_t> stir = {
+        0xE6, 0x12,        // $8340 stir: INC $12
+        0xA5, 0x12,        // LDA $12
+        0x0A,              // ASL
+        0x45, 0x10,        // EOR $10
+        0x85, 0x13,        // STA $13 (the value)
+        0xBD, 0x00, 0x84,  // $8349 next: LDA list,X
+        0x85, 0x20,        // STA $20
+        0xBD, 0x01, 0x84,  // LDA list+1,X
+        0xF0, 0x14,        // BEQ done
+        0x85, 0x21,        // STA $21
+        0xA5, 0x13,        // LDA $13
+        0xA0, 0x00,        // LDY #0
+        0x91, 0x20,        // STA ($20),Y
+        0xB1, 0x20,        // LDA ($20),Y
+        0x45, 0x13,        // EOR $13
+        0x69, 0x35,        // ADC #$35
+        0x85, 0x13,        // STA $13
+        0xE8, 0xE8,        // INX; INX
+        0xD0, 0xE2,        // BNE next
+        0x60,              // $8367 done: RTS
+    };
+    const std::vector<uint8_t> main2 = {
+        0xA2, 0x22,        // $8380 main2: LDX #34 (the second list)
+        0x20, 0x40, 0x83,  // JSR stir
+        0x4C, 0x74, 0x80,  // JMP main
+    };
+    // Two lists of addresses, each ending in 0: before the frame (ending
+    // with an MMC3 IRQ enable) and in its middle (ending with the disable).
+    const uint16_t lists[] = {0x8000, 0x8001, 0x8000, 0x8001, 0xA000, 0xA001, 0xC000, 0xC001, 0x9000, 0xB000,
+                              0xD000, 0xF000, 0x6000, 0x7FFE, 0x6ABC, 0xE001, 0,      0x8000, 0x8001, 0xA000,
+                              0xC000, 0xB000, 0xD000, 0xF000, 0x9000, 0x6000, 0x7FFF, 0x7FFD, 0x6DEF, 0xE000, 0};
+    std::copy(nmi2.begin(), nmi2.end(), unit.begin() + 0x300);
+    std::copy(stir.begin(), stir.end(), unit.begin() + 0x340);
+    std::copy(main2.begin(), main2.end(), unit.begin() + 0x380);
+    unit[0x3F0] = 0x40;  // irq: RTI
+    for (size_t i = 0; i < std::size(lists); ++i) {
+        unit[0x400 + 2 * i] = static_cast<uint8_t>(lists[i]);
+        unit[0x401 + 2 * i] = static_cast<uint8_t>(lists[i] >> 8);
+    }
+    const uint16_t vectors[] = {0x8300, 0x8000, 0x83F0};  // NMI, reset, IRQ
+    for (int i = 0; i < 3; ++i) {
+        unit[0xFFA + 2 * i] = static_cast<uint8_t>(vectors[i]);
+        unit[0xFFB + 2 * i] = static_cast<uint8_t>(vectors[i] >> 8);
+    }
+    return unit;
+}
+
+// CHR RAM gets the pattern a CHR ROM would hold, so tiles show.
+void fill_chr_ram() {
+    if (!hw_cart.chr_is_ram || !hw_cart.chr_data) return;
+    for (uint32_t i = 0; i < hw_cart.chr_len; ++i) hw_cart.chr_data[i] = ziztest::board_chr_byte(i);
+}
+
+class QuietPathBoard : public testing::TestWithParam<std::tuple<size_t, int>> {};
+
+TEST_P(QuietPathBoard, MatchesFullPath) {
+    const auto& [index, align] = GetParam();
+    const ZizBoard& row = *MAPPERS[index];
+    const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
+    ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
+    constexpr int kFrames = 30;
+    expect_same(image, align, kFrames, false, row.name, fill_chr_ram);
+    // Register writes ran before most frames and in the middle of some.
+    EXPECT_GT(ziz_cpu_ram()[0x12], kFrames) << "register write rounds";
+    EXPECT_GT(ziz_cpu_ram()[0x11], 5) << "sprite-0 hits (the main loop ran)";
+}
+
+std::string board_case_name(const testing::TestParamInfo<std::tuple<size_t, int>>& info) {
+    return "mapper" + std::to_string(MAPPERS[std::get<0>(info.param)]->number) + "_align" +
+           std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuietPathBoard,
+                         testing::Combine(testing::Range<size_t>(0, MAPPERS_COUNT), testing::Values(0, 1, 2, 3)),
+                         board_case_name);
 
 struct PublicRom {
     const char* path;
