@@ -10,7 +10,10 @@
 // --------------
 // 1. In the family's boards_<family>.cpp, write the handlers and one
 //    `const ZizBoard` row (designated initialisers, in field order; leave
-//    out what the board does not have). Declare the row in cart_boards.h.
+//    out what the board does not have; variants of one chip share a
+//    constexpr function that builds their rows). Declare the row in
+//    cart_boards.h. A board with a row in boards_partial.cpp (its counter,
+//    routing or state values already built) takes that row along.
 // 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)

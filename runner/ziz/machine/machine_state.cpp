@@ -37,8 +37,8 @@ Regions regions() {
     return r;
 }
 
-// The exram bytes a board keeps beside its registers: all of it on the MMC5,
-// the sound RAM on the Namco 163.
+// The exram bytes a board keeps beside its registers (its row says how
+// many: all of it on the MMC5, the sound RAM on the Namco 163).
 size_t exram_length() { return hw_cart_exram_state(); }
 
 }  // namespace

@@ -1214,7 +1214,8 @@ template <int kFirst, int kLast>
 
 // The 1 KB pages the span's pattern and nametable fetches read, where the
 // board maps them plainly and nothing in the span can change that: no
-// board-supplied nametables or fetch latches, and a watch that only counts.
+// board-supplied nametables or pattern bytes, no fetch latches, and a watch
+// that only counts.
 bool fixed_read_pages(const uint8_t** page, bool watched) {
     const ZizCart& k = hw_cart;
     // (Boards with fetch latches never reach here: they run no groups.)
