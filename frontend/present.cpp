@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/png_writer.h"
+#include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
 #include "runtime/host_display.h"
 #include "runtime/render.h"
@@ -211,9 +212,10 @@ void present(uint64_t iteration) {
             SDL_RenderSetLogicalSize(s_ren, s_tex_w, s_tex_h);
             SDL_RenderSetIntegerScale(s_ren, s_set.integer_scale ? SDL_TRUE : SDL_FALSE);
         }
+        // The in-game menu draws here, over the picture; a pending TCP
+        // screenshot of the window is read back after it.
+        ziz_ui_render();
     }
-    // The in-game menu draws here, over the picture; a pending TCP
-    // screenshot of the window is read back after it.
     if (s_present_out && s_present_every >= 1 && iteration % static_cast<uint64_t>(s_present_every) == 0)
         write_present_out();
     SDL_RenderPresent(s_ren);

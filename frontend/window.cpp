@@ -17,6 +17,7 @@
 #include "files/png_writer.h"
 #include "frontend/sdl_frontend.h"
 #include "frontend/ui_host.h"
+#include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
 #include "machine/machine.h"
 #include "runtime/host_display.h"
@@ -29,6 +30,9 @@ namespace zizwin {
 SDL_Window* s_win = nullptr;
 SDL_Renderer* s_ren = nullptr;
 uint32_t s_frames_done = 0;
+bool s_toast_up = false;
+char s_toast_title[64] = "";
+char s_toast_body[256] = "";
 
 uint64_t now_ms() { return SDL_GetTicks64(); }
 
@@ -40,6 +44,7 @@ constexpr int kAudioChunk = 4096;
 constexpr int kMaxWindowScale = 8;
 
 bool s_running = false;
+bool s_have_menu = false;
 SDL_AudioDeviceID s_audio = 0;
 int s_audio_rate = 0;
 
@@ -137,7 +142,90 @@ void set_icon() {
     }
 }
 
+// Whether a key or controller button is the menu shortcut's own.
+bool menu_key(SDL_Scancode key) { return s_set.bindings.shortcut[ZIZ_SHORTCUT_MENU].key == key; }
+bool menu_button(int button) { return s_set.bindings.shortcut[ZIZ_SHORTCUT_MENU].pad == ziz_pad_button_code(button); }
+
+// The menu's navigation code of a key or controller button, or -1.
+int nav_code_of_key(SDL_Scancode key) {
+    switch (key) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_SPACE:
+        case SDL_SCANCODE_KP_ENTER: return PLINTH_NAV_ACCEPT;
+        case SDL_SCANCODE_BACKSPACE: return PLINTH_NAV_BACK;
+        case SDL_SCANCODE_ESCAPE: return menu_key(key) ? -1 : int{PLINTH_NAV_BACK};
+        case SDL_SCANCODE_UP: return PLINTH_NAV_UP;
+        case SDL_SCANCODE_DOWN: return PLINTH_NAV_DOWN;
+        case SDL_SCANCODE_LEFT: return PLINTH_NAV_LEFT;
+        case SDL_SCANCODE_RIGHT: return PLINTH_NAV_RIGHT;
+        default: return -1;
+    }
+}
+
+int nav_code_of_button(int button) {
+    if (menu_button(button)) return -1;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return PLINTH_NAV_ACCEPT;
+        case SDL_CONTROLLER_BUTTON_B: return PLINTH_NAV_BACK;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PLINTH_NAV_UP;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PLINTH_NAV_DOWN;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PLINTH_NAV_LEFT;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PLINTH_NAV_RIGHT;
+        default: return -1;
+    }
+}
+
 }  // namespace
+
+void drain_events(bool menu_open) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (s_have_menu) ziz_ui_process_event(&ev);
+        switch (ev.type) {
+            case SDL_QUIT: s_running = false; break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) report_output_size();
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED: open_pads(); break;
+            case SDL_KEYDOWN:
+                if (menu_open) {
+                    const int code = nav_code_of_key(ev.key.keysym.scancode);
+                    if (code >= 0) ziz_ui_nav(static_cast<uint32_t>(code), ev.key.repeat != 0);
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (menu_open) {
+                    const int code = nav_code_of_button(ev.cbutton.button);
+                    if (code >= 0) ziz_ui_nav(static_cast<uint32_t>(code), false);
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+void show_toast(uint64_t now) {
+    const char* title = nullptr;
+    const char* body = nullptr;
+    s_toast_up = note_showing(now, &title, &body);
+    if (s_toast_up) {
+        std::snprintf(s_toast_title, sizeof s_toast_title, "%s", title);
+        std::snprintf(s_toast_body, sizeof s_toast_body, "%s", body);
+    }
+    if (s_have_menu) ziz_ui_set_toast(s_toast_up ? title : nullptr, s_toast_up ? body : nullptr);
+}
+
+bool start_menu() {
+    const ZizUiHost host = ui_host();
+    s_have_menu = ziz_ui_init(s_win, s_ren, &host);
+    return s_have_menu;
+}
+
+void stop_menu() {
+    if (s_have_menu) ziz_ui_shutdown();
+    s_have_menu = false;
+}
 
 ZizUiHost ui_host() {
     return ZizUiHost{&s_set,
@@ -184,6 +272,7 @@ int ziz_sdl_main(const char* title, int scale) {
     apply_settings();
     ziz_video_window_ready();
     report_output_size();
+    start_menu();
 
     open_audio();
     load_vpad_script();
@@ -206,20 +295,7 @@ int ziz_sdl_main(const char* title, int scale) {
     do {
         vpad_apply_due();
 
-        // Until the in-game menu is built in, it is never open.
-        const bool menu_open = false;
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            switch (ev.type) {
-                case SDL_QUIT: s_running = false; break;
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) report_output_size();
-                    break;
-                case SDL_CONTROLLERDEVICEADDED:
-                case SDL_CONTROLLERDEVICEREMOVED: open_pads(); break;
-                default: break;
-            }
-        }
+        drain_events(s_have_menu && ziz_ui_menu_open());
 
         int key_count = 0;
         const Uint8* state = SDL_GetKeyboardState(&key_count);
@@ -232,15 +308,24 @@ int ziz_sdl_main(const char* title, int scale) {
         ziz_input_eval(&s_set.bindings, &input, &in);
 
         auto pressed_now = [&](int i) { return in.shortcut[i] && !held_before[i]; };
+        const uint64_t now_msec = now_ms();
+        if (pressed_now(ZIZ_SHORTCUT_MENU) && s_have_menu) {
+            ziz_ui_toggle_menu();
+            std::printf("[ziz ui] f=%ld menu %s\n", static_cast<long>(s_frames_done),
+                        ziz_ui_menu_open() ? "open" : "closed");
+            std::fflush(stdout);
+        }
         if (pressed_now(ZIZ_SHORTCUT_FULLSCREEN)) {
             s_set.fullscreen = s_set.fullscreen == 0 ? 1 : 0;
             apply_settings();
             save_settings();
         }
-        if (pressed_now(ZIZ_SHORTCUT_SAVE_STATE) && !menu_open) save_state_slot();
-        if (pressed_now(ZIZ_SHORTCUT_LOAD_STATE) && !menu_open) load_state_slot();
+        if (pressed_now(ZIZ_SHORTCUT_SAVE_STATE) && !(s_have_menu && ziz_ui_menu_open())) save_state_slot();
+        if (pressed_now(ZIZ_SHORTCUT_LOAD_STATE) && !(s_have_menu && ziz_ui_menu_open())) load_state_slot();
         if (pressed_now(ZIZ_SHORTCUT_SCREENSHOT)) take_screenshot(&shot_counter);
         std::memcpy(held_before, in.shortcut, sizeof held_before);
+        const bool menu_open = s_have_menu && ziz_ui_menu_open();
+        show_toast(now_msec);
 
         const bool focus_pause =
             s_pause_unfocused && !s_hidden && !(SDL_GetWindowFlags(s_win) & SDL_WINDOW_INPUT_FOCUS);
@@ -304,6 +389,7 @@ int ziz_sdl_main(const char* title, int scale) {
 
     save_settings();
     s_rewind.empty();
+    stop_menu();
     if (s_audio) SDL_CloseAudioDevice(s_audio);
     s_audio = 0;
     close_pads();

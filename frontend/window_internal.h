@@ -46,6 +46,17 @@ extern uint32_t s_frames_done;
 uint64_t now_ms();
 // The record the in-game menu gets: settings, extras and the window's services.
 ZizUiHost ui_host();
+// The in-game menu on the window (false when it cannot be made), and its end.
+bool start_menu();
+void stop_menu();
+// Polls every waiting SDL event: to the menu first, then the window's own
+// handling and, while menu_open, the menu's navigation keys and buttons.
+void drain_events(bool menu_open);
+// The toast over the picture this iteration: the state note while it lasts.
+extern bool s_toast_up;
+extern char s_toast_title[64];
+extern char s_toast_body[256];
+void show_toast(uint64_t now);
 
 // Presentation (present.cpp).
 // The picture to show: the game's own, else the runtime's.

@@ -1,0 +1,474 @@
+// The in-game menu's rows and values: the frontend's own rows (keys
+// "ziz."), the launcher switch, the game's rows and any mod rows, put
+// behind the standard catalogue; every menu callback answered by key.
+#include "frontend/ui_menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/bindings.h"
+#include "launcher/launcher_mods.h"
+
+namespace {
+
+constexpr int kMaxItems = 128;
+constexpr int kMaxModRows = 48;
+constexpr int kMaxModChoices = 16;
+
+const char* const kLauncherChoices[] = {"Disabled", "Enabled"};
+constexpr const char* kShortcutHelp = "Change bindings in the launcher's Controls page.";
+
+struct ModRow {
+    char key[24];
+    char label[160];
+    char description[512];
+    char package_id[96];
+    char feature_id[96];
+    char option_key[96];
+    int32_t kind;  // -1 feature switch, else the option's kind
+    char choice_value[kMaxModChoices][128];
+    char choice_label[kMaxModChoices][128];
+    const char* choice_ptr[kMaxModChoices];
+    int32_t choice_count;
+};
+
+ZizUiHost s_host{};
+PlinthRuntimeUiItem s_items[kMaxItems];
+int s_item_count = 0;
+PlinthRuntimeUi* s_ui = nullptr;
+
+char s_shortcut_label[ZIZ_SHORTCUT_COUNT][96];
+char s_shortcut_key[ZIZ_SHORTCUT_COUNT][24];
+ModRow s_mod[kMaxModRows];
+int s_mod_count = 0;
+
+bool starts_with(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+bool key_is(const PlinthRuntimeUiItem* row, const char* key) { return row->key && std::strcmp(row->key, key) == 0; }
+
+void add_row(const PlinthRuntimeUiItem& row) {
+    if (s_item_count < kMaxItems) s_items[s_item_count++] = row;
+}
+
+PlinthRuntimeUiItem action_row(const char* key, const char* section, const char* label, const char* description) {
+    return {key, section, label, description, PLINTH_UI_ACTION, 0, 0, 0, nullptr, 0, nullptr};
+}
+
+// A key the game answers: anything but the frontend's and the catalogue's.
+bool game_row(const char* key) {
+    return key && !starts_with(key, "ziz.") && !starts_with(key, "display.") && !starts_with(key, "graphics.") &&
+           !starts_with(key, "audio.") && !starts_with(key, "system.");
+}
+
+const PlinthRuntimeUiItemOps* game_ops() {
+    return s_host.extras ? s_host.extras->item_callbacks : nullptr;
+}
+
+void apply() {
+    if (s_host.apply_settings) s_host.apply_settings();
+}
+
+// --- Mod rows ---
+
+const PlinthLauncherCModCallbacks* mods() {
+    const PlinthLauncherCModCallbacks* m = s_host.mods;
+    return m && m->feature_count && m->get_feature && m->get_option ? m : nullptr;
+}
+
+// The mod row of a "ziz.mod.N" key, or null.
+ModRow* mod_row(const char* key) {
+    if (!starts_with(key, "ziz.mod.")) return nullptr;
+    char* end = nullptr;
+    const long n = std::strtol(key + 8, &end, 10);
+    if (end == key + 8 || *end || n < 0 || n >= s_mod_count) return nullptr;
+    return &s_mod[n];
+}
+
+bool find_feature(const ModRow& row, PlinthLauncherCModFeature* out) {
+    const PlinthLauncherCModCallbacks* m = mods();
+    if (!m) return false;
+    const int count = m->feature_count(m->ctx);
+    for (int i = 0; i < count; ++i) {
+        if (m->get_feature(m->ctx, i, out) && std::strcmp(out->package_id, row.package_id) == 0 &&
+            std::strcmp(out->feature_id, row.feature_id) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool find_option(const ModRow& row, PlinthLauncherCModOption* out) {
+    const PlinthLauncherCModCallbacks* m = mods();
+    if (!m) return false;
+    for (int j = 0; m->get_option(m->ctx, row.package_id, row.feature_id, j, out); ++j)
+        if (std::strcmp(out->key, row.option_key) == 0) return true;
+    return false;
+}
+
+ModRow* new_mod_row(const PlinthLauncherCModFeature& feature) {
+    ModRow& row = s_mod[s_mod_count];
+    row = ModRow{};
+    std::snprintf(row.key, sizeof row.key, "ziz.mod.%d", s_mod_count);
+    std::snprintf(row.package_id, sizeof row.package_id, "%s", feature.package_id);
+    std::snprintf(row.feature_id, sizeof row.feature_id, "%s", feature.feature_id);
+    ++s_mod_count;
+    return &row;
+}
+
+void add_mod_rows() {
+    s_mod_count = 0;
+    const PlinthLauncherCModCallbacks* m = mods();
+    if (!m) return;
+    const int features = m->feature_count(m->ctx);
+    for (int i = 0; i < features && s_mod_count < kMaxModRows; ++i) {
+        PlinthLauncherCModFeature feature{};
+        if (!m->get_feature(m->ctx, i, &feature)) continue;
+        if (feature.concealable && !feature.listed_when_concealable) continue;
+        ModRow* sw = new_mod_row(feature);
+        sw->kind = -1;
+        std::snprintf(sw->label, sizeof sw->label, "%s", feature.display_name);
+        std::snprintf(sw->description, sizeof sw->description, "%s", feature.description);
+        add_row({sw->key, "Mods", sw->label, sw->description, PLINTH_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr});
+
+        PlinthLauncherCModOption option{};
+        for (int j = 0; s_mod_count < kMaxModRows &&
+                        m->get_option(m->ctx, feature.package_id, feature.feature_id, j, &option);
+             ++j) {
+            if (option.kind < PLINTH_MOD_OPTION_BOOL || option.kind > PLINTH_MOD_OPTION_INT) continue;
+            ModRow* row = new_mod_row(feature);
+            row->kind = option.kind;
+            std::snprintf(row->option_key, sizeof row->option_key, "%s", option.key);
+            std::snprintf(row->label, sizeof row->label, "%s", option.label);
+            if (option.description[0])
+                std::snprintf(row->description, sizeof row->description, "%.159s: %.350s", feature.display_name,
+                              option.description);
+            else
+                std::snprintf(row->description, sizeof row->description, "%s", feature.display_name);
+            PlinthRuntimeUiItem item{row->key, "Mods", row->label, row->description, PLINTH_UI_TOGGLE, 0, 1, 1,
+                                     nullptr, 0, nullptr};
+            if (option.kind == PLINTH_MOD_OPTION_INT) {
+                item.kind = PLINTH_UI_INTEGER;
+                item.min = option.min;
+                item.max = option.max;
+                item.step = std::max(option.step, 1);
+            } else if (option.kind == PLINTH_MOD_OPTION_CHOICE) {
+                PlinthLauncherCModChoice choice{};
+                while (row->choice_count < kMaxModChoices && m->get_option_choice &&
+                       m->get_option_choice(m->ctx, feature.package_id, feature.feature_id, option.key,
+                                            row->choice_count, &choice)) {
+                    const int k = row->choice_count++;
+                    std::snprintf(row->choice_value[k], sizeof row->choice_value[k], "%s", choice.value);
+                    std::snprintf(row->choice_label[k], sizeof row->choice_label[k], "%s", choice.label);
+                    row->choice_ptr[k] = row->choice_label[k];
+                }
+                if (row->choice_count == 0) {
+                    --s_mod_count;  // an option without choices has no row
+                    continue;
+                }
+                item.kind = PLINTH_UI_CHOICE;
+                item.max = row->choice_count - 1;
+                item.choices = row->choice_ptr;
+                item.choice_count = static_cast<uint64_t>(row->choice_count);
+            }
+            add_row(item);
+        }
+    }
+}
+
+bool mod_get(const ModRow& row, int32_t* out) {
+    if (row.kind < 0) {
+        PlinthLauncherCModFeature feature{};
+        if (!find_feature(row, &feature)) return false;
+        *out = feature.enabled ? 1 : 0;
+        return true;
+    }
+    PlinthLauncherCModOption option{};
+    if (!find_option(row, &option)) return false;
+    if (row.kind == PLINTH_MOD_OPTION_BOOL) {
+        *out = std::strcmp(option.value, "1") == 0 || std::strcmp(option.value, "true") == 0;
+    } else if (row.kind == PLINTH_MOD_OPTION_CHOICE) {
+        *out = 0;
+        for (int k = 0; k < row.choice_count; ++k)
+            if (std::strcmp(row.choice_value[k], option.value) == 0) *out = k;
+    } else {
+        *out = static_cast<int32_t>(std::strtol(option.value, nullptr, 10));
+    }
+    return true;
+}
+
+bool mod_set(const ModRow& row, int32_t value) {
+    const PlinthLauncherCModCallbacks* m = mods();
+    if (!m) return false;
+    bool ok = false;
+    if (row.kind < 0) {
+        ok = m->set_feature_enabled && m->set_feature_enabled(m->ctx, row.package_id, row.feature_id, value != 0);
+    } else {
+        char text[128];
+        if (row.kind == PLINTH_MOD_OPTION_BOOL) {
+            std::snprintf(text, sizeof text, "%s", value ? "true" : "false");
+        } else if (row.kind == PLINTH_MOD_OPTION_CHOICE) {
+            if (value < 0 || value >= row.choice_count) return false;
+            std::snprintf(text, sizeof text, "%s", row.choice_value[value]);
+        } else {
+            std::snprintf(text, sizeof text, "%d", value);
+        }
+        ok = m->set_option && m->set_option(m->ctx, row.package_id, row.feature_id, row.option_key, text);
+    }
+    if (ok && m->apply && m->apply(m->ctx, s_host.image_path ? s_host.image_path : "")) {
+        if (s_host.mods_reapply) s_host.mods_reapply();
+        plinth_runtime_ui_set_status(s_ui, "Mod setting applied");
+        return true;
+    }
+    const char* error = m->last_error ? m->last_error(m->ctx) : nullptr;
+    plinth_runtime_ui_set_status(s_ui, error && error[0] ? error : "The mod setting was not applied");
+    return false;
+}
+
+bool mod_enabled(const ModRow& row) {
+    if (row.kind < 0) return true;
+    PlinthLauncherCModFeature feature{};
+    PlinthLauncherCModOption option{};
+    return find_feature(row, &feature) && feature.enabled && find_option(row, &option) && !option.inactive;
+}
+
+// --- Callbacks ---
+
+int32_t clamp_to(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
+
+bool get_value(const PlinthRuntimeUiItem* row, int32_t* out) {
+    ZizSettings* s = s_host.settings;
+    const char* key = row->key;
+    if (!s || !key) return false;
+    if (key_is(row, "display.fullscreen")) *out = s->fullscreen;
+    else if (key_is(row, "display.window_scale")) *out = s->window_scale;
+    else if (key_is(row, "graphics.integer_scale")) *out = s->integer_scale;
+    else if (key_is(row, "graphics.linear_filter")) *out = s->linear_filter;
+    else if (key_is(row, "audio.enabled")) *out = s->audio_enabled;
+    else if (key_is(row, "audio.volume")) *out = s->volume;
+    else if (key_is(row, "launcher.enabled")) *out = s->skip_launcher == 0 ? 1 : 0;
+    else if (key_is(row, "display.view_mode")) {
+        const ZizHostExtras* x = s_host.extras;
+        *out = x && x->get_mode ? x->get_mode(x->user) : s->view_mode;
+    } else if (starts_with(key, "ziz.mod.")) {
+        const ModRow* mod = mod_row(key);
+        return mod && mod_get(*mod, out);
+    } else if (game_row(key)) {
+        const PlinthRuntimeUiItemOps* ops = game_ops();
+        return ops && ops->get_value && ops->get_value(ops->ctx, row, out);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool set_value(const PlinthRuntimeUiItem* row, int32_t value) {
+    ZizSettings* s = s_host.settings;
+    const char* key = row->key;
+    if (!s || !key) return false;
+    if (key_is(row, "display.fullscreen")) s->fullscreen = clamp_to(value, 0, 2);
+    else if (key_is(row, "display.window_scale")) s->window_scale = clamp_to(value, 1, 8);
+    else if (key_is(row, "graphics.integer_scale")) s->integer_scale = value ? 1 : 0;
+    else if (key_is(row, "graphics.linear_filter")) s->linear_filter = value ? 1 : 0;
+    else if (key_is(row, "audio.enabled")) s->audio_enabled = value ? 1 : 0;
+    else if (key_is(row, "audio.volume")) s->volume = clamp_to(value, 0, 100);
+    else if (key_is(row, "launcher.enabled")) s->skip_launcher = value == 0 ? 1 : 0;
+    else if (key_is(row, "display.view_mode")) {
+        const ZizHostExtras* x = s_host.extras;
+        if (!x || !x->set_mode || !x->set_mode(x->user, value)) return false;
+        s->view_mode = value;
+    } else if (starts_with(key, "ziz.mod.")) {
+        const ModRow* mod = mod_row(key);
+        return mod && mod_set(*mod, value);
+    } else if (game_row(key)) {
+        const PlinthRuntimeUiItemOps* ops = game_ops();
+        return ops && ops->set_value && ops->set_value(ops->ctx, row, value);
+    } else {
+        return false;
+    }
+    apply();
+    return true;
+}
+
+int cb_get_value(void*, const PlinthRuntimeUiItem* row, int32_t* out) { return get_value(row, out) ? 1 : 0; }
+int cb_set_value(void*, const PlinthRuntimeUiItem* row, int32_t value) { return set_value(row, value) ? 1 : 0; }
+
+int cb_run_action(void*, const PlinthRuntimeUiItem* row) {
+    if (key_is(row, "ziz.controls")) {
+        ziz_ui_open_controls();
+        return 1;
+    }
+    if (key_is(row, "system.resume")) {
+        plinth_runtime_ui_close(s_ui);
+        return 1;
+    }
+    if (key_is(row, "system.save_state")) {
+        if (!s_host.save_state_slot) return 0;
+        const bool ok = s_host.save_state_slot();
+        plinth_runtime_ui_set_status(s_ui, ok ? "State saved" : "The state was not saved");
+        return ok;
+    }
+    if (key_is(row, "system.load_state")) {
+        if (!s_host.load_state_slot) return 0;
+        const bool ok = s_host.load_state_slot();
+        plinth_runtime_ui_set_status(s_ui, ok ? "State loaded" : "No state to load for this game");
+        if (ok) plinth_runtime_ui_close(s_ui);
+        return ok;
+    }
+    if (key_is(row, "ziz.quit")) {
+        if (s_host.request_quit) s_host.request_quit();
+        return 1;
+    }
+    if (game_row(row->key)) {
+        const PlinthRuntimeUiItemOps* ops = game_ops();
+        return ops && ops->run_action && ops->run_action(ops->ctx, row);
+    }
+    return 0;
+}
+
+int cb_is_enabled(void*, const PlinthRuntimeUiItem* row) {
+    const char* key = row->key;
+    if (!key) return 1;
+    if (starts_with(key, "ziz.shortcut.")) return 0;
+    if (key_is(row, "display.window_scale")) return s_host.settings && s_host.settings->fullscreen == 0;
+    if (starts_with(key, "ziz.mod.")) {
+        const ModRow* mod = mod_row(key);
+        if (mod) return mod_enabled(*mod);
+        return 1;
+    }
+    if (game_row(key)) {
+        const PlinthRuntimeUiItemOps* ops = game_ops();
+        return ops && ops->is_enabled ? ops->is_enabled(ops->ctx, row) : 1;
+    }
+    return 1;
+}
+
+void cb_save(void*) {
+    if (s_host.save_settings) s_host.save_settings();
+}
+
+void cb_visibility(void*, int open) {
+    if (open) ziz_ui_menu_refresh();
+}
+
+// The frontend's rows, in the order the menu shows them within their
+// sections.
+void build_rows() {
+    s_item_count = 0;
+    add_row({"launcher.enabled", "Display Options", "Launcher",
+             "Show the launcher when starting the game. Takes effect on the next launch.", PLINTH_UI_CHOICE, 0, 1, 1,
+             kLauncherChoices, 2, nullptr});
+    add_row(action_row("ziz.controls", "Controls", "Control Setup",
+                       "Configure keyboard and controller bindings. A: Ice pillars. B: Freeze/Push."));
+    // The disk shortcut's row belongs to the Disk System rows.
+    for (int i = s_host.is_fds ? 0 : 1; i < ZIZ_SHORTCUT_COUNT; ++i) {
+        std::snprintf(s_shortcut_key[i], sizeof s_shortcut_key[i], "ziz.shortcut.%d", i);
+        add_row(action_row(s_shortcut_key[i], "Controls", s_shortcut_label[i], kShortcutHelp));
+    }
+    const ZizHostExtras* x = s_host.extras;
+    if (x && x->items)
+        for (intptr_t i = 0; i < x->item_count; ++i) add_row(x->items[i]);
+    add_mod_rows();
+    add_row(action_row("ziz.quit", "System", "Quit", "Close the game (the disk save is written first)."));
+}
+
+}  // namespace
+
+PlinthRuntimeUi* ziz_ui_menu_create(const ZizUiHost* host) {
+    ziz_ui_menu_destroy();
+    s_host = host ? *host : ZizUiHost{};
+    build_rows();
+    ziz_ui_menu_refresh();
+
+    PlinthRuntimeUiStandardDesc d{};
+    d.base.title = s_host.title;
+    d.base.subtitle = s_host.is_fds ? "FAMICOM DISK SYSTEM" : "NES";
+    d.base.theme = "nes";
+    const ZizHostExtras* x = s_host.extras;
+    if (x && x->items && x->item_count > 0 && starts_with(x->items[0].key, "borvik.")) {
+        d.base.title = "Borvik Quarlen";
+        d.base.subtitle = "NES PLINTH";
+        d.base.theme = "borvik";
+    }
+    d.base.select_label = "Enter / A";
+    d.base.back_label = "Backspace / B";
+    d.base.get_value = cb_get_value;
+    d.base.set_value = cb_set_value;
+    d.base.run_action = cb_run_action;
+    d.base.is_enabled = cb_is_enabled;
+    d.base.save = cb_save;
+    d.base.visibility = cb_visibility;
+    d.features = s_host.save_state_slot && s_host.load_state_slot ? 0x7C33 : 0x1C33;
+    if (x && x->view_modes && x->set_mode && std::strcmp(d.base.theme, "borvik") != 0) {
+        d.features |= PLINTH_STD_VIEW_MODE;
+        d.view_modes = static_cast<uint32_t>(x->view_modes);
+    }
+    d.extra_items = s_items;
+    d.extra_count = static_cast<uint64_t>(s_item_count);
+    s_ui = plinth_runtime_ui_create_standard(&d);
+    return s_ui;
+}
+
+void ziz_ui_menu_destroy() {
+    plinth_runtime_ui_destroy(s_ui);
+    s_ui = nullptr;
+}
+
+void ziz_ui_menu_refresh() {
+    const ZizSettings* s = s_host.settings;
+    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i) {
+        const ZizBinding b = s ? s->bindings.shortcut[i] : ZizBinding{0, 0};
+        char hint[64] = "unbound";
+        if (b.key != 0 || b.pad != 0) ziz_binding_hint(b, hint, sizeof hint);
+        std::snprintf(s_shortcut_label[i], sizeof s_shortcut_label[i], "%s: %s", ziz_shortcut_label(i), hint);
+    }
+}
+
+PlinthRuntimeUi* ziz_ui_runtime() { return s_ui; }
+
+bool ziz_ui_menu_open() {
+    return ziz_ui_controls_is_open() || ziz_ui_achievements_is_open() || plinth_runtime_ui_is_open(s_ui);
+}
+
+void ziz_ui_toggle_menu() {
+    if (ziz_ui_controls_is_open()) {
+        ziz_ui_controls_nav(PLINTH_NAV_BACK);
+    } else if (ziz_ui_achievements_is_open()) {
+        ziz_ui_achievements_nav(PLINTH_NAV_BACK);
+    } else {
+        plinth_runtime_ui_handle_input(s_ui, PLINTH_NAV_TOGGLE, 1, 0);  // opens or closes
+    }
+}
+
+void ziz_ui_nav(uint32_t code, bool repeat) {
+    if (ziz_ui_controls_is_open()) ziz_ui_controls_nav(code);
+    else if (ziz_ui_achievements_is_open()) ziz_ui_achievements_nav(code);
+    else plinth_runtime_ui_handle_input(s_ui, code, 1, repeat ? 1 : 0);
+}
+
+void ziz_ui_set_toast(const char* title, const char* body) { plinth_runtime_ui_set_toast(s_ui, title, body); }
+
+bool ziz_ui_setting_get(const char* key, int32_t* out) {
+    if (!s_ui || !s_host.settings || !out) return false;
+    const PlinthRuntimeUiItem row{key, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0, nullptr};
+    return get_value(&row, out);
+}
+
+bool ziz_ui_setting_set(const char* key, int32_t value) {
+    if (!s_ui || !s_host.settings) return false;
+    const PlinthRuntimeUiItem row{key, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0, nullptr};
+    if (!set_value(&row, value)) return false;
+    if (s_host.save_settings) s_host.save_settings();
+    return true;
+}
+
+void ziz_ui_save_settings() {
+    if (s_ui && s_host.save_settings) s_host.save_settings();
+}
+
+void ziz_ui_quit() {
+    if (s_ui && s_host.request_quit) s_host.request_quit();
+}
+
+bool ziz_ui_load_save_state() { return s_ui && s_host.load_state_slot && s_host.load_state_slot(); }
