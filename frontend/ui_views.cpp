@@ -370,6 +370,7 @@ void play_unlock_sound() {
 void draw_card(float W, float H) {
     if (s_achievement_start == 0) {
         s_achievement_start = std::max<uint64_t>(now_ms(), 1);
+        s_last_level = -1;
         play_unlock_sound();
     }
     const double t = double(now_ms() - s_achievement_start) / 1000.0;

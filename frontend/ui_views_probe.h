@@ -10,7 +10,7 @@ struct ViewProbe {
     int cards;                 // unlock cards queued, the front one included
     bool card_started;         // the front card has been shown
     float card_alpha;          // its opacity when last drawn
-    int sound_level;           // mix level of the last unlock sound queued; -1 none
+    int sound_level;           // mix level of the front card's sound; -1 none
     uint32_t sound_queued;     // bytes waiting on the unlock device
     bool has_sound;            // the unlock sound and its device are ready
     bool has_card_art;
