@@ -577,7 +577,12 @@ void ziz_ui_render() {
     SDL_RenderGetLogicalSize(s_ren, &lw, &lh);
     SDL_Rect viewport;
     SDL_RenderGetViewport(s_ren, &viewport);
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(s_ren, &sx, &sy);
+    // Clearing the logical size leaves SDL's scale as it was: reset it too,
+    // so ImGui draws in output pixels.
     SDL_RenderSetLogicalSize(s_ren, 0, 0);
+    SDL_RenderSetScale(s_ren, 1.0f, 1.0f);
     SDL_RenderSetViewport(s_ren, nullptr);
 
     ImGui::SetCurrentContext(s_ctx);
@@ -599,6 +604,7 @@ void ziz_ui_render() {
     imgui_shim::renderer_draw(ImGui::GetDrawData(), s_ren);
 
     SDL_RenderSetLogicalSize(s_ren, lw, lh);
+    SDL_RenderSetScale(s_ren, sx, sy);
     SDL_RenderSetViewport(s_ren, &viewport);
     SDL_SetRenderDrawBlendMode(s_ren, SDL_BLENDMODE_NONE);
 }

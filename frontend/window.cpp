@@ -180,7 +180,7 @@ int nav_code_of_button(int button) {
 void drain_events(bool menu_open) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-        if (s_have_menu) ziz_ui_process_event(&ev);
+        ziz_ui_process_event(&ev);  // nothing without a menu
         switch (ev.type) {
             case SDL_QUIT: s_running = false; break;
             case SDL_WINDOWEVENT:

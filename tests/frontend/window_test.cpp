@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "default_config.h"
+#include "xvfb.h"
 #include "support/test_support.h"
 #include "ppu/palette.h"
 
@@ -407,55 +408,12 @@ TEST_F(Window, BezelFramesThePicture) {
     EXPECT_GE(picture_colours, 2u);
 }
 
-// A private X server for one test; stopped by its process id.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char arg0[] = "Xvfb", a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "640x480x24",
-             a6[] = "-nolisten", a7[] = "tcp";
-        char* argv[] = {arg0, a1, a2, a3, a4, a5, a6, a7, nullptr};
-        const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (!spawned) {
-            pid_ = -1;
-            ::close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-bool have_xvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
-
 // The X11 driver and the OpenGL renderer: the presented picture, read back
 // from the window, is the headless picture of the same frame with the top
 // and bottom eight lines black.
 TEST_F(Window, X11OpenGlShowsThePicture) {
-    if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
-    const Xvfb x;
+    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
+    const ziztest::Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const Result res = run("probe.nes --config config.ini --scale 1 --exit-after 31 --present-out run.png "
                            "--present-every 10",
