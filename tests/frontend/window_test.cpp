@@ -408,6 +408,63 @@ TEST_F(Window, BezelFramesThePicture) {
     EXPECT_GE(picture_colours, 2u);
 }
 
+// The controller's menu shortcut (the right shoulder) at frame 30 opens the
+// in-game menu: the line on standard output, no frame after it (the
+// captures stop at 30) and the menu over the picture, whose uncovered
+// edge is dimmed by the backdrop. SIGTERM ends the run normally.
+TEST_F(Window, MenuShortcutOpensTheMenuAndStopsTheGame) {
+    script({"0" FF, "30 rightshoulder" FF});
+    const pid_t pid = start("probe.nes --hidden --config config.ini --virtual-pad pad.txt --scale 2 "
+                            "--present-out shot.png --present-every 1");
+    ASSERT_GT(pid, 0);
+    bool open = false;
+    for (int wait = 0; wait < 6000 && !open; ++wait) {
+        ::usleep(5000);
+        open = ziztest::read_text(dir / "stdout.txt").find("[ziz ui] f=30 menu open\n") != std::string::npos;
+    }
+    // Some more iterations with the menu open.
+    const fs::path shot = work / "shot_00030.png";
+    for (int wait = 0; wait < 100; ++wait) ::usleep(5000);
+    fs::remove(shot);
+    for (int wait = 0; wait < 2000 && !fs::exists(shot); ++wait) ::usleep(5000);
+    ::kill(pid, SIGTERM);
+    const Result res = finish(pid);
+    ASSERT_TRUE(open) << res.out << res.err;
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(ziztest::read_text(work / "config.ini").find("[Keyboard.Player1]"), std::string::npos)
+        << "config.ini is written at the end";
+
+    long last = -1;
+    for (const auto& e : fs::directory_iterator(work)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("shot_", 0) == 0) last = std::max(last, std::stol(name.substr(5, 5)));
+    }
+    EXPECT_EQ(last, 30) << "a frame ran after the menu opened";
+
+    ASSERT_EQ(run("probe.nes --frames 30 --screenshot headless.png").status, 0);
+    const Image menu = load_png(shot);
+    const Image picture = load_png(work / "headless.png");
+    ASSERT_EQ(menu.w, 512);
+    ASSERT_EQ(menu.h, 480);
+    ASSERT_EQ(picture.w, 256);
+    // Left of the menu window: the picture under the backdrop's 150/255.
+    size_t checked = 0;
+    for (int y = 40; y < 440; y += 20) {
+        const uint32_t p = picture.at(4, y / 2), m = menu.at(8, y);
+        for (int shift : {0, 8, 16}) {
+            const int want = static_cast<int>((p >> shift & 0xFF) * (1 - 150 / 255.0) + 0.5);
+            EXPECT_NEAR(static_cast<int>(m >> shift & 0xFF), want, 2) << "y " << y;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 20u);
+    // The menu window in the middle is not the picture.
+    size_t differ = 0;
+    for (int y = 100; y < 380; ++y)
+        for (int x = 100; x < 412; ++x) differ += menu.at(x, y) != picture.at(x / 2, y / 2);
+    EXPECT_GT(differ, 80000u);
+}
+
 // The X11 driver and the OpenGL renderer: the presented picture, read back
 // from the window, is the headless picture of the same frame with the top
 // and bottom eight lines black.
