@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/png_writer.h"
+#include "frontend/output_pixels.h"
 #include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
 #include "runtime/host_display.h"
@@ -38,15 +39,6 @@ constexpr int kBezelTop = 210;
 constexpr int kBezelCentreH = 682;
 constexpr int kBezelBottom = 132;
 
-// Drops integer scaling, the logical size, the scale and the viewport, so
-// drawing and reading address the whole output in its own pixels.
-void draw_in_output_pixels() {
-    SDL_RenderSetIntegerScale(s_ren, SDL_FALSE);
-    SDL_RenderSetLogicalSize(s_ren, 0, 0);
-    SDL_RenderSetScale(s_ren, 1.0f, 1.0f);
-    SDL_RenderSetViewport(s_ren, nullptr);
-}
-
 SDL_Texture* bezel_texture() {
     if (!s_bezel_tried) {
         s_bezel_tried = true;
@@ -69,7 +61,7 @@ SDL_Texture* bezel_texture() {
 SDL_Rect draw_bezel(SDL_Texture* art, int pw, int ph) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(s_ren, &ow, &oh);
-    draw_in_output_pixels();
+    draw_in_output_pixels(s_ren);
     const int area_w = ow * 78 / 100;
     const int area_h = oh * 80 / 100;
     const double k = std::min(static_cast<double>(area_w) / pw, static_cast<double>(area_h) / ph);
@@ -167,22 +159,8 @@ void apply_settings() {
 }
 
 int read_drawable(uint32_t* pixels, int pitch) {
-    const SDL_bool integer = SDL_RenderGetIntegerScale(s_ren);
-    int lw = 0, lh = 0;
-    SDL_RenderGetLogicalSize(s_ren, &lw, &lh);
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(s_ren, &viewport);
-    float sx = 1.0f, sy = 1.0f;
-    SDL_RenderGetScale(s_ren, &sx, &sy);
-
-    draw_in_output_pixels();
-    const int result = SDL_RenderReadPixels(s_ren, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
-
-    SDL_RenderSetLogicalSize(s_ren, lw, lh);
-    SDL_RenderSetIntegerScale(s_ren, integer);
-    SDL_RenderSetScale(s_ren, sx, sy);
-    SDL_RenderSetViewport(s_ren, &viewport);
-    return result;
+    const OutputPixels output(s_ren);
+    return SDL_RenderReadPixels(s_ren, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
 }
 
 void present(uint64_t iteration) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/bindings.h"
+#include "frontend/output_pixels.h"
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
 #include "launcher/images.h"
@@ -438,6 +439,27 @@ void draw_card(float W, float H) {
     ImGui::PopStyleVar(3);
 }
 
+// One ImGui frame: the open view, then the front card.
+void draw_frame(PlinthRuntimeUi* ui) {
+    ImGui::SetCurrentContext(s_ctx);
+    imgui_shim::renderer_new_frame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    if (s_controls_open && s_settings) {
+        draw_controls(size.x, size.y);
+    } else if (!s_browser_open) {
+        if (s_browser_font) imgui_shim::push_font(s_browser_font);
+        plinth_runtime_ui_render_imgui(ui);
+        if (s_browser_font) imgui_shim::pop_font();
+    } else {
+        draw_browser(size.x, size.y);
+    }
+    if (!s_achievements.empty()) draw_card(size.x, size.y);
+    ImGui::Render();
+    imgui_shim::renderer_draw(ImGui::GetDrawData(), s_ren);
+}
+
 void release_textures() {
     plinth_runtime_ui_set_artwork(nullptr, nullptr);
     for (int i = 0; i < kBadgeCount; ++i) {
@@ -573,39 +595,10 @@ void ziz_ui_render() {
         s_achievements.empty())
         return;
     ziz_ui_menu_refresh();
-    int lw = 0, lh = 0;
-    SDL_RenderGetLogicalSize(s_ren, &lw, &lh);
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(s_ren, &viewport);
-    float sx = 1.0f, sy = 1.0f;
-    SDL_RenderGetScale(s_ren, &sx, &sy);
-    // Clearing the logical size leaves SDL's scale as it was: reset it too,
-    // so ImGui draws in output pixels.
-    SDL_RenderSetLogicalSize(s_ren, 0, 0);
-    SDL_RenderSetScale(s_ren, 1.0f, 1.0f);
-    SDL_RenderSetViewport(s_ren, nullptr);
-
-    ImGui::SetCurrentContext(s_ctx);
-    imgui_shim::renderer_new_frame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    const ImVec2 size = ImGui::GetIO().DisplaySize;
-    if (s_controls_open && s_settings) {
-        draw_controls(size.x, size.y);
-    } else if (!s_browser_open) {
-        if (s_browser_font) imgui_shim::push_font(s_browser_font);
-        plinth_runtime_ui_render_imgui(ui);
-        if (s_browser_font) imgui_shim::pop_font();
-    } else {
-        draw_browser(size.x, size.y);
+    {
+        const zizwin::OutputPixels output(s_ren);  // ImGui draws in output pixels
+        draw_frame(ui);
     }
-    if (!s_achievements.empty()) draw_card(size.x, size.y);
-    ImGui::Render();
-    imgui_shim::renderer_draw(ImGui::GetDrawData(), s_ren);
-
-    SDL_RenderSetLogicalSize(s_ren, lw, lh);
-    SDL_RenderSetScale(s_ren, sx, sy);
-    SDL_RenderSetViewport(s_ren, &viewport);
     SDL_SetRenderDrawBlendMode(s_ren, SDL_BLENDMODE_NONE);
 }
 
