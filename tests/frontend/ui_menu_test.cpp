@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files/png_writer.h"
 #include "frontend/settings.h"
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
@@ -576,6 +577,14 @@ protected:
         for (int i = 0; i < count; ++i) u16(uint16_t(sample));
     }
 
+    // A picture of one colour under assets/borvik/.
+    void write_art(const std::string& name, int w, int h, uint32_t argb) {
+        const fs::path path = assets / "assets" / "borvik" / name;
+        fs::create_directories(path.parent_path());
+        const std::vector<uint32_t> px(size_t(w) * h, argb);
+        ASSERT_TRUE(ziz_write_png(path.c_str(), px.data(), w, h));
+    }
+
     std::vector<uint32_t> frame() {
         SDL_SetRenderDrawColor(renderer, 200, 120, 40, 255);
         SDL_RenderClear(renderer);
@@ -683,6 +692,51 @@ TEST_F(UiViews, CardsPlayInTurnWithTheirSound) {
     ziz_ui_achievement("Feat 5", "", 1);
     frame();
     EXPECT_EQ(zizui::probe().sound_level, 128);
+}
+
+// With the card picture: the card fills the bottom right, the badge of a
+// named achievement sits on it, and a description too long for the card
+// shrinks to 57.5 % of its width. Entry 23 has no badge.
+TEST_F(UiViews, CardWithArtFitsItsTexts) {
+    write_art("achievement-card.png", 217, 72, 0xFFC8C8C8u);
+    write_art("badges/30323.png", 8, 8, 0xFFFF0000u);  // achievement 0, unlocked
+    const ZizHostExtras x = borvik_extras();
+    const ZizUiHost host = make_host(&x);
+    ASSERT_TRUE(ziz_ui_init(window, renderer, &host));
+    ASSERT_TRUE(zizui::probe().has_card_art);
+
+    // 640 x 480: card width 604, height 201.4, at (18, 260.6) once in.
+    // 64 characters of the 12-pixel font would take about 440 pixels.
+    const std::string long_text(64, 'W');
+    ziz_ui_achievement("Feat 0", long_text.c_str(), 25);
+    g.clock = 2000;
+    frame();
+    g.clock = 4000;
+    std::vector<uint32_t> px = frame();
+    auto at = [&](int x0, int y0) { return px[size_t(y0) * 640 + size_t(x0)]; };
+    EXPECT_EQ(at(30, 300), 0xFFC8C8C8u) << "the card";
+    EXPECT_EQ(at(10, 300), 0xFFC87828u) << "the picture left of it";
+    EXPECT_EQ(at(90, 390), 0xFFFF0000u) << "the badge of achievement 0";
+    int left = 640, right = -1;
+    for (int y0 = 405; y0 < 436; ++y0)
+        for (int x0 = 0; x0 < 540; ++x0)  // the points stand right of 540
+            if ((at(x0, y0) & 0xFFFFFF) < 0x505050 && (at(x0, y0) >> 8 & 0xFF) < 0x50) {
+                left = std::min(left, x0);
+                right = std::max(right, x0);
+            }
+    ASSERT_GE(right, 0) << "the description is drawn";
+    EXPECT_GE(left, 153);
+    EXPECT_LE(right, 502);
+    EXPECT_GT(right - left, 320) << "and uses the width it has";
+
+    // Entry 23 draws no badge where achievement 0's was.
+    ziz_ui_achievement(nullptr, nullptr, 0);
+    ziz_ui_achievement("Feat 23", "", 5);
+    g.clock = 6000;
+    frame();
+    g.clock = 8000;
+    px = frame();
+    EXPECT_EQ(at(90, 390), 0xFFC8C8C8u);
 }
 
 }  // namespace
