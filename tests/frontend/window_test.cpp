@@ -257,22 +257,35 @@ TEST_F(Window, SlotLoadRestoresTheSavedMachine) {
 // frame in a plain run (the A press before the load is undone). Nothing in
 // a script can release a held rewind (its steps wait for frames the rewind
 // never reaches again), so the test quits the window once the oldest frame
-// shows.
+// shows. The captures read the whole window back, and under fast-forward the
+// "STATE LOADED" note is still up when the rewind arrives, so the picture
+// compared is one captured after the note's 2.5 seconds have passed.
 TEST_F(Window, RewindStepsBackToTheFirstSnapshotAfterALoad) {
     script({"0" FF, "20 leftstick" FF, "21" FF, "25 a" FF, "28" FF, "35 rightstick" FF, "200 lefttrigger+"});
     const pid_t pid = start("probe.nes --hidden --config config.ini --virtual-pad pad.txt --scale 1 "
                             "--present-out shot.png --present-every 1");
     ASSERT_GT(pid, 0);
     const fs::path oldest = work / "shot_00021.png";
-    bool rewinding = false, arrived = false;
-    for (int wait = 0; wait < 6000 && !arrived; ++wait) {
-        ::usleep(5000);
-        if (!rewinding && ziztest::read_text(dir / "stdout.txt").find("f=200 virtual controller step 7\n") != std::string::npos) {
-            rewinding = true;
-            fs::remove(oldest);
-        } else if (rewinding) {
-            arrived = fs::exists(oldest);
+    auto wait_for_oldest = [&] {
+        for (int wait = 0; wait < 6000; ++wait) {
+            ::usleep(5000);
+            if (fs::exists(oldest)) return true;
         }
+        return false;
+    };
+    bool arrived = false;
+    for (int wait = 0; wait < 6000; ++wait) {
+        ::usleep(5000);
+        if (ziztest::read_text(dir / "stdout.txt").find("f=200 virtual controller step 7\n") != std::string::npos) {
+            fs::remove(oldest);
+            arrived = wait_for_oldest();
+            break;
+        }
+    }
+    if (arrived) {
+        ::usleep(2600 * 1000);
+        fs::remove(oldest);
+        arrived = wait_for_oldest();
     }
     ::kill(pid, SIGTERM);
     const Result res = finish(pid);
