@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/test_support.h"
@@ -121,6 +123,49 @@ TEST_F(SaveAtomicTest, FailedWriteKeepsOldFile) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(get(target), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"game.sav"});
+}
+
+TEST_F(SaveAtomicTest, LinksReplaceTheirTargetInItsFolder) {
+    fs::create_directory(dir / "real");
+    struct Case {
+        const char* what;
+        fs::path link;
+        fs::path link_text;  // what the link holds
+        fs::path file;       // where the bytes must land
+    } cases[] = {
+        {"relative link", dir / "rel.sav", "real/a.sav", dir / "real" / "a.sav"},
+        {"absolute link", dir / "abs.sav", dir / "real" / "b.sav", dir / "real" / "b.sav"},
+        {"link to a link", dir / "chain.sav", "rel.sav", dir / "real" / "a.sav"},
+        {"dangling link", dir / "new.sav", "real/c.sav", dir / "real" / "c.sav"},
+    };
+    put(dir / "real" / "a.sav", "old a");
+    put(dir / "real" / "b.sav", "old b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_symlink(c.link_text, c.link);
+        ASSERT_EQ(save_atomic(c.link.c_str(), c.what, std::strlen(c.what)), 1);
+        EXPECT_TRUE(fs::is_symlink(c.link)) << "the link itself stays";
+        EXPECT_EQ(get(c.file), c.what);
+    }
+    // The temporary files lived beside the targets and are gone.
+    for (const auto& e : fs::directory_iterator(dir / "real"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+
+    fs::create_symlink("loop2.sav", dir / "loop1.sav");
+    fs::create_symlink("loop1.sav", dir / "loop2.sav");
+    EXPECT_EQ(save_atomic((dir / "loop1.sav").c_str(), "x", 1), 0);
+}
+
+TEST_F(SaveAtomicTest, KeepsThePermissionsOfTheFileItReplaces) {
+    for (const fs::perms mode : {fs::perms(0644), fs::perms(0640), fs::perms(0600)}) {
+        put(target, "old");
+        fs::permissions(target, mode);
+        ASSERT_EQ(save_atomic(target.c_str(), "new", 3), 1);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+    }
+    fs::remove(target);
+    ASSERT_EQ(save_atomic(target.c_str(), "new", 3), 1);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0600)) << "a new save is the owner's";
 }
 
 }  // namespace

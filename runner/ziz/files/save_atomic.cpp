@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,9 +40,40 @@ void sync_parent_dir(const char* path) {
     ::close(fd);
 }
 
+// The file a path finally names: symbolic links are followed (a relative
+// link from the folder that holds it), so that a save reached through a link
+// replaces the link's target in the target's folder and the link stays.
+// False for a loop of links.
+bool final_target(const char* path, std::string* out) {
+    std::string p(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::string link(4096, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n < 0) {
+            *out = p;  // not a link, or nothing there yet
+            return true;
+        }
+        if (static_cast<size_t>(n) >= link.size()) return false;
+        link.resize(static_cast<size_t>(n));
+        const size_t slash = p.rfind('/');
+        if (link.empty() || link[0] == '/' || slash == std::string::npos)
+            p = link;
+        else
+            p = p.substr(0, slash + 1) + link;
+    }
+    return false;
+}
+
 }  // namespace
 
 int save_atomic(const char* path, const void* data, size_t size) {
+    std::string target;
+    if (!path || !final_target(path, &target)) return 0;
+    path = target.c_str();
+    // A file being replaced hands its permissions on to the new one.
+    struct stat old {};
+    const bool keep_mode = ::stat(path, &old) == 0 && S_ISREG(old.st_mode);
+
     std::string tmp;
     int fd = -1;
     for (unsigned n = 0; n < 100; ++n) {
@@ -56,7 +88,8 @@ int save_atomic(const char* path, const void* data, size_t size) {
     }
     if (fd < 0) return 0;
 
-    bool ok = write_all(fd, static_cast<const uint8_t*>(data), size);
+    bool ok = !keep_mode || ::fchmod(fd, old.st_mode & 0777) == 0;
+    ok = ok && write_all(fd, static_cast<const uint8_t*>(data), size);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(tmp.c_str(), path) == 0;

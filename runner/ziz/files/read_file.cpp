@@ -1,0 +1,60 @@
+#include "files/read_file.h"
+
+#include <cerrno>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8_t>* out) {
+    out->clear();
+    if (!path || !*path) return ZizReadResult::missing;
+    // Non-blocking, so that opening a fifo returns at once; the type check
+    // below then refuses it.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ZizReadResult::missing : ZizReadResult::failed;
+    struct stat st {};
+    ZizReadResult result = ZizReadResult::ok;
+    if (::fstat(fd, &st) != 0) {
+        result = ZizReadResult::failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = ZizReadResult::not_regular;
+    } else if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_size) {
+        result = ZizReadResult::too_large;
+    } else {
+        try {
+            out->resize(static_cast<size_t>(st.st_size));
+        } catch (const std::bad_alloc&) {
+            result = ZizReadResult::failed;
+        }
+        size_t got = 0;
+        while (result == ZizReadResult::ok && got < out->size()) {
+            const ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                result = ZizReadResult::failed;  // an error, or the file shrank
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        // A file that grew while it was read is read up to the size it had.
+    }
+    ::close(fd);
+    if (result != ZizReadResult::ok) {
+        out->clear();
+        out->shrink_to_fit();
+    }
+    return result;
+}
+
+const char* ziz_read_result_text(ZizReadResult result) {
+    switch (result) {
+        case ZizReadResult::ok: return "";
+        case ZizReadResult::missing: return "no such file";
+        case ZizReadResult::not_regular: return "not a regular file";
+        case ZizReadResult::too_large: return "too large";
+        case ZizReadResult::failed: break;
+    }
+    return "read error";
+}
