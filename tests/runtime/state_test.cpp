@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "apu/apu.h"
 #include "cart/hw_cart.h"
 #include "diag/ring.h"
 #include "diag/trace.h"
@@ -236,6 +237,39 @@ TEST_P(State, RefusedBuffersChangeNothing) {
              b[p + 1] = 0x40;
          },
          "save state's machine records are out of range"},
+        // Values no running machine reaches, that would stall a clock or read
+        // past a table once restored.
+        {"APU between its halves, OAM DMA that never aligns",
+         [](std::vector<uint8_t>& b, bool) {
+             const size_t a = find_section(b, "APU ") + 8;
+             b[a + 0] = 0x37;
+             b[a + 79] = 0x91;
+         },
+         "save state's machine records are out of range"},
+        {"odd DMC timer",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "APU ") + 8 + offsetof(ZizApu, dmc_timer)] |= 1; },
+         "save state's machine records are out of range"},
+        {"DMC cooldown that never ends",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "APU ") + 8 + offsetof(ZizApu, dmc_dma_cooldown)] = 1; },
+         "save state's machine records are out of range"},
+        {"pulse step past the duty table",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "APU ") + 8 + offsetof(ZizApu, pulse) + 4] = 9; },
+         "save state's machine records are out of range"},
+        {"fine X past a tile",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "PPU ") + 8 + offsetof(ZizPpu, fine_x)] = 8; },
+         "save state's machine records are out of range"},
+        {"emphasis past the palette",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "PPU ") + 8 + offsetof(ZizPpu, emphasis)] = 9; },
+         "save state's machine records are out of range"},
+        {"CPU/PPU phase 4",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "HW  ") + 8 + offsetof(ZizHw, align)] = 4; },
+         "save state's machine records are out of range"},
+        {"carry flag 2",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "CPU ") + 8 + offsetof(ZizCpu, c)] = 2; },
+         "save state's machine records are out of range"},
+        {"mirroring mode 4",
+         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "CART") + 8 + offsetof(ZizCart, mirroring)] = 4; },
+         "save state's cartridge record does not fit this cartridge"},
         {"disk sections on a cartridge",
          [](std::vector<uint8_t>& b, bool) {
              insert_section(b, find_section(b, "END "), "FDSH", std::vector<uint8_t>(80));

@@ -15,10 +15,6 @@ namespace {
 
 constexpr uint8_t length_table[32] = {10, 254, 20,  2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
                                       12, 16,  24,  18, 48, 20, 96, 22, 192, 24, 72, 26, 16, 28, 32, 30};
-constexpr uint16_t noise_period_table[16] = {4,   8,   16,  32,  64,  96,   128,  160,
-                                             202, 254, 380, 508, 762, 1016, 2034, 4068};
-constexpr uint16_t dmc_rate_table[16] = {428, 380, 340, 320, 286, 254, 226, 214,
-                                         190, 160, 142, 128, 106, 84,  72,  54};
 
 // Length counter load from a $4003/$4007/$400B/$400F write.
 inline void length_load(ZizApuLength& u, uint8_t value) {

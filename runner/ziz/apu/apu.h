@@ -145,6 +145,10 @@ extern const ZizApuField apu_fields[APU_FIELD_COUNT];
 // Record lifecycle, hash and dump.
 void apu_power_on();
 void* apu_state_ptr(size_t* size);
+// Whether a record (from a save state) holds only values the running chip
+// can reach: flags 0 or 1, delays, timers and counters within their ranges,
+// rates and periods from the chip's tables.
+bool apu_state_valid(const ZizApu& record);
 uint64_t apu_state_hash(uint64_t h);
 void apu_state_dump(FILE* out);
 

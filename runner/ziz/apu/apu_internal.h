@@ -17,6 +17,12 @@ extern uint8_t apu_length_settled;
 // outside the step.
 extern uint32_t apu_idle_steps;
 
+// Noise periods and DMC rates, in CPU cycles, by register value.
+constexpr uint16_t noise_period_table[16] = {4,   8,   16,  32,  64,  96,   128,  160,
+                                             202, 254, 380, 508, 762, 1016, 2034, 4068};
+constexpr uint16_t dmc_rate_table[16] = {428, 380, 340, 320, 286, 254, 226, 214,
+                                         190, 160, 142, 128, 106, 84,  72,  54};
+
 constexpr uint32_t APU_RING_SIZE = 32768;
 constexpr uint32_t APU_RING_MASK = APU_RING_SIZE - 1;
 

@@ -1,6 +1,7 @@
 // The APU record itself: power-on values, the field table with its hash and
 // text dump, host access to the button bytes and the debug accessors.
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "apu/apu.h"
@@ -92,6 +93,51 @@ void* apu_state_ptr(size_t* size) {
     apu_idle_steps = 0;
     if (size) *size = sizeof apu;
     return &apu;
+}
+
+bool apu_state_valid(const ZizApu& a) {
+    auto flags = [](std::initializer_list<uint8_t> values) {
+        for (uint8_t v : values)
+            if (v > 1) return false;
+        return true;
+    };
+    auto one_of = [](uint16_t v, const uint16_t (&table)[16]) {
+        for (uint16_t t : table)
+            if (t == v) return true;
+        return false;
+    };
+    if (!flags({a.put, a.five_step, a.irq_inhibit, a.quarter, a.half, a.frame_irq, a.frame_irq_clear,
+                a.frame_irq_out, a.dmc_irq_enable, a.dmc_loop, a.dmc_irq, a.dmc_silent, a.dmc_have_buffer,
+                a.dmc_out_silent, a.dmc_playing, a.dmc_enable, a.implicit_abort, a.implicit_abort_armed, a.dmc_dma,
+                a.dmc_dma_halt, a.oam_dma, a.oam_dma_first, a.oam_dma_halt, a.oam_dma_aligned, a.strobe, a.strobed}))
+        return false;
+    // Frame counter: a $4017 write restarts it 3 or 4 steps later (255 when
+    // idle); the five-step sequence is the longest.
+    if ((a.reset_delay > 4 && a.reset_delay != 255) || a.counter > 37282 + 4) return false;
+    for (const ZizApuLength& l : a.len)
+        if (!flags({l.halt, l.reload_pending, l.enabled})) return false;
+    // DMC: the timer counts down by 2 from a table rate (1022 at power-on)
+    // and is reloaded as it reaches 0.
+    if (!one_of(a.dmc_rate, dmc_rate_table) || (a.dmc_timer & 1) || a.dmc_timer < 2 || a.dmc_timer > 1022)
+        return false;
+    if (a.dmc_level > 127 || a.dmc_bits < 1 || a.dmc_bits > 8 || a.dmc_enable_delay > 6 || a.dmc_start_delay > 2 ||
+        (a.dmc_dma_cooldown != 0 && a.dmc_dma_cooldown != 2))
+        return false;
+    if (a.dmc_sample_addr < 0xC000 || (a.dmc_sample_addr & 0x3F) || a.dmc_sample_len > 4081 ||
+        (a.dmc_sample_len & 15) != 1 || a.dmc_bytes > 4081 || a.dmc_addr < 0x8000)
+        return false;
+    if (a.shift_delay[0] > 2 || a.shift_delay[1] > 2) return false;
+    for (const ZizApuPulse& p : a.pulse) {
+        if (p.period > 0x7FF || p.timer > 0x7FF || p.step > 7 || p.env_start > 1 || p.env_divider > 15 ||
+            p.env_volume > 15 || p.sweep_divider > 7 || p.sweep_reload > 1)
+            return false;
+    }
+    const ZizApuTriangle& t = a.tri;
+    if (t.period > 0x7FF || t.timer > 0x7FF || t.step > 31 || t.linear > 127 || t.linear_reload > 1 || t.output > 15)
+        return false;
+    const ZizApuNoise& n = a.noise;
+    return one_of(n.period, noise_period_table) && n.timer < 4068 && n.lfsr <= 0x7FFF && n.env_start <= 1 &&
+           n.env_divider <= 15 && n.env_volume <= 15;
 }
 
 uint64_t apu_state_hash(uint64_t h) { return ziz_field_table_hash(h, &apu, apu_fields, std::size(apu_fields)); }

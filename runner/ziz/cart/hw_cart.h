@@ -469,6 +469,10 @@ void axrom_reset();
 // The board's part of the hardware-state hash and dump.
 uint64_t hw_cart_state_hash(uint64_t seed);
 void hw_cart_state_dump(FILE* out);
+// Whether a record (from a save state) describes the loaded cartridge, keeps
+// every bank inside its memories and holds board registers the board can
+// reach.
+bool hw_cart_state_valid(const ZizCart& record);
 
 // The image loader: parses an iNES / NES 2.0 image, commits it into hw_cart
 // and powers the board on. Returns false (and changes nothing) on rejection.

@@ -1,6 +1,7 @@
 #include "machine/cpu.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "machine/hw_bus.h"
 
@@ -67,6 +68,13 @@ void cpu_sbc(uint8_t m) {
     cpu.a = static_cast<uint8_t>(diff);
     cpu.z = cpu.a == 0;
     cpu.n = cpu.a >> 7;
+}
+
+bool cpu_state_valid(const ZizCpu& c) {
+    for (uint8_t v : {c.c, c.z, c.i, c.d, c.v, c.n, c.nmi_line, c.nmi_pending, c.nmi_take, c.irq_take,
+                      c.reset_pending, c.jammed, c.power_on_pending})
+        if (v > 1) return false;
+    return true;
 }
 
 void cpu_power_on() {

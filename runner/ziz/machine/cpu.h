@@ -49,6 +49,9 @@ inline void cpu_poll(int flags) {
 }
 
 void cpu_power_on();
+// Whether a record (from a save state) holds flags and interrupt state of
+// 0 or 1 only.
+bool cpu_state_valid(const ZizCpu& record);
 void cpu_power_on_sequence();
 void cpu_nmi_input(uint8_t level);
 void cpu_interrupt(uint8_t is_brk);

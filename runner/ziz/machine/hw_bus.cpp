@@ -384,6 +384,10 @@ uint32_t hw_prg_bank(uint16_t addr) { return hw_cart.prg_off[(addr >> 12) & 7] >
 
 uint32_t hw_prg_bank4(uint16_t addr) { return hw_cart.prg_off[(addr >> 12) & 7] >> 12; }
 
+bool hw_state_valid(const ZizHw& h) {
+    return h.tick <= 12 && h.align <= 3 && h.cpu_reading <= 1 && h.data_driven <= 1 && h.irq_line <= 1;
+}
+
 void hw_power_on(uint8_t align) {
     std::memset(&hw, 0, sizeof hw);
     hw_ppu_lag = 0;

@@ -98,3 +98,6 @@ uint32_t hw_prg_bank4(uint16_t addr);
 // Clears the bus record and the run-control flags and sets the phase; the
 // machine power-on (ziz_power_on) calls it first.
 void hw_power_on(uint8_t align);
+// Whether a record (from a save state) holds a tick and phase the clock can
+// be at and flags of 0 or 1.
+bool hw_state_valid(const ZizHw& record);

@@ -236,6 +236,9 @@ void ppu_state_reloaded();
 void ppu_set_quiet_paths(bool enabled);
 
 uint64_t ppu_state_hash(uint64_t seed);
+// Whether a record (from a save state) holds a position in the frame, scroll
+// and address registers, write delays, colours and flags the chip can reach.
+bool ppu_state_valid(const ZizPpu& record);
 void ppu_state_dump(FILE* out);
 
 // Rendering pieces, shared between the PPU source files.

@@ -1,5 +1,6 @@
 // The PPU record's power-on state, its field table, state hash and dump.
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "diag/field_table.h"
@@ -115,6 +116,22 @@ void ppu_state_reloaded() {
     // the PPU may lag is measured again from the new position.
     hw_ppu_lag = 0;
     hw_ppu_horizon = 0;
+}
+
+bool ppu_state_valid(const ZizPpu& p) {
+    for (uint8_t v : {p.odd_frame, p.nmi_enable, p.inc32, p.sprite16, p.greyscale, p.show_bg8, p.show_spr8,
+                      p.show_bg, p.show_spr, p.addr_latch, p.vblank})
+        if (v > 1) return false;
+    // Register writes take effect after at most this many dots.
+    if (p.w2001_delay > 2 || p.w2001_oam_delay > 3 || p.w2001_emph_delay > 2 || p.w2005_delay > 2 ||
+        p.w2006_delay > 5)
+        return false;
+    for (uint8_t c : p.palette)
+        if (c > 0x3F) return false;
+    for (uint8_t c : p.color)
+        if (c > 0x3F) return false;
+    return p.scanline <= 261 && p.dot <= 340 && p.emphasis <= 7 && p.fine_x <= 7 && p.v <= 0x7FFF &&
+           p.t <= 0x7FFF && p.render_count <= 5 && p.eval_tick <= 3;
 }
 
 uint64_t ppu_state_hash(uint64_t seed) { return ziz_field_table_hash(seed, &ppu, ppu_fields, std::size(ppu_fields)); }

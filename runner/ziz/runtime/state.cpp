@@ -11,6 +11,7 @@
 #include "diag/ring.h"
 #include "diag/trace.h"
 #include "files/crc32.h"
+#include "files/read_file.h"
 #include "files/save_atomic.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
@@ -31,7 +32,7 @@ constexpr size_t kMaxSections = 256;
 constexpr size_t kInitialCapacity = 1048576;
 // Larger files are refused before they are read: the machine, the host and
 // sixteen full game sections stay far below this.
-constexpr long kMaxFileSize = 256L << 20;
+constexpr size_t kMaxFileSize = 256u << 20;
 
 constexpr uint32_t tag(const char (&s)[5]) {
     return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
@@ -187,30 +188,6 @@ const Section* mod_section(const std::vector<Section>& sections, const uint8_t* 
     }
     return found;
 }
-
-// Whether a loaded cartridge record describes the live cartridge and keeps
-// every bank offset inside the live buffers.
-bool cart_fits(const ZizCart& c) {
-    const ZizCart& live = hw_cart;
-    if (c.prg_len != live.prg_len || c.prg_banks4k != live.prg_banks4k || c.chr_len != live.chr_len ||
-        c.chr_banks1k != live.chr_banks1k || c.chr_is_ram != live.chr_is_ram || c.chr_ram_off != live.chr_ram_off ||
-        c.chr_ram_len != live.chr_ram_len || c.mapper != live.mapper || c.wram_size != live.wram_size ||
-        c.wram_present != live.wram_present || c.header.header_len != live.header.header_len ||
-        std::memcmp(&c.header, &live.header, offsetof(ZizCartHeader, pad0)) != 0)
-        return false;
-    const uint64_t prg_bytes = static_cast<uint64_t>(live.prg_banks4k) * 4096u;
-    for (uint32_t off : c.prg_off) {
-        if (off & (HW_PRG_WRAM | HW_PRG_OPEN)) continue;  // masked into the record, or open bus
-        if (!live.prg_data || (static_cast<uint64_t>(off) | 0xFFFu) >= prg_bytes) return false;
-    }
-    const uint64_t chr_bytes = static_cast<uint64_t>(live.chr_banks1k) * 1024u;
-    for (uint32_t off : c.chr_off)
-        if ((static_cast<uint64_t>(off) | 0x3FFu) >= chr_bytes) return false;
-    return true;
-}
-
-// Fields of the other raw records that pick table rows or loop bounds.
-bool records_in_range(const ZizHw& h, const ZizPpu& p) { return h.tick <= 12 && p.scanline <= 261 && p.dot <= 340; }
 
 }  // namespace
 
@@ -417,14 +394,21 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
     ZizCart* cart = static_cast<ZizCart*>(std::malloc(sizeof(ZizCart)));
     if (!cart) return refuse("out of memory");
     std::memcpy(cart, data + s_cart->offset, sizeof(ZizCart));
-    const bool fits = cart_fits(*cart);
+    const bool fits = hw_cart_state_valid(*cart);
     std::free(cart);
     if (!fits) return refuse("save state's cartridge record does not fit this cartridge");
+    // Values no running machine reaches could stall the clocks or index
+    // past the tables.
+    ZizCpu c;
     ZizHw h;
     ZizPpu p;
+    ZizApu a;
+    std::memcpy(&c, data + s_cpu->offset, sizeof c);
     std::memcpy(&h, data + s_hw->offset, sizeof h);
     std::memcpy(&p, data + s_ppu->offset, sizeof p);
-    if (!records_in_range(h, p)) return refuse("save state's machine records are out of range");
+    std::memcpy(&a, data + s_apu->offset, sizeof a);
+    if (!cpu_state_valid(c) || !hw_state_valid(h) || !ppu_state_valid(p) || !apu_state_valid(a))
+        return refuse("save state's machine records are out of range");
 
     const ZizMachineParts& parts = ziz_machine_parts();
     const Section* fdsm = first_of(sections, T_FDSM);
@@ -459,7 +443,7 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
     }
 
     // Apply.
-    std::memcpy(&cpu, data + s_cpu->offset, sizeof cpu);
+    cpu = c;
     hw = h;
     uint8_t* const prg_data = hw_cart.prg_data;
     uint8_t* const chr_data = hw_cart.chr_data;
@@ -471,7 +455,7 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
     std::memcpy(hw_frame_index, data + s_pici->offset, kPiciSize);
     std::memcpy(hw_frame_lines, data + s_picl->offset, kPiclSize);
     std::memcpy(hw_frame_bg, data + s_picb->offset, kPicbSize);
-    std::memcpy(apu_state_ptr(nullptr), data + s_apu->offset, s_apu->length);
+    *static_cast<ZizApu*>(apu_state_ptr(nullptr)) = a;
     const uint8_t* trace = data + s_trac->offset;
     ziz_trace_hash = static_cast<uint64_t>(get_u32(trace)) | static_cast<uint64_t>(get_u32(trace + 4)) << 32;
     ziz_trace_cycle = get_u32(trace + 8);
@@ -516,24 +500,15 @@ bool ziz_state_save_file(const char* path, char* message, size_t message_size) {
 }
 
 bool ziz_state_load_file(const char* path, char* message, size_t message_size) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
+    std::vector<uint8_t> buf;
+    const ZizReadResult read = ziz_read_file(path, kMaxFileSize, &buf);
+    if (read == ZizReadResult::missing) {
         say(message, message_size, "no save state there");
         return false;
     }
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    uint8_t* buf = nullptr;
-    bool read = size > 0 && size <= kMaxFileSize && std::fseek(f, 0, SEEK_SET) == 0 &&
-                (buf = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)))) != nullptr &&
-                std::fread(buf, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    std::fclose(f);
-    if (!read) {
-        std::free(buf);
+    if (read != ZizReadResult::ok || buf.empty()) {
         say(message, message_size, "cannot read the save state file");
         return false;
     }
-    const bool ok = ziz_state_load(buf, static_cast<size_t>(size), message, message_size);
-    std::free(buf);
-    return ok;
+    return ziz_state_load(buf.data(), buf.size(), message, message_size);
 }
