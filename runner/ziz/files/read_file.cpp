@@ -16,7 +16,9 @@ ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ZizReadResult::missing : ZizReadResult::failed;
     struct stat st {};
     ZizReadResult result = ZizReadResult::ok;
+    int error = 0;
     if (::fstat(fd, &st) != 0) {
+        error = errno;
         result = ZizReadResult::failed;
     } else if (!S_ISREG(st.st_mode)) {
         result = ZizReadResult::not_regular;
@@ -26,6 +28,7 @@ ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8
         try {
             out->resize(static_cast<size_t>(st.st_size));
         } catch (const std::bad_alloc&) {
+            error = ENOMEM;
             result = ZizReadResult::failed;
         }
         size_t got = 0;
@@ -33,6 +36,7 @@ ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8
             const ssize_t n = ::read(fd, out->data() + got, out->size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
+                error = n < 0 ? errno : EIO;
                 result = ZizReadResult::failed;  // an error, or the file shrank
                 break;
             }
@@ -45,6 +49,7 @@ ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8
         out->clear();
         out->shrink_to_fit();
     }
+    if (error) errno = error;
     return result;
 }
 

@@ -13,7 +13,7 @@ enum class ZizReadResult {
     missing,      // no file at the path
     not_regular,  // a folder, fifo, device or socket
     too_large,    // more bytes than the format allows
-    failed,       // any other open or read error
+    failed,       // any other open or read error; errno tells which
 };
 
 // Reads the file at path into out (replacing its contents). On any result

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cart/cart_load_internal.h"
+#include "files/read_file.h"
 #include "files/save_atomic.h"
 #include "machine/machine.h"
 
@@ -126,25 +128,28 @@ bool save_load(const char* path, int slot) {
         std::fprintf(stderr, "save region %u has no nonvolatile storage\n", static_cast<unsigned>(slot));
         return false;
     }
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        if (errno == ENOENT) return true;
-        std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    switch (ziz_read_file(path, size, &bytes)) {
+        case ZizReadResult::ok:
+            break;
+        case ZizReadResult::missing:
+            return true;  // the board keeps its power-on contents
+        case ZizReadResult::too_large:
+            bytes.clear();
+            break;
+        case ZizReadResult::not_regular:
+            std::fprintf(stderr, "cannot read save %s: %s\n", path,
+                         ziz_read_result_text(ZizReadResult::not_regular));
+            return false;
+        case ZizReadResult::failed:
+            std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(errno));
+            return false;
+    }
+    if (bytes.size() != size || !ziz_nvram_import(slot, bytes.data(), size)) {
+        std::fprintf(stderr, "invalid save %s: expected exactly %zu bytes\n", path, size);
         return false;
     }
-    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
-    if (!bytes) {
-        std::fclose(f);
-        std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(ENOMEM));
-        return false;
-    }
-    bool ok = std::fread(bytes, 1, size, f) == size;
-    ok = ok && std::fgetc(f) == EOF && !std::ferror(f);
-    std::fclose(f);
-    ok = ok && ziz_nvram_import(slot, bytes, size);
-    std::free(bytes);
-    if (!ok) std::fprintf(stderr, "invalid save %s: expected exactly %zu bytes\n", path, size);
-    return ok;
+    return true;
 }
 
 bool save_write(const char* path, int slot) {

@@ -8,6 +8,7 @@
 
 #include "cart/hw_cart.h"
 #include "diag/ring.h"
+#include "files/read_file.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
@@ -47,6 +48,8 @@ struct InsnList {
 };
 constexpr uint32_t kGroupBytes = 1026;
 constexpr size_t kMaxPictures = 256;
+// An old capture log above this size is refused rather than merged.
+constexpr size_t kMaxCaptureLogSize = 256u << 20;
 constexpr uint32_t kGroups = ZIZ_CODE_INDEX_COUNT / 1024;
 struct Picture {
     uint8_t bytes[kGroupBytes];
@@ -299,14 +302,17 @@ void merge_line(const std::string& line) {
     }
 }
 
-// Reads the old log and folds its records into the live ones.
-void merge_file(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return;
+// Reads the old log and folds its records into the live ones; false when
+// a log is there but cannot be read.
+bool merge_file(const char* path) {
+    std::vector<uint8_t> text;
+    const ZizReadResult read = ziz_read_file(path, kMaxCaptureLogSize, &text);
+    if (read == ZizReadResult::missing) return true;
+    if (read != ZizReadResult::ok) return false;
     std::vector<std::string> lines;
     std::string cur;
     bool pending = false;
-    for (int c; (c = std::fgetc(f)) != EOF;) {
+    for (const uint8_t c : text) {
         if (c == '\r') continue;
         if (c == '\n') {
             lines.push_back(cur);
@@ -318,7 +324,6 @@ void merge_file(const char* path) {
         pending = true;
     }
     if (pending) lines.push_back(cur);
-    std::fclose(f);
 
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -335,6 +340,7 @@ void merge_file(const char* path) {
         }
         merge_line(line);
     }
+    return true;
 }
 
 void add_volatile(uint16_t address, uint8_t value, uint32_t image, uint32_t n) {
@@ -555,7 +561,7 @@ bool ziz_ramview_capturing() { return s_capturing; }
 
 int ziz_ramview_capture_write(const char* path, const char* writer) {
     if (!s_capturing || !path) return -1;
-    merge_file(path);
+    if (!merge_file(path)) return ZIZ_CAPTURE_UNREADABLE;
     FILE* f = std::fopen(path, "w");
     if (!f) return -1;
     std::fprintf(f,

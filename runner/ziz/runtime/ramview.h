@@ -38,7 +38,10 @@ void ziz_ramview_list(FILE* out);
 bool ziz_ramview_capture_start();
 bool ziz_ramview_capturing();
 // Merges the log at path into this run's records and rewrites it. Returns
-// the number of insn lines written, or -1 (not capturing, cannot write).
+// the number of insn lines written, -1 (not capturing, cannot write) or
+// ZIZ_CAPTURE_UNREADABLE (an old log is there but cannot be read; it is
+// left as it is).
+constexpr int ZIZ_CAPTURE_UNREADABLE = -2;
 int ziz_ramview_capture_write(const char* path, const char* writer);
 // Drops every capture record and stops capturing; for test fixtures.
 void ziz_ramview_capture_reset();
