@@ -2,6 +2,7 @@
 // and messages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,15 +61,158 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // The runner in the test folder; a run that would hang is stopped.
     Result run(const std::string& args) {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
+        const std::string cmd = "cd '" + dir.string() + "' && timeout 120 '" + ZIZ_BINARY + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ziztest::read_text(out), ziztest::read_text(err)};
     }
     std::string r() const { return "'" + rom.string() + "'"; }
+
+    void write(const fs::path& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    // An NROM image with 8 KB of battery RAM that its program fills in.
+    std::string battery_rom() const {
+        const std::vector<uint8_t> code = {
+            0xA9, 0x5A, 0x8D, 0x00, 0x60,  // LDA #$5A; STA $6000
+            0xA9, 0xA5, 0x8D, 0xFF, 0x7F,  // LDA #$A5; STA $7FFF
+            0x4C, 0x0A, 0x80,              // JMP *
+        };
+        auto image = ziztest::make_nrom_program(code);
+        image[6] |= 0x02;  // battery
+        image[8] = 1;      // 8 KB of PRG RAM
+        write("battery.nes", std::string(image.begin(), image.end()));
+        return "battery.nes";
+    }
 };
+
+// Every odd input a user may give ends with its message: status 2 where the
+// run cannot do what was asked, status 0 where only a side output is lost.
+TEST_F(Cli, OddInputEndsWithItsMessage) {
+    fs::create_directory(dir / "folder");
+    write("odd.txt", "10 A+Q\ngarbage\n# a comment\n\n20 2:start\n");
+    // A state whose APU sits between its two halves with an OAM copy that
+    // never aligns: no running machine makes it, and once loaded it would
+    // stall the clock.
+    ASSERT_EQ(run(r() + " --frames 3 --save-state 2:good.st").status, 0);
+    std::string state = slurp(dir / "good.st");
+    const size_t apu = state.find(std::string("APU \x84\0\0\0", 8));
+    ASSERT_NE(apu, std::string::npos);
+    state[apu + 8] = 0x37;
+    state[apu + 8 + 79] = static_cast<char>(0x91);
+    write("bad.st", state);
+
+    struct Case {
+        std::string args;
+        int status;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"folder/ --frames 5", 2, {"cannot load folder/ (invalid or unsupported cartridge"}},
+        {r() + " --frames abc", 2, {"--frames: invalid value abc\n"}},
+        {r() + " --frames -3", 2, {"--frames: invalid value -3\n"}},
+        {r() + " --frames 99999999999999999999", 2, {"--frames: invalid value 99999999999999999999\n"}},
+        {r() + " --frames 12x", 2, {"--frames: invalid value 12x\n"}},
+        {r() + " --align 9", 2, {"--align: invalid value 9\n"}},
+        {r() + " --frames 1 --spam-seed 4294967296", 2, {"--spam-seed: invalid value 4294967296\n"}},
+        {r() + " --frames 1 --ring-frames 0:99999999999", 2, {"--ring-frames: expected FIRST:LAST\n"}},
+        {r() + " --frames 1 --present-size 640x480x2", 2, {"--present-size: WxH\n"}},
+        {r() + " --frames 1 --hash-out no/such/dir/h.txt", 0, {"cannot write no/such/dir/h.txt\n"}},
+        {r() + " --frames 1 --wav-out no/such/dir/a.wav", 0, {"cannot write no/such/dir/a.wav\n"}},
+        {r() + " --frames 1 --state-frame 0 --state-out no/such/dir/s.txt", 0, {"cannot write no/such/dir/s.txt\n"}},
+        {r() + " --frames 1 --mem-frame 0 --mem-out no/such/dir/m.txt", 0, {"cannot write no/such/dir/m.txt\n"}},
+        {r() + " --frames 1 --trace-frame 0 --trace-out no/such/dir/t.txt", 0, {"cannot write no/such/dir/t.txt\n"}},
+        {r() + " --frames 1 --input odd.txt", 0,
+         {"odd.txt:1: ignored unknown button Q\n", "odd.txt:2: ignored line without a frame number\n",
+          "odd.txt: 2 items ignored\n"}},
+        {r() + " --acccoin", 2, {"--acccoin: the image holds no AccuracyCoin test table\n"}},
+        {r() + " --frames 1 --input folder/", 2, {"cannot read folder/\n"}},
+        {r() + " --frames 8 --load-state bad.st", 2, {"--load-state bad.st: save state's machine records are out of range\n"}},
+        {r() + " --frames 1 --miss-log folder", 2, {"cannot read folder\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result res = run(c.args);
+        EXPECT_EQ(res.status, c.status) << res.err;
+        for (const std::string& m : c.messages) EXPECT_NE(res.err.find(m), std::string::npos) << res.err;
+        // Each failure is said once.
+        if (!c.messages.empty()) EXPECT_EQ(res.err.find(c.messages[0]), res.err.rfind(c.messages[0])) << res.err;
+    }
+
+    // The usage lists every option, those it used to leave out as well.
+    const Result bare = run("");
+    EXPECT_EQ(bare.status, 2);
+    for (const char* option : {"--ram-init", "--mem-frame", "--mem-out", "--frame-log-at", "--headless", "--hidden"})
+        EXPECT_NE(bare.err.find(option), std::string::npos) << option;
+}
+
+// What is not a whole, regular file within its format's size is refused
+// before it is read: a folder, a fifo (which would block the open), an
+// empty file, 300 MB of zeros (a sparse file: refused before allocation).
+TEST_F(Cli, FilesThatAreNotImagesScriptsStatesOrSaves) {
+    const std::string battery = battery_rom();
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    write("empty", "");
+    write("huge", "");
+    fs::resize_file(dir / "huge", 300u << 20);
+    ASSERT_EQ(run(r() + " --frames 1 --save-state 0:state.st").status, 0);
+
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    for (const char* file : {"folder", "fifo", "empty", "huge", "state.st"})
+        cases.push_back({std::string(file) + " --frames 1", 2,
+                         std::string("cannot load ") + file + " (invalid or unsupported cartridge"});
+    for (const char* file : {"folder", "fifo", "huge"})
+        cases.push_back({r() + " --frames 1 --input " + file, 2, std::string("cannot read ") + file + "\n"});
+    cases.push_back({r() + " --frames 1 --input empty", 0, "input: 0 steps, 0 disk events from empty\n"});
+    for (const char* file : {"folder", "fifo", "empty", "huge"})
+        cases.push_back({r() + " --frames 1 --load-state " + file, 2,
+                         std::string("--load-state ") + file + ": cannot read the save state file\n"});
+    for (const char* file : {"folder", "fifo"})
+        cases.push_back({battery + " --frames 1 --save-file " + file, 2,
+                         std::string("cannot read save ") + file + ": not a regular file\n"});
+    for (const char* file : {"empty", "huge"})
+        cases.push_back({battery + " --frames 1 --save-file " + file, 2,
+                         std::string("invalid save ") + file + ": expected exactly 8192 bytes\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result res = run(c.args);
+        EXPECT_EQ(res.status, c.status) << res.err;
+        EXPECT_NE((res.out + res.err).find(c.message), std::string::npos) << res.out << res.err;
+    }
+    EXPECT_EQ(fs::file_size(dir / "huge"), 300u << 20) << "a refused save is left as it was";
+}
+
+// A failed state save does not cost the run its battery save, and a save
+// reached through a link updates the link's target with its permissions.
+TEST_F(Cli, SavesSurviveFailuresAndKeepLinks) {
+    const std::string battery = battery_rom();
+    Result res = run(battery + " --frames 3 --save-state 2:no/such/dir/x.st --save-file game.sav");
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("--save-state no/such/dir/x.st: cannot write the save state file\n"), std::string::npos)
+        << res.err;
+    const std::string save = slurp(dir / "game.sav");
+    ASSERT_EQ(save.size(), 8192u) << "the battery save is written all the same";
+    EXPECT_EQ(static_cast<uint8_t>(save[0]), 0x5A);
+    EXPECT_EQ(static_cast<uint8_t>(save[8191]), 0xA5);
+
+    fs::create_directory(dir / "real");
+    write("real/game.sav", std::string(8192, '\0'));
+    fs::permissions(dir / "real" / "game.sav", fs::perms(0644));
+    fs::create_symlink("real/game.sav", dir / "link.sav");
+    res = run(battery + " --frames 3 --save-file link.sav");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.sav"));
+    EXPECT_EQ(static_cast<uint8_t>(slurp(dir / "real" / "game.sav")[0]), 0x5A);
+    EXPECT_EQ(fs::status(dir / "real" / "game.sav").permissions() & fs::perms::all, fs::perms(0644));
+}
 
 TEST_F(Cli, CommandLineErrors) {
     struct Case {

@@ -20,7 +20,7 @@ int parse(std::vector<const char*> words, ZizOptions* o) {
 
 TEST(Options, ValuesAndHeadlessDetection) {
     ZizOptions o;
-    ASSERT_EQ(parse({"game.nes", "--frames", "120", "--align", "6", "--ram-init", "ones", "--console", "default",
+    ASSERT_EQ(parse({"game.nes", "--frames", "120", "--align", "3", "--ram-init", "ones", "--console", "default",
                      "--ring-frames", "3:9", "--spam", "2", "5", "--save-state", "99:s.state", "--interp-only"},
                     &o),
               -1);
@@ -28,7 +28,7 @@ TEST(Options, ValuesAndHeadlessDetection) {
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 120);
     EXPECT_TRUE(o.frames_set);
-    EXPECT_EQ(o.align, 6);
+    EXPECT_EQ(o.align, 3);
     EXPECT_EQ(o.ram_init, 2);
     EXPECT_EQ(o.console, 0);
     EXPECT_EQ(o.ring_first, 3);

@@ -11,6 +11,11 @@ constexpr uint8_t kUp = 0x08;
 constexpr uint8_t kDown = 0x04;
 constexpr uint8_t kRight = 0x01;
 
+// Every entry takes at least five bytes (a one-letter name, its $FF, the
+// result address and two more bytes) between the page pointers at $8100
+// and the end of the CPU window, so no real table holds more entries.
+constexpr uint32_t kMaxEntries = (0x10000 - 0x8102) / 5;
+
 // The ROM's test table, read through CPU addresses ($8000 up) modulo the
 // PRG size. Every walk is bounded by the PRG size, so a table without its
 // $FF terminators cannot loop forever.
@@ -37,6 +42,39 @@ public:
             if (out && out->size() < 95) out->push_back(b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '?');
         }
         return 0;
+    }
+
+    // A text of printable characters ending in $FF, all of it inside the
+    // CPU window; the address after the $FF, or 0.
+    uint32_t printable_text(uint32_t addr) const {
+        for (; addr <= 0xFFFF; ++addr) {
+            const uint8_t b = byte(addr);
+            if (b == 0xFF) return addr + 1;
+            if (b < 0x20 || b > 0x7E) return 0;
+        }
+        return 0;
+    }
+
+    // The table as the test ROM lays it out: page pointers behind the list,
+    // printable titles and names, every entry and page end inside the CPU
+    // window.
+    bool well_formed() const {
+        const int pages = page_count();
+        if (pages == 0) return false;
+        uint32_t entries = 0;
+        for (int page = 0; page < pages; ++page) {
+            const uint32_t start = word(0x8100 + 2u * static_cast<uint32_t>(page));
+            if (start < 0x8100u + 2u * static_cast<uint32_t>(pages)) return false;
+            uint32_t at = printable_text(start);
+            while (at && at <= 0xFFFF && byte(at) != 0xFF) {
+                const uint32_t name_end = printable_text(at);
+                if (name_end == 0 || name_end == at + 1 || name_end + 4 > 0x10000 || ++entries > kMaxEntries)
+                    return false;
+                at = name_end + 4;
+            }
+            if (!at || at > 0xFFFF) return false;
+        }
+        return true;
     }
 
     // Walks the entries of a page: fn(name, result address) per entry, until
@@ -214,14 +252,18 @@ uint8_t acccoin_spam_tick(AccCoinSpam* s, const uint8_t* ram, FILE* out) {
     }
 }
 
+bool acccoin_table_found(const uint8_t* prg, size_t prg_size) { return Table(prg, prg_size).well_formed(); }
+
 void acccoin_report(AccCoinReport* r, const uint8_t* prg, size_t prg_size, const uint8_t* ram, FILE* out,
                     bool verbose) {
     std::memset(r, 0, sizeof *r);
     const Table table(prg, prg_size);
-    for (int page = 0, pages = table.page_count(); page < pages; ++page) {
+    uint32_t walked = 0;  // entries seen, counted or not
+    for (int page = 0, pages = table.page_count(); page < pages && walked < kMaxEntries; ++page) {
         std::string title;
         bool title_printed = false;
         table.entries(page, &title, [&](const std::string& name, uint16_t addr) {
+            if (++walked > kMaxEntries) return false;
             if (verbose && !title_printed) {
                 std::fprintf(out, "Page %d: %s\n", page + 1, title.c_str());
                 title_printed = true;

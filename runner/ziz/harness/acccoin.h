@@ -45,6 +45,9 @@ void acccoin_spam_init(AccCoinSpam* spam, const uint8_t* prg, size_t prg_size, i
                        bool dpad);
 uint8_t acccoin_spam_tick(AccCoinSpam* spam, const uint8_t* ram, FILE* out);
 
+// Whether the PRG ROM holds the test ROM's table: page pointers at $8100,
+// printable titles and names, every page ending inside the CPU window.
+bool acccoin_table_found(const uint8_t* prg, size_t prg_size);
 uint16_t entry_result(const uint8_t* prg, size_t prg_size, int page, int index);
 void acccoin_report(AccCoinReport* report, const uint8_t* prg, size_t prg_size, const uint8_t* ram, FILE* out,
                     bool verbose);

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "diag/ring.h"
 #include "diag/trace.h"
 #include "files/png_writer.h"
+#include "files/read_file.h"
 #include "harness/acccoin.h"
 #include "harness/options.h"
 #include "machine/hw_bus.h"
@@ -29,6 +31,10 @@
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0988;
+// Input scripts and the logs merged across runs are refused above these
+// sizes: far beyond any script or log a run makes.
+constexpr size_t kMaxScriptSize = 64u << 20;
+constexpr size_t kMaxLogSize = 256u << 20;
 
 struct InputStep {
     int32_t frame;
@@ -39,12 +45,7 @@ std::vector<InputStep> s_steps;
 size_t s_next_step = 0;
 uint8_t s_held[2] = {0, 0};
 
-struct DiskEvent {
-    int32_t frame;
-    uint8_t kind;  // 'E', 'I', 'S' or 'A'
-    int32_t side;  // -1 = none
-};
-std::vector<DiskEvent> s_disk_events;
+std::vector<ZizDiskEvent> s_disk_events;
 size_t s_next_disk_event = 0;
 int32_t s_disk_selected = 0;
 
@@ -150,7 +151,7 @@ bool write_presentation(const char* path, long frame, bool numbered) {
 
 void disk_tick(long frame) {
     while (s_next_disk_event < s_disk_events.size() && s_disk_events[s_next_disk_event].frame <= frame) {
-        const DiskEvent e = s_disk_events[s_next_disk_event++];
+        const ZizDiskEvent e = s_disk_events[s_next_disk_event++];
         switch (e.kind) {
             case 'A':
                 break;  // the one-button disk action needs a drive
@@ -193,33 +194,69 @@ const char* video_mode_name(int mode) {
     return mode >= 0 && mode <= 4 ? kNames[mode] : "?";
 }
 
-void write_text_file(const char* path, void (*writer)(FILE*)) {
-    if (FILE* f = std::fopen(path, "w")) {
-        writer(f);
-        std::fclose(f);
+// An output whose failure is reported once ("cannot write PATH") and
+// leaves the exit status alone.
+struct SideOutput {
+    const char* path = nullptr;
+    FILE* file = nullptr;
+    bool reported = false;
+
+    void report() {
+        if (!reported) std::fprintf(stderr, "cannot write %s\n", path);
+        reported = true;
     }
+    void open(const char* p, const char* mode) {
+        path = p;
+        file = std::fopen(p, mode);
+        if (!file) report();
+    }
+    void close() {
+        if (!file) return;
+        const bool failed = std::ferror(file) != 0;
+        if (std::fclose(file) != 0 || failed) report();
+        file = nullptr;
+    }
+};
+
+// Writes a text dump, replacing the file; false when it cannot be written.
+bool write_text_file(const char* path, const std::function<void(FILE*)>& writer) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) return false;
+    writer(f);
+    const bool failed = std::ferror(f) != 0;
+    return std::fclose(f) == 0 && !failed;
+}
+
+// A file the run writes as a whole at the end and whose failure is fatal.
+bool write_whole(const char* path, const std::function<void(FILE*)>& writer) {
+    if (write_text_file(path, writer)) return true;
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return false;
+}
+
+// A log merged across runs must be readable where it exists, or the run
+// would end by failing to merge it.
+bool mergeable(const char* path) {
+    std::vector<uint8_t> text;
+    const ZizReadResult r = ziz_read_file(path, kMaxLogSize, &text);
+    if (r == ZizReadResult::ok || r == ZizReadResult::missing) return true;
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return false;
+}
+
+// Kept in frame order; events of one frame in the order they came.
+void queue_disk_event(const ZizDiskEvent& e) {
+    size_t at = s_disk_events.size();
+    while (at > 0 && s_disk_events[at - 1].frame > e.frame) --at;
+    s_disk_events.insert(s_disk_events.begin() + static_cast<long>(at), e);
 }
 
 }  // namespace
 
 bool add_disk_event(int32_t frame, const char* action, const char* argument) {
-    uint8_t kind;
-    if (!std::strcmp(action, "eject") || !std::strcmp(action, "DISK_EJECT")) kind = 'E';
-    else if (!std::strcmp(action, "insert") || !std::strcmp(action, "DISK_INSERT")) kind = 'I';
-    else if (!std::strcmp(action, "select") || !std::strcmp(action, "DISK_SELECT")) kind = 'S';
-    else if (!std::strcmp(action, "action") || !std::strcmp(action, "DISK_ACTION")) kind = 'A';
-    else return false;
-    int32_t side = -1;
-    if (argument && *argument) {
-        if (kind == 'A') return false;
-        side = parse_side(argument);
-        if (side < 0) return false;
-    } else if (kind == 'S') {
-        return false;
-    }
-    size_t at = s_disk_events.size();
-    while (at > 0 && s_disk_events[at - 1].frame > frame) --at;
-    s_disk_events.insert(s_disk_events.begin() + static_cast<long>(at), DiskEvent{frame, kind, side});
+    ZizDiskEvent e{frame, 0, -1};
+    if (!parse_disk_action(action, argument, &e.kind, &e.side)) return false;
+    queue_disk_event(e);
     return true;
 }
 
@@ -234,27 +271,48 @@ void headless_reset_scripts() {
 
 uint8_t input_held(int port) { return s_held[port & 1]; }
 
-bool load_input(const char* path) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return false;
-    }
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        const char* p = line;
+bool load_input_text(const char* path, const uint8_t* data, size_t size, FILE* messages) {
+    static const struct {
+        const char* name;
+        uint8_t bit;
+    } kButtons[] = {{"A", 0x80},  {"B", 0x40},    {"SELECT", 0x20}, {"START", 0x10},
+                    {"UP", 0x08}, {"DOWN", 0x04}, {"LEFT", 0x02},   {"RIGHT", 0x01}};
+    constexpr int kShown = 20;
+    int ignored = 0;
+    auto ignore = [&](int line_number, const char* what, const std::string& text) {
+        if (messages && ignored < kShown)
+            std::fprintf(messages, "%s:%d: ignored %s%s\n", path, line_number, what, text.c_str());
+        ++ignored;
+    };
+    const char* const text = reinterpret_cast<const char*>(data);
+    int line_number = 0;
+    for (size_t start = 0; start < size;) {
+        const char* nl = static_cast<const char*>(std::memchr(text + start, '\n', size - start));
+        const size_t end = nl ? static_cast<size_t>(nl - text) + 1 : size;
+        const std::string line(text + start, end - start);  // line end included
+        start = end;
+        ++line_number;
+
+        const char* p = line.c_str();
         while (*p == ' ' || *p == '\t') ++p;
-        if (!std::isdigit(static_cast<unsigned char>(*p))) continue;  // empty, comment or no frame
-        char* end = nullptr;
-        const long frame = std::strtol(p, &end, 10);
-        p = end;
+        if (*p == '\0' || *p == '\n' || *p == '\r' || *p == '#') continue;
+        const char* digits = p;
+        while (*p >= '0' && *p <= '9') ++p;
+        uint64_t frame = 0;
+        if (p == digits) {
+            ignore(line_number, "line without a frame number", "");
+            continue;
+        }
+        if (!parse_decimal(std::string(digits, p).c_str(), 0, ZIZ_MAX_FRAME, &frame)) {
+            ignore(line_number, "line whose frame number is out of range", "");
+            continue;
+        }
         while (*p == ' ' || *p == '\t') ++p;
         if (std::strncmp(p, "DISK_", 5) == 0) {
             char action[32] = "", argument[32] = "";
             std::sscanf(p, "%31s %31s", action, argument);
             if (!add_disk_event(static_cast<int32_t>(frame), action, argument)) {
-                std::fprintf(stderr, "%s: bad disk command: %s", path, p);
-                std::fclose(f);
+                if (messages) std::fprintf(messages, "%s: bad disk command: %s", path, p);
                 return false;
             }
             continue;
@@ -265,17 +323,17 @@ bool load_input(const char* path) {
             p += 2;
         }
         if (*p != '-') {
-            static const struct {
-                const char* name;
-                uint8_t bit;
-            } kButtons[] = {{"A", 0x80},  {"B", 0x40},    {"SELECT", 0x20}, {"START", 0x10},
-                            {"UP", 0x08}, {"DOWN", 0x04}, {"LEFT", 0x02},   {"RIGHT", 0x01}};
             std::string word;
             for (const char* q = p;; ++q) {
                 const char c = *q;
                 if (c == '\0' || c == ' ' || c == '\t' || c == '+' || c == '\n' || c == '\r') {
-                    for (const auto& b : kButtons)
-                        if (strcasecmp(word.c_str(), b.name) == 0) step.buttons |= b.bit;
+                    if (!word.empty()) {
+                        uint8_t bit = 0;
+                        for (const auto& b : kButtons)
+                            if (strcasecmp(word.c_str(), b.name) == 0) bit = b.bit;
+                        if (!bit) ignore(line_number, "unknown button ", word);
+                        step.buttons |= bit;
+                    }
                     word.clear();
                     if (c == '\0') break;
                 } else {
@@ -285,7 +343,17 @@ bool load_input(const char* path) {
         }
         s_steps.push_back(step);
     }
-    std::fclose(f);
+    if (messages && ignored > 0) std::fprintf(messages, "%s: %d item%s ignored\n", path, ignored, ignored == 1 ? "" : "s");
+    return true;
+}
+
+bool load_input(const char* path) {
+    std::vector<uint8_t> text;
+    if (ziz_read_file(path, kMaxScriptSize, &text) != ZizReadResult::ok) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return false;
+    }
+    if (!load_input_text(path, text.data(), text.size(), stderr)) return false;
     std::printf("input: %d steps, %d disk events from %s\n", static_cast<int>(s_steps.size()),
                 static_cast<int>(s_disk_events.size()), path);
     return true;
@@ -328,7 +396,7 @@ void write_hash_line(FILE* f, long frame) {
                  static_cast<unsigned long long>(ziz_hw_state_hash()));
 }
 
-void write_miss_log(const char* path) {
+bool write_miss_log(const char* path) {
     const uint64_t slots = ziz_run_miss_slots();
     const uint32_t banks = static_cast<uint32_t>(slots >> 15);
     uint32_t run_count = 0;
@@ -340,20 +408,27 @@ void write_miss_log(const char* path) {
         const uint32_t n = count ? count : 1;
         c = c > 0xFFFFFFFFu - n ? 0xFFFFFFFFu : c + n;
     };
-    if (FILE* in = std::fopen(path, "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, in)) {
-            if (line[0] == '#') continue;
-            unsigned bank = 0, addr = 0, count = 0;
-            if (std::sscanf(line, "4k:%x:%x %u", &bank, &addr, &count) >= 2) {
-                add(bank, addr, count);
-            } else if (std::sscanf(line, "%x:%x %u", &bank, &addr, &count) >= 2) {
-                if (bank < (banks + 1) / 2) add((bank * 2 + ((addr >> 12) & 1)) & (banks - 1), addr, count);
-            } else if (std::sscanf(line, "%x %u", &addr, &count) >= 1) {
-                if (addr >= 0x8000 && addr <= 0xFFFF) add(hw_prg_bank4(static_cast<uint16_t>(addr)), addr, count);
-            }
+    std::vector<uint8_t> old;
+    const ZizReadResult read = ziz_read_file(path, kMaxLogSize, &old);
+    if (read != ZizReadResult::ok && read != ZizReadResult::missing) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return false;  // whatever is there is left alone
+    }
+    const char* const text = reinterpret_cast<const char*>(old.data());
+    for (size_t start = 0; start < old.size();) {
+        const char* nl = static_cast<const char*>(std::memchr(text + start, '\n', old.size() - start));
+        const size_t end = nl ? static_cast<size_t>(nl - text) + 1 : old.size();
+        const std::string line(text + start, end - start);
+        start = end;
+        if (line[0] == '#') continue;
+        unsigned bank = 0, addr = 0, count = 0;
+        if (std::sscanf(line.c_str(), "4k:%x:%x %u", &bank, &addr, &count) >= 2) {
+            add(bank, addr, count);
+        } else if (std::sscanf(line.c_str(), "%x:%x %u", &bank, &addr, &count) >= 2) {
+            if (bank < (banks + 1) / 2) add((bank * 2 + ((addr >> 12) & 1)) & (banks - 1), addr, count);
+        } else if (std::sscanf(line.c_str(), "%x %u", &addr, &count) >= 1) {
+            if (addr >= 0x8000 && addr <= 0xFFFF) add(hw_prg_bank4(static_cast<uint16_t>(addr)), addr, count);
         }
-        std::fclose(in);
     }
     if (FILE* out = std::fopen(path, "w")) {
         std::fprintf(out,
@@ -384,26 +459,35 @@ void write_miss_log(const char* path) {
             }
             std::fprintf(out, "# %u addresses with one opcode, %u with several\n", single, several);
         }
-        std::fclose(out);
+        const bool failed = std::ferror(out) != 0;
+        if ((std::fclose(out) != 0 || failed)) std::fprintf(stderr, "cannot write %s\n", path);
+    } else {
+        std::fprintf(stderr, "cannot write %s\n", path);
     }
     std::printf("miss-log: %u ROM addresses started an instruction on the interpreter this run -> %s\n", run_count,
                 path);
+    return true;
 }
 
 int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, uint32_t prg_offset,
                  uint32_t prg_size, const char* battery_path, const char* datach_path) {
-    FILE* hash_file = nullptr;
-    FILE* trace_file = nullptr;
+    SideOutput hash, trace, wav;
     FILE* frame_log = nullptr;
-    FILE* wav = nullptr;
     uint32_t wav_samples = 0;
 
+    if ((o.miss_log && !mergeable(o.miss_log)) || (o.capture_log && !mergeable(o.capture_log))) return 2;
+    const uint8_t* prg = prg_offset + static_cast<size_t>(prg_size) <= image_size ? image + prg_offset : nullptr;
+    if (o.acccoin && !acccoin_table_found(prg, prg ? prg_size : 0)) {
+        std::fputs("--acccoin: the image holds no AccuracyCoin test table\n", stderr);
+        return 2;
+    }
+
     if (o.hash_out) {
-        hash_file = std::fopen(o.hash_out, "w");
+        hash.open(o.hash_out, "w");
         ziz_trace_enabled = 1;
     }
     if (o.trace_out && o.trace_frame >= 0) {
-        trace_file = std::fopen(o.trace_out, "w");
+        trace.open(o.trace_out, "w");
         ziz_trace_enabled = 1;
     }
     if (o.capture_log) ziz_ramview_capture_start();
@@ -436,20 +520,20 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     if (o.wav_out) {
         if (!ziz_audio_enable(48000)) {
             std::fprintf(stderr, "%s has no audio output\n", ziz_hw_name());
-        } else if ((wav = std::fopen(o.wav_out, "wb")) != nullptr) {
-            wav_header(wav, 0);
+        } else if (wav.open(o.wav_out, "wb"), wav.file) {
+            wav_header(wav.file, 0);
             std::printf("audio: %d Hz, %s output stage%s\n", 48000, ziz_console_name(ziz_console()),
                         o.console == 0 ? " (the board's default)" : "");
         }
     }
 
-    const uint8_t* prg = prg_offset + static_cast<size_t>(prg_size) <= image_size ? image + prg_offset : nullptr;
     AccCoinDriver driver;
     acccoin_driver_init(&driver);
     const bool spam = o.spam_page >= 0;
     AccCoinSpam spam_state{};
     if (spam) acccoin_spam_init(&spam_state, prg, prg ? prg_size : 0, o.spam_page, o.spam_row, o.spam_seed, o.spam_dpad);
 
+    for (const ZizDiskEvent& e : o.disk_events) queue_disk_event(e);
     if (o.input && !load_input(o.input)) return 2;
 
     long frame = 0;
@@ -482,7 +566,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         } else if (!s_steps.empty()) {
             input_tick(f);
         }
-        ziz_trace_file = f == o.trace_frame ? trace_file : nullptr;
+        ziz_trace_file = f == o.trace_frame ? trace.file : nullptr;
         if (!s_disk_events.empty()) disk_tick(f);
         s_observe_frame = f;
         ziz_session_frame_begin();
@@ -496,21 +580,23 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         if (frame_log && !o.frame_log_mesen && f >= o.frame_log_first &&
             (o.frame_log_last < 0 || f <= o.frame_log_last))
             write_frame_log(frame_log, f);
-        if (hash_file) write_hash_line(hash_file, f);
-        if (wav) {
+        if (hash.file) write_hash_line(hash.file, f);
+        if (wav.file) {
             for (int n; (n = ziz_audio_read(audio.data(), static_cast<int>(audio.size()))) > 0;) {
-                for (int i = 0; i < n; ++i) put_u16(wav, static_cast<uint16_t>(audio[static_cast<size_t>(i)]));
+                for (int i = 0; i < n; ++i) put_u16(wav.file, static_cast<uint16_t>(audio[static_cast<size_t>(i)]));
                 wav_samples += static_cast<uint32_t>(n);
             }
         }
-        if (o.state_out && f == o.state_frame) write_text_file(o.state_out, ziz_hw_state_dump);
+        if (o.state_out && f == o.state_frame && !write_text_file(o.state_out, ziz_hw_state_dump))
+            std::fprintf(stderr, "cannot write %s\n", o.state_out);
         if (o.present_out && o.present_every > 0 && f % o.present_every == 0) write_presentation(o.present_out, f, true);
         if (o.screenshot && o.shot_every > 0 && f % o.shot_every == 0) {
             char path[1024];
             numbered_path(path, sizeof path, o.screenshot, f);
             if (!ziz_write_png(path, ziz_frame_argb(), 256, 240)) std::fprintf(stderr, "cannot write %s\n", path);
         }
-        if (o.mem_out && f == o.mem_frame) write_text_file(o.mem_out, ziz_mem_state_dump);
+        if (o.mem_out && f == o.mem_frame && !write_text_file(o.mem_out, ziz_mem_state_dump))
+            std::fprintf(stderr, "cannot write %s\n", o.mem_out);
         for (const ZizStateSaveRequest& r : o.state_saves) {
             if (r.frame != f) continue;
             char message[256];
@@ -587,23 +673,24 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
                     static_cast<unsigned long long>(stats.pillarboxed), static_cast<unsigned long long>(stats.native));
     }
     if (o.ring_out) {
-        FILE* f = std::fopen(o.ring_out, "w");
-        if (!f) {
-            std::fprintf(stderr, "cannot write %s\n", o.ring_out);
+        const uint32_t first = static_cast<uint32_t>(o.ring_first);
+        const uint32_t last = o.ring_last < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(o.ring_last);
+        if (!write_whole(o.ring_out, [&](FILE* f) { ziz_ring_dump(f, first, last); })) status = 2;
+    }
+    if (frame_log) {
+        const bool failed = std::ferror(frame_log) != 0;
+        if (std::fclose(frame_log) != 0 || failed) {
+            std::fprintf(stderr, "cannot write %s\n", o.frame_log);
             status = 2;
-        } else {
-            ziz_ring_dump(f, static_cast<uint32_t>(o.ring_first),
-                          o.ring_last < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(o.ring_last));
-            std::fclose(f);
         }
     }
-    if (frame_log) std::fclose(frame_log);
     s_observe_log = nullptr;
-    if (o.miss_log) write_miss_log(o.miss_log);
+    if (o.miss_log && !write_miss_log(o.miss_log)) status = 2;
     if (o.capture_log) {
         const int variants = ziz_ramview_capture_write(o.capture_log, ziz_native_program_name);
         if (variants < 0) {
-            std::fprintf(stderr, "cannot write %s\n", o.capture_log);
+            std::fprintf(stderr, variants == ZIZ_CAPTURE_UNREADABLE ? "cannot read %s\n" : "cannot write %s\n",
+                         o.capture_log);
             status = 2;
         } else {
             std::printf("capture-log: %llu RAM instructions ran with no view this run; %ld instruction variants -> %s\n",
@@ -611,22 +698,14 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
                         o.capture_log);
         }
     }
-    if (o.ram_view_list) {
-        if (FILE* f = std::fopen(o.ram_view_list, "w")) {
-            ziz_ramview_list(f);
-            std::fclose(f);
-        } else {
-            std::fprintf(stderr, "cannot write %s\n", o.ram_view_list);
-            status = 2;
-        }
+    if (o.ram_view_list && !write_whole(o.ram_view_list, ziz_ramview_list)) status = 2;
+    if (wav.file) {
+        std::fseek(wav.file, 0, SEEK_SET);
+        wav_header(wav.file, wav_samples);
     }
-    if (wav) {
-        std::fseek(wav, 0, SEEK_SET);
-        wav_header(wav, wav_samples);
-        std::fclose(wav);
-    }
-    if (hash_file) std::fclose(hash_file);
-    if (trace_file) std::fclose(trace_file);
+    wav.close();
+    hash.close();
+    trace.close();
     if (o.screenshot && !ziz_write_png(o.screenshot, ziz_frame_argb(), 256, 240))
         std::fprintf(stderr, "cannot write %s\n", o.screenshot);
     if (o.present_out) write_presentation(o.present_out, frame - 1, false);
@@ -635,14 +714,14 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     ziz_run_ram_opcodes = nullptr;
 
     std::fflush(stdout);
-    if (status) return status;
-    if (!save_write(battery_path, 0)) return 2;
-    if (!save_write(datach_path, 1)) return 2;
+    // What the run earned is saved whatever failed before.
+    if (!save_write(battery_path, 0)) status = 2;
+    if (!save_write(datach_path, 1)) status = 2;
     if (o.acccoin) {
         AccCoinReport report;
         acccoin_report(&report, prg, prg ? prg_size : 0, ziz_cpu_ram(), stdout, false);
         std::fflush(stdout);
-        return report.failed || report.not_run ? 1 : 0;
+        if (status == 0 && (report.failed || report.not_run)) status = 1;
     }
-    return 0;
+    return status;
 }

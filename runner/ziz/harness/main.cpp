@@ -7,6 +7,7 @@
 
 #include "cart/hw_cart.h"
 #include "diag/ring.h"
+#include "files/read_file.h"
 #include "frontend/sdl_frontend.h"
 #include "harness/headless.h"
 #include "harness/options.h"
@@ -19,20 +20,9 @@
 
 namespace {
 
-bool read_whole_file(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out->resize(static_cast<size_t>(size));
-        ok = std::fread(out->data(), 1, out->size(), f) == out->size();
-    }
-    std::fclose(f);
-    if (!ok) out->clear();
-    return ok;
-}
+// The largest image either format can describe: a header and trainer, then
+// 64 MB each of PRG and CHR ROM (a disk image is far smaller).
+constexpr size_t kMaxImageSize = 16 + 512 + (size_t{64} << 20) * 2;
 
 // A Disk System image: the 16-byte "FDS" header, or a side starting with the
 // disk info block.
@@ -67,13 +57,13 @@ int main(int argc, char** argv) {
         if (ziz_sdl_prelaunch(&o.image, o.fds_bios, hle_pair, &config_bios) != 0) return 0;
     }
     if (!o.image || !*o.image) {
-        print_usage(argv[0]);
+        print_usage(stderr, argv[0]);
         ziz_session_print_options(stderr);
         return 2;
     }
 
     std::vector<uint8_t> image;
-    if (!read_whole_file(o.image, &image)) {
+    if (ziz_read_file(o.image, kMaxImageSize, &image) != ZizReadResult::ok) {
         cannot_load(o.image);
         return 2;
     }

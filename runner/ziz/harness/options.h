@@ -1,7 +1,9 @@
 // The command line of the runner: every option in one record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,17 @@ struct ZizStateSaveRequest {
     int32_t frame;
     std::string file;
 };
+
+// A scripted disk action: kind 'E' eject, 'I' insert, 'S' select, 'A' the
+// one-button disk action; side -1 = none.
+struct ZizDiskEvent {
+    int32_t frame;
+    uint8_t kind;
+    int32_t side;
+};
+
+// The largest frame number any option or script takes.
+constexpr uint64_t ZIZ_MAX_FRAME = 2147483647;
 
 struct ZizOptions {
     const char* image = nullptr;
@@ -81,22 +94,44 @@ struct ZizOptions {
     const char* fds_import_ips = nullptr;
     const char* fds_export_ips = nullptr;
     const char* fds_hle = nullptr;
+    std::vector<ZizDiskEvent> disk_events;  // --fds-event, in command-line order
 
     // Window options, handed to the frontend.
     std::vector<std::pair<std::string, std::string>> window_options;
 };
 
-// "A:B" with 0 <= A <= B.
+// One row of the option table, which drives both the parser and the usage
+// text. A row without a name starts a section of the usage.
+struct ZizOptionRow {
+    const char* name;
+    const char* value;  // the value words as the usage shows them; null: none
+    uint8_t words;      // value words the option takes
+    bool headless;      // the option makes the run headless
+    const char* help;
+    // Takes the value words; false after a message on standard error.
+    bool (*take)(ZizOptions& options, const char* option, const char* const* values);
+};
+extern const ZizOptionRow ziz_option_rows[];
+extern const size_t ziz_option_row_count;
+
+// A whole decimal number (digits only) between min and max.
+bool parse_decimal(const char* text, uint64_t min, uint64_t max, uint64_t* out);
+// "A:B" with 0 <= A <= B <= ZIZ_MAX_FRAME.
 bool parse_range(const char* text, long* first, long* last);
 // A disk side: "A"/"B", "1A".."9B", or 0-255; -1 when invalid.
 int parse_side(const char* text);
-// "F:FILE" with F >= 0 and a non-empty file.
+// A disk action word ("eject"/"DISK_EJECT", "insert"/"DISK_INSERT" with an
+// optional side, "select"/"DISK_SELECT" with a side, "action"/"DISK_ACTION"
+// alone) and its argument (empty for none).
+bool parse_disk_action(const char* action, const char* argument, uint8_t* kind, int32_t* side);
+// "F:FILE" with 0 <= F <= ZIZ_MAX_FRAME and a non-empty file.
 bool add_state_save(ZizOptions* options, const char* text);
-// "F:ACTION" or "F:ACTION=ARG", queued as a disk event.
-bool parse_disk_event_arg(const char* text);
+// "F:ACTION" or "F:ACTION=ARG", added to the options' disk events.
+bool parse_disk_event_arg(ZizOptions* options, const char* text);
 
 // Parses argv into options. Returns -1 to go on, or the exit status after
 // an error message on standard error.
 int parse_command_line(int argc, const char* const* argv, ZizOptions* options);
 
-void print_usage(const char* program);
+// The usage text, every option of the table with its help.
+void print_usage(FILE* stream, const char* program);
