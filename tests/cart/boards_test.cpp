@@ -405,6 +405,29 @@ TEST(Mmc1, SuromOuterBankFollowsA12) {
 // ---------------------------------------------------------------------------
 // MMC2 / MMC4
 
+// An image whose PRG ROM is not a power of two: the board's fixed last bank
+// is the image's last bank, every bank inside the image is itself, and no
+// bank number reaches the zero padding behind the image.
+TEST(Boards, OddSizedPrgKeepsTheLastBankLast) {
+    for (const uint16_t mapper : {1, 2}) {
+        for (const uint32_t kb : {48u, 80u, 96u}) {
+            SCOPED_TRACE("mapper " + std::to_string(mapper) + ", " + std::to_string(kb) + " KB");
+            load_or_die(board(mapper, kb, mapper == 1 ? 8 : 0));
+            const uint32_t banks = kb / 16;
+            EXPECT_EQ(prg16(1), banks - 1) << "the fixed bank at $C000";
+            for (uint32_t k = 0; k < 16; ++k) {
+                if (mapper == 1)
+                    mmc1_reg(0xE000, static_cast<uint8_t>(k));
+                else
+                    write(0x8000, static_cast<uint8_t>(k));
+                if (k < banks) EXPECT_EQ(prg16(0), k);
+                EXPECT_LT(hw_cart.prg_off[3] | 0xFFFu, hw_cart.prg_len) << "bank " << k << " is padding";
+                EXPECT_EQ(prg16(1), banks - 1);
+            }
+        }
+    }
+}
+
 TEST(Mmc2, LatchesSwitchOnTheirTiles) {
     struct Case {
         uint16_t mapper;

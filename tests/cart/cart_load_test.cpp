@@ -597,8 +597,10 @@ TEST(CartLoad, OddPrgSizeIsHeldInPowerOfTwoBuffer) {
     EXPECT_EQ(hw_cart.prg_banks4k, 8u);
     for (uint32_t i = 0; i < 24 * KB; ++i) ASSERT_EQ(hw_cart.prg_data[i], carttest::prg_byte(i)) << i;
     for (uint32_t i = 24 * KB; i < 32 * KB; ++i) ASSERT_EQ(hw_cart.prg_data[i], 0) << i;
-    // NROM maps slot i to i * 4 KB of the 32 KB buffer.
-    for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(hw_cart.prg_off[s], s * 4096);
+    // The image acts as a 16 KB and an 8 KB chip: slots 0-5 show the image
+    // in order, and the 8 KB chip repeats in slots 6-7, so the vectors come
+    // from the image's last bytes and never from the padding.
+    for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(hw_cart.prg_off[s], (s < 6 ? s : s - 2) * 4096) << s;
 }
 
 TEST(CartLoad, NromPowerOnLayouts) {

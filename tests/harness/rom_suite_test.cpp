@@ -34,8 +34,6 @@ struct Known {
 const Known kKnown[] = {
     {"cpu/cpu_reset/ram_after_reset.nes", "needs a reset press; the machine has no soft reset"},
     {"cpu/cpu_reset/registers.nes", "needs a reset press; the machine has no soft reset"},
-    {"cpu/cpu_interrupts_v2/cpu_interrupts.nes",
-     "80 KB of PRG ROM: the loader pads it to 128 KB with zeros, so the MMC1's fixed last bank is empty"},
     {"cpu/nestest/nestest.nes", "menu-driven; its automatic mode is checked line by line by the CPU trace test"},
 };
 

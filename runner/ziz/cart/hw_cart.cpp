@@ -3,6 +3,7 @@
 // every board.
 #include "cart/hw_cart.h"
 
+#include <bit>
 #include <cstring>
 
 #include "cart/cart_boards.h"
@@ -20,15 +21,35 @@ const char* hw_cart_mapper_name(uint32_t mapper) {
 // ---------------------------------------------------------------------------
 // Banking primitives
 
-static uint32_t prg_mask() { return hw_cart.prg_banks4k - 1; }
 static uint32_t chr_mask() { return hw_cart.chr_banks1k - 1; }
 
+// The image's 4 KB bank that a bank number (in 4 KB units) selects. A PRG
+// ROM whose size is not a power of two acts as the power-of-two chips it is
+// made of, the largest first, each smaller one repeated over the space above
+// the ones before it: banks inside the image stay themselves, and the top
+// bank of the space, a board's "last bank", is the image's last bank.
+static uint32_t prg_bank4(uint32_t bank) {
+    const ZizCart& c = hw_cart;
+    uint32_t b = bank & (c.prg_banks4k - 1);
+    uint32_t n = (c.prg_len + 4095) / 4096;  // banks the image has
+    if (b < n) return b;
+    uint32_t base = 0;
+    while (b >= n) {  // n is never a power of two here, so never 0
+        const uint32_t chip = std::bit_floor(n);
+        base += chip;
+        b -= chip;
+        n -= chip;
+        b &= std::bit_ceil(n) - 1;
+    }
+    return base + b;
+}
+
 void map_prg16(int half, uint32_t bank) {
-    for (uint32_t i = 0; i < 4; ++i) hw_cart.prg_off[4 * half + i] = ((bank * 4 + i) & prg_mask()) << 12;
+    for (uint32_t i = 0; i < 4; ++i) hw_cart.prg_off[4 * half + i] = prg_bank4(bank * 4 + i) << 12;
 }
 
 void map_prg32(uint32_t bank) {
-    for (uint32_t i = 0; i < 8; ++i) hw_cart.prg_off[i] = ((bank * 8 + i) & prg_mask()) << 12;
+    for (uint32_t i = 0; i < 8; ++i) hw_cart.prg_off[i] = prg_bank4(bank * 8 + i) << 12;
 }
 
 void map_chr4(int half, uint32_t bank) {
@@ -40,7 +61,7 @@ void map_chr8(uint32_t bank) {
 }
 
 void map_prg8(int quarter, uint32_t bank) {
-    for (uint32_t i = 0; i < 2; ++i) hw_cart.prg_off[2 * quarter + i] = ((bank * 2 + i) & prg_mask()) << 12;
+    for (uint32_t i = 0; i < 2; ++i) hw_cart.prg_off[2 * quarter + i] = prg_bank4(bank * 2 + i) << 12;
 }
 
 void map_chr1(int slot, uint32_t bank) { hw_cart.chr_off[slot] = (bank & chr_mask()) << 10; }
@@ -53,7 +74,7 @@ void map_chr2(int slot, uint32_t bank) {
 // 16 KB image appears twice. Without a PRG buffer every slot is unmapped.
 void nrom_reset() {
     for (uint32_t i = 0; i < 8; ++i)
-        hw_cart.prg_off[i] = hw_cart.prg_banks4k ? ((i & prg_mask()) << 12) : HW_PRG_OPEN;
+        hw_cart.prg_off[i] = hw_cart.prg_banks4k ? (prg_bank4(i) << 12) : HW_PRG_OPEN;
     map_chr8(0);
 }
 
