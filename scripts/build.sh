@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds into build/ and runs the generic
-# runner headless on a ROM: 600 frames, a screenshot of the last one.
+# Installs what the build needs, builds what running needs into build/ (the
+# runner, the translator and its verify step, and the game program when the
+# build was pointed at its ROM) and runs the generic runner headless on a
+# ROM: 600 frames, a screenshot of the last one. scripts/test.sh builds the
+# rest (every test and benchmark).
 # usage: scripts/build.sh [ROM [runner options...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+targets=(ziz ziz_gen ziz_verify)
+if cmake --build build --target help | grep -q '^zovozaviv:'; then
+  targets+=(zovozaviv)
+fi
+cmake --build build --target "${targets[@]}"
 
 rom=${1:-../shared/roms/accuracycoin/AccuracyCoin.nes}
 shift || true
