@@ -1,6 +1,8 @@
 // Command-line parsing and the small text formats of the headless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -90,6 +92,61 @@ TEST(Options, SidesAndRanges) {
     EXPECT_EQ(a, 12);
     EXPECT_EQ(b, 40);
     for (const char* bad : {"5:3", "-1:4", "4", ":4", "4:", "1:2x"}) EXPECT_FALSE(parse_range(bad, &a, &b)) << bad;
+}
+
+TEST(Options, DecimalsAreWholeAndWithinRange) {
+    const struct {
+        const char* text;
+        uint64_t min, max;
+        bool ok;
+    } cases[] = {
+        {"0", 0, 3, true},           {"3", 0, 3, true},    {"4", 0, 3, false},  {"9", 0, 3, false},
+        {"007", 0, 10, true},        {"", 0, 10, false},   {"+1", 0, 10, false}, {"-1", 0, 10, false},
+        {"1 ", 0, 10, false},        {"1e3", 0, 9999, false}, {"0", 1, 10, false},
+        {"2147483647", 0, 2147483647, true},   {"2147483648", 0, 2147483647, false},
+        {"18446744073709551615", 0, UINT64_MAX, true}, {"18446744073709551616", 0, UINT64_MAX, false},
+        {"99999999999999999999", 0, UINT64_MAX, false},
+    };
+    for (const auto& c : cases) {
+        uint64_t v = 12345;
+        EXPECT_EQ(parse_decimal(c.text, c.min, c.max, &v), c.ok) << '"' << c.text << '"';
+        if (!c.ok) EXPECT_EQ(v, 12345u) << "left alone on refusal";
+    }
+}
+
+TEST(Options, DiskEventsStayInTheOptions) {
+    ZizOptions o;
+    ASSERT_EQ(parse({"game.nes", "--fds-event", "10:insert=B", "--fds-event", "5:eject"}, &o), -1);
+    ASSERT_EQ(o.disk_events.size(), 2u);
+    EXPECT_EQ(o.disk_events[0].frame, 10);
+    EXPECT_EQ(o.disk_events[0].kind, 'I');
+    EXPECT_EQ(o.disk_events[0].side, 1);
+    EXPECT_EQ(o.disk_events[1].kind, 'E');
+    EXPECT_EQ(o.disk_events[1].side, -1);
+}
+
+TEST(Headless, IgnoredScriptItemsAreToldWithTheirLines) {
+    std::string script = "5 A+Q\nnot a step\n99999999999 START\n";
+    for (int i = 0; i < 25; ++i) script += "7 X\n";
+    headless_reset_scripts();
+    FILE* f = std::tmpfile();
+    ASSERT_TRUE(load_input_text("s.txt", reinterpret_cast<const uint8_t*>(script.data()), script.size(), f));
+    std::string text(static_cast<size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(text.rfind("s.txt:1: ignored unknown button Q\n"
+                         "s.txt:2: ignored line without a frame number\n"
+                         "s.txt:3: ignored line whose frame number is out of range\n"
+                         "s.txt:4: ignored unknown button X\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21) << "twenty items, then the count:\n" << text;
+    EXPECT_NE(text.find("s.txt: 28 items ignored\n"), std::string::npos) << text;
+    input_tick(5);
+    EXPECT_EQ(input_held(0), 0x80) << "the known button of the line still counts";
+    headless_reset_scripts();
 }
 
 TEST(Headless, NumberedPaths) {

@@ -244,6 +244,20 @@ bool mergeable(const char* path) {
     return false;
 }
 
+// Calls fn with each line of a text, its line end included, while fn
+// returns true; false when fn stopped it.
+template <typename Fn>
+bool each_line(const uint8_t* data, size_t size, Fn fn) {
+    const char* const text = reinterpret_cast<const char*>(data);
+    for (size_t start = 0; start < size;) {
+        const char* nl = static_cast<const char*>(std::memchr(text + start, '\n', size - start));
+        const size_t end = nl ? static_cast<size_t>(nl - text) + 1 : size;
+        if (!fn(std::string(text + start, end - start))) return false;
+        start = end;
+    }
+    return true;
+}
+
 // Kept in frame order; events of one frame in the order they came.
 void queue_disk_event(const ZizDiskEvent& e) {
     size_t at = s_disk_events.size();
@@ -284,28 +298,22 @@ bool load_input_text(const char* path, const uint8_t* data, size_t size, FILE* m
             std::fprintf(messages, "%s:%d: ignored %s%s\n", path, line_number, what, text.c_str());
         ++ignored;
     };
-    const char* const text = reinterpret_cast<const char*>(data);
     int line_number = 0;
-    for (size_t start = 0; start < size;) {
-        const char* nl = static_cast<const char*>(std::memchr(text + start, '\n', size - start));
-        const size_t end = nl ? static_cast<size_t>(nl - text) + 1 : size;
-        const std::string line(text + start, end - start);  // line end included
-        start = end;
+    const bool read = each_line(data, size, [&](const std::string& line) {
         ++line_number;
-
         const char* p = line.c_str();
         while (*p == ' ' || *p == '\t') ++p;
-        if (*p == '\0' || *p == '\n' || *p == '\r' || *p == '#') continue;
+        if (*p == '\0' || *p == '\n' || *p == '\r' || *p == '#') return true;
         const char* digits = p;
         while (*p >= '0' && *p <= '9') ++p;
         uint64_t frame = 0;
         if (p == digits) {
             ignore(line_number, "line without a frame number", "");
-            continue;
+            return true;
         }
         if (!parse_decimal(std::string(digits, p).c_str(), 0, ZIZ_MAX_FRAME, &frame)) {
             ignore(line_number, "line whose frame number is out of range", "");
-            continue;
+            return true;
         }
         while (*p == ' ' || *p == '\t') ++p;
         if (std::strncmp(p, "DISK_", 5) == 0) {
@@ -315,7 +323,7 @@ bool load_input_text(const char* path, const uint8_t* data, size_t size, FILE* m
                 if (messages) std::fprintf(messages, "%s: bad disk command: %s", path, p);
                 return false;
             }
-            continue;
+            return true;
         }
         InputStep step{static_cast<int32_t>(frame), 0, 0};
         if ((p[0] == '1' || p[0] == '2') && p[1] == ':') {
@@ -342,7 +350,9 @@ bool load_input_text(const char* path, const uint8_t* data, size_t size, FILE* m
             }
         }
         s_steps.push_back(step);
-    }
+        return true;
+    });
+    if (!read) return false;
     if (messages && ignored > 0) std::fprintf(messages, "%s: %d item%s ignored\n", path, ignored, ignored == 1 ? "" : "s");
     return true;
 }
@@ -414,13 +424,8 @@ bool write_miss_log(const char* path) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return false;  // whatever is there is left alone
     }
-    const char* const text = reinterpret_cast<const char*>(old.data());
-    for (size_t start = 0; start < old.size();) {
-        const char* nl = static_cast<const char*>(std::memchr(text + start, '\n', old.size() - start));
-        const size_t end = nl ? static_cast<size_t>(nl - text) + 1 : old.size();
-        const std::string line(text + start, end - start);
-        start = end;
-        if (line[0] == '#') continue;
+    each_line(old.data(), old.size(), [&](const std::string& line) {
+        if (line[0] == '#') return true;
         unsigned bank = 0, addr = 0, count = 0;
         if (std::sscanf(line.c_str(), "4k:%x:%x %u", &bank, &addr, &count) >= 2) {
             add(bank, addr, count);
@@ -429,7 +434,8 @@ bool write_miss_log(const char* path) {
         } else if (std::sscanf(line.c_str(), "%x %u", &addr, &count) >= 1) {
             if (addr >= 0x8000 && addr <= 0xFFFF) add(hw_prg_bank4(static_cast<uint16_t>(addr)), addr, count);
         }
-    }
+        return true;
+    });
     if (FILE* out = std::fopen(path, "w")) {
         std::fprintf(out,
                      "# ROM instruction starts executed by the interpreter: PRG bank, address, count.\n"
