@@ -1,6 +1,7 @@
 // The AccuracyCoin drivers and report over a small test table built here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -124,6 +125,52 @@ TEST(AccCoin, TableWithoutTerminatorsEnds) {
     std::vector<uint8_t> empty(0x8000, 0);
     capture([&](FILE* f) { acccoin_report(&r, empty.data(), empty.size(), empty.data(), f, false); });
     EXPECT_EQ(r.total, 0u) << "a first pointer below $8102 means no pages";
+}
+
+TEST(AccCoin, OnlyAWellFormedTableIsTheTestRom) {
+    FakeRom rom;
+    EXPECT_TRUE(acccoin_table_found(rom.prg.data(), rom.prg.size()));
+    struct Case {
+        const char* what;
+        void (*spoil)(FakeRom&);
+    } cases[] = {
+        {"no pages", [](FakeRom& r) { r.word(0x8100, 0x8100); }},
+        {"a page pointer inside the list", [](FakeRom& r) { r.word(0x8102, 0x8101); }},
+        {"a name that is not text", [](FakeRom& r) { r.put(0x8104 + 9, 0x07); }},
+        {"a page that runs off the window", [](FakeRom& r) { std::fill(r.prg.begin() + 0x104, r.prg.end(), 0x41); }},
+    };
+    for (const Case& c : cases) {
+        FakeRom spoilt;
+        c.spoil(spoilt);
+        EXPECT_FALSE(acccoin_table_found(spoilt.prg.data(), spoilt.prg.size())) << c.what;
+    }
+    std::vector<uint8_t> zeros(0x8000, 0);
+    EXPECT_FALSE(acccoin_table_found(zeros.data(), zeros.size()));
+    EXPECT_FALSE(acccoin_table_found(nullptr, 0));
+}
+
+TEST(AccCoin, ReportStopsAtWhatATableCanHold) {
+    // 1,792 page pointers, all to one page of entries that never ends: walked
+    // page after page, the report would print millions of lines.
+    std::vector<uint8_t> prg(0x8000, 0);
+    for (uint32_t a = 0x100; a < 0x1000; a += 2) {
+        prg[a] = 0x00;
+        prg[a + 1] = 0x90;
+    }
+    prg[0x1000] = 'T';
+    prg[0x1001] = 0xFF;
+    for (uint32_t a = 0x1002; a + 6 <= 0x8000; a += 6) {
+        const uint8_t entry[6] = {'A', 0xFF, 0x00, 0x04, 0, 0};
+        std::copy(entry, entry + 6, prg.begin() + a);
+    }
+    AccCoinReport r;
+    const std::string text = capture(
+        [&](FILE* f) { acccoin_report(&r, prg.data(), prg.size(), std::vector<uint8_t>(2048).data(), f, false); });
+    const uint32_t most = (0x10000u - 0x8102u) / 5;
+    EXPECT_GT(r.total, 1000u);
+    EXPECT_LE(r.total, most);
+    EXPECT_LE(static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n')), most + 1);
+    EXPECT_FALSE(acccoin_table_found(prg.data(), prg.size()));
 }
 
 TEST(AccCoin, SpamIsReproducibleAndCountsResults) {
