@@ -36,7 +36,7 @@ cmake --build build-asan -j "$jobs"
 # budget.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-  -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|determinism"
+  -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|RecordRangesRom|determinism"
 
 echo "== build and test (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
