@@ -86,6 +86,11 @@ void insert_section(std::vector<uint8_t>& b, size_t at, const char* tag, const s
     b.insert(b.begin() + static_cast<long>(at), s.begin(), s.end());
 }
 
+// Sets one byte of a section's data.
+void poke(std::vector<uint8_t>& b, const char* tag, size_t offset, uint8_t value) {
+    b[find_section(b, tag) + 8 + offset] = value;
+}
+
 uint64_t machine_hash() { return ziz_hw_state_hash() ^ ziz_mem_state_hash() * 31 ^ ziz_trace_hash; }
 
 class State : public testing::TestWithParam<bool> {
@@ -247,28 +252,28 @@ TEST_P(State, RefusedBuffersChangeNothing) {
          },
          "save state's machine records are out of range"},
         {"odd DMC timer",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "APU ") + 8 + offsetof(ZizApu, dmc_timer)] |= 1; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "APU ", offsetof(ZizApu, dmc_timer), 0x0B); },
          "save state's machine records are out of range"},
         {"DMC cooldown that never ends",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "APU ") + 8 + offsetof(ZizApu, dmc_dma_cooldown)] = 1; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "APU ", offsetof(ZizApu, dmc_dma_cooldown), 1); },
          "save state's machine records are out of range"},
         {"pulse step past the duty table",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "APU ") + 8 + offsetof(ZizApu, pulse) + 4] = 9; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "APU ", offsetof(ZizApu, pulse) + 4, 9); },
          "save state's machine records are out of range"},
         {"fine X past a tile",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "PPU ") + 8 + offsetof(ZizPpu, fine_x)] = 8; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "PPU ", offsetof(ZizPpu, fine_x), 8); },
          "save state's machine records are out of range"},
         {"emphasis past the palette",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "PPU ") + 8 + offsetof(ZizPpu, emphasis)] = 9; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "PPU ", offsetof(ZizPpu, emphasis), 9); },
          "save state's machine records are out of range"},
         {"CPU/PPU phase 4",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "HW  ") + 8 + offsetof(ZizHw, align)] = 4; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "HW  ", offsetof(ZizHw, align), 4); },
          "save state's machine records are out of range"},
         {"carry flag 2",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "CPU ") + 8 + offsetof(ZizCpu, c)] = 2; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "CPU ", offsetof(ZizCpu, c), 2); },
          "save state's machine records are out of range"},
         {"mirroring mode 4",
-         [](std::vector<uint8_t>& b, bool) { b[find_section(b, "CART") + 8 + offsetof(ZizCart, mirroring)] = 4; },
+         [](std::vector<uint8_t>& b, bool) { poke(b, "CART", offsetof(ZizCart, mirroring), 4); },
          "save state's cartridge record does not fit this cartridge"},
         {"disk sections on a cartridge",
          [](std::vector<uint8_t>& b, bool) {
