@@ -128,6 +128,7 @@ TEST_F(Cli, OddInputEndsWithItsMessage) {
          {"odd.txt:1: ignored unknown button Q\n", "odd.txt:2: ignored line without a frame number\n",
           "odd.txt: 2 items ignored\n"}},
         {r() + " --acccoin", 2, {"--acccoin: the image holds no AccuracyCoin test table\n"}},
+        {r() + " --spam 0 0 --frames 5", 2, {"--spam: the image holds no AccuracyCoin test table\n"}},
         {r() + " --frames 1 --input folder/", 2, {"cannot read folder/\n"}},
         {r() + " --frames 8 --load-state bad.st", 2, {"--load-state bad.st: save state's machine records are out of range\n"}},
         {r() + " --frames 1 --miss-log folder", 2, {"cannot read folder\n"}},

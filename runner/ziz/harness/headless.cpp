@@ -483,8 +483,9 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
 
     if ((o.miss_log && !mergeable(o.miss_log)) || (o.capture_log && !mergeable(o.capture_log))) return 2;
     const uint8_t* prg = prg_offset + static_cast<size_t>(prg_size) <= image_size ? image + prg_offset : nullptr;
-    if (o.acccoin && !acccoin_table_found(prg, prg ? prg_size : 0)) {
-        std::fputs("--acccoin: the image holds no AccuracyCoin test table\n", stderr);
+    const bool spam = o.spam_page >= 0;
+    if ((o.acccoin || spam) && !acccoin_table_found(prg, prg ? prg_size : 0)) {
+        std::fprintf(stderr, "%s: the image holds no AccuracyCoin test table\n", spam ? "--spam" : "--acccoin");
         return 2;
     }
 
@@ -535,7 +536,6 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
 
     AccCoinDriver driver;
     acccoin_driver_init(&driver);
-    const bool spam = o.spam_page >= 0;
     AccCoinSpam spam_state{};
     if (spam) acccoin_spam_init(&spam_state, prg, prg ? prg_size : 0, o.spam_page, o.spam_row, o.spam_seed, o.spam_dpad);
 
