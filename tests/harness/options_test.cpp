@@ -110,7 +110,9 @@ TEST(Options, DecimalsAreWholeAndWithinRange) {
     for (const auto& c : cases) {
         uint64_t v = 12345;
         EXPECT_EQ(parse_decimal(c.text, c.min, c.max, &v), c.ok) << '"' << c.text << '"';
-        if (!c.ok) EXPECT_EQ(v, 12345u) << "left alone on refusal";
+        if (!c.ok) {
+            EXPECT_EQ(v, 12345u) << "left alone on refusal";
+        }
     }
 }
 
@@ -125,16 +127,24 @@ TEST(Options, DiskEventsStayInTheOptions) {
     EXPECT_EQ(o.disk_events[1].side, -1);
 }
 
-TEST(Headless, IgnoredScriptItemsAreToldWithTheirLines) {
-    std::string script = "5 A+Q\nnot a step\n99999999999 START\n";
-    for (int i = 0; i < 25; ++i) script += "7 X\n";
+// Reads a script as --input does (after a reset); the messages it gave.
+std::string read_script(const std::string& script, bool* ok) {
     headless_reset_scripts();
     FILE* f = std::tmpfile();
-    ASSERT_TRUE(load_input_text("s.txt", reinterpret_cast<const uint8_t*>(script.data()), script.size(), f));
+    *ok = load_input_text("s.txt", reinterpret_cast<const uint8_t*>(script.data()), script.size(), f);
     std::string text(static_cast<size_t>(std::ftell(f)), '\0');
     std::rewind(f);
     text.resize(std::fread(text.data(), 1, text.size(), f));
     std::fclose(f);
+    return text;
+}
+
+TEST(Headless, IgnoredScriptItemsAreToldWithTheirLines) {
+    std::string script = "5 A+Q\nnot a step\n99999999999 START\n";
+    for (int i = 0; i < 25; ++i) script += "7 X\n";
+    bool ok = false;
+    const std::string text = read_script(script, &ok);
+    ASSERT_TRUE(ok);
     EXPECT_EQ(text.rfind("s.txt:1: ignored unknown button Q\n"
                          "s.txt:2: ignored line without a frame number\n"
                          "s.txt:3: ignored line whose frame number is out of range\n"
@@ -146,6 +156,16 @@ TEST(Headless, IgnoredScriptItemsAreToldWithTheirLines) {
     EXPECT_NE(text.find("s.txt: 28 items ignored\n"), std::string::npos) << text;
     input_tick(5);
     EXPECT_EQ(input_held(0), 0x80) << "the known button of the line still counts";
+    headless_reset_scripts();
+}
+
+TEST(Headless, BadDiskCommandEndsTheScriptWithItsLine) {
+    for (const std::string ending : {"\n", ""}) {
+        bool ok = true;
+        EXPECT_EQ(read_script("1 A\n5 DISK_SELECT" + ending, &ok), "s.txt: bad disk command: DISK_SELECT\n")
+            << "line end " << ending.size();
+        EXPECT_FALSE(ok);
+    }
     headless_reset_scripts();
 }
 

@@ -320,7 +320,9 @@ bool load_input_text(const char* path, const uint8_t* data, size_t size, FILE* m
             char action[32] = "", argument[32] = "";
             std::sscanf(p, "%31s %31s", action, argument);
             if (!add_disk_event(static_cast<int32_t>(frame), action, argument)) {
-                if (messages) std::fprintf(messages, "%s: bad disk command: %s", path, p);
+                // The rest of the line as read; a last line without its end gets one.
+                if (messages)
+                    std::fprintf(messages, "%s: bad disk command: %s%s", path, p, line.back() == '\n' ? "" : "\n");
                 return false;
             }
             return true;
