@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness/acccoin.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -44,15 +45,7 @@ struct FakeRom {
     }
 };
 
-std::string capture(const std::function<void(FILE*)>& fn) {
-    FILE* f = std::tmpfile();
-    fn(f);
-    std::string text(static_cast<size_t>(std::ftell(f)), '\0');
-    std::rewind(f);
-    text.resize(std::fread(text.data(), 1, text.size(), f));
-    std::fclose(f);
-    return text;
-}
+using ziztest::capture_text;
 
 TEST(AccCoin, DriverPressesStartUntilTheRunBeginsThenWaitsForItToSettle) {
     AccCoinDriver d;
@@ -102,7 +95,7 @@ TEST(AccCoin, EntryResultsAndReport) {
     ram[0x402] = 0xFF;         // skipped
     ram[0x403] = 0x00;         // not run
     AccCoinReport r;
-    const std::string text = capture([&](FILE* f) { acccoin_report(&r, rom.prg.data(), rom.prg.size(), ram.data(), f, false); });
+    const std::string text = capture_text([&](FILE* f) { acccoin_report(&r, rom.prg.data(), rom.prg.size(), ram.data(), f, false); });
     EXPECT_EQ(r.total, 4u);
     EXPECT_EQ(r.passed, 1u);
     EXPECT_EQ(r.failed, 1u);
@@ -119,11 +112,11 @@ TEST(AccCoin, TableWithoutTerminatorsEnds) {
     prg[0x100] = 0x04;
     prg[0x101] = 0x81;
     AccCoinReport r;
-    capture([&](FILE* f) { acccoin_report(&r, prg.data(), prg.size(), std::vector<uint8_t>(2048).data(), f, true); });
+    capture_text([&](FILE* f) { acccoin_report(&r, prg.data(), prg.size(), std::vector<uint8_t>(2048).data(), f, true); });
     EXPECT_EQ(r.total, 0u);
     EXPECT_EQ(entry_result(prg.data(), prg.size(), 0, 0), 0);
     std::vector<uint8_t> empty(0x8000, 0);
-    capture([&](FILE* f) { acccoin_report(&r, empty.data(), empty.size(), empty.data(), f, false); });
+    capture_text([&](FILE* f) { acccoin_report(&r, empty.data(), empty.size(), empty.data(), f, false); });
     EXPECT_EQ(r.total, 0u) << "a first pointer below $8102 means no pages";
 }
 
@@ -164,7 +157,7 @@ TEST(AccCoin, ReportStopsAtWhatATableCanHold) {
         std::copy(entry, entry + 6, prg.begin() + a);
     }
     AccCoinReport r;
-    const std::string text = capture(
+    const std::string text = capture_text(
         [&](FILE* f) { acccoin_report(&r, prg.data(), prg.size(), std::vector<uint8_t>(2048).data(), f, false); });
     const uint32_t most = (0x10000u - 0x8102u) / 5;
     EXPECT_GT(r.total, 1000u);
@@ -185,7 +178,7 @@ TEST(AccCoin, SpamIsReproducibleAndCountsResults) {
         ram[0x14] = 0;
         ram[0x16] = 0;
         std::string buttons;
-        const std::string text = capture([&](FILE* f) {
+        const std::string text = capture_text([&](FILE* f) {
             for (int i = 0; i < 200; ++i) {
                 if (i == 100) ram[0x400] = 3;
                 if (i == 101) ram[0x400] = 1;

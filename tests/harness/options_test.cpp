@@ -12,6 +12,7 @@
 
 #include "harness/headless.h"
 #include "harness/options.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -130,13 +131,9 @@ TEST(Options, DiskEventsStayInTheOptions) {
 // Reads a script as --input does (after a reset); the messages it gave.
 std::string read_script(const std::string& script, bool* ok) {
     headless_reset_scripts();
-    FILE* f = std::tmpfile();
-    *ok = load_input_text("s.txt", reinterpret_cast<const uint8_t*>(script.data()), script.size(), f);
-    std::string text(static_cast<size_t>(std::ftell(f)), '\0');
-    std::rewind(f);
-    text.resize(std::fread(text.data(), 1, text.size(), f));
-    std::fclose(f);
-    return text;
+    return ziztest::capture_text([&](FILE* f) {
+        *ok = load_input_text("s.txt", reinterpret_cast<const uint8_t*>(script.data()), script.size(), f);
+    });
 }
 
 TEST(Headless, IgnoredScriptItemsAreToldWithTheirLines) {

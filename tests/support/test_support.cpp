@@ -33,6 +33,17 @@ std::string read_text(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string capture_text(const std::function<void(FILE*)>& write) {
+    FILE* f = std::tmpfile();
+    if (!f) return {};
+    write(f);
+    std::string text(static_cast<size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+}
+
 std::vector<uint8_t> make_ines(const InesSpec& spec, uint8_t fill) {
     std::vector<uint8_t> img(16, 0);
     img[0] = 'N';

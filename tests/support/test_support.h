@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@ std::optional<std::filesystem::path> roms_dir();
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
 // Reads a whole file as text; empty on failure.
 std::string read_text(const std::filesystem::path& path);
+
+// The text a writer puts into a stream (a temporary file).
+std::string capture_text(const std::function<void(FILE*)>& write);
 
 // An iNES 1 header followed by the given PRG and CHR bytes.
 struct InesSpec {
