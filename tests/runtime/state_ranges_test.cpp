@@ -57,7 +57,9 @@ TEST(RecordRangesRom, LiveMachinesPassTheStateChecks) {
             ziz_run_frame();
             ASSERT_EQ(refused_record(), "") << "after frame " << frame;
         }
-        if (!c.frames) EXPECT_FALSE(driver.timeout);
+        if (!c.frames) {
+            EXPECT_FALSE(driver.timeout);
+        }
     }
 }
 
