@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,47 @@ TEST(PpuSprites, SpriteZeroHitColumnsAndLeftClip) {
         run_to(261, 2);  // the first frame's pre-render line arms the hit
         run_to(120, 0);
         EXPECT_EQ(ppu.s0hit != 0, c.hit);
+    }
+}
+
+TEST(PpuSprites, HitIsReadableNoLaterThanAnOverflowOfTheSameDot) {
+    // Sprite 0 meets the background at x = 128 of line 128 while the
+    // evaluation of that line finds its ninth sprite: both flags go up in
+    // the same dot. $2002 read at every dot across it, at every CPU/PPU
+    // phase, never shows the overflow without the hit.
+    for (uint8_t align = 0; align < 4; ++align) {
+        SCOPED_TRACE(testing::Message() << "align " << +align);
+        std::map<int, uint8_t> status_at;  // by the dot of the access
+        // Reads one cycle apart; three runs, each started a dot later, reach every dot.
+        for (int shift = 0; shift < 3; ++shift) {
+            boot(align);
+            for (int i = 0; i < 64; ++i) {
+                ppu.oam[i * 4] = i == 0 ? 127 : 128;
+                ppu.oam[i * 4 + 1] = 1;
+                ppu.oam[i * 4 + 2] = 0;
+                ppu.oam[i * 4 + 3] = 128;
+            }
+            ppu_write(0x2001, 0x18);
+            run_to(261, 2);  // the pre-render line arms the hit
+            run_to(128, 105);
+            run_dots(shift);
+            while (ppu.dot < 140) {
+                hw_cycle_start(0x2002, HW_CYCLE_READ);
+                const int dot = ppu.dot;
+                status_at[dot] = hw_read(0x2002);
+                hw_cycle_finish(1);
+            }
+        }
+        std::string seen;
+        for (int dot = 112; dot < 140; ++dot) {
+            ASSERT_EQ(status_at.count(dot), 1u) << dot;
+            seen += status_at[dot] & 0x40 ? 'H' : '-';
+            seen += status_at[dot] & 0x20 ? 'O' : '-';
+            seen += ' ';
+        }
+        EXPECT_EQ(seen.substr(0, 3), "-- ") << seen;
+        EXPECT_EQ(seen.substr(seen.size() - 3), "HO ") << seen;
+        EXPECT_EQ(seen.find("-O"), std::string::npos) << seen;
     }
 }
 

@@ -55,7 +55,10 @@ uint8_t ppu_read_register(uint16_t addr) {
             p.read2002 = 1;
             hw_clock_run_ticks(7);
             p.addr_latch = 0;
-            p.io_bus = static_cast<uint8_t>((vblank << 7) | (p.s0hit_late << 6) | (p.overflow_late << 5) | (p.io_bus & 0x1F));
+            // The hit flag itself goes out, not its copy a dot behind: a hit
+            // set in the same dot as the overflow flag is readable half a
+            // dot before it, whatever the CPU/PPU phase.
+            p.io_bus = static_cast<uint8_t>((vblank << 7) | (p.s0hit << 6) | (p.overflow_late << 5) | (p.io_bus & 0x1F));
             ppu_io_renew(0xE0);
             result = p.io_bus;
             break;
