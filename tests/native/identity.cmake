@@ -49,14 +49,18 @@ ziz_identity_rom(high_hopes programs/high-hopes.nes ${share} --input ${inputs}/h
 ziz_identity_rom(smwstomp programs/smwstomp.nes ${share} --input ${inputs}/smwstomp.txt)
 ziz_identity_rom(nes15 programs/nes15-NTSC.nes ${share})
 
-# AccuracyCoin driven to the end of its suite: native and interpreted give
-# the same result report.
+# AccuracyCoin driven to the end of its suite at each CPU/PPU alignment:
+# every test passes, and native and interpreted give the same result report.
 if(TARGET ziz_native_accuracycoin AND NOT ZIZ_SANITIZE)
-  add_test(NAME native_accuracycoin_report
-    COMMAND ${CMAKE_COMMAND}
-      -DNATIVE=$<TARGET_FILE:ziz_native_accuracycoin> -DINTERP=$<TARGET_FILE:ziz>
-      -DROM=${ZIZ_ROMS_DIR}/accuracycoin/AccuracyCoin.nes -DFRAMES=0 -DARGS=--acccoin -DREPORT=1
-      -DMIN_SHARE=${ZIZ_IDENTITY_MIN_SHARE} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/identity_accuracycoin_report
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/identity_check.cmake)
-  set_tests_properties(native_accuracycoin_report PROPERTIES TIMEOUT 900)
+  foreach(align 0 1 2 3)
+    set(test native_accuracycoin_report_align${align})
+    add_test(NAME ${test}
+      COMMAND ${CMAKE_COMMAND}
+        -DNATIVE=$<TARGET_FILE:ziz_native_accuracycoin> -DINTERP=$<TARGET_FILE:ziz>
+        -DROM=${ZIZ_ROMS_DIR}/accuracycoin/AccuracyCoin.nes -DFRAMES=0 "-DARGS=--acccoin;--align;${align}"
+        -DREPORT=1 -DALL_PASS=1
+        -DMIN_SHARE=${ZIZ_IDENTITY_MIN_SHARE} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/identity_accuracycoin_align${align}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/identity_check.cmake)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 900)
+  endforeach()
 endif()

@@ -2,7 +2,8 @@
 # over the same frames and input. Compares the --hash-out files (or, with
 # REPORT, the printed result report) and checks the native share of ROM
 # instruction cycles.
-#   -DNATIVE= -DINTERP= -DROM= -DFRAMES= -DARGS= -DMIN_SHARE= -DWORK= [-DREPORT=1]
+# With ALL_PASS, both runs must also end with status 0 (every test passed).
+#   -DNATIVE= -DINTERP= -DROM= -DFRAMES= -DARGS= -DMIN_SHARE= -DWORK= [-DREPORT=1] [-DALL_PASS=1]
 file(MAKE_DIRECTORY ${WORK})
 set(common ${ROM} --headless ${ARGS})
 if(FRAMES GREATER 0)
@@ -31,6 +32,11 @@ if(NOT native_rc STREQUAL interp_rc)
 endif()
 if(NOT native_rc MATCHES "^[01]$")
   message(FATAL_ERROR "runs failed with status ${native_rc}\n${native_err}")
+endif()
+if(ALL_PASS AND NOT native_rc EQUAL 0)
+  string(REGEX MATCHALL "[^\n]*\\[(FAIL|----)\\][^\n]*" failed "${native_out}")
+  string(REPLACE ";" "\n" failed "${failed}")
+  message(FATAL_ERROR "not every test passed (status ${native_rc}):\n${failed}")
 endif()
 
 if(REPORT)
