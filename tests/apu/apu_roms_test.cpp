@@ -1,18 +1,14 @@
-// The public APU and DMA test ROMs. They print their verdict on screen, so
-// the test reads the text from the first nametable (tile numbers are ASCII).
+// The public APU and DMA test ROMs, run with each power-on fill of CPU RAM.
+// They print their verdict on screen, so the test reads the text from the
+// first nametable (tile numbers are ASCII).
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstring>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "apu/apu.h"
-#include "cart/hw_cart.h"
-#include "machine/cpu.h"
-#include "machine/hw_bus.h"
-#include "ppu/ppu.h"
 #include "support/test_roms.h"
 #include "support/test_support.h"
 
@@ -51,30 +47,33 @@ const RomCase kRoms[] = {
 
 void PrintTo(const RomCase& c, std::ostream* os) { *os << c.path; }
 
-class ApuRom : public testing::TestWithParam<RomCase> {};
+using Case = std::tuple<RomCase, ziztest::RamFill>;
+
+class ApuRom : public testing::TestWithParam<Case> {};
 
 TEST_P(ApuRom, PrintsPassed) {
-    const RomCase& c = GetParam();
+    const auto& [c, fill] = GetParam();
     if (c.skip_why) GTEST_SKIP() << c.path << ": " << c.skip_why;
     ZIZ_REQUIRE_ROMS(roms);
     const std::vector<uint8_t> image = ziztest::read_file(roms / c.path);
     ASSERT_FALSE(image.empty()) << "cannot read " << c.path;
-    ASSERT_TRUE(ziztest::power_on_image(image)) << "board not supported";
+    ASSERT_TRUE(ziztest::power_on_image(image, 0, fill.value)) << "board not supported";
+    ziztest::RomVerdict v = ziztest::RomVerdict::None;
     std::string text;
-    for (int frame = 0; frame < 60 * 20; ++frame) {
+    for (int frame = 0; frame < 60 * 20 && v == ziztest::RomVerdict::None; ++frame) {
         ASSERT_TRUE(ziztest::run_frame_bounded()) << "no frame ended after 40000 cycles (frame " << frame << ")";
-        if (frame % 30 != 29) continue;
-        text = ziztest::nametable_text();
-        if (ziztest::screen_verdict(text) != ziztest::RomVerdict::None) break;
+        if (frame % 30 == 29) v = ziztest::rom_verdict(&text);
     }
-    EXPECT_EQ(ziztest::screen_verdict(text), ziztest::RomVerdict::Passed) << c.path << " screen:\n" << text;
+    EXPECT_EQ(v, ziztest::RomVerdict::Passed) << c.path << " (" << fill.name << " fill) screen:\n" << text;
 }
 
-std::string case_name(const testing::TestParamInfo<RomCase>& info) {
-    const std::string path = info.param.path;
-    return ziztest::rom_test_name(path.substr(path.find_last_of('/') + 1));
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    const std::string path = std::get<0>(info.param).path;
+    return ziztest::rom_test_name(path.substr(path.find_last_of('/') + 1)) + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Roms, ApuRom, testing::ValuesIn(kRoms), case_name);
+INSTANTIATE_TEST_SUITE_P(Roms, ApuRom,
+                         testing::Combine(testing::ValuesIn(kRoms), testing::ValuesIn(ziztest::kRamFills)),
+                         case_name);
 
 }  // namespace

@@ -1,12 +1,14 @@
-// Public board test ROMs judged by the record they keep in cartridge RAM:
-// $6000 status ($80 running, 0 passed, else the failure code), $DE $B0 $61
-// at $6001-$6003 once valid, the message text from $6004.
+// Public board test ROMs, run with each power-on fill of CPU RAM and judged
+// by the record they keep in cartridge RAM: $6000 status ($80 running, 0
+// passed, else the failure code), $DE $B0 $61 at $6001-$6003 once valid,
+// the message text from $6004.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cart/hw_cart.h"
@@ -56,15 +58,17 @@ const RomCase kRoms[] = {
 
 void PrintTo(const RomCase& c, std::ostream* os) { *os << c.path << " align " << c.align; }
 
-class BoardRom : public testing::TestWithParam<RomCase> {};
+using Case = std::tuple<RomCase, ziztest::RamFill>;
+
+class BoardRom : public testing::TestWithParam<Case> {};
 
 TEST_P(BoardRom, ReportsThroughCartridgeRam) {
     ZIZ_REQUIRE_ROMS(roms);
-    const RomCase& c = GetParam();
+    const auto& [c, fill] = GetParam();
     if (c.known) GTEST_SKIP() << c.path << ": " << c.known;
     const std::vector<uint8_t> image = ziztest::read_file(roms / c.path);
     ASSERT_FALSE(image.empty()) << "cannot read " << c.path;
-    ASSERT_TRUE(ziztest::power_on_image(image, static_cast<uint8_t>(c.align))) << c.path;
+    ASSERT_TRUE(ziztest::power_on_image(image, static_cast<uint8_t>(c.align), fill.value)) << c.path;
 
     ziztest::RomRecord r;
     int frame = 0;
@@ -75,18 +79,23 @@ TEST_P(BoardRom, ReportsThroughCartridgeRam) {
             if (r.status < 0x80) break;
         }
     }
-    ASSERT_LT(r.status, 0x80) << c.path << ": no result after " << frame << " frames";
+    ASSERT_LT(r.status, 0x80) << c.path << " (" << fill.name << " fill): no result after " << frame << " frames";
     if (c.expect == Expect::Pass)
-        EXPECT_EQ(r.status, 0) << c.path << " failed with code " << int(r.status) << ":\n" << r.text;
+        EXPECT_EQ(r.status, 0) << c.path << " (" << fill.name << " fill) failed with code " << int(r.status) << ":\n"
+                               << r.text;
     else
-        EXPECT_NE(r.status, 0) << c.path << " passed but is expected to fail:\n" << r.text;
+        EXPECT_NE(r.status, 0) << c.path << " (" << fill.name << " fill) passed but is expected to fail:\n" << r.text;
 }
 
-std::string rom_name(const testing::TestParamInfo<RomCase>& info) {
-    const std::string path = info.param.path;
-    return ziztest::rom_test_name(path.substr(path.rfind('/') + 1)) + "_align" + std::to_string(info.param.align);
+std::string rom_name(const testing::TestParamInfo<Case>& info) {
+    const RomCase& c = std::get<0>(info.param);
+    const std::string path = c.path;
+    return ziztest::rom_test_name(path.substr(path.rfind('/') + 1)) + "_align" + std::to_string(c.align) + "_" +
+           std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Public, BoardRom, testing::ValuesIn(kRoms), rom_name);
+INSTANTIATE_TEST_SUITE_P(Public, BoardRom,
+                         testing::Combine(testing::ValuesIn(kRoms), testing::ValuesIn(ziztest::kRamFills)),
+                         rom_name);
 
 }  // namespace

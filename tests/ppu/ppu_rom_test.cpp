@@ -1,19 +1,14 @@
-// Public PPU test ROMs, run on the interpreter until they print their
-// verdict into the nametable (these NROM images have no cartridge RAM for
-// a result record).
+// Public PPU test ROMs, run on the interpreter with each power-on fill of
+// CPU RAM until they print their verdict into the nametable (these NROM
+// images have no cartridge RAM for a result record).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "apu/apu.h"
-#include "cart/hw_cart.h"
-#include "machine/cpu.h"
-#include "machine/hw_bus.h"
-#include "ppu/ppu.h"
 #include "support/test_roms.h"
 #include "support/test_support.h"
 
@@ -56,53 +51,48 @@ const RomCase kRoms[] = {
     {"sprite_overflow_tests", "2.Details.nes", 300, nullptr},
     {"sprite_overflow_tests", "3.Timing.nes", 300, nullptr},
     {"sprite_overflow_tests", "4.Obscure.nes", 300, nullptr},
-    {"sprite_overflow_tests", "5.Emulator.nes", 300, "known failure: prints \"FAILED: #3\" at align 0 (passes at align 1)"},
+    {"sprite_overflow_tests", "5.Emulator.nes", 300,
+     "known failure: prints \"FAILED: #3\" at align 0 and 3 (passes at align 1 and 2)"},
 };
 
 void PrintTo(const RomCase& c, std::ostream* os) { *os << c.suite << "/" << c.file; }
 
-class PpuRom : public testing::TestWithParam<RomCase> {};
+using Case = std::tuple<RomCase, ziztest::RamFill>;
+
+class PpuRom : public testing::TestWithParam<Case> {};
 
 TEST_P(PpuRom, PrintsPassed) {
     ZIZ_REQUIRE_ROMS(roms);
-    const RomCase& c = GetParam();
+    const auto& [c, fill] = GetParam();
     if (c.skip) GTEST_SKIP() << c.file << ": " << c.skip;
     const auto path = roms / "ppu" / c.suite / c.file;
     const std::vector<uint8_t> image = ziztest::read_file(path);
     ASSERT_FALSE(image.empty()) << "cannot read " << path;
-    ASSERT_TRUE(ziz_load_ines(image.data(), image.size())) << path;
-
-    hw_power_on(0);
-    ppu_power_on();
-    apu_power_on();
-    cpu_power_on();
-    cpu_power_on_sequence();
-    hw_frame_done = 0;
+    ASSERT_TRUE(ziztest::power_on_image(image, 0, fill.value)) << path;
 
     ziztest::RomVerdict v = ziztest::RomVerdict::None;
+    std::string text;
     int frame = 0;
     while (frame < c.max_frames && v == ziztest::RomVerdict::None) {
-        while (!hw_frame_done) {
-            if (cpu.jammed)
-                cpu_jam_cycle();
-            else
-                cpu_interp_step();
-        }
-        hw_frame_done = 0;
-        if (++frame % 30 == 0) v = ziztest::screen_verdict(ziztest::nametable_text());
+        ASSERT_TRUE(ziztest::run_frame_bounded()) << "no frame ended (frame " << frame << ")";
+        if (++frame % 30 == 0) v = ziztest::rom_verdict(&text);
     }
-    v = ziztest::screen_verdict(ziztest::nametable_text());
-    EXPECT_EQ(v, ziztest::RomVerdict::Passed) << c.suite << "/" << c.file << " after " << frame << " frames:\n" << ziztest::nametable_text();
+    v = ziztest::rom_verdict(&text);
+    EXPECT_EQ(v, ziztest::RomVerdict::Passed)
+        << c.suite << "/" << c.file << " (" << fill.name << " fill) after " << frame << " frames:\n" << text;
 }
 
-std::string rom_name(const testing::TestParamInfo<RomCase>& info) {
-    std::string name = std::string(info.param.suite) + "_" + info.param.file;
+std::string rom_name(const testing::TestParamInfo<Case>& info) {
+    const RomCase& c = std::get<0>(info.param);
+    std::string name = std::string(c.suite) + "_" + c.file;
     name = name.substr(0, name.size() - 4);  // ".nes"
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
+    return name + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Public, PpuRom, testing::ValuesIn(kRoms), rom_name);
+INSTANTIATE_TEST_SUITE_P(Public, PpuRom,
+                         testing::Combine(testing::ValuesIn(kRoms), testing::ValuesIn(ziztest::kRamFills)),
+                         rom_name);
 
 }  // namespace

@@ -9,12 +9,12 @@
 
 namespace ziztest {
 
-bool power_on_image(const std::vector<uint8_t>& image, uint8_t align) {
+bool power_on_image(const std::vector<uint8_t>& image, uint8_t align, int32_t ram_fill) {
     if (!ziz_load_ines(image.data(), image.size())) return false;
     std::memset(hw_code_watch, 0, sizeof hw_code_watch);
     hw_code_write = no_code_write;
     hw_isolated = 0;
-    ziz_ram_init = 1;  // zeros: tests place their own data
+    ziz_ram_init = ram_fill;
     ziz_power_on(align);
     cpu_power_on();
     cpu_power_on_sequence();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "cart/hw_cart.h"
 #include "machine/cpu.h"
@@ -39,11 +40,24 @@ RomRecord result_record() {
     const uint8_t* w = hw_cart.wram;
     if (!hw_cart.wram_present || hw_cart.wram_size < 0x100 || w[1] != 0xDE || w[2] != 0xB0 || w[3] != 0x61)
         return r;
+    r.present = true;
     r.status = w[0];
     r.text.assign(reinterpret_cast<const char*>(w + 4), strnlen(reinterpret_cast<const char*>(w + 4), 0xF0));
     if (r.status == 0x81) r.verdict = RomVerdict::NeedsReset;
     else if (r.status < 0x80) r.verdict = r.status == 0 ? RomVerdict::Passed : RomVerdict::Failed;
     return r;
+}
+
+RomVerdict rom_verdict(std::string* text) {
+    RomRecord r = result_record();
+    if (r.present) {
+        if (text) *text = std::move(r.text);
+        return r.verdict;
+    }
+    std::string screen = nametable_text();
+    const RomVerdict v = screen_verdict(screen);
+    if (text) *text = std::move(screen);
+    return v;
 }
 
 bool run_frame_bounded(uint64_t cycle_limit) {
