@@ -98,7 +98,7 @@ TEST_F(Cli, OddInputEndsWithItsMessage) {
     // never aligns: no running machine makes it, and once loaded it would
     // stall the clock.
     ASSERT_EQ(run(r() + " --frames 3 --save-state 2:good.st").status, 0);
-    std::string state = slurp(dir / "good.st");
+    std::string state = ziztest::read_text(dir / "good.st");
     const size_t apu = state.find(std::string("APU \x84\0\0\0", 8));
     ASSERT_NE(apu, std::string::npos);
     state[apu + 8] = 0x37;
@@ -199,7 +199,7 @@ TEST_F(Cli, SavesSurviveFailuresAndKeepLinks) {
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("--save-state no/such/dir/x.st: cannot write the save state file\n"), std::string::npos)
         << res.err;
-    const std::string save = slurp(dir / "game.sav");
+    const std::string save = ziztest::read_text(dir / "game.sav");
     ASSERT_EQ(save.size(), 8192u) << "the battery save is written all the same";
     EXPECT_EQ(static_cast<uint8_t>(save[0]), 0x5A);
     EXPECT_EQ(static_cast<uint8_t>(save[8191]), 0xA5);
@@ -211,7 +211,7 @@ TEST_F(Cli, SavesSurviveFailuresAndKeepLinks) {
     res = run(battery + " --frames 3 --save-file link.sav");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_TRUE(fs::is_symlink(dir / "link.sav"));
-    EXPECT_EQ(static_cast<uint8_t>(slurp(dir / "real" / "game.sav")[0]), 0x5A);
+    EXPECT_EQ(static_cast<uint8_t>(ziztest::read_text(dir / "real" / "game.sav")[0]), 0x5A);
     EXPECT_EQ(fs::status(dir / "real" / "game.sav").permissions() & fs::perms::all, fs::perms(0644));
 }
 
