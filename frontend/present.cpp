@@ -201,6 +201,7 @@ void present(uint64_t iteration) {
 }
 
 void present_shutdown() {
+    borvik_display_release();
     if (s_tex) SDL_DestroyTexture(s_tex);
     s_tex = nullptr;
     s_tex_w = s_tex_h = 0;

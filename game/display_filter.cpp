@@ -176,3 +176,5 @@ SDL_Texture* borvik_filter_texture(SDL_Renderer* renderer, const uint32_t* pixel
     if (scale) *scale = SCALE;
     return s_texture;
 }
+
+void borvik_display_release() { borvik::filter_release(); }

@@ -11,6 +11,8 @@ SDL_Texture* borvik_filter_texture(SDL_Renderer*, const uint32_t*, int, int, int
     return nullptr;
 }
 
+void borvik_display_release() {}
+
 int borvik_bezel_active() { return 0; }
 
 int borvik_motion_active() { return 0; }

@@ -13,6 +13,9 @@ struct SDL_Texture;
 // *scale is the texture's size multiple: always written, 1 unless a texture
 // comes back.
 SDL_Texture* borvik_filter_texture(SDL_Renderer* renderer, const uint32_t* pixels, int width, int height, int* scale);
+// Destroys the textures the display calls made and keeps no pointer to them;
+// the window calls it before it destroys the renderer that made them.
+void borvik_display_release();
 
 // Nonzero while the picture is drawn inside the bezel artwork.
 int borvik_bezel_active();
