@@ -349,6 +349,34 @@ TEST_F(Window, GameProgramShowsItsFilterAndBezel) {
     EXPECT_TRUE(framed.px == plain.px);
 }
 
+// The game's [Game] keys go through config.ini and come back as the game
+// writes them, whatever their order and spacing: the voxel view's switch
+// is not kept, the reverted rules drop back to 0 and the bezel goes off
+// with widescreen on. ViewMode 1 with
+// widescreen widens the window's picture to 426 columns.
+TEST_F(Window, GameKeysRoundTripAndViewModeWidensThePicture) {
+    exe = "zovozaviv";
+    fs::copy_file(ZIZ_GAME_BINARY, bin / exe);
+    fs::copy_file(ZIZ_STANDIN_IMAGE, work / "standin.nes");
+    spit(work / "config.ini", std::string(kConfig) +
+                                  "[Game]\nViewMode = 1\n  DisplayFilter =  2 \nAchievementsEnabled = 0\nBezelMode = 1\n"
+                                  "FreezeTimer = 1\nInfiniteLives = 1\nInvincibility = 1\nIsometricEnabled = 1\n"
+                                  "ZephyrRevel = 1\nWidescreenEnabled = 1\n");
+    const Result res = run("standin.nes --hidden --no-save --config config.ini --scale 1 --exit-after 31 "
+                           "--present-out run.png --present-every 30");
+    ASSERT_EQ(res.status, 0) << res.err;
+    const std::string written = ziztest::read_text(work / "config.ini");
+    const size_t from = written.find("[Game]\n");
+    ASSERT_NE(from, std::string::npos) << written;
+    const size_t to = std::min(written.find("\n[", from), written.size());
+    EXPECT_EQ(written.substr(from, to - from + (to < written.size() ? 1 : 0)),
+              "[Game]\nViewMode = 1\nWidescreenEnabled = 1\nAchievementsEnabled = 0\nBezelMode = 0\nDisplayFilter = 2\n"
+              "FreezeTimer = 1\nInfiniteLives = 1\nInvincibility = 1\nIsometricEnabled = 0\nZephyrRevel = 0\n");
+    const Image out = load_png(work / "run_00031.png");
+    EXPECT_EQ(out.w, 426);
+    EXPECT_EQ(out.h, 240);
+}
+
 // Bezel artwork of the expected 1536 x 1024 layout, each of its nine
 // slices one colour: 0xFF000000 | slice number (row x 3 + column) x 0x1C1C1C
 // with slice 4 (the centre) in 0xFFFF00FF.
