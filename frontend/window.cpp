@@ -291,6 +291,7 @@ int ziz_sdl_main(const char* title, int scale) {
     bool suppress_pads = false;
     int shot_counter = 0;
     uint64_t iteration = 0;
+    s_frames_done = 0;  // counted per window, also when a process opens more than one
     s_running = true;
     do {
         vpad_apply_due();
