@@ -1,5 +1,7 @@
 #include "toast.h"
 
+#include "runtime/toast.h"
+
 namespace borvik {
 namespace {
 
@@ -7,12 +9,13 @@ ToastLog s_log{0, nullptr, nullptr};
 
 }  // namespace
 
-// The in-game menu draws the toast once the window has one; a headless run
-// shows none.
+// The window shows the toast for a while through the sink it installs in the
+// runtime; a headless run shows none.
 void show_toast(const char* title, const char* body) {
     ++s_log.count;
     s_log.title = title;
     s_log.body = body;
+    ziz_toast_show(title, body);
 }
 
 const ToastLog& toast_log() { return s_log; }
