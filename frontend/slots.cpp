@@ -48,13 +48,27 @@ void state_slot(char* path, size_t size) {
     std::snprintf(path, size, "%s/%s.%s", saves, name, s_fds ? "state" : "cycstate");
 }
 
-void note(const char* title, const char* body) {
+namespace {
+
+void keep_note(const char* title, const char* body) {
     std::snprintf(s_note_title, sizeof s_note_title, "%s", title ? title : "");
     std::snprintf(s_note_body, sizeof s_note_body, "%s", body ? body : "");
     s_note_until = now_ms() + kNoteMs;
+}
+
+}  // namespace
+
+void note(const char* title, const char* body) {
+    keep_note(title, body);
     std::printf("[ziz state] f=%ld %s%s%s\n", static_cast<long>(s_frames_done), s_note_title,
                 s_note_body[0] ? ": " : "", s_note_body);
     std::fflush(stdout);
+}
+
+void game_toast(const char* title, const char* body) {
+    keep_note(title, body);
+    if (!s_note_title[0] && !s_note_body[0]) s_note_until = 0;  // an empty toast takes the one up down
+    show_toast(now_ms());
 }
 
 bool note_showing(uint64_t now, const char** title, const char** body) {

@@ -23,6 +23,7 @@
 #include "runtime/host_display.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
+#include "runtime/toast.h"
 #include "runtime/video.h"
 
 namespace zizwin {
@@ -273,6 +274,7 @@ int ziz_sdl_main(const char* title, int scale) {
     ziz_video_window_ready();
     report_output_size();
     start_menu();
+    ziz_toast_set_sink(game_toast);
 
     open_audio();
     load_vpad_script();
@@ -390,6 +392,7 @@ int ziz_sdl_main(const char* title, int scale) {
 
     save_settings();
     s_rewind.empty();
+    ziz_toast_set_sink(nullptr);
     stop_menu();
     if (s_audio) SDL_CloseAudioDevice(s_audio);
     s_audio = 0;

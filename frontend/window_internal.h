@@ -52,7 +52,8 @@ void stop_menu();
 // Polls every waiting SDL event: to the menu first, then the window's own
 // handling and, while menu_open, the menu's navigation keys and buttons.
 void drain_events(bool menu_open);
-// The toast over the picture this iteration: the state note while it lasts.
+// The toast over the picture: the state note or the game's last toast while
+// it lasts. Runs once per iteration, and again when the game raises a toast.
 extern bool s_toast_up;
 extern char s_toast_title[64];
 extern char s_toast_body[256];
@@ -75,6 +76,9 @@ void state_slot(char* path, size_t size);
 bool save_state_slot();
 bool load_state_slot();
 void note(const char* title, const char* body);
+// The sink of the game layer's toasts: each one takes the note's place, on
+// screen at once and for the note's time.
+void game_toast(const char* title, const char* body);
 // Steps the ring back one snapshot (while rewind is held).
 void rewind_step();
 // Whether the state note is on screen, with its texts.
