@@ -16,6 +16,7 @@
 #include "diag/ring.h"
 #include "files/png_writer.h"
 #include "frontend/sdl_frontend.h"
+#include "frontend/tcp_server.h"
 #include "frontend/ui_host.h"
 #include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
@@ -276,6 +277,7 @@ int ziz_sdl_main(const char* title, int scale) {
 
     open_audio();
     load_vpad_script();
+    tcp_open();
     open_pads();
 
     const uint64_t freq = SDL_GetPerformanceFrequency();
@@ -294,18 +296,22 @@ int ziz_sdl_main(const char* title, int scale) {
     s_running = true;
     do {
         vpad_apply_due();
+        tcp_count_down();
+        ziz_tcp_poll();
 
         drain_events(s_have_menu && ziz_ui_menu_open());
 
         int key_count = 0;
         const Uint8* state = SDL_GetKeyboardState(&key_count);
         for (int k = 0; k < ZIZ_KEY_COUNT; ++k) keys[k] = k < key_count && state[k] ? 1 : 0;
+        tcp_merge_keys(keys);
         ZizInputState input{};
         input.keys = keys;
         input.key_count = ZIZ_KEY_COUNT;
         read_pads(&input);
         ZizInputResult in;
         ziz_input_eval(&s_set.bindings, &input, &in);
+        tcp_merge_input(&in);
 
         auto pressed_now = [&](int i) { return in.shortcut[i] && !held_before[i]; };
         const uint64_t now_msec = now_ms();
@@ -389,6 +395,7 @@ int ziz_sdl_main(const char* title, int scale) {
 
     save_settings();
     s_rewind.empty();
+    tcp_close();
     stop_menu();
     if (s_audio) SDL_CloseAudioDevice(s_audio);
     s_audio = 0;
