@@ -140,13 +140,10 @@ void cmd_pad(int id, const char* line) {
         ziz_tcp_err(id, "pad: unknown button names");
         return;
     }
-    if (!vpad_attached()) {
-        if (!vpad_attach()) {
-            ziz_tcp_err(id, "pad: no virtual controller");
-            return;
-        }
-        SDL_PumpEvents();
-        open_pads();
+    const bool attach = !vpad_attached();
+    if (attach && !vpad_attach()) {
+        ziz_tcp_err(id, "pad: no virtual controller");
+        return;
     }
     const int32_t frames = hold_frames(line);
     for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
@@ -154,6 +151,10 @@ void cmd_pad(int id, const char* line) {
             s_pad_hold[b] = frames;
             vpad_set_button(b, true);
         }
+    if (attach) {
+        SDL_PumpEvents();
+        open_pads();
+    }
     ziz_tcp_ok(id, nullptr);
 }
 

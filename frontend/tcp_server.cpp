@@ -230,8 +230,10 @@ void ziz_tcp_send_line(const char* text) {
         return;
     }
     if (s_client < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendBudgetMs);
-    if (send_all(text, std::strlen(text), deadline)) send_all("\n", 1, deadline);
+    // One send for the text and its line feed, so the reply leaves at once.
+    std::string line = text;
+    line += '\n';
+    send_all(line.data(), line.size(), std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendBudgetMs));
 }
 
 void ziz_tcp_ok(int id, const char* fields) {
