@@ -99,6 +99,18 @@ void cmd_state(int id, const char*) {
     ziz_tcp_ok(id, text);
 }
 
+// A key event as the keyboard would give it to the window.
+void push_key(int scancode, bool down) {
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.windowID = s_win ? SDL_GetWindowID(s_win) : 0;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    SDL_PushEvent(&ev);
+}
+
 void cmd_key(int id, const char* line) {
     char name[64];
     int32_t scancode = 0;
@@ -107,16 +119,7 @@ void cmd_key(int id, const char* line) {
         ziz_tcp_err(id, "key: name must be an SDL key name (\"D\", \"Return\", \"Escape\", \"F1\")");
         return;
     }
-    if (s_key_hold[scancode] == 0) {
-        SDL_Event ev;
-        SDL_zero(ev);
-        ev.type = SDL_KEYDOWN;
-        ev.key.windowID = s_win ? SDL_GetWindowID(s_win) : 0;
-        ev.key.state = SDL_PRESSED;
-        ev.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-        ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
-        SDL_PushEvent(&ev);
-    }
+    if (s_key_hold[scancode] == 0) push_key(scancode, true);
     s_key_hold[scancode] = hold_frames(line);
     ziz_tcp_ok(id, nullptr);
 }
@@ -289,31 +292,29 @@ void cmd_ring_dump(int id, const char* line) {
     ziz_tcp_ok(id, nullptr);
 }
 
-void cmd_save_state(int id, const char* line) {
+// Saves or loads the state file named by the path member; replies to
+// every failure and returns whether it went through.
+bool state_file(int id, const char* line, const char* usage,
+                bool (*action)(const char* path, char* message, size_t message_size)) {
     char path[kPathSize];
     if (!read_path(line, path)) {
-        ziz_tcp_err(id, "save_state: path");
-        return;
+        ziz_tcp_err(id, usage);
+        return false;
     }
     char message[256] = "";
-    if (!ziz_state_save_file(path, message, sizeof message)) {
+    if (!action(path, message, sizeof message)) {
         ziz_tcp_err(id, message);
-        return;
+        return false;
     }
-    cmd_ping(id, line);
+    return true;
+}
+
+void cmd_save_state(int id, const char* line) {
+    if (state_file(id, line, "save_state: path", ziz_state_save_file)) cmd_ping(id, line);
 }
 
 void cmd_load_state(int id, const char* line) {
-    char path[kPathSize];
-    if (!read_path(line, path)) {
-        ziz_tcp_err(id, "load_state: path");
-        return;
-    }
-    char message[256] = "";
-    if (!ziz_state_load_file(path, message, sizeof message)) {
-        ziz_tcp_err(id, message);
-        return;
-    }
+    if (!state_file(id, line, "load_state: path", ziz_state_load_file)) return;
     s_rewind.empty();
     s_frames_done = ziz_ring_frame;
     ziz_session_state_loaded();
@@ -433,17 +434,8 @@ void tcp_close() {
 }
 
 void tcp_count_down() {
-    for (int k = 0; k < ZIZ_KEY_COUNT; ++k) {
-        if (s_key_hold[k] == 0 || --s_key_hold[k] != 0) continue;
-        SDL_Event ev;
-        SDL_zero(ev);
-        ev.type = SDL_KEYUP;
-        ev.key.windowID = s_win ? SDL_GetWindowID(s_win) : 0;
-        ev.key.state = SDL_RELEASED;
-        ev.key.keysym.scancode = static_cast<SDL_Scancode>(k);
-        ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(k));
-        SDL_PushEvent(&ev);
-    }
+    for (int k = 0; k < ZIZ_KEY_COUNT; ++k)
+        if (s_key_hold[k] != 0 && --s_key_hold[k] == 0) push_key(k, false);
     for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
         if (s_pad_hold[b] != 0 && --s_pad_hold[b] == 0) vpad_set_button(b, false);
     for (int32_t& n : s_act_hold)

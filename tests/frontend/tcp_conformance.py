@@ -251,12 +251,14 @@ def summaries_and_errors(c):
     for mode, name in [("16x9", "16:9"), ("21-9", "21:9"), ("21_9", "21:9"), ("FIT", "fit"), ("off", "stock")]:
         r = c.ask("video", mode=mode)
         check(r.get("mode") == name and isinstance(r.get("drawable"), list), "video %s: %r" % (mode, r))
+    wait_frames(c, 3)  # a width change waits for a frame boundary
     r = c.ask("video")
     check(list(r.keys()) == ["id", "ok", "mode", "width", "native_x0", "drawable", "compositor"] and
           r["width"] == 256, "video without mode: %r" % r)
     r = c.ask("window_size", w=64, h=60)
     check(r.get("ok") is True, "window_size 64 x 60 accepted")
     r = c.ask("window_size", w=256, h=240)
+    wait_frames(c, 3)
     r = c.ask("mod_stats")
     check(list(r.keys())[2:] == ["hook_sites", "armed", "fired", "handled", "mismatched", "scopes", "calls",
                                   "call_cycles", "call_failures", "composed", "pillarboxed", "native"],
