@@ -27,7 +27,11 @@ struct Command {
 constexpr size_t kNameSize = 64;
 constexpr size_t kErrorSize = 512;
 constexpr size_t kRecvBlock = 2048;
+// What one poll takes from a client at most: 64 KB, and no further block
+// once 4 ms have gone on serving, so a flood of costly requests cannot hold
+// the window; the rest waits in the socket for the next pass.
 constexpr size_t kRecvPerPoll = 64 * 1024;
+constexpr auto kPollBudget = std::chrono::milliseconds(4);
 constexpr int kSendBudgetMs = 100;
 
 Command s_cmds[ZIZ_TCP_MAX_COMMANDS];
@@ -176,7 +180,8 @@ void ziz_tcp_poll() {
         s_len = 0;
     }
     char block[kRecvBlock];
-    for (size_t taken = 0; taken < kRecvPerPoll;) {
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t taken = 0; taken < kRecvPerPoll && std::chrono::steady_clock::now() - started < kPollBudget;) {
         const ssize_t n = ::recv(s_client, block, sizeof block, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;

@@ -19,8 +19,8 @@ void ziz_tcp_register(const char* name, const char* summary, ZizTcpHandler handl
 // Listens on 127.0.0.1:port (backlog 1, non-blocking) and adds "help" when
 // there is room and no command of that name. False when it cannot listen.
 bool ziz_tcp_start(int port);
-// Accepts a waiting client, reads what it sent (at most 64 KB per call) and
-// serves every complete line.
+// Accepts a waiting client, reads what it sent (at most 64 KB, and no
+// further block after 4 ms of serving) and serves every complete line.
 void ziz_tcp_poll();
 void ziz_tcp_stop();
 // The listening port, 0 when not listening.
