@@ -397,6 +397,24 @@ def vanishing(port):
     c.close()
 
 
+def deferred_reply_stays_with_its_client(port, work):
+    # While fast-forward is held the window presents at most 30 times a
+    # second, so the screenshot waits over several passes and the next
+    # client is usually connected when it is taken.
+    f = Client(port)
+    f.ask("action", name="fast_forward", frames=300)
+    f.close()
+    k = Client(port)
+    k.send_raw(b'{"cmd":"screenshot","layer":"ui","path":"left.png","id":77}\n')
+    k.close()
+    c = Client(port)
+    r = c.ask("ping")
+    check(r.get("ok") is True, "the next client's own reply comes first: %r" % r)
+    check(c.quiet(0.5), "the screenshot of a client that left is not answered to the next")
+    c.close()
+    check(os.path.exists(work("left.png")), "the screenshot of a client that left is still written")
+
+
 def loopback_only(port):
     listening = []
     with open("/proc/net/tcp") as f:
@@ -469,6 +487,7 @@ def main():
         c.close()
         many_clients(w.port)
         vanishing(w.port)
+        deferred_reply_stays_with_its_client(w.port, w.path)
         loopback_only(w.port)
         if want_figures:
             figures(w.port)
