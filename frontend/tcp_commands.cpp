@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "diag/ring.h"
 #include "files/png_writer.h"
 #include "frontend/tcp_server.h"
+#include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
 #include "machine/machine.h"
 #include "runtime/hooks.h"
@@ -62,17 +64,12 @@ void cmd_ping(int id, const char*) {
     ziz_tcp_ok(id, fields);
 }
 
-// The toast on screen; on a cartridge the only one is the state note.
-bool toast_showing(const char** title, const char** body) { return note_showing(now_ms(), title, body); }
+bool menu_open() { return s_have_menu && ziz_ui_menu_open(); }
 
 void cmd_state(int id, const char*) {
-    const char* title = "";
-    const char* body = "";
-    const bool toast = toast_showing(&title, &body);
-    if (!toast) title = body = "";
     char qt[160], qb[400], qhle[96], qsave[96], qbind[96];
-    ziz_tcp_quote(title, qt, sizeof qt);
-    ziz_tcp_quote(body, qb, sizeof qb);
+    ziz_tcp_quote(s_toast_up ? s_toast_title : "", qt, sizeof qt);
+    ziz_tcp_quote(s_toast_up ? s_toast_body : "", qb, sizeof qb);
     ziz_tcp_quote("", qhle, sizeof qhle);
     ziz_tcp_quote("", qsave, sizeof qsave);
     char hint[64];
@@ -86,7 +83,7 @@ void cmd_state(int id, const char*) {
         "\"frame\":%ld,\"menu_open\":%s,\"fds\":%s,\"side\":%d,\"sides\":%u,\"motor\":%s,\"writing\":%s,"
         "\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":%s,\"disk_save\":%s,\"disk_binding\":%s,"
         "\"picture\":[%d,%d],\"dev_ui\":%s,\"plinth_ui\":%s,\"native\":%s",
-        static_cast<long>(s_frames_done), yes(false), yes(s_fds), -1, 0u, yes(false), yes(false), yes(toast), qt,
+        static_cast<long>(s_frames_done), yes(menu_open()), yes(s_fds), -1, 0u, yes(false), yes(false), yes(s_toast_up), qt,
         qb, qhle, qsave, qbind, pw, ph, yes(false), yes(true), yes(ziz_run_native != 0));
     n = std::min(n, static_cast<int>(sizeof text) - 1);
     ZizInputState pads{};
@@ -191,7 +188,29 @@ void cmd_disk(int id, const char*) {
     ziz_tcp_err(id, "disk: not a disk program");
 }
 
-void cmd_menu(int id, const char*) { ziz_tcp_err(id, "menu: this window has no runtime menu"); }
+// Opens or closes the menu when asked to change it, then passes one
+// navigation press; the reply tells whether the menu is open afterwards.
+void cmd_menu(int id, const char* line) {
+    if (!s_have_menu) {
+        ziz_tcp_err(id, "menu: this window has no runtime menu");
+        return;
+    }
+    bool open = false;
+    if (ziz_tcp_bool(line, "open", &open) && open != ziz_ui_menu_open()) ziz_ui_toggle_menu();
+    char nav[16];
+    if (ziz_tcp_str(line, "nav", nav, sizeof nav)) {
+        static const char* const kNav[] = {"toggle", "back", "up", "down", "left", "right", "accept"};
+        static_assert(PLINTH_NAV_TOGGLE == 0 && PLINTH_NAV_ACCEPT == 6, "navigation codes in table order");
+        const auto* it = std::find_if(std::begin(kNav), std::end(kNav),
+                                      [&](const char* name) { return std::strcmp(name, nav) == 0; });
+        if (it == std::end(kNav)) {
+            ziz_tcp_err(id, "menu: nav is toggle, back, up, down, left, right or accept");
+            return;
+        }
+        ziz_ui_nav(static_cast<uint32_t>(it - std::begin(kNav)), false);
+    }
+    ziz_tcp_ok(id, ziz_ui_menu_open() ? "\"open\":true" : "\"open\":false");
+}
 
 // On a cartridge the drive's HLE text is empty; the choice is kept in
 // config.ini for the Disk System program that reads it.

@@ -31,6 +31,7 @@ namespace zizwin {
 SDL_Window* s_win = nullptr;
 SDL_Renderer* s_ren = nullptr;
 uint32_t s_frames_done = 0;
+bool s_have_menu = false;
 bool s_toast_up = false;
 char s_toast_title[64] = "";
 char s_toast_body[256] = "";
@@ -45,7 +46,6 @@ constexpr int kAudioChunk = 4096;
 constexpr int kMaxWindowScale = 8;
 
 bool s_running = false;
-bool s_have_menu = false;
 SDL_AudioDeviceID s_audio = 0;
 int s_audio_rate = 0;
 

@@ -44,6 +44,8 @@ extern SDL_Window* s_win;
 extern SDL_Renderer* s_ren;
 extern uint32_t s_frames_done;
 uint64_t now_ms();
+// The in-game menu was made for this window.
+extern bool s_have_menu;
 // The record the in-game menu gets: settings, extras and the window's services.
 ZizUiHost ui_host();
 // The in-game menu on the window (false when it cannot be made), and its end.

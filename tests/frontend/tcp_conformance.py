@@ -201,7 +201,7 @@ def summaries_and_errors(c):
          "action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a button (a ... right)"),
         (dict(cmd="disk"), "disk: not a disk program"),
         (dict(cmd="disk", do="choose", side=0), "disk: not a disk program"),
-        (dict(cmd="menu", open=True), "menu: this window has no runtime menu"),
+        (dict(cmd="menu", nav="sideways"), "menu: nav is toggle, back, up, down, left, right or accept"),
         (dict(cmd="hle", axis="fast-load"), "hle: axis (auto-swap, fast-load, ...) and value (on, off, default)"),
         (dict(cmd="hle", axis="warp", value="on"), "hle: unknown axis"),
         (dict(cmd="screenshot"), "screenshot: path"),
@@ -267,8 +267,11 @@ def summaries_and_errors(c):
     r = c.ask("screenshot", path="game.png")
     check(r.get("path") == "game.png" and r.get("size") == [256, 240] and os.path.getsize(c.work("game.png")) > 0,
           "screenshot picture: %r" % r)
-    r = c.ask("screenshot", layer="ui", path="first_ui.png")  # replaced below: no reply
-    r = c.ask("screenshot", layer="ui", path="ui.png")
+    # Two ui requests in one send: the second replaces the first, which gets no reply.
+    c.send_raw(b'{"cmd":"screenshot","layer":"ui","path":"first_ui.png","id":41}\n'
+               b'{"cmd":"screenshot","layer":"ui","path":"ui.png","id":42}\n')
+    r = c.reply()
+    check(r.get("id") == 42 and c.quiet(), "a second ui request replaces the first: %r" % r)
     check(r.get("path") == "ui.png" and r.get("size") == [256, 240] and os.path.exists(c.work("ui.png")),
           "screenshot ui: %r" % r)
     r = c.ask("ring_dump", path="ring.txt", first=0, last=-1)
@@ -327,6 +330,71 @@ def pad_holds(ziz, rom):
         check(w.wait() == 0, "pad run ends with status 0")
     finally:
         w.close()
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        return list(struct.unpack(">II", f.read(24)[16:24]))
+
+
+def state_until(c, key, value, timeout=10.0):
+    end = time.time() + timeout
+    r = c.ask("state")
+    while r.get(key) != value and time.time() < end:
+        time.sleep(0.02)
+        r = c.ask("state")
+    return r
+
+
+def open_menu(c):
+    """Escape, the menu shortcut, opens the menu; frames stop and the ui
+    screenshot shows it. Returns the frame the game stopped at."""
+    r = c.ask("key", name="Escape", frames=1)
+    check(r.get("ok") is True, "key Escape: %r" % r)
+    r = state_until(c, "menu_open", True)
+    check(r.get("menu_open") is True, "key Escape opens the menu: %r" % r)
+    frame = r.get("frame")
+    time.sleep(0.3)
+    check(c.ask("ping").get("frame") == frame, "no frame runs while the menu is open")
+    drawable = c.ask("video").get("drawable")
+    r = c.ask("screenshot", layer="ui", path="menu_top.png")
+    check(r.get("size") == drawable and png_size(c.work("menu_top.png")) == drawable,
+          "ui screenshot at the output size %r: %r" % (drawable, r))
+    # Only the menu changes while the game stands still: its cursor moves.
+    check(c.ask("menu", nav="down") == {"id": c.next_id, "ok": True, "open": True}, "menu nav down")
+    c.ask("screenshot", layer="ui", path="menu_down.png")
+    check(c.ask("menu", nav="up").get("open") is True, "menu nav up")
+    with open(c.work("menu_top.png"), "rb") as a, open(c.work("menu_down.png"), "rb") as b:
+        check(a.read() != b.read(), "the ui screenshot shows the menu's cursor")
+    return frame
+
+
+def menu_end_to_end(c, frame):
+    """The menu opened by open_menu: a key sent again while held is one
+    key-down, nav changes a setting, and a close with A held keeps A from
+    the game until it is released."""
+    check(c.ask("ping").get("frame") == frame, "still no frame ran with the menu open")
+    # Down held and sent again before it is released moves the cursor once:
+    # one section down is Graphics, whose first row is Integer scaling.
+    c.ask("key", name="Down", frames=20)
+    c.ask("key", name="Down", frames=20)
+    time.sleep(0.6)
+    check(c.ask("menu", nav="accept").get("open") is True, "menu nav accept enters the section")
+    check("IntegerScale = 0" not in open(c.work("config.ini")).read(), "integer scaling starts on")
+    c.ask("menu", nav="accept")
+    check("IntegerScale = 0" in open(c.work("config.ini")).read(),
+          "one key-down for a key sent twice, then nav turns integer scaling off in config.ini")
+    c.ask("menu", nav="back")
+    before = ram(c, COUNTS, 1)[0]
+    c.ask("action", name="a", frames=30)
+    r = c.ask("menu", open=False, nav="sideways")
+    check(r.get("err") == "menu: nav is toggle, back, up, down, left, right or accept",
+          "the nav error comes after the close was carried out: %r" % r)
+    check(c.ask("state").get("menu_open") is False, "the menu closed")
+    wait_frames(c, 50)
+    check(ram(c, COUNTS, 1)[0] == before, "A held while the menu closed never reaches the game")
+    _, counts = held_count(c, 0, lambda: c.ask("action", name="a", frames=4))
+    check(counts[0] == 4, "after its release A is read again: %r" % counts)
 
 
 def malformed(c, port):
@@ -483,6 +551,10 @@ def main():
         check("[ziz tcp] listening on 127.0.0.1:%d" % w.port in w.stdout(), "the listening line")
         summaries_and_errors(c)
         holds(c)
+        # Everything below runs with the menu open: no frame runs, so the
+        # machine must come out of it byte for byte as it went in.
+        frame = open_menu(c)
+        check(c.ask("save_state", path="menu_before.cyc").get("frame") == frame, "save_state with the menu open")
         malformed(c, w.port)
         c.close()
         many_clients(w.port)
@@ -493,6 +565,10 @@ def main():
             figures(w.port)
         c = Client(w.port)
         c.work = w.path
+        check(c.ask("save_state", path="menu_after.cyc").get("frame") == frame, "save_state after the battery")
+        with open(w.path("menu_before.cyc"), "rb") as a, open(w.path("menu_after.cyc"), "rb") as b:
+            check(a.read() == b.read(), "the machine is byte for byte the same after the battery")
+        menu_end_to_end(c, frame)
         r = c.ask("quit")
         check(r == {"id": c.next_id, "ok": True}, "quit replies first: %r" % r)
         status = w.wait()
