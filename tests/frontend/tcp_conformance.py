@@ -307,6 +307,10 @@ def holds(c):
     check(counts[3] == 5, "key Return for 5 frames: %r" % counts)
     r = c.ask("action", name="rewind", player=3, frames=1)
     check(r.get("ok") is True, "the rewind shortcut with player 3 is taken: %r" % r)
+    # The save_state shortcut saves the slot; its note is the toast on screen.
+    c.ask("action", name="save_state", frames=1)
+    r = state_until(c, "toast", {"visible": True, "title": "STATE SAVED", "body": ""})
+    check(r.get("toast") == {"visible": True, "title": "STATE SAVED", "body": ""}, "state's toast: %r" % r)
 
 
 def pad_holds(ziz, rom):
