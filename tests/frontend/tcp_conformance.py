@@ -318,14 +318,17 @@ def pad_holds(ziz, rom):
     try:
         c = Client(w.port)
         c.work = w.path
-        # The first request attaches the virtual controller; how soon SDL
-        # reports the new controller's buttons varies, so only later
-        # requests are counted.
-        r = c.ask("pad", buttons="a+start")
-        check(r == {"id": c.next_id, "ok": True}, "pad attaches the virtual controller: %r" % r)
+        # The probe clears its counts at reset and reads no buttons until two
+        # vertical blanks have passed: let it get there first.
         wait_frames(c, 10)
-        _, counts = held_count(c, 0, lambda: c.ask("pad", buttons="a+start"))
-        check(counts[0] == 3 and counts[3] == 3 and sum(counts) == 6, "pad a+start holds 3 frames: %r" % counts)
+        check("virtual controller attached" not in w.stdout(), "no virtual controller before the first pad")
+        # The first request attaches the virtual controller and is counted
+        # as exactly as the later ones.
+        for what in ("attached by the first request", "already attached"):
+            r, counts = held_count(c, 0, lambda: c.ask("pad", buttons="a+start"))
+            check(r.get("ok") is True and set(r) == {"id", "ok"}, "pad: %r" % r)
+            check(counts[0] == 3 and counts[3] == 3 and sum(counts) == 6,
+                  "pad a+start holds 3 frames, %s: %r" % (what, counts))
         _, counts = held_count(c, 0, lambda: c.ask("pad", buttons="x", frames=1))
         check(counts[1] == 1 and sum(counts) == 1, "pad x (the B binding) for 1 frame: %r" % counts)
         s = c.ask("state")
