@@ -415,30 +415,39 @@ void cmd_quit(int id, const char*) {
     ui_host().request_quit();
 }
 
+// The commands in the order help lists them, with their summaries.
+struct Command {
+    const char* name;
+    const char* summary;
+    ZizTcpHandler handler;
+};
+constexpr Command kCommands[] = {
+    {"ping", "liveness; the frame counter", cmd_ping},
+    {"state", "frame, menu, drive, toast, HLE, disk save, bindings, build", cmd_state},
+    {"key", "hold an SDL key through the bindings: name, frames", cmd_key},
+    {"pad", "hold virtual game controller buttons: buttons (a+start), frames", cmd_pad},
+    {"action", "hold an action: name (a..right, disk, menu, ...), player, frames", cmd_action},
+    {"disk", "the drive: do press|choose|eject|insert, side", cmd_disk},
+    {"menu", "the runtime menu: open true|false, nav up|down|left|right|accept|back|toggle", cmd_menu},
+    {"hle", "an HLE axis as the menu sets it: axis, value on|off|default", cmd_hle},
+    {"screenshot", "layer picture (the game) | ui (what the window presents), path", cmd_screenshot},
+    {"read_ram", "CPU address space bytes: addr, len", cmd_read_ram},
+    {"ring_dump", "the always-on event ring to a file: path, first, last", cmd_ring_dump},
+    {"save_state", "write a save state (ziz_state): path", cmd_save_state},
+    {"load_state", "load a save state: path", cmd_load_state},
+    {"video", "the presented width: mode stock|16:9|21:9|32:9|fit (optional)", cmd_video},
+    {"window_size", "resize the window (Fit follows its drawable): w, h", cmd_window_size},
+    {"mod_stats", "hook sites, isolated calls, compositor counts", cmd_mod_stats},
+    {"quit", "close the window (the disk save is written first)", cmd_quit},
+};
+
 }  // namespace
 
 void tcp_open() {
     char* env = std::getenv("ZOVOZAVIV_ZIZ_TCP");
     const int port = ziz_tcp_choose_port(s_tcp_port, env, ziz_settings_default_path());
     if (port < 1) return;
-    ziz_tcp_register("ping", "liveness; the frame counter", cmd_ping);
-    ziz_tcp_register("state", "frame, menu, drive, toast, HLE, disk save, bindings, build", cmd_state);
-    ziz_tcp_register("key", "hold an SDL key through the bindings: name, frames", cmd_key);
-    ziz_tcp_register("pad", "hold virtual game controller buttons: buttons (a+start), frames", cmd_pad);
-    ziz_tcp_register("action", "hold an action: name (a..right, disk, menu, ...), player, frames", cmd_action);
-    ziz_tcp_register("disk", "the drive: do press|choose|eject|insert, side", cmd_disk);
-    ziz_tcp_register("menu", "the runtime menu: open true|false, nav up|down|left|right|accept|back|toggle",
-                     cmd_menu);
-    ziz_tcp_register("hle", "an HLE axis as the menu sets it: axis, value on|off|default", cmd_hle);
-    ziz_tcp_register("screenshot", "layer picture (the game) | ui (what the window presents), path", cmd_screenshot);
-    ziz_tcp_register("read_ram", "CPU address space bytes: addr, len", cmd_read_ram);
-    ziz_tcp_register("ring_dump", "the always-on event ring to a file: path, first, last", cmd_ring_dump);
-    ziz_tcp_register("save_state", "write a save state (ziz_state): path", cmd_save_state);
-    ziz_tcp_register("load_state", "load a save state: path", cmd_load_state);
-    ziz_tcp_register("video", "the presented width: mode stock|16:9|21:9|32:9|fit (optional)", cmd_video);
-    ziz_tcp_register("window_size", "resize the window (Fit follows its drawable): w, h", cmd_window_size);
-    ziz_tcp_register("mod_stats", "hook sites, isolated calls, compositor counts", cmd_mod_stats);
-    ziz_tcp_register("quit", "close the window (the disk save is written first)", cmd_quit);
+    for (const Command& c : kCommands) ziz_tcp_register(c.name, c.summary, c.handler);
     if (s_extras && s_extras->tcp_starting) s_extras->tcp_starting(s_extras->user);
     if (ziz_tcp_start(port))
         std::printf("[ziz tcp] listening on 127.0.0.1:%d\n", port);
