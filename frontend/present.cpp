@@ -194,6 +194,7 @@ void present(uint64_t iteration) {
         // screenshot of the window is read back after it.
         ziz_ui_render();
     }
+    tcp_answer_ui_shot();
     if (s_present_out && s_present_every >= 1 && iteration % static_cast<uint64_t>(s_present_every) == 0)
         write_present_out();
     SDL_RenderPresent(s_ren);

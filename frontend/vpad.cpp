@@ -47,6 +47,12 @@ bool vpad_attach() {
     return true;
 }
 
+bool vpad_attached() { return s_vpad_joy != nullptr; }
+
+void vpad_set_button(int button, bool down) {
+    if (s_vpad_joy) SDL_JoystickSetVirtualButton(s_vpad_joy, button, down ? 1 : 0);
+}
+
 void vpad_apply_due() {
     if (!s_vpad_joy) return;
     bool applied = false;

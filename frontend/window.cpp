@@ -16,6 +16,7 @@
 #include "diag/ring.h"
 #include "files/png_writer.h"
 #include "frontend/sdl_frontend.h"
+#include "frontend/tcp_server.h"
 #include "frontend/ui_host.h"
 #include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
@@ -31,6 +32,7 @@ namespace zizwin {
 SDL_Window* s_win = nullptr;
 SDL_Renderer* s_ren = nullptr;
 uint32_t s_frames_done = 0;
+bool s_have_menu = false;
 bool s_toast_up = false;
 char s_toast_title[64] = "";
 char s_toast_body[256] = "";
@@ -45,7 +47,6 @@ constexpr int kAudioChunk = 4096;
 constexpr int kMaxWindowScale = 8;
 
 bool s_running = false;
-bool s_have_menu = false;
 SDL_AudioDeviceID s_audio = 0;
 int s_audio_rate = 0;
 
@@ -278,6 +279,7 @@ int ziz_sdl_main(const char* title, int scale) {
 
     open_audio();
     load_vpad_script();
+    tcp_open();
     open_pads();
 
     const uint64_t freq = SDL_GetPerformanceFrequency();
@@ -297,18 +299,22 @@ int ziz_sdl_main(const char* title, int scale) {
     s_running = true;
     do {
         vpad_apply_due();
+        tcp_count_down();
+        ziz_tcp_poll();
 
         drain_events(s_have_menu && ziz_ui_menu_open());
 
         int key_count = 0;
         const Uint8* state = SDL_GetKeyboardState(&key_count);
         for (int k = 0; k < ZIZ_KEY_COUNT; ++k) keys[k] = k < key_count && state[k] ? 1 : 0;
+        tcp_merge_keys(keys);
         ZizInputState input{};
         input.keys = keys;
         input.key_count = ZIZ_KEY_COUNT;
         read_pads(&input);
         ZizInputResult in;
         ziz_input_eval(&s_set.bindings, &input, &in);
+        tcp_merge_input(&in);
 
         auto pressed_now = [&](int i) { return in.shortcut[i] && !held_before[i]; };
         const uint64_t now_msec = now_ms();
@@ -392,6 +398,7 @@ int ziz_sdl_main(const char* title, int scale) {
 
     save_settings();
     s_rewind.empty();
+    tcp_close();
     ziz_toast_set_sink(nullptr);
     stop_menu();
     if (s_audio) SDL_CloseAudioDevice(s_audio);

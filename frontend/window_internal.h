@@ -44,6 +44,8 @@ extern SDL_Window* s_win;
 extern SDL_Renderer* s_ren;
 extern uint32_t s_frames_done;
 uint64_t now_ms();
+// The in-game menu was made for this window.
+extern bool s_have_menu;
 // The record the in-game menu gets: settings, extras and the window's services.
 ZizUiHost ui_host();
 // The in-game menu on the window (false when it cannot be made), and its end.
@@ -87,11 +89,27 @@ bool note_showing(uint64_t now, const char** title, const char** body);
 // Virtual controller and game controllers (vpad.cpp).
 void load_vpad_script();
 bool vpad_attach();
+bool vpad_attached();
+void vpad_set_button(int button, bool down);
 void vpad_apply_due();
 void open_pads();
 void close_pads();
 void close_vpad();
 // Fills the controller part of the input record.
 void read_pads(ZizInputState* input);
+
+// Loopback control (tcp_commands.cpp).
+// Chooses the port, registers the commands and listens when there is one.
+void tcp_open();
+void tcp_close();
+// Counts the held inputs down, releasing those that run out; run before the
+// requests of the pass are served, so a hold of N is pressed in N passes.
+void tcp_count_down();
+// Held keys into the keyboard state, held buttons and shortcuts into the
+// evaluation's result.
+void tcp_merge_keys(uint8_t* keys);
+void tcp_merge_input(ZizInputResult* in);
+// Answers a pending screenshot of the window's output (after the menu is drawn).
+void tcp_answer_ui_shot();
 
 }  // namespace zizwin

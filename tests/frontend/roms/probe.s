@@ -4,6 +4,8 @@
 ;   $6000  the buttons read this frame (A in bit 7 .. Right in bit 0)
 ;   $6001  every button seen so far, ORed
 ;   $6002  frames counted by the NMI, low and high byte
+;   $6010  frames in which each button read pressed, A at $6010 .. Right at
+;          $6017 (8 bits each, wrapping)
 ; The backdrop is red ($16) while A is held, blue ($12) while B is held
 ; without A, and black ($0F) otherwise.
 
@@ -43,6 +45,11 @@ reset:
     sta frame_lo
     sta frame_hi
     sta $6001
+    ldx #7
+@clear_counts:
+    sta $6010, x
+    dex
+    bpl @clear_counts
     bit PPUSTATUS
 @vblank1:
     bit PPUSTATUS
@@ -161,6 +168,18 @@ nmi:
     sta $6002
     lda frame_hi
     sta $6003
+
+    lda buttons
+    sta $00FE
+    ldx #0
+@count:
+    asl $00FE
+    bcc @not_pressed
+    inc $6010, x
+@not_pressed:
+    inx
+    cpx #8
+    bne @count
 
     lda #$3F
     sta PPUADDR

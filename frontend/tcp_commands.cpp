@@ -1,0 +1,513 @@
+// The window's control commands: liveness and state, held inputs, files,
+// the presented width, counters and quitting. Handlers run on the window
+// thread between frames; held inputs are counted down and merged by the
+// window loop.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "diag/ring.h"
+#include "files/png_writer.h"
+#include "frontend/tcp_server.h"
+#include "frontend/ui_menu.h"
+#include "frontend/window_internal.h"
+#include "machine/machine.h"
+#include "runtime/hooks.h"
+#include "runtime/mod_api.h"
+#include "runtime/native_index.h"
+#include "runtime/render.h"
+#include "runtime/run.h"
+#include "runtime/session.h"
+#include "runtime/state.h"
+#include "runtime/video.h"
+
+namespace zizwin {
+
+namespace {
+
+constexpr int kHoldMax = 36000;
+constexpr int kHoldDefault = 3;
+constexpr int kMaxReadRam = 4096;
+
+// Frames left per held input; an input is pressed while its count is nonzero.
+int32_t s_key_hold[ZIZ_KEY_COUNT] = {};
+int32_t s_pad_hold[ZIZ_PAD_BUTTONS] = {};
+int32_t s_act_hold[2 * ZIZ_BUTTON_COUNT] = {};
+int32_t s_sc_hold[ZIZ_SHORTCUT_COUNT] = {};
+
+// A pending screenshot of what the window presents: path, request id (-1
+// none) and the client it belongs to.
+char s_ui_shot[kPathSize] = "";
+int s_ui_shot_id = -1;
+uint32_t s_ui_shot_client = 0;
+
+int32_t hold_frames(const char* line) {
+    int32_t frames = kHoldDefault;
+    ziz_tcp_long(line, "frames", &frames);
+    return std::clamp(frames, 1, kHoldMax);
+}
+
+bool read_path(const char* line, char* out) { return ziz_tcp_path(line, "path", out, kPathSize); }
+
+const char* yes(bool b) { return b ? "true" : "false"; }
+
+void cmd_ping(int id, const char*) {
+    char fields[32];
+    std::snprintf(fields, sizeof fields, "\"frame\":%ld", static_cast<long>(s_frames_done));
+    ziz_tcp_ok(id, fields);
+}
+
+bool menu_open() { return s_have_menu && ziz_ui_menu_open(); }
+
+void cmd_state(int id, const char*) {
+    char qt[160], qb[400], qhle[96], qsave[96], qbind[96];
+    ziz_tcp_quote(s_toast_up ? s_toast_title : "", qt, sizeof qt);
+    ziz_tcp_quote(s_toast_up ? s_toast_body : "", qb, sizeof qb);
+    ziz_tcp_quote("", qhle, sizeof qhle);
+    ziz_tcp_quote("", qsave, sizeof qsave);
+    char hint[64];
+    ziz_binding_hint(s_set.bindings.shortcut[ZIZ_SHORTCUT_DISK], hint, sizeof hint);
+    ziz_tcp_quote(hint, qbind, sizeof qbind);
+    int pw = 0, ph = 0;
+    current_picture(&pw, &ph);
+    char text[2048];
+    int n = std::snprintf(
+        text, sizeof text,
+        "\"frame\":%ld,\"menu_open\":%s,\"fds\":%s,\"side\":%d,\"sides\":%u,\"motor\":%s,\"writing\":%s,"
+        "\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":%s,\"disk_save\":%s,\"disk_binding\":%s,"
+        "\"picture\":[%d,%d],\"dev_ui\":%s,\"plinth_ui\":%s,\"native\":%s",
+        static_cast<long>(s_frames_done), yes(menu_open()), yes(s_fds), -1, 0u, yes(false), yes(false), yes(s_toast_up), qt,
+        qb, qhle, qsave, qbind, pw, ph, yes(false), yes(true), yes(ziz_run_native != 0));
+    n = std::min(n, static_cast<int>(sizeof text) - 1);
+    ZizInputState pads{};
+    read_pads(&pads);
+    n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ",\"pads\":[");
+    for (int i = 0; i < pads.pad_count && n < 1984; ++i)
+        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "%s{\"guid\":\"%s\",\"buttons\":%u}",
+                           i ? "," : "", pads.pads[i].guid, pads.pads[i].buttons);
+    if (n < static_cast<int>(sizeof text) - 1) std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "]");
+    ziz_tcp_ok(id, text);
+}
+
+// A key event as the keyboard would give it to the window.
+void push_key(int scancode, bool down) {
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.windowID = s_win ? SDL_GetWindowID(s_win) : 0;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    SDL_PushEvent(&ev);
+}
+
+void cmd_key(int id, const char* line) {
+    char name[64];
+    int32_t scancode = 0;
+    if (!ziz_tcp_str(line, "name", name, sizeof name) || !ziz_key_parse(name, &scancode) || scancode <= 0 ||
+        scancode >= ZIZ_KEY_COUNT) {
+        ziz_tcp_err(id, "key: name must be an SDL key name (\"D\", \"Return\", \"Escape\", \"F1\")");
+        return;
+    }
+    if (s_key_hold[scancode] == 0) push_key(scancode, true);
+    s_key_hold[scancode] = hold_frames(line);
+    ziz_tcp_ok(id, nullptr);
+}
+
+void cmd_pad(int id, const char* line) {
+    char names[128];
+    int32_t code = 0;
+    if (!ziz_tcp_str(line, "buttons", names, sizeof names) || !names[0]) {
+        ziz_tcp_err(id, "pad: buttons is SDL controller button names joined by + (\"leftshoulder\", \"a+start\")");
+        return;
+    }
+    uint32_t mask = 0;
+    if (ziz_pad_parse(names, &code)) {
+        if (code >= ZIZ_PAD_BUTTON_BASE && code < ZIZ_PAD_BUTTON_BASE + ZIZ_PAD_BUTTONS)
+            mask = 1u << (code - ZIZ_PAD_BUTTON_BASE);
+        else if (code > ZIZ_PAD_CHORD_BASE)
+            mask = static_cast<uint32_t>(code - ZIZ_PAD_CHORD_BASE);
+    }
+    mask &= (1u << ZIZ_PAD_BUTTONS) - 1;
+    if (mask == 0) {
+        ziz_tcp_err(id, "pad: unknown button names");
+        return;
+    }
+    const bool attach = !vpad_attached();
+    if (attach && !vpad_attach()) {
+        ziz_tcp_err(id, "pad: no virtual controller");
+        return;
+    }
+    const int32_t frames = hold_frames(line);
+    for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
+        if (mask & (1u << b)) {
+            s_pad_hold[b] = frames;
+            vpad_set_button(b, true);
+        }
+    if (attach) {
+        SDL_PumpEvents();
+        open_pads();
+    }
+    ziz_tcp_ok(id, nullptr);
+}
+
+void cmd_action(int id, const char* line) {
+    char name[32];
+    if (!ziz_tcp_str(line, "name", name, sizeof name)) {
+        ziz_tcp_err(id, "action: name");
+        return;
+    }
+    int32_t player = 1;
+    ziz_tcp_long(line, "player", &player);
+    const int32_t frames = hold_frames(line);
+    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i)
+        if (std::strcmp(name, ziz_shortcut_key(i)) == 0) {
+            s_sc_hold[i] = frames;
+            ziz_tcp_ok(id, nullptr);
+            return;
+        }
+    static const char* const kButtons[ZIZ_BUTTON_COUNT] = {"a", "b", "select", "start", "up", "down", "left", "right"};
+    for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i)
+        if (std::strcmp(name, kButtons[i]) == 0 && (player == 1 || player == 2)) {
+            s_act_hold[(player - 1) * ZIZ_BUTTON_COUNT + i] = frames;
+            ziz_tcp_ok(id, nullptr);
+            return;
+        }
+    ziz_tcp_err(id, "action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a button (a ... right)");
+}
+
+void cmd_disk(int id, const char*) {
+    // Only a Disk System program has a drive, and this window runs cartridges.
+    ziz_tcp_err(id, "disk: not a disk program");
+}
+
+// Opens or closes the menu when asked to change it, then passes one
+// navigation press; the reply tells whether the menu is open afterwards.
+void cmd_menu(int id, const char* line) {
+    if (!s_have_menu) {
+        ziz_tcp_err(id, "menu: this window has no runtime menu");
+        return;
+    }
+    bool open = false;
+    if (ziz_tcp_bool(line, "open", &open) && open != ziz_ui_menu_open()) ziz_ui_toggle_menu();
+    char nav[16];
+    if (ziz_tcp_str(line, "nav", nav, sizeof nav)) {
+        static const char* const kNav[] = {"toggle", "back", "up", "down", "left", "right", "accept"};
+        static_assert(PLINTH_NAV_TOGGLE == 0 && PLINTH_NAV_ACCEPT == 6, "navigation codes in table order");
+        const auto* it = std::find_if(std::begin(kNav), std::end(kNav),
+                                      [&](const char* name) { return std::strcmp(name, nav) == 0; });
+        if (it == std::end(kNav)) {
+            ziz_tcp_err(id, "menu: nav is toggle, back, up, down, left, right or accept");
+            return;
+        }
+        ziz_ui_nav(static_cast<uint32_t>(it - std::begin(kNav)), false);
+    }
+    ziz_tcp_ok(id, ziz_ui_menu_open() ? "\"open\":true" : "\"open\":false");
+}
+
+// On a cartridge the drive's HLE text is empty; the choice is kept in
+// config.ini for the Disk System program that reads it.
+void cmd_hle(int id, const char* line) {
+    char axis[32], value[16];
+    if (!ziz_tcp_str(line, "axis", axis, sizeof axis) || !ziz_tcp_str(line, "value", value, sizeof value)) {
+        ziz_tcp_err(id, "hle: axis (auto-swap, fast-load, ...) and value (on, off, default)");
+        return;
+    }
+    int8_t* entry = std::strcmp(axis, "auto-swap") == 0   ? &s_set.fds_auto_swap
+                    : std::strcmp(axis, "fast-load") == 0 ? &s_set.fds_fast_load
+                                                          : nullptr;
+    if (!entry) {
+        ziz_tcp_err(id, "hle: unknown axis");
+        return;
+    }
+    *entry = std::strcmp(value, "on") == 0 ? 1 : std::strcmp(value, "off") == 0 ? 0 : -1;
+    save_settings();
+    ziz_tcp_ok(id, "\"hle\":\"\"");
+}
+
+void reply_picture_file(int id, const char* path, int w, int h) {
+    char qpath[2 * kPathSize + 16];
+    ziz_tcp_quote(path, qpath, sizeof qpath);
+    std::string fields = std::string("\"path\":") + qpath + ",\"size\":[" + std::to_string(w) + "," +
+                         std::to_string(h) + "]";
+    ziz_tcp_ok(id, fields.c_str());
+}
+
+void cmd_screenshot(int id, const char* line) {
+    char layer[16] = "picture";
+    char path[kPathSize];
+    if (ziz_tcp_str(line, "layer", layer, sizeof layer) && std::strcmp(layer, "picture") != 0 &&
+        std::strcmp(layer, "ui") != 0) {
+        ziz_tcp_err(id, "screenshot: layer is picture (the game alone) or ui (what the window presents)");
+        return;
+    }
+    if (!read_path(line, path)) {
+        ziz_tcp_err(id, "screenshot: path");
+        return;
+    }
+    if (std::strcmp(layer, "ui") == 0) {
+        std::memcpy(s_ui_shot, path, sizeof s_ui_shot);
+        s_ui_shot_id = id;
+        s_ui_shot_client = ziz_tcp_client_serial();
+        return;
+    }
+    int w = 0, h = 0;
+    const uint32_t* picture = current_picture(&w, &h);
+    if (!picture || !ziz_write_png(path, picture, w, h)) {
+        ziz_tcp_err(id, "cannot write the file");
+        return;
+    }
+    reply_picture_file(id, path, w, h);
+}
+
+void cmd_read_ram(int id, const char* line) {
+    int32_t addr = 0, len = 1;
+    ziz_tcp_long(line, "addr", &addr);
+    ziz_tcp_long(line, "len", &len);
+    if (len < 1 || len > kMaxReadRam || addr < 0 || static_cast<int64_t>(addr) + len > 65536) {
+        ziz_tcp_err(id, "read_ram: addr, len (<= 4096)");
+        return;
+    }
+    std::string fields = "\"hex\":\"";
+    fields.reserve(fields.size() + 2 * static_cast<size_t>(len) + 1);
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int32_t i = 0; i < len; ++i) {
+        uint8_t b = 0;
+        if (!ziz_debug_peek(static_cast<uint16_t>(addr + i), &b)) b = 0;
+        fields += kHex[b >> 4];
+        fields += kHex[b & 15];
+    }
+    fields += '"';
+    ziz_tcp_ok(id, fields.c_str());
+}
+
+void cmd_ring_dump(int id, const char* line) {
+    char path[kPathSize];
+    if (!read_path(line, path)) {
+        ziz_tcp_err(id, "ring_dump: path [first, last]");
+        return;
+    }
+    int32_t first = 0, last = -1;
+    ziz_tcp_long(line, "first", &first);
+    ziz_tcp_long(line, "last", &last);
+    FILE* f = std::fopen(path, "w");
+    if (!f) {
+        ziz_tcp_err(id, "cannot write the file");
+        return;
+    }
+    ziz_ring_dump(f, static_cast<uint32_t>(first), last < 0 ? UINT32_MAX : static_cast<uint32_t>(last));
+    const bool ok = std::fclose(f) == 0;
+    if (!ok) {
+        ziz_tcp_err(id, "cannot write the file");
+        return;
+    }
+    ziz_tcp_ok(id, nullptr);
+}
+
+// Saves or loads the state file named by the path member; replies to
+// every failure and returns whether it went through.
+bool state_file(int id, const char* line, const char* usage,
+                bool (*action)(const char* path, char* message, size_t message_size)) {
+    char path[kPathSize];
+    if (!read_path(line, path)) {
+        ziz_tcp_err(id, usage);
+        return false;
+    }
+    char message[256] = "";
+    if (!action(path, message, sizeof message)) {
+        ziz_tcp_err(id, message);
+        return false;
+    }
+    return true;
+}
+
+void cmd_save_state(int id, const char* line) {
+    if (state_file(id, line, "save_state: path", ziz_state_save_file)) cmd_ping(id, line);
+}
+
+void cmd_load_state(int id, const char* line) {
+    if (!state_file(id, line, "load_state: path", ziz_state_load_file)) return;
+    s_rewind.empty();
+    s_frames_done = ziz_ring_frame;
+    ziz_session_state_loaded();
+    cmd_ping(id, line);
+}
+
+// A width mode's name, read without regard to case, with 'x', '-' and '_'
+// standing for ':'; -1 for no mode.
+int video_mode(const char* text) {
+    std::string m;
+    for (const char* p = text; *p; ++p) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        m += (c == 'x' || c == '-' || c == '_') ? ':' : c;
+    }
+    if (m == "stock" || m == "4:3" || m == "off" || m == "0") return 0;
+    if (m == "16:9") return 1;
+    if (m == "21:9") return 2;
+    if (m == "32:9") return 3;
+    if (m == "fit" || m == "adaptive" || m == "auto") return 4;
+    return -1;
+}
+
+void cmd_video(int id, const char* line) {
+    char text[16];
+    if (ziz_tcp_str(line, "mode", text, sizeof text)) {
+        const int mode = video_mode(text);
+        if (mode < 0) {
+            ziz_tcp_err(id, "video: mode is stock, 16:9, 21:9, 32:9 or fit");
+            return;
+        }
+        ziz_video_set_mode(mode);
+    }
+    static const char* const kNames[] = {"stock", "16:9", "21:9", "32:9", "fit"};
+    const int mode = ziz_video_mode();
+    int ow = 0, oh = 0;
+    if (s_ren) SDL_GetRendererOutputSize(s_ren, &ow, &oh);
+    char fields[256];
+    std::snprintf(fields, sizeof fields,
+                  "\"mode\":\"%s\",\"width\":%d,\"native_x0\":%d,\"drawable\":[%d,%d],\"compositor\":%s",
+                  mode >= 0 && mode <= 4 ? kNames[mode] : "?", ziz_video_width(), ziz_video_native_x0(), ow, oh,
+                  yes(ziz_render_has_compositor()));
+    ziz_tcp_ok(id, fields);
+}
+
+void cmd_window_size(int id, const char* line) {
+    int32_t w = 0, h = 0;
+    if (!ziz_tcp_long(line, "w", &w) || !ziz_tcp_long(line, "h", &h) || w < 64 || w > 8192 || h < 60 || h > 8192) {
+        ziz_tcp_err(id, "window_size: w, h");
+        return;
+    }
+    if (s_win) SDL_SetWindowSize(s_win, w, h);
+    ziz_tcp_ok(id, nullptr);
+}
+
+void cmd_mod_stats(int id, const char*) {
+    ZizHookStats hooks{};
+    ziz_hooks_stats(-1, &hooks);
+    ZizModStats calls{};
+    ziz_mod_stats(&calls);
+    ZizRenderStats render{};
+    ziz_render_stats(&render);
+    char fields[512];
+    std::snprintf(fields, sizeof fields,
+                  "\"hook_sites\":%u,\"armed\":%s,\"fired\":%llu,\"handled\":%llu,\"mismatched\":%llu,"
+                  "\"scopes\":%llu,\"calls\":%llu,\"call_cycles\":%llu,\"call_failures\":%llu,\"composed\":%llu,"
+                  "\"pillarboxed\":%llu,\"native\":%llu",
+                  ziz_native_hook_site_count, yes(ziz_hooks_armed != 0),
+                  static_cast<unsigned long long>(hooks.callbacks), static_cast<unsigned long long>(hooks.handled),
+                  static_cast<unsigned long long>(hooks.mismatches), static_cast<unsigned long long>(calls.scopes),
+                  static_cast<unsigned long long>(calls.calls), static_cast<unsigned long long>(calls.cycles),
+                  static_cast<unsigned long long>(calls.failed), static_cast<unsigned long long>(render.composed),
+                  static_cast<unsigned long long>(render.pillarboxed),
+                  static_cast<unsigned long long>(render.native));
+    ziz_tcp_ok(id, fields);
+}
+
+void cmd_quit(int id, const char*) {
+    ziz_tcp_ok(id, nullptr);
+    ui_host().request_quit();
+}
+
+// The commands in the order help lists them, with their summaries.
+struct Command {
+    const char* name;
+    const char* summary;
+    ZizTcpHandler handler;
+};
+constexpr Command kCommands[] = {
+    {"ping", "liveness; the frame counter", cmd_ping},
+    {"state", "frame, menu, drive, toast, HLE, disk save, bindings, build", cmd_state},
+    {"key", "hold an SDL key through the bindings: name, frames", cmd_key},
+    {"pad", "hold virtual game controller buttons: buttons (a+start), frames", cmd_pad},
+    {"action", "hold an action: name (a..right, disk, menu, ...), player, frames", cmd_action},
+    {"disk", "the drive: do press|choose|eject|insert, side", cmd_disk},
+    {"menu", "the runtime menu: open true|false, nav up|down|left|right|accept|back|toggle", cmd_menu},
+    {"hle", "an HLE axis as the menu sets it: axis, value on|off|default", cmd_hle},
+    {"screenshot", "layer picture (the game) | ui (what the window presents), path", cmd_screenshot},
+    {"read_ram", "CPU address space bytes: addr, len", cmd_read_ram},
+    {"ring_dump", "the always-on event ring to a file: path, first, last", cmd_ring_dump},
+    {"save_state", "write a save state (ziz_state): path", cmd_save_state},
+    {"load_state", "load a save state: path", cmd_load_state},
+    {"video", "the presented width: mode stock|16:9|21:9|32:9|fit (optional)", cmd_video},
+    {"window_size", "resize the window (Fit follows its drawable): w, h", cmd_window_size},
+    {"mod_stats", "hook sites, isolated calls, compositor counts", cmd_mod_stats},
+    {"quit", "close the window (the disk save is written first)", cmd_quit},
+};
+
+}  // namespace
+
+void tcp_open() {
+    char* env = std::getenv("ZOVOZAVIV_ZIZ_TCP");
+    const int port = ziz_tcp_choose_port(s_tcp_port, env, ziz_settings_default_path());
+    if (port < 1) return;
+    for (const Command& c : kCommands) ziz_tcp_register(c.name, c.summary, c.handler);
+    if (s_extras && s_extras->tcp_starting) s_extras->tcp_starting(s_extras->user);
+    if (ziz_tcp_start(port))
+        std::printf("[ziz tcp] listening on 127.0.0.1:%d\n", port);
+    else
+        std::fprintf(stderr, "[ziz tcp] cannot listen on port %d\n", port);
+    std::fflush(stdout);
+}
+
+void tcp_close() {
+    ziz_tcp_stop();
+    ziz_tcp_reset();
+}
+
+void tcp_count_down() {
+    for (int k = 0; k < ZIZ_KEY_COUNT; ++k)
+        if (s_key_hold[k] != 0 && --s_key_hold[k] == 0) push_key(k, false);
+    for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
+        if (s_pad_hold[b] != 0 && --s_pad_hold[b] == 0) vpad_set_button(b, false);
+    for (int32_t& n : s_act_hold)
+        if (n != 0) --n;
+    for (int32_t& n : s_sc_hold)
+        if (n != 0) --n;
+}
+
+void tcp_merge_keys(uint8_t* keys) {
+    for (int k = 0; k < ZIZ_KEY_COUNT; ++k)
+        if (s_key_hold[k] >= 1) keys[k] = 1;
+}
+
+void tcp_merge_input(ZizInputResult* in) {
+    for (int i = 0; i < 2 * ZIZ_BUTTON_COUNT; ++i)
+        if (s_act_hold[i] != 0) in->pad[i / ZIZ_BUTTON_COUNT] |= static_cast<uint8_t>(1u << (7 - i % 8));
+    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i)
+        if (s_sc_hold[i] != 0) in->shortcut[i] = 1;
+}
+
+void tcp_answer_ui_shot() {
+    if (s_ui_shot_id < 0) return;
+    const int id = s_ui_shot_id;
+    s_ui_shot_id = -1;
+    const bool client_here = ziz_tcp_client_serial() == s_ui_shot_client;
+    int ow = 0, oh = 0;
+    std::vector<uint32_t> pixels;
+    bool written = false;
+    if (SDL_GetRendererOutputSize(s_ren, &ow, &oh) == 0 && ow > 0 && oh > 0) {
+        try {
+            pixels.resize(static_cast<size_t>(ow) * static_cast<size_t>(oh));
+            if (read_drawable(pixels.data(), ow * 4) == 0) {
+                written = ziz_write_png(s_ui_shot, pixels.data(), ow, oh);
+                if (!written) SDL_SetError("cannot write the file");
+            }
+        } catch (const std::bad_alloc&) {
+            SDL_SetError("out of memory");
+        }
+    }
+    if (!client_here) return;
+    if (written)
+        reply_picture_file(id, s_ui_shot, ow, oh);
+    else
+        ziz_tcp_err(id, SDL_GetError());
+}
+
+}  // namespace zizwin
