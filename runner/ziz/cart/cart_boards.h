@@ -16,6 +16,9 @@ extern const ZizBoard BOARD_NROM, BOARD_UXROM, BOARD_UN1ROM, BOARD_CNROM, BOARD_
 extern const ZizBoard BOARD_MMC1, BOARD_MMC1A;
 // boards_mmc2.cpp
 extern const ZizBoard BOARD_MMC2, BOARD_MMC4;
+// boards_vrc.cpp
+extern const ZizBoard BOARD_VRC7, BOARD_VRC6A, BOARD_VRC6B, BOARD_VRC4AC, BOARD_VRC2A, BOARD_VRC2B_VRC4EF,
+    BOARD_VRC2C_VRC4BD, BOARD_VRC3, BOARD_VRC1;
 // boards_mmc3.cpp
 extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_NAMCO118_88, BOARD_NAMCO118_95,
     BOARD_NAMCO118_154, BOARD_NAMCO109;
@@ -25,6 +28,7 @@ extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_
 const ZizBoard& cart_board_of(uint32_t mapper);
 
 // The default $6000-$7FFF cartridge RAM rule (hw_cart.cpp).
+bool cart_wram_read(uint16_t addr, uint8_t& value);
 void cart_wram_write(uint16_t addr, uint8_t value);
 // The CIRAM page the mirroring (or the four-screen wiring) gives
 // (cart_ppu_hooks.cpp).
@@ -44,6 +48,13 @@ void namco108_write(uint16_t addr, uint8_t value);
 void namco108_power_on();
 void namco109_write(uint16_t addr, uint8_t value);
 void namco109_power_on();
+
+// The VRC6's two pulses and sawtooth (sound_vrc6.cpp): a write to sound
+// register r (0-8; pulse 1, pulse 2, sawtooth, three each), one CPU cycle
+// of the channels, and the level in mixer units.
+void vrc6_sound_write(unsigned r, uint8_t value);
+void vrc6_sound_step();
+double vrc6_sound_level();
 
 // Counters clocked on every CPU cycle (cart_irq.cpp).
 void vrc_cpu_clock();       // VRC2/4/6/7

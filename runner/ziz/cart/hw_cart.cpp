@@ -192,6 +192,8 @@ static inline bool wram_window_read(uint16_t addr, uint8_t& value) {
     return true;
 }
 
+bool cart_wram_read(uint16_t addr, uint8_t& value) { return wram_window_read(addr, value); }
+
 void cart_wram_write(uint16_t addr, uint8_t value) {
     if (!hw_cart.wram_present || !hw_cart.wram_writable || hw_cart.wram_size == 0) return;
     hw_cart.wram[wram_window_index(addr)] = value;
