@@ -84,7 +84,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
     constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
     const Row rows[] = {
-        {85, "VRC7", W::None, 1, PLAIN | BOARD_FAMICOM_AUDIO},
+        {85, "VRC7", W::None, 1, PLAIN | BOARD_FAMICOM_AUDIO | BOARD_AUDIO},
         {24, "VRC6a", W::None, 1, VRC6},
         {26, "VRC6b", W::None, 1, VRC6},
         {21, "VRC4a/c", W::None, 1, VRC24},

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,7 @@ constexpr int kFrames = 80;        // about 1.33 s
 constexpr size_t kSettle = 12000;  // the first quarter second: filters settle
 
 struct Write {
-    uint16_t addr;
+    uint16_t addr;  // 0: wait `value` frames
     uint8_t value;
 };
 
@@ -42,7 +43,11 @@ std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<Write>& wr
     uint8_t* prg = img.data() + 16;
     std::vector<uint8_t> code = {0x78};  // SEI
     for (const Write& w : writes) {
-        code.insert(code.end(), {0xA9, w.value, 0x8D, static_cast<uint8_t>(w.addr), static_cast<uint8_t>(w.addr >> 8)});
+        if (w.addr == 0)  // LDX #n; wait for vblank n times
+            code.insert(code.end(), {0xA2, w.value, 0x2C, 0x02, 0x20, 0x10, 0xFB, 0xCA, 0xD0, 0xF8});
+        else
+            code.insert(code.end(),
+                        {0xA9, w.value, 0x8D, static_cast<uint8_t>(w.addr), static_cast<uint8_t>(w.addr >> 8)});
     }
     const uint16_t loop = static_cast<uint16_t>(0xE000 + code.size());
     code.insert(code.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});
@@ -67,19 +72,19 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // The recorded samples after the settling time.
-    std::vector<double> record(const std::vector<uint8_t>& image) {
+    std::vector<double> record(const std::vector<uint8_t>& image, int frames = kFrames) {
         const fs::path rom = dir / "sound.nes", wav = dir / "sound.wav";
         std::ofstream(rom, std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         const std::string cmd = "'" + std::string(ZIZ_BINARY) + "' '" + rom.string() + "' --frames " +
-                                std::to_string(kFrames) + " --wav-out '" + wav.string() + "' >/dev/null 2>&1";
+                                std::to_string(frames) + " --wav-out '" + wav.string() + "' >/dev/null 2>&1";
         const int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
         const std::vector<uint8_t> bytes = ziztest::read_file(wav);
         std::vector<double> out;
         for (size_t i = 44 + 2 * kSettle; i + 1 < bytes.size(); i += 2)
             out.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
-        EXPECT_GT(out.size(), 48000u) << "at least one second of sound";
+        EXPECT_GT(out.size() + kSettle, static_cast<size_t>(frames) * 790) << "the whole run recorded";
         return out;
     }
 };
@@ -167,4 +172,126 @@ TEST_F(ExpansionAudio, Vrc6DutyHaltAndEnable) {
     halted.push_back({0x9003, 0x01});
     EXPECT_LT(rms(record(sound_program(24, halted))), 20.0);
     EXPECT_LT(rms(record(sound_program(24, pulse(0x7F, 0x01)))), 20.0);
+}
+
+namespace {
+
+// FM register writes through the VRC7's address and data ports.
+void fm(std::vector<Write>& w, uint8_t reg, uint8_t value) {
+    w.push_back({0x9010, reg});
+    w.push_back({0x9030, value});
+}
+
+// The custom patch, then channel `ch` keyed on with F-number, block and
+// volume.
+std::vector<Write> fm_note(const uint8_t (&patch)[8], unsigned fnum, unsigned block, uint8_t volume,
+                           uint8_t instrument = 0, int ch = 0) {
+    std::vector<Write> w;
+    for (uint8_t r = 0; r < 8; ++r) fm(w, r, patch[r]);
+    fm(w, static_cast<uint8_t>(0x10 + ch), static_cast<uint8_t>(fnum));
+    fm(w, static_cast<uint8_t>(0x30 + ch), static_cast<uint8_t>(instrument << 4 | volume));
+    fm(w, static_cast<uint8_t>(0x20 + ch), static_cast<uint8_t>(0x10 | block << 1 | (fnum >> 8)));
+    return w;
+}
+
+// A near-pure sine: modulator at level 63, multiplier 1 on both operators,
+// instant attack, no decay, release 15; the carrier sustained.
+constexpr uint8_t kSine[8] = {0x01, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F};
+
+// Frames the envelope of `s` in blocks of `n` samples (RMS each).
+std::vector<double> envelope(const std::vector<double>& s, size_t n) {
+    std::vector<double> out;
+    for (size_t i = 0; i + n <= s.size(); i += n) out.push_back(rms({s.begin() + i, s.begin() + i + n}));
+    return out;
+}
+
+}  // namespace
+
+// F-number 290 in block 4 is 440 Hz; volume 4 is 12 dB under volume 0.
+TEST_F(ExpansionAudio, Vrc7PitchAndVolume) {
+    const std::vector<double> loud = record(sound_program(85, fm_note(kSine, 290, 4, 0)));
+    EXPECT_NEAR(pitch(loud), 440.0, 1.0);
+    const std::vector<double> quiet = record(sound_program(85, fm_note(kSine, 290, 4, 4)));
+    EXPECT_NEAR(20 * std::log10(magnitude(quiet, 440.0) / magnitude(loud, 440.0)), -12.0, 0.5);
+    // Submapper 1 has no sound; $0F bit 2 mutes it.
+    std::vector<uint8_t> sub1 = sound_program(85, fm_note(kSine, 290, 4, 0));
+    sub1[8] = 0x10;
+    sub1[7] |= 0x08;
+    EXPECT_LT(rms(record(sub1)), 20.0);
+    std::vector<Write> muted = fm_note(kSine, 290, 4, 0);
+    fm(muted, 0x0F, 0x04);
+    EXPECT_LT(rms(record(sound_program(85, muted))), 20.0);
+}
+
+// Tremolo: the level swings about 3.7 times a second by at most 4.875 dB.
+TEST_F(ExpansionAudio, Vrc7Tremolo) {
+    uint8_t patch[8];
+    std::copy(std::begin(kSine), std::end(kSine), patch);
+    patch[1] |= 0x80;
+    const std::vector<double> env = envelope(record(sound_program(85, fm_note(patch, 290, 4, 0)), 180), 480);
+    const auto [lo, hi] = std::minmax_element(env.begin(), env.end());
+    const double depth = 20 * std::log10(*hi / *lo);
+    EXPECT_GT(depth, 4.0);
+    EXPECT_LT(depth, 4.875 + 0.2);
+    double mean = 0;
+    for (double v : env) mean += v;
+    mean /= env.size();
+    std::vector<double> centred;
+    for (double v : env) centred.push_back(v - mean);
+    EXPECT_NEAR(pitch(centred) / 480, 3.7, 0.2);  // 100 envelope values a second
+}
+
+// Each built-in instrument sounds exactly as the custom patch holding its
+// bytes.
+TEST_F(ExpansionAudio, Vrc7BuiltInPatchesEqualTheirBytes) {
+    constexpr uint8_t kRom[15][8] = {
+        {0x03, 0x21, 0x05, 0x06, 0xE8, 0x81, 0x42, 0x27}, {0x13, 0x41, 0x14, 0x0D, 0xD8, 0xF6, 0x23, 0x12},
+        {0x11, 0x11, 0x08, 0x08, 0xFA, 0xB2, 0x20, 0x12}, {0x31, 0x61, 0x0C, 0x07, 0xA8, 0x64, 0x61, 0x27},
+        {0x32, 0x21, 0x1E, 0x06, 0xE1, 0x76, 0x01, 0x28}, {0x02, 0x01, 0x06, 0x00, 0xA3, 0xE2, 0xF4, 0xF4},
+        {0x21, 0x61, 0x1D, 0x07, 0x82, 0x81, 0x11, 0x07}, {0x23, 0x21, 0x22, 0x17, 0xA2, 0x72, 0x01, 0x17},
+        {0x35, 0x11, 0x25, 0x00, 0x40, 0x73, 0x72, 0x01}, {0xB5, 0x01, 0x0F, 0x0F, 0xA8, 0xA5, 0x51, 0x02},
+        {0x17, 0xC1, 0x24, 0x07, 0xF8, 0xF8, 0x22, 0x12}, {0x71, 0x23, 0x11, 0x06, 0x65, 0x74, 0x18, 0x16},
+        {0x01, 0x02, 0xD3, 0x05, 0xC9, 0x95, 0x03, 0x02}, {0x61, 0x63, 0x0C, 0x00, 0x94, 0xC0, 0x33, 0xF6},
+        {0x21, 0x72, 0x0D, 0x00, 0xC1, 0xD5, 0x56, 0x06},
+    };
+    for (uint8_t i = 1; i <= 15; ++i) {
+        SCOPED_TRACE(int(i));
+        const std::vector<double> rom = record(sound_program(85, fm_note(kRom[i - 1], 290, 4, 0, i)), 30);
+        const std::vector<double> custom = record(sound_program(85, fm_note(kRom[i - 1], 290, 4, 0, 0)), 30);
+        EXPECT_GT(rms(rom), 50.0);
+        ASSERT_EQ(rom.size(), custom.size());
+        EXPECT_EQ(std::mismatch(rom.begin(), rom.end(), custom.begin()).first - rom.begin(),
+                  static_cast<long>(rom.size()))
+            << "first differing sample";
+    }
+}
+
+// Key-off with release 15 and sustain off: silent within 100 ms. The
+// key-off moment is where the run parts from one that keeps the key down.
+TEST_F(ExpansionAudio, Vrc7KeyOffAndSixChannels) {
+    std::vector<Write> held = fm_note(kSine, 290, 4, 0);
+    held.push_back({0, 45});
+    std::vector<Write> released = held;
+    fm(released, 0x20, 0x08 | 1);
+    fm(held, 0x20, 0x10 | 0x08 | 1);  // the key stays down: the same program length
+    const std::vector<double> a = record(sound_program(85, held)), b = record(sound_program(85, released));
+    ASSERT_EQ(a.size(), b.size());
+    size_t parted = 0;
+    while (parted < a.size() && a[parted] == b[parted]) ++parted;
+    ASSERT_LT(parted, a.size() - 9600);
+    const std::vector<double> after(b.begin() + static_cast<long>(parted + 4800), b.begin() + static_cast<long>(parted + 9600));
+    EXPECT_LT(rms(after), 0.01 * rms(a));
+
+    // Six channels at full volume, the loudest patch: no sample clips.
+    constexpr uint8_t kFull[8] = {0x01, 0x21, 0x00, 0x07, 0xF0, 0xF0, 0x0F, 0x0F};
+    std::vector<Write> six;
+    for (int ch = 0; ch < 6; ++ch) {
+        const std::vector<Write> w = fm_note(kFull, 200 + 40 * ch, 4, 0, 0, ch);
+        six.insert(six.end(), w.begin(), w.end());
+    }
+    const std::vector<double> s = record(sound_program(85, six), 40);
+    double peak = 0;
+    for (double v : s) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 8000.0);
+    EXPECT_LT(peak, 32767.0);
 }

@@ -1,7 +1,7 @@
 // The Konami VRC family: VRC1 (75), VRC2 and VRC4 in their board wirings
 // (21, 22, 23, 25), VRC3 (73), VRC6 (24, 26) and VRC7 (85). The IRQ
 // counters they drive are in cart_irq.cpp, the VRC6 nametable modes in
-// cart_ppu_hooks.cpp, the sound in sound_vrc6.cpp.
+// cart_ppu_hooks.cpp, the sound in sound_vrc6.cpp and sound_vrc7.cpp.
 #include "cart/cart_boards.h"
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
@@ -311,11 +311,6 @@ void vrc6_cpu_clock() {
 // ---------------------------------------------------------------------------
 // VRC7
 
-// The FM registers the chip takes; writes to any other address are dropped.
-bool vrc7_register_accepted(uint8_t r) {
-    return r <= 0x07 || r == 0x0F || (r >= 0x10 && r <= 0x15) || (r >= 0x20 && r <= 0x25) || (r >= 0x30 && r <= 0x35);
-}
-
 void vrc7_apply() {
     ZizCart& c = hw_cart;
     for (int i = 0; i < 3; ++i) map_prg8(i, c.reg[i]);
@@ -340,8 +335,8 @@ void vrc7_write(uint16_t addr, uint8_t value) {
         if (c.ctrl & 0x40) return;
         if (!data_port) {
             c.vrc7.address = value;
-        } else if (c.vrc7.address < 0x40 && vrc7_register_accepted(c.vrc7.address)) {
-            c.vrc7.regs[c.vrc7.address] = value;
+        } else if (vrc7_register_accepted(c.vrc7.address)) {
+            vrc7_sound_write(c.vrc7.address, value);
         }
         return;
     }
@@ -358,6 +353,7 @@ void vrc7_write(uint16_t addr, uint8_t value) {
                 c.irq_latch = value;
                 return;
             }
+            if ((value & ~c.ctrl) & 0x40) vrc7_sound_reset();
             c.ctrl = value;
             break;
         default:  // $F000
@@ -376,6 +372,12 @@ void vrc7_power_on() {
     c.reg[2] = 2;
     c.irq_prescaler = 341;
     vrc7_apply();
+    vrc7_sound_power_on();
+}
+
+void vrc7_cpu_clock() {
+    vrc_cpu_clock();
+    vrc7_sound_step();
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +425,8 @@ const ZizBoard BOARD_VRC7{
     .caps = BOARD_RAM_WINDOW_PLAIN | BOARD_FAMICOM_AUDIO,
     .power_on = vrc7_power_on,
     .write_high = vrc7_write,
-    .cpu_clock = vrc_cpu_clock,
+    .cpu_clock = vrc7_cpu_clock,
+    .audio_level = vrc7_sound_level,
     .hash = cart_hash_vrc7,
     .dump = cart_dump_vrc7,
 };

@@ -56,6 +56,18 @@ void vrc6_sound_write(unsigned r, uint8_t value);
 void vrc6_sound_step();
 double vrc6_sound_level();
 
+// The VRC7's FM sound (sound_vrc7.cpp): the registers the chip takes, the
+// core's life with the board (dropped at every power-on, created by the
+// VRC7's), its reset by control bit 6, a register write (stored in the
+// board's copy and passed on), one CPU cycle, and the level in mixer units.
+bool vrc7_register_accepted(uint8_t r);
+void vrc7_sound_drop();
+void vrc7_sound_power_on();
+void vrc7_sound_reset();
+void vrc7_sound_write(uint8_t reg, uint8_t value);
+void vrc7_sound_step();
+double vrc7_sound_level();
+
 // Counters clocked on every CPU cycle (cart_irq.cpp).
 void vrc_cpu_clock();       // VRC2/4/6/7
 void vrc3_cpu_clock();      // VRC3

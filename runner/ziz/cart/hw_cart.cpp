@@ -170,6 +170,9 @@ void hw_cart_power_on() {
     c.fme7.noise_shift[2] = 0;
     c.fme7.noise_shift[3] = 0;
 
+    // The FM core exists only while its board is powered on.
+    vrc7_sound_drop();
+
     // 13. The board's own power-on state and banking (boards whose save
     // memory is a serial EEPROM also turn the RAM window off here).
     if (row.power_on)
