@@ -278,11 +278,17 @@ TEST(VrcBoards, Vrc7SelectLinesAndSoundPorts) {
     EXPECT_EQ(hw_cart.vrc7.regs[0x08], 0);
     hw_write(0x8020, 0x05);  // A5 set outside the port: ignored
     EXPECT_EQ(prg()[0], 0);
-    hw_write(0xE000, 0xC0);  // ctrl bit 6: the ports are locked
+    hw_write(0xE000, 0xC0);  // ctrl bit 6 rising: the sound resets, its ports lock
+    EXPECT_EQ(hw_cart.vrc7.regs[0x30], 0);
+    EXPECT_EQ(hw_cart.vrc7.address, 0);
     hw_write(0x9010, 0x30);
     hw_write(0x9030, 0x12);
-    EXPECT_EQ(hw_cart.vrc7.regs[0x30], 0xAB);
-    EXPECT_EQ(hw_cart.vrc7.address, 0x08);
+    EXPECT_EQ(hw_cart.vrc7.regs[0x30], 0);
+    EXPECT_EQ(hw_cart.vrc7.address, 0);
+    hw_write(0xE000, 0x80);
+    hw_write(0x9010, 0x31);
+    hw_write(0x9030, 0x12);
+    EXPECT_EQ(hw_cart.vrc7.regs[0x31], 0x12);
 }
 
 // VRC1 banking with the CHR high bits in $9000; VRC3 PRG and IRQ latch.
