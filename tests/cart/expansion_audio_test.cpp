@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "cart/fm_core.h"
+#include "cart/hw_cart.h"
+#include "machine/machine.h"
+#include "runtime/run.h"
+#include "runtime/snapshot.h"
 #include "support/test_support.h"
 
 namespace {
@@ -294,4 +299,98 @@ TEST_F(ExpansionAudio, Vrc7KeyOffAndSixChannels) {
     for (double v : s) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 8000.0);
     EXPECT_LT(peak, 32767.0);
+}
+
+namespace {
+
+std::vector<std::string> lines_from(const fs::path& path, long first, bool drop_hw) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        if (std::stol(line) < first) continue;
+        if (drop_hw) line = line.substr(0, line.find(" hw="));
+        out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A program with its sound playing, saved after frame 60 and loaded, runs
+// on as the uninterrupted run; two loads of one state agree to the sample.
+// The VRC7's state keeps its registers, not the FM core, so a load restarts
+// its notes: there the hardware hash (which holds the sound's output) may
+// differ, the CPU, memory and trace may not.
+TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
+    std::vector<Write> vrc7 = fm_note(kSine, 290, 4, 0);
+    fm(vrc7, 0x00, 0x41);  // vibrato on the modulator
+    const struct {
+        uint16_t mapper;
+        std::vector<Write> writes;
+    } cases[] = {
+        {24, {{0x9000, 0x5F}, {0x9001, 0x80}, {0x9002, 0x81}, {0xB000, 0x2A}, {0xB001, 0x40}, {0xB002, 0x82}}},
+        {26, {{0xA000, 0x3A}, {0xA002, 0x40}, {0xA001, 0x81}}},
+        {85, vrc7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mapper);
+        const std::vector<uint8_t> image = sound_program(c.mapper, c.writes);
+        const fs::path rom = dir / "sound.nes";
+        std::ofstream(rom, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        const auto run = [&](const std::string& args) {
+            const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' sound.nes " + args +
+                                    " >/dev/null 2>&1";
+            const int raw = std::system(cmd.c_str());
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        };
+        ASSERT_EQ(run("--frames 90 --hash-out full.txt"), 0);
+        ASSERT_EQ(run("--frames 61 --save-state 60:s.cyc --hash-out first.txt"), 0);
+        ASSERT_EQ(run("--frames 90 --load-state s.cyc --hash-out a.txt --wav-out a.wav"), 0);
+        ASSERT_EQ(run("--frames 90 --load-state s.cyc --hash-out b.txt --wav-out b.wav"), 0);
+        const bool fm = c.mapper == 85;
+        const std::vector<std::string> full = lines_from(dir / "full.txt", 61, fm);
+        ASSERT_EQ(full.size(), 29u);
+        EXPECT_EQ(lines_from(dir / "a.txt", 0, fm), full);
+        EXPECT_EQ(ziztest::read_file(dir / "a.txt"), ziztest::read_file(dir / "b.txt"));
+        const std::vector<uint8_t> wav = ziztest::read_file(dir / "a.wav");
+        EXPECT_GT(wav.size(), 44u + 2 * 20000);
+        EXPECT_EQ(wav, ziztest::read_file(dir / "b.wav"));
+    }
+}
+
+// A machine snapshot (rewind) carries the FM core itself: the run after a
+// restore repeats the run after the snapshot, core byte for core byte.
+TEST(Vrc7Snapshot, RestoresTheCoreExactly) {
+    ASSERT_TRUE(ziztest::power_on_image(ziztest::make_nrom_program({0x4C, 0x00, 0x80})));
+    EXPECT_EQ(hw_cart_sound_snapshot_size(), 0u) << "no core without a VRC7";
+
+    std::vector<Write> w = fm_note(kSine, 290, 4, 0);
+    fm(w, 0x00, 0x41);
+    fm(w, 0x01, 0xE1);  // vibrato and tremolo: both LFOs matter
+    ASSERT_TRUE(ziztest::power_on_image(sound_program(85, w)));
+    ziz_run_power_on();
+    ASSERT_EQ(hw_cart_sound_snapshot_size(), sizeof(ZizFmCore));
+    for (int f = 0; f < 20; ++f) ziz_run_frame();
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    ziz_snapshot_take(snap);
+    std::vector<uint8_t> at_snapshot(sizeof(ZizFmCore)), first(sizeof(ZizFmCore)), second(sizeof(ZizFmCore));
+    hw_cart_sound_snapshot(at_snapshot.data());
+    std::vector<uint64_t> hashes_first, hashes_second;
+    for (int f = 0; f < 10; ++f) {
+        ziz_run_frame();
+        hashes_first.push_back(ziz_hw_state_hash());
+    }
+    hw_cart_sound_snapshot(first.data());
+    ziz_snapshot_restore(snap);
+    for (int f = 0; f < 10; ++f) {
+        ziz_run_frame();
+        hashes_second.push_back(ziz_hw_state_hash());
+    }
+    hw_cart_sound_snapshot(second.data());
+    ziz_snapshot_free(snap);
+    EXPECT_NE(first, at_snapshot);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(hashes_first, hashes_second);
 }
