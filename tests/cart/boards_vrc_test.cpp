@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "cart/hw_cart.h"
+#include "machine/cpu.h"
 #include "machine/hw_bus.h"
+#include "ppu/ppu.h"
 #include "support/test_support.h"
 
 namespace {
@@ -318,4 +321,74 @@ TEST(VrcBoards, Vrc1AndVrc3) {
     hw_write(0xC000, 2);
     EXPECT_EQ(hw_cart.irq_counter16, 0x1234);
     EXPECT_TRUE(hw_cart.irq_enable);
+}
+
+namespace {
+
+// A program for a board whose last 8 KB sit at $E000: the writes, CLI and
+// a loop at $E000; the IRQ handler at $E100 writes the acknowledge register
+// and returns.
+std::vector<uint8_t> irq_program(uint16_t mapper, uint8_t sub, const std::vector<std::pair<uint16_t, uint8_t>>& writes,
+                                 uint16_t ack) {
+    ziztest::InesSpec spec;
+    spec.mapper = mapper;
+    spec.flags7 = 0x08;
+    spec.byte8 = static_cast<uint8_t>(sub << 4);
+    spec.prg_16k = 2;
+    spec.chr_8k = 1;
+    std::vector<uint8_t> img = ziztest::make_ines(spec, 0xEA);
+    uint8_t* last = img.data() + 16 + 0x6000;
+    std::vector<uint8_t> code = {0xA9, 0x40, 0x8D, 0x17, 0x40};  // no APU frame IRQ
+    for (const auto& [addr, value] : writes)
+        code.insert(code.end(), {0xA9, value, 0x8D, static_cast<uint8_t>(addr), static_cast<uint8_t>(addr >> 8)});
+    const uint16_t loop = static_cast<uint16_t>(0xE000 + code.size() + 1);
+    code.insert(code.end(), {0x58, 0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});  // CLI; JMP *
+    std::copy(code.begin(), code.end(), last);
+    const uint8_t handler[] = {0x48, 0x8D, static_cast<uint8_t>(ack), static_cast<uint8_t>(ack >> 8), 0x68, 0x40};
+    std::copy(std::begin(handler), std::end(handler), last + 0x100);  // PHA; STA ack; PLA; RTI
+    const uint8_t vectors[] = {0x00, 0xE1, 0x00, 0xE0, 0x00, 0xE1};
+    std::copy(std::begin(vectors), std::end(vectors), last + 0x1FFA);
+    return img;
+}
+
+}  // namespace
+
+// The line counter with latch $FE: the first IRQ two lines after the
+// control write, then one every two lines (2 x 341 / 3 CPU cycles), each
+// taken by a handler that acknowledges it.
+TEST(VrcBoards, LineIrqEveryTwoLines) {
+    struct Case {
+        const char* what;
+        uint16_t mapper;
+        uint8_t sub;
+        std::vector<std::pair<uint16_t, uint8_t>> writes;  // latch $FE, then control $03
+        uint16_t ack;
+    };
+    const Case cases[] = {
+        {"VRC4", 21, 1, {{0xF000, 0x0E}, {0xF002, 0x0F}, {0xF004, 0x03}}, 0xF006},
+        {"VRC6", 24, 0, {{0xF000, 0xFE}, {0xF001, 0x03}}, 0xF002},
+        {"VRC7", 85, 0, {{0xE008, 0xFE}, {0xF000, 0x03}}, 0xF008},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ziztest::power_on_image(irq_program(c.mapper, c.sub, c.writes, c.ack)));
+        std::vector<uint64_t> entries;
+        uint64_t control_cycle = 0;
+        while (entries.size() < 200 && hw.cycles < 200000) {
+            cpu_interp_step();
+            if (!control_cycle && hw_cart.irq_enable) control_cycle = hw.cycles;
+            if (cpu.pc == 0xE100) entries.push_back(hw.cycles);
+        }
+        ASSERT_EQ(entries.size(), 200u);
+        // Two lines to the first IRQ (entry takes up to an instruction and
+        // the seven-cycle interrupt sequence).
+        const double line = 341.0 / 3.0;
+        EXPECT_GE(static_cast<double>(entries[0] - control_cycle), 2 * line - 1);
+        EXPECT_LE(static_cast<double>(entries[0] - control_cycle), 2 * line + 14);
+        for (size_t i = 1; i < entries.size(); ++i) {
+            const double gap = static_cast<double>(entries[i] - entries[i - 1]);
+            EXPECT_NEAR(gap, 2 * line, 4.0) << "IRQ " << i;
+        }
+        EXPECT_NEAR(static_cast<double>(entries.back() - entries.front()) / (entries.size() - 1), 2 * line, 0.1);
+    }
 }
