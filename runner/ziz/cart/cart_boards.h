@@ -68,6 +68,18 @@ void vrc7_sound_write(uint8_t reg, uint8_t value);
 void vrc7_sound_step();
 double vrc7_sound_level();
 
+// The Sunsoft 5B (sound_5b.cpp) for the FME-7 board: a write to sound
+// register r (0-15; register 13 restarts the envelope), one CPU cycle (after
+// the board's IRQ counter), and the level in mixer units.
+void s5b_sound_write(unsigned reg, uint8_t value);
+void s5b_sound_step();
+double s5b_sound_level();
+// The Namco 163's wavetable channels (sound_namco163.cpp), read from the
+// sound RAM at the start of `exram`: one CPU cycle, and the level in mixer
+// units (by submapper).
+void namco163_sound_step();
+double namco163_sound_level();
+
 // Counters clocked on every CPU cycle (cart_irq.cpp).
 void vrc_cpu_clock();       // VRC2/4/6/7
 void vrc3_cpu_clock();      // VRC3
