@@ -116,3 +116,47 @@ TEST(SoundChips, Namco163ChannelsShareTheTime) {
     hw_cart.namco.reg[12] = 0x40;
     EXPECT_EQ(namco163_sound_level(), 0.0);
 }
+
+// MMC5 pulses: 1789773 / (16 (t + 1)) Hz, the level in step with the
+// volume, length index 1 ending the note after 254 quarter frames; the PCM
+// channel written by the CPU or fed by reads in read mode.
+TEST(SoundChips, Mmc5PulsesAndPcm) {
+    power_on(5);
+    const double quiet = mmc5_sound_level();  // the PCM value's resting level
+    mmc5_sound_write(0x5015, 0x01);
+    mmc5_sound_write(0x5000, 0xBF);  // duty 2, halt, constant volume 15
+    mmc5_sound_write(0x5002, 0xFD);
+    mmc5_sound_write(0x5003, 0x00);
+    const std::vector<double> loud = run(mmc5_sound_step, mmc5_sound_level, 900000);
+    EXPECT_NEAR(pitch(loud), kCpuHz / (16 * 254), 0.2);
+    EXPECT_NEAR(quiet - *std::min_element(loud.begin(), loud.end()), 15 * 0.00992, 1e-12);
+    mmc5_sound_write(0x5000, 0xB6);  // volume 6
+    const std::vector<double> soft = run(mmc5_sound_step, mmc5_sound_level, 20000);
+    EXPECT_NEAR(quiet - *std::min_element(soft.begin(), soft.end()), 6 * 0.00992, 1e-12);
+
+    // Length index 1 (254), halt clear: silent after 254 quarter frames.
+    mmc5_sound_write(0x5000, 0x9F);
+    mmc5_sound_write(0x5003, 0x08);
+    uint8_t status = 0;
+    int cycles = 0;
+    while (mmc5_sound_read(0x5015, status) && (status & 1) && cycles < 2000000) {
+        mmc5_sound_step();
+        ++cycles;
+    }
+    EXPECT_NEAR(cycles, 254 * 7457, 7457);
+    EXPECT_EQ(mmc5_sound_level(), quiet);
+    mmc5_sound_write(0x5003, 0x08);
+    EXPECT_EQ(mmc5_sound_read(0x5015, status) ? status : 0xFF, 1) << "enabled: the write reloads the length";
+    mmc5_sound_write(0x5015, 0x00);
+    EXPECT_EQ(mmc5_sound_read(0x5015, status) ? status : 0xFF, 0) << "disabling clears it";
+
+    // PCM: a CPU write, ignored in read mode, where reads of $8000-$BFFF feed it.
+    mmc5_sound_write(0x5011, 0x40);
+    EXPECT_NEAR(mmc5_sound_level(), -0.004420049150665695 * 0x40, 1e-12);
+    mmc5_sound_write(0x5010, 0x01);
+    mmc5_sound_write(0x5011, 0x20);
+    mmc5_pcm_read_snoop(0xC000, 0x10);
+    EXPECT_NEAR(mmc5_sound_level(), -0.004420049150665695 * 0x40, 1e-12);
+    mmc5_pcm_read_snoop(0x8123, 0x10);
+    EXPECT_NEAR(mmc5_sound_level(), -0.004420049150665695 * 0x10, 1e-12);
+}

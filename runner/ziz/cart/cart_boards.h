@@ -68,6 +68,16 @@ void vrc7_sound_write(uint8_t reg, uint8_t value);
 void vrc7_sound_step();
 double vrc7_sound_level();
 
+// The MMC5's pulses and PCM channel (sound_mmc5.cpp) for the MMC5 board:
+// writes of $5000-$5015, reads of $5010 and $5015 (true when answered),
+// the PCM channel's read mode fed by CPU reads, one CPU cycle, and the level
+// in mixer units.
+void mmc5_sound_write(uint16_t addr, uint8_t value);
+bool mmc5_sound_read(uint16_t addr, uint8_t& value);
+void mmc5_pcm_read_snoop(uint16_t addr, uint8_t value);
+void mmc5_sound_step();
+double mmc5_sound_level();
+
 // The Sunsoft 5B (sound_5b.cpp) for the FME-7 board: a write to sound
 // register r (0-15; register 13 restarts the envelope), one CPU cycle (after
 // the board's IRQ counter), and the level in mixer units.
