@@ -67,6 +67,16 @@ char layout() {
     return a != 0 ? 'V' : 'H';
 }
 
+// The four settings of a VRC mirroring register: vertical, horizontal,
+// lower and upper one-screen.
+void expect_mirroring_settings(uint16_t reg) {
+    const char modes[] = {'V', 'H', 'L', 'U'};
+    for (uint8_t m = 0; m < 4; ++m) {
+        hw_write(reg, m);
+        EXPECT_EQ(layout(), modes[m]) << "setting " << int(m);
+    }
+}
+
 }  // namespace
 
 // Which CHR register half each address reaches on each wiring and
@@ -117,11 +127,7 @@ TEST(VrcBoards, Vrc2And4PrgMirroringAndIrq) {
     EXPECT_EQ(prg(), (std::array<int, 4>{14, 4, 3, 15}));
     hw_write(0x9002, 0);  // register 1 of $9000 changes nothing
     EXPECT_EQ(prg()[0], 14);
-    const char modes[] = {'V', 'H', 'L', 'U'};
-    for (uint8_t m = 0; m < 4; ++m) {
-        hw_write(0x9000, m);
-        EXPECT_EQ(layout(), modes[m]);
-    }
+    expect_mirroring_settings(0x9000);
 
     // IRQ: latch $FE in two nibbles, CPU-cycle mode; $FF is the last count
     // before the IRQ and the reload.
@@ -259,11 +265,7 @@ TEST(VrcBoards, Vrc7SelectLinesAndSoundPorts) {
         EXPECT_EQ(chr(k.selects ? 3 : 2), 0x55u);
     }
     load({85, 0});
-    const char modes[] = {'V', 'H', 'L', 'U'};
-    for (uint8_t m = 0; m < 4; ++m) {
-        hw_write(0xE000, m);
-        EXPECT_EQ(layout(), modes[m]);
-    }
+    expect_mirroring_settings(0xE000);
     hw_write(0xE008, 0x42);
     EXPECT_EQ(hw_cart.irq_latch, 0x42);
     // RAM follows ctrl bit 7.
