@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -247,8 +248,8 @@ TEST_F(ExpansionAudio, Vrc7Tremolo) {
 }
 
 // Each built-in instrument sounds exactly as the custom patch holding its
-// bytes.
-TEST_F(ExpansionAudio, Vrc7BuiltInPatchesEqualTheirBytes) {
+// bytes (the core alone: sample for sample over 20,000 samples).
+TEST(Vrc7Core, BuiltInPatchesEqualTheirBytes) {
     constexpr uint8_t kRom[15][8] = {
         {0x03, 0x21, 0x05, 0x06, 0xE8, 0x81, 0x42, 0x27}, {0x13, 0x41, 0x14, 0x0D, 0xD8, 0xF6, 0x23, 0x12},
         {0x11, 0x11, 0x08, 0x08, 0xFA, 0xB2, 0x20, 0x12}, {0x31, 0x61, 0x0C, 0x07, 0xA8, 0x64, 0x61, 0x27},
@@ -259,15 +260,27 @@ TEST_F(ExpansionAudio, Vrc7BuiltInPatchesEqualTheirBytes) {
         {0x01, 0x02, 0xD3, 0x05, 0xC9, 0x95, 0x03, 0x02}, {0x61, 0x63, 0x0C, 0x00, 0x94, 0xC0, 0x33, 0xF6},
         {0x21, 0x72, 0x0D, 0x00, 0xC1, 0xD5, 0x56, 0x06},
     };
+    const auto play = [](const uint8_t (&custom)[8], uint8_t instrument) {
+        ZizFmCore core;
+        std::memset(&core, 0, sizeof core);
+        fm_reset(core);
+        for (uint8_t r = 0; r < 8; ++r) fm_write(core, r, custom[r]);
+        fm_write(core, 0x10, 0x22);
+        fm_write(core, 0x30, static_cast<uint8_t>(instrument << 4));
+        fm_write(core, 0x20, 0x19);  // key on, block 4, F-number 290
+        std::vector<int> out;
+        for (int i = 0; i < 20000; ++i) out.push_back(fm_sample(core));
+        return out;
+    };
     for (uint8_t i = 1; i <= 15; ++i) {
         SCOPED_TRACE(int(i));
-        const std::vector<double> rom = record(sound_program(85, fm_note(kRom[i - 1], 290, 4, 0, i)), 30);
-        const std::vector<double> custom = record(sound_program(85, fm_note(kRom[i - 1], 290, 4, 0, 0)), 30);
-        EXPECT_GT(rms(rom), 50.0);
-        ASSERT_EQ(rom.size(), custom.size());
+        const std::vector<int> rom = play(kRom[i - 1], i), custom = play(kRom[i - 1], 0);
+        EXPECT_NE(*std::max_element(rom.begin(), rom.end()), 0);
         EXPECT_EQ(std::mismatch(rom.begin(), rom.end(), custom.begin()).first - rom.begin(),
                   static_cast<long>(rom.size()))
             << "first differing sample";
+        // Another instrument's bytes do not give its sound.
+        EXPECT_NE(play(kRom[i % 15], 0), rom);
     }
 }
 

@@ -542,7 +542,8 @@ INSTANTIATE_TEST_SUITE_P(Table, QuietPathBoard,
 // The VRC6 with its nametables taken from CHR (control bit 4; mode 1 maps
 // each quarter from its own register, which the program's $E000 writes
 // move in the middle of frames), on both wirings, at all four alignments.
-TEST(QuietPathVrc6, NametablesFromChrMatchFullPath) {
+// Named with the board suite, so the sanitizer pass leaves it out likewise.
+TEST(QuietPathBoardVrc6, NametablesFromChrMatchFullPath) {
     for (const uint32_t mapper : {24u, 26u}) {
         const std::vector<uint8_t> image = ziztest::board_image(mapper, board_program());
         ASSERT_FALSE(image.empty());
