@@ -32,6 +32,11 @@ constexpr uint8_t kKslBase[16] = {0, 48, 64, 74, 80, 86, 90, 94, 96, 100, 102, 1
 constexpr uint8_t kStepPattern[4][8] = {
     {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1}};
 
+// Vibrato: the offset added to twice the F-number at each of the eight
+// positions, F >> shift with a sign.
+constexpr int kVibratoShift[8] = {0, 7, 6, 7, 0, 7, 6, 7};
+constexpr int kVibratoSign[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
 constexpr uint8_t kLevelOff = 124;  // from here on the operator is silent
 constexpr uint32_t kTremoloCycle = 210 * 64;
 constexpr uint32_t kVibratoCycle = 8 * 1024;
@@ -203,14 +208,13 @@ int fm_sample(ZizFmCore& fm) {
     for (int c = 0; c < 6; ++c) {
         const uint8_t* p = patch_of(fm, c);
         const Channel ch = channel(fm, c);
-        const int vib_shift[8] = {0, 7, 6, 7, 0, 7, 6, 7};
-        const int vib_sign[8] = {0, 1, 1, 1, 0, -1, -1, -1};
         int16_t mod_out = 0;
         for (int which = 0; which < 2; ++which) {
             ZizFmOperator& op = fm.op[2 * c + which];
             if (which == 1 || ch.key) envelope_step(op, p, which, ch, fm.eg_counter);
             const uint8_t b = p[which];
-            const int v = (b & 0x40) ? vib_sign[vibrato_pos] * static_cast<int>(ch.fnum >> vib_shift[vibrato_pos]) : 0;
+            const int v =
+                (b & 0x40) ? kVibratoSign[vibrato_pos] * static_cast<int>(ch.fnum >> kVibratoShift[vibrato_pos]) : 0;
             const uint32_t inc = ((((2 * ch.fnum + v) << ch.block) >> 1) * kMul2[b & 0xF]) >> 1;
             op.phase = (op.phase + inc) & 0x7FFFF;
 
