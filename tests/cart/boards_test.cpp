@@ -81,7 +81,17 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     };
     using W = ZizWatch;
     // The built boards in the order of the full table.
+    constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
+    constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
     const Row rows[] = {
+        {85, "VRC7", W::None, 1, PLAIN | BOARD_FAMICOM_AUDIO | BOARD_AUDIO},
+        {24, "VRC6a", W::None, 1, VRC6},
+        {26, "VRC6b", W::None, 1, VRC6},
+        {21, "VRC4a/c", W::None, 1, VRC24},
+        {22, "VRC2a", W::None, 0, VRC24},
+        {23, "VRC2b / VRC4e/f", W::None, 1, VRC24},
+        {25, "VRC2c / VRC4b/d", W::None, 1, VRC24},
+        {73, "VRC3", W::None, 1, PLAIN},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
         {94, "UN1ROM", W::None, 0, PLAIN},
@@ -90,6 +100,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {88, "Namco 118 (CHR A16 = PPU A12)", W::None, 0, PLAIN},
         {95, "Namco 118 (CHR A15 = CIRAM A10)", W::None, 0, PLAIN | PAGE},
         {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", W::None, 0, PLAIN},
+        {75, "VRC1", W::None, 0, PLAIN},
         {34, "BNROM / NINA-001", W::None, 0, 0},
         {13, "CPROM", W::None, 0, PLAIN},
         {0, "NROM", W::None, 0, PLAIN},
@@ -120,7 +131,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         EXPECT_EQ(hw_board.row, &row);
         EXPECT_EQ(hw_board.caps, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
-        EXPECT_EQ(hw_cart.cpu_clocked, 0);
+        EXPECT_EQ(hw_cart.cpu_clocked, row.cpu_clock != nullptr);
         EXPECT_EQ(hw_cart.late_clocked, 0);
     }
 }

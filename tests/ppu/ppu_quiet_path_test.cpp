@@ -250,8 +250,13 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
         EXPECT_GT(fast.quiet_steps, fast.steps / 4) << how;
         if (mode == Mode::Deferred && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
             EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
-            // Light cycles need owed steps; a few per instruction.
-            EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
+            // Light cycles need owed steps; a few per instruction. A board
+            // clocked on every CPU cycle keeps every cycle on the bus.
+            if (hw_cart.cpu_clocked || hw_cart.late_clocked) {
+                EXPECT_EQ(fast.light_cycles, 0u) << how;
+            } else {
+                EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
+            }
         } else {
             EXPECT_EQ(fast.deferred_steps, 0u) << how;
             EXPECT_EQ(fast.light_cycles, 0u) << how;
@@ -533,6 +538,26 @@ std::string board_case_name(const testing::TestParamInfo<std::tuple<size_t, int>
 INSTANTIATE_TEST_SUITE_P(Table, QuietPathBoard,
                          testing::Combine(testing::Range<size_t>(0, MAPPERS_COUNT), testing::Values(0, 1, 2, 3)),
                          board_case_name);
+
+// The VRC6 with its nametables taken from CHR (control bit 4; mode 1 maps
+// each quarter from its own register, which the program's $E000 writes
+// move in the middle of frames), on both wirings, at all four alignments.
+// Named with the board suite, so the sanitizer pass leaves it out likewise.
+TEST(QuietPathBoardVrc6, NametablesFromChrMatchFullPath) {
+    for (const uint32_t mapper : {24u, 26u}) {
+        const std::vector<uint8_t> image = ziztest::board_image(mapper, board_program());
+        ASSERT_FALSE(image.empty());
+        for (const int align : {0, 1, 2, 3}) {
+            expect_same(image, align, 30, false, "VRC6 nametables from CHR", [] {
+                fill_chr_ram();
+                for (uint16_t r = 0; r < 4; ++r) hw_cart_cpu_write(static_cast<uint16_t>(0xE000 + r), 0x10 + r);
+                hw_cart_cpu_write(0xB003, 0x31);
+            });
+            EXPECT_EQ(hw_cart.ctrl & 0x10, 0x10);
+            EXPECT_GT(ziz_cpu_ram()[0x11], 5) << "sprite-0 hits (the main loop ran)";
+        }
+    }
+}
 
 struct PublicRom {
     const char* path;

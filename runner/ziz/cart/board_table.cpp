@@ -8,8 +8,10 @@
 // Rows follow the fixed board order of the feature list; boards added later
 // are inserted at their place so the first-match search keeps its order.
 const ZizBoard* const MAPPERS[] = {
+    &BOARD_VRC7, &BOARD_VRC6A, &BOARD_VRC6B, &BOARD_VRC4AC, &BOARD_VRC2A, &BOARD_VRC2B_VRC4EF,
+    &BOARD_VRC2C_VRC4BD, &BOARD_VRC3,
     &BOARD_MMC2,       &BOARD_MMC4,  &BOARD_UN1ROM,  &BOARD_NAMCO109, &BOARD_DXROM,
-    &BOARD_NAMCO118_88, &BOARD_NAMCO118_95, &BOARD_NAMCO118_154, &BOARD_BNROM, &BOARD_CPROM,
+    &BOARD_NAMCO118_88, &BOARD_NAMCO118_95, &BOARD_NAMCO118_154, &BOARD_VRC1, &BOARD_BNROM, &BOARD_CPROM,
     &BOARD_NROM,       &BOARD_MMC1,  &BOARD_MMC1A,   &BOARD_UXROM,    &BOARD_CNROM,
     &BOARD_MMC3,       &BOARD_TXSROM, &BOARD_TQROM,  &BOARD_AXROM,    &BOARD_GXROM,
 };

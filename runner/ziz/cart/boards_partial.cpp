@@ -14,12 +14,6 @@ void eeprom_board_power_on() {
     hw_cart.wram_present = hw_cart.wram_readable = hw_cart.wram_writable = 0;
 }
 
-// Mappers 23 and 25 with submapper 3 are VRC2 wirings, without the counter.
-void vrc2_or_vrc4_power_on() {
-    nrom_reset();
-    if (hw_cart.header.submapper == 3) hw_cart.cpu_clocked = 0;
-}
-
 // BA-JUMP2: the outer PRG bank follows the CHR register the PPU address
 // selects, so the mapping is steady only while all four agree.
 bool bandai153_prg_is_stable() {
@@ -211,38 +205,6 @@ constexpr ZizBoard bandai_row(uint32_t number, const char* name) {
 constexpr ZizBoard kBandaiFcg = bandai_row(16, "Bandai FCG / LZ93D50");
 constexpr ZizBoard kBandaiX24c01 = bandai_row(159, "Bandai LZ93D50 / X24C01");
 
-constexpr ZizBoard kVrc7{
-    .number = 85,
-    .name = "VRC7",
-    .ram_default = 1,
-    .caps = BOARD_FAMICOM_AUDIO,
-    .cpu_clock = vrc_cpu_clock,
-    .hash = cart_hash_vrc7,
-    .dump = cart_dump_vrc7,
-};
-
-constexpr ZizBoard vrc6_row(uint32_t number, const char* name) {
-    return {
-        .number = number,
-        .name = name,
-        .ram_default = 1,
-        .caps = BOARD_FAMICOM_AUDIO,
-        .cpu_clock = vrc_cpu_clock,
-        .nt_a10 = vrc6_nt_a10,
-        .nt_read = vrc6_nt_read,
-        .nt_write = vrc6_nt_write,
-        .hash = cart_hash_vrc6,
-        .dump = cart_dump_vrc6,
-    };
-}
-constexpr ZizBoard kVrc6a = vrc6_row(24, "VRC6a");
-constexpr ZizBoard kVrc6b = vrc6_row(26, "VRC6b");
-
-constexpr ZizBoard kVrc4ac = vrc_fields_row(21, "VRC4a/c", vrc_cpu_clock, 1);
-constexpr ZizBoard kVrc2a = vrc_fields_row(22, "VRC2a", nullptr);
-constexpr ZizBoard kVrc2bVrc4ef = vrc_fields_row(23, "VRC2b / VRC4e/f", vrc_cpu_clock, 1, vrc2_or_vrc4_power_on);
-constexpr ZizBoard kVrc2cVrc4bd = vrc_fields_row(25, "VRC2c / VRC4b/d", vrc_cpu_clock, 1, vrc2_or_vrc4_power_on);
-constexpr ZizBoard kVrc3 = vrc_fields_row(73, "VRC3", vrc3_cpu_clock, 1);
 constexpr ZizBoard kNtdec2722 = vrc_fields_row(40, "NTDEC 2722", ntdec_cpu_clock);
 
 constexpr ZizBoard kOekaKids{
@@ -260,8 +222,7 @@ constexpr ZizBoard kOekaKids{
 const ZizBoard* const BOARDS_PARTIAL[] = {
     &kMmc5,     &kFme7,     &kNamco163, &kJaleco,     &kRambo1,     &kTengen800037, &kH3001,
     &kX1005,    &kX1005Mirroring, &kX1017, &kX1017Nes2, &kTc0690, &kNamco175,     &kSunsoft4,
-    &kSunsoft3, &kCnromProtected, &kDatach, &kBaJump2, &kBandaiFcg, &kBandaiX24c01, &kVrc7,
-    &kVrc6a,    &kVrc6b,    &kVrc4ac,   &kVrc2a,      &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,
+    &kSunsoft3, &kCnromProtected, &kDatach, &kBaJump2, &kBandaiFcg, &kBandaiX24c01,
     &kNtdec2722, &kOekaKids,
 };
 const size_t BOARDS_PARTIAL_COUNT = sizeof(BOARDS_PARTIAL) / sizeof(BOARDS_PARTIAL[0]);

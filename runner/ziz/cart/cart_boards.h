@@ -16,6 +16,9 @@ extern const ZizBoard BOARD_NROM, BOARD_UXROM, BOARD_UN1ROM, BOARD_CNROM, BOARD_
 extern const ZizBoard BOARD_MMC1, BOARD_MMC1A;
 // boards_mmc2.cpp
 extern const ZizBoard BOARD_MMC2, BOARD_MMC4;
+// boards_vrc.cpp
+extern const ZizBoard BOARD_VRC7, BOARD_VRC6A, BOARD_VRC6B, BOARD_VRC4AC, BOARD_VRC2A, BOARD_VRC2B_VRC4EF,
+    BOARD_VRC2C_VRC4BD, BOARD_VRC3, BOARD_VRC1;
 // boards_mmc3.cpp
 extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_NAMCO118_88, BOARD_NAMCO118_95,
     BOARD_NAMCO118_154, BOARD_NAMCO109;
@@ -25,6 +28,7 @@ extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_
 const ZizBoard& cart_board_of(uint32_t mapper);
 
 // The default $6000-$7FFF cartridge RAM rule (hw_cart.cpp).
+bool cart_wram_read(uint16_t addr, uint8_t& value);
 void cart_wram_write(uint16_t addr, uint8_t value);
 // The CIRAM page the mirroring (or the four-screen wiring) gives
 // (cart_ppu_hooks.cpp).
@@ -44,6 +48,47 @@ void namco108_write(uint16_t addr, uint8_t value);
 void namco108_power_on();
 void namco109_write(uint16_t addr, uint8_t value);
 void namco109_power_on();
+
+// The VRC6's two pulses and sawtooth (sound_vrc6.cpp): a write to sound
+// register r (0-8; pulse 1, pulse 2, sawtooth, three each), one CPU cycle
+// of the channels, and the level in mixer units.
+void vrc6_sound_write(unsigned r, uint8_t value);
+void vrc6_sound_step();
+double vrc6_sound_level();
+
+// The VRC7's FM sound (sound_vrc7.cpp): the registers the chip takes, the
+// core's life with the board (dropped at every power-on, created by the
+// VRC7's), its reset by control bit 6, a register write (stored in the
+// board's copy and passed on), one CPU cycle, and the level in mixer units.
+bool vrc7_register_accepted(uint8_t r);
+void vrc7_sound_drop();
+void vrc7_sound_power_on();
+void vrc7_sound_reset();
+void vrc7_sound_write(uint8_t reg, uint8_t value);
+void vrc7_sound_step();
+double vrc7_sound_level();
+
+// The MMC5's pulses and PCM channel (sound_mmc5.cpp) for the MMC5 board:
+// writes of $5000-$5015, reads of $5010 and $5015 (true when answered),
+// the PCM channel's read mode fed by CPU reads, one CPU cycle, and the level
+// in mixer units.
+void mmc5_sound_write(uint16_t addr, uint8_t value);
+bool mmc5_sound_read(uint16_t addr, uint8_t& value);
+void mmc5_pcm_read_snoop(uint16_t addr, uint8_t value);
+void mmc5_sound_step();
+double mmc5_sound_level();
+
+// The Sunsoft 5B (sound_5b.cpp) for the FME-7 board: a write to sound
+// register r (0-15; register 13 restarts the envelope), one CPU cycle (after
+// the board's IRQ counter), and the level in mixer units.
+void s5b_sound_write(unsigned reg, uint8_t value);
+void s5b_sound_step();
+double s5b_sound_level();
+// The Namco 163's wavetable channels (sound_namco163.cpp), read from the
+// sound RAM at the start of `exram`: one CPU cycle, and the level in mixer
+// units (by submapper).
+void namco163_sound_step();
+double namco163_sound_level();
 
 // Counters clocked on every CPU cycle (cart_irq.cpp).
 void vrc_cpu_clock();       // VRC2/4/6/7

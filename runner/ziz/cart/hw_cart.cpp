@@ -170,6 +170,9 @@ void hw_cart_power_on() {
     c.fme7.noise_shift[2] = 0;
     c.fme7.noise_shift[3] = 0;
 
+    // The FM core exists only while its board is powered on.
+    vrc7_sound_drop();
+
     // 13. The board's own power-on state and banking (boards whose save
     // memory is a serial EEPROM also turn the RAM window off here).
     if (row.power_on)
@@ -191,6 +194,8 @@ static inline bool wram_window_read(uint16_t addr, uint8_t& value) {
     value = hw_cart.wram[wram_window_index(addr)];
     return true;
 }
+
+bool cart_wram_read(uint16_t addr, uint8_t& value) { return wram_window_read(addr, value); }
 
 void cart_wram_write(uint16_t addr, uint8_t value) {
     if (!hw_cart.wram_present || !hw_cart.wram_writable || hw_cart.wram_size == 0) return;

@@ -377,6 +377,14 @@ inline bool hw_cart_irq() { return (hw_board.caps & BOARD_OWN_IRQ) ? hw_board.ro
 // the mixer's units, and whether its sound exists only on the Famicom.
 inline double hw_cart_audio_level() { return (hw_board.caps & BOARD_AUDIO) ? hw_board.row->audio_level() : 0.0; }
 inline bool hw_cart_famicom_only() { return (hw_board.caps & BOARD_FAMICOM_AUDIO) != 0; }
+// The cartridge's FM sound core outside the record (the VRC7's, while one
+// is powered on): its snapshot size (0 without a core), copies out and in,
+// and its rebuild from the register copy after a save state restored the
+// record.
+size_t hw_cart_sound_snapshot_size();
+void hw_cart_sound_snapshot(uint8_t* out);
+void hw_cart_sound_restore(const uint8_t* in);
+void hw_cart_sound_reloaded();
 
 // PPU side.
 uint8_t hw_cart_chr_read_board(uint16_t addr);

@@ -4,12 +4,25 @@
 #include <cstring>
 
 #include "apu/apu.h"
+#include "cart/hw_cart.h"
 #include "runtime/machine_parts.h"
 #include "runtime/ramview.h"
 
 namespace {
 
-ZizMachineParts s_parts{};
+// The cartridge's own sound core (the VRC7's FM core) takes the sound
+// slots unless a layer installs its own.
+ZizMachineParts with_cart_sound(ZizMachineParts p) {
+    if (!p.sound_snapshot_size) {
+        p.sound_snapshot_size = hw_cart_sound_snapshot_size;
+        p.sound_snapshot = hw_cart_sound_snapshot;
+        p.sound_restore = hw_cart_sound_restore;
+    }
+    if (!p.sound_reloaded) p.sound_reloaded = hw_cart_sound_reloaded;
+    return p;
+}
+
+ZizMachineParts s_parts = with_cart_sound({});
 
 uint8_t* alloc_bytes(size_t n) { return static_cast<uint8_t*>(std::calloc(n ? n : 1, 1)); }
 
@@ -27,7 +40,9 @@ size_t hle_size() {
 
 }  // namespace
 
-void ziz_machine_parts_set(const ZizMachineParts* parts) { s_parts = parts ? *parts : ZizMachineParts{}; }
+void ziz_machine_parts_set(const ZizMachineParts* parts) {
+    s_parts = with_cart_sound(parts ? *parts : ZizMachineParts{});
+}
 
 const ZizMachineParts& ziz_machine_parts() { return s_parts; }
 

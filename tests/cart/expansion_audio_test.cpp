@@ -1,0 +1,409 @@
+// Cartridge sound chips heard the way a user hears them: a built program
+// writes the chip's registers with the console's own sound silent, the
+// runner records a WAV file, and the test measures pitch (zero crossings
+// over a second) and level (the magnitude at one frequency, so the
+// console's filters cancel out of a ratio).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cart/fm_core.h"
+#include "cart/hw_cart.h"
+#include "machine/machine.h"
+#include "runtime/run.h"
+#include "runtime/snapshot.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kCpuHz = 1789772.6666666667;
+constexpr double kRate = 48000.0;
+constexpr int kFrames = 80;        // about 1.33 s
+constexpr size_t kSettle = 12000;  // the first quarter second: filters settle
+
+struct Write {
+    uint16_t addr;  // 0: wait `value` frames
+    uint8_t value;
+};
+
+// A 32 KB program for a board whose last 8 KB sit at $E000: the writes in
+// order, then a loop; the APU is never touched.
+std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<Write>& writes) {
+    ziztest::InesSpec spec;
+    spec.mapper = mapper;
+    spec.prg_16k = 2;
+    spec.chr_8k = 1;
+    std::vector<uint8_t> img = ziztest::make_ines(spec, 0xEA);
+    uint8_t* prg = img.data() + 16;
+    std::vector<uint8_t> code = {0x78};  // SEI
+    for (const Write& w : writes) {
+        if (w.addr == 0)  // LDX #n; wait for vblank n times
+            code.insert(code.end(), {0xA2, w.value, 0x2C, 0x02, 0x20, 0x10, 0xFB, 0xCA, 0xD0, 0xF8});
+        else
+            code.insert(code.end(),
+                        {0xA9, w.value, 0x8D, static_cast<uint8_t>(w.addr), static_cast<uint8_t>(w.addr >> 8)});
+    }
+    const uint16_t loop = static_cast<uint16_t>(0xE000 + code.size());
+    code.insert(code.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});
+    std::copy(code.begin(), code.end(), prg + 0x6000);
+    for (int v = 0; v < 3; ++v) {  // NMI, reset and IRQ all at $E000
+        prg[0x7FFA + 2 * v] = 0x00;
+        prg[0x7FFB + 2 * v] = 0xE0;
+    }
+    return img;
+}
+
+class ExpansionAudio : public testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ziz_audio_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The recorded samples after the settling time.
+    std::vector<double> record(const std::vector<uint8_t>& image, int frames = kFrames) {
+        const fs::path rom = dir / "sound.nes", wav = dir / "sound.wav";
+        std::ofstream(rom, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        const std::string cmd = "'" + std::string(ZIZ_BINARY) + "' '" + rom.string() + "' --frames " +
+                                std::to_string(frames) + " --wav-out '" + wav.string() + "' >/dev/null 2>&1";
+        const int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+        const std::vector<uint8_t> bytes = ziztest::read_file(wav);
+        std::vector<double> out;
+        for (size_t i = 44 + 2 * kSettle; i + 1 < bytes.size(); i += 2)
+            out.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+        EXPECT_GT(out.size() + kSettle, static_cast<size_t>(frames) * 790) << "the whole run recorded";
+        return out;
+    }
+};
+
+// Pitch from the rising zero crossings: whole periods between the first
+// and the last, with the crossing points interpolated.
+double pitch(const std::vector<double>& s) {
+    double first = -1, last = -1;
+    int periods = -1;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            const double t = (i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+            if (first < 0) first = t;
+            last = t;
+            ++periods;
+        }
+    }
+    return periods > 0 ? periods * kRate / (last - first) : 0.0;
+}
+
+// The magnitude of one frequency (a single DFT bin, any frequency).
+double magnitude(const std::vector<double>& s, double hz) {
+    double re = 0, im = 0;
+    const double w = 2 * M_PI * hz / kRate;
+    for (size_t i = 0; i < s.size(); ++i) {
+        re += s[i] * std::cos(w * i);
+        im += s[i] * std::sin(w * i);
+    }
+    return std::hypot(re, im) / s.size();
+}
+
+double rms(const std::vector<double>& s) {
+    double sum = 0;
+    for (double v : s) sum += v * v;
+    return std::sqrt(sum / s.size());
+}
+
+}  // namespace
+
+// Pulse 1789773/(16(P+1)) Hz, sawtooth 1789773/(14(P+1)) Hz, the $9003
+// speed-ups, on both wirings (mapper 26 swaps A0 and A1).
+TEST_F(ExpansionAudio, Vrc6Pitch) {
+    struct Case {
+        const char* what;
+        uint16_t mapper;
+        std::vector<Write> writes;
+        double hz;
+    };
+    const Case cases[] = {
+        {"pulse 1, period $1FF", 24, {{0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x81}}, kCpuHz / (16 * 512)},
+        {"pulse 2 on mapper 26, period $0C8", 26, {{0xA000, 0x7F}, {0xA002, 0xC8}, {0xA001, 0x80}},
+         kCpuHz / (16 * 201)},
+        {"sawtooth, period $1FF", 24, {{0xB000, 0x20}, {0xB001, 0xFF}, {0xB002, 0x81}}, kCpuHz / (14 * 512)},
+        {"pulse 1, period $1FF >> 4", 24, {{0x9003, 0x02}, {0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x81}},
+         kCpuHz / (16 * 32)},
+        {"pulse 1, period $FFF >> 8", 24, {{0x9003, 0x06}, {0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x8F}},
+         kCpuHz / (16 * 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> s = record(sound_program(c.mapper, c.writes));
+        EXPECT_GT(rms(s), 500.0);
+        EXPECT_NEAR(pitch(s), c.hz, c.hz * 0.002);
+    }
+}
+
+// Duty (D+1)/16: the fundamental of a pulse of duty d is in proportion to
+// sin(pi d). Halt ($9003 bit 0) stops the channels; clearing the enable bit
+// silences one.
+TEST_F(ExpansionAudio, Vrc6DutyHaltAndEnable) {
+    const double hz = kCpuHz / (16 * 512);
+    const auto pulse = [](uint8_t duty_volume, uint8_t high) {
+        return std::vector<Write>{{0x9000, duty_volume}, {0x9001, 0xFF}, {0x9002, high}};
+    };
+    const double half = magnitude(record(sound_program(24, pulse(0x7F, 0x81))), hz);
+    const double quarter = magnitude(record(sound_program(24, pulse(0x3F, 0x81))), hz);
+    const double sixteenth = magnitude(record(sound_program(24, pulse(0x0F, 0x81))), hz);
+    EXPECT_NEAR(quarter / half, std::sin(M_PI / 4), 0.02);
+    EXPECT_NEAR(sixteenth / half, std::sin(M_PI / 16), 0.02);
+    // Half the volume, half the level.
+    const double low = magnitude(record(sound_program(24, pulse(0x77, 0x81))), hz);
+    EXPECT_NEAR(low / half, 7.0 / 15.0, 0.02);
+
+    std::vector<Write> halted = pulse(0x7F, 0x81);
+    halted.push_back({0x9003, 0x01});
+    EXPECT_LT(rms(record(sound_program(24, halted))), 20.0);
+    EXPECT_LT(rms(record(sound_program(24, pulse(0x7F, 0x01)))), 20.0);
+}
+
+namespace {
+
+// FM register writes through the VRC7's address and data ports.
+void fm(std::vector<Write>& w, uint8_t reg, uint8_t value) {
+    w.push_back({0x9010, reg});
+    w.push_back({0x9030, value});
+}
+
+// The custom patch, then channel `ch` keyed on with F-number, block and
+// volume.
+std::vector<Write> fm_note(const uint8_t (&patch)[8], unsigned fnum, unsigned block, uint8_t volume,
+                           uint8_t instrument = 0, int ch = 0) {
+    std::vector<Write> w;
+    for (uint8_t r = 0; r < 8; ++r) fm(w, r, patch[r]);
+    fm(w, static_cast<uint8_t>(0x10 + ch), static_cast<uint8_t>(fnum));
+    fm(w, static_cast<uint8_t>(0x30 + ch), static_cast<uint8_t>(instrument << 4 | volume));
+    fm(w, static_cast<uint8_t>(0x20 + ch), static_cast<uint8_t>(0x10 | block << 1 | (fnum >> 8)));
+    return w;
+}
+
+// A near-pure sine: modulator at level 63, multiplier 1 on both operators,
+// instant attack, no decay, release 15; the carrier sustained.
+constexpr uint8_t kSine[8] = {0x01, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F};
+
+// Frames the envelope of `s` in blocks of `n` samples (RMS each).
+std::vector<double> envelope(const std::vector<double>& s, size_t n) {
+    std::vector<double> out;
+    for (size_t i = 0; i + n <= s.size(); i += n) out.push_back(rms({s.begin() + i, s.begin() + i + n}));
+    return out;
+}
+
+}  // namespace
+
+// F-number 290 in block 4 is 440 Hz; volume 4 is 12 dB under volume 0.
+TEST_F(ExpansionAudio, Vrc7PitchAndVolume) {
+    const std::vector<double> loud = record(sound_program(85, fm_note(kSine, 290, 4, 0)));
+    EXPECT_NEAR(pitch(loud), 440.0, 1.0);
+    const std::vector<double> quiet = record(sound_program(85, fm_note(kSine, 290, 4, 4)));
+    EXPECT_NEAR(20 * std::log10(magnitude(quiet, 440.0) / magnitude(loud, 440.0)), -12.0, 0.5);
+    // Submapper 1 has no sound; $0F bit 2 mutes it.
+    std::vector<uint8_t> sub1 = sound_program(85, fm_note(kSine, 290, 4, 0));
+    sub1[8] = 0x10;
+    sub1[7] |= 0x08;
+    EXPECT_LT(rms(record(sub1)), 20.0);
+    std::vector<Write> muted = fm_note(kSine, 290, 4, 0);
+    fm(muted, 0x0F, 0x04);
+    EXPECT_LT(rms(record(sound_program(85, muted))), 20.0);
+}
+
+// Tremolo: the level swings about 3.7 times a second by at most 4.875 dB.
+TEST_F(ExpansionAudio, Vrc7Tremolo) {
+    uint8_t patch[8];
+    std::copy(std::begin(kSine), std::end(kSine), patch);
+    patch[1] |= 0x80;
+    const std::vector<double> env = envelope(record(sound_program(85, fm_note(patch, 290, 4, 0)), 180), 480);
+    const auto [lo, hi] = std::minmax_element(env.begin(), env.end());
+    const double depth = 20 * std::log10(*hi / *lo);
+    EXPECT_GT(depth, 4.0);
+    EXPECT_LT(depth, 4.875 + 0.2);
+    double mean = 0;
+    for (double v : env) mean += v;
+    mean /= env.size();
+    std::vector<double> centred;
+    for (double v : env) centred.push_back(v - mean);
+    EXPECT_NEAR(pitch(centred) / 480, 3.7, 0.2);  // 100 envelope values a second
+}
+
+// Each built-in instrument sounds exactly as the custom patch holding its
+// bytes (the core alone: sample for sample over 20,000 samples).
+TEST(Vrc7Core, BuiltInPatchesEqualTheirBytes) {
+    constexpr uint8_t kRom[15][8] = {
+        {0x03, 0x21, 0x05, 0x06, 0xE8, 0x81, 0x42, 0x27}, {0x13, 0x41, 0x14, 0x0D, 0xD8, 0xF6, 0x23, 0x12},
+        {0x11, 0x11, 0x08, 0x08, 0xFA, 0xB2, 0x20, 0x12}, {0x31, 0x61, 0x0C, 0x07, 0xA8, 0x64, 0x61, 0x27},
+        {0x32, 0x21, 0x1E, 0x06, 0xE1, 0x76, 0x01, 0x28}, {0x02, 0x01, 0x06, 0x00, 0xA3, 0xE2, 0xF4, 0xF4},
+        {0x21, 0x61, 0x1D, 0x07, 0x82, 0x81, 0x11, 0x07}, {0x23, 0x21, 0x22, 0x17, 0xA2, 0x72, 0x01, 0x17},
+        {0x35, 0x11, 0x25, 0x00, 0x40, 0x73, 0x72, 0x01}, {0xB5, 0x01, 0x0F, 0x0F, 0xA8, 0xA5, 0x51, 0x02},
+        {0x17, 0xC1, 0x24, 0x07, 0xF8, 0xF8, 0x22, 0x12}, {0x71, 0x23, 0x11, 0x06, 0x65, 0x74, 0x18, 0x16},
+        {0x01, 0x02, 0xD3, 0x05, 0xC9, 0x95, 0x03, 0x02}, {0x61, 0x63, 0x0C, 0x00, 0x94, 0xC0, 0x33, 0xF6},
+        {0x21, 0x72, 0x0D, 0x00, 0xC1, 0xD5, 0x56, 0x06},
+    };
+    const auto play = [](const uint8_t (&custom)[8], uint8_t instrument) {
+        ZizFmCore core;
+        std::memset(&core, 0, sizeof core);
+        fm_reset(core);
+        for (uint8_t r = 0; r < 8; ++r) fm_write(core, r, custom[r]);
+        fm_write(core, 0x10, 0x22);
+        fm_write(core, 0x30, static_cast<uint8_t>(instrument << 4));
+        fm_write(core, 0x20, 0x19);  // key on, block 4, F-number 290
+        std::vector<int> out;
+        for (int i = 0; i < 20000; ++i) out.push_back(fm_sample(core));
+        return out;
+    };
+    for (uint8_t i = 1; i <= 15; ++i) {
+        SCOPED_TRACE(int(i));
+        const std::vector<int> rom = play(kRom[i - 1], i), custom = play(kRom[i - 1], 0);
+        EXPECT_NE(*std::max_element(rom.begin(), rom.end()), 0);
+        EXPECT_EQ(std::mismatch(rom.begin(), rom.end(), custom.begin()).first - rom.begin(),
+                  static_cast<long>(rom.size()))
+            << "first differing sample";
+        // Another instrument's bytes do not give its sound.
+        EXPECT_NE(play(kRom[i % 15], 0), rom);
+    }
+}
+
+// Key-off with release 15 and sustain off: silent within 100 ms. The
+// key-off moment is where the run parts from one that keeps the key down.
+TEST_F(ExpansionAudio, Vrc7KeyOffAndSixChannels) {
+    std::vector<Write> held = fm_note(kSine, 290, 4, 0);
+    held.push_back({0, 45});
+    std::vector<Write> released = held;
+    fm(released, 0x20, 0x08 | 1);
+    fm(held, 0x20, 0x10 | 0x08 | 1);  // the key stays down: the same program length
+    const std::vector<double> a = record(sound_program(85, held)), b = record(sound_program(85, released));
+    ASSERT_EQ(a.size(), b.size());
+    size_t parted = 0;
+    while (parted < a.size() && a[parted] == b[parted]) ++parted;
+    ASSERT_LT(parted, a.size() - 9600);
+    const std::vector<double> after(b.begin() + static_cast<long>(parted + 4800), b.begin() + static_cast<long>(parted + 9600));
+    EXPECT_LT(rms(after), 0.01 * rms(a));
+
+    // Six channels at full volume, the loudest patch: no sample clips.
+    constexpr uint8_t kFull[8] = {0x01, 0x21, 0x00, 0x07, 0xF0, 0xF0, 0x0F, 0x0F};
+    std::vector<Write> six;
+    for (int ch = 0; ch < 6; ++ch) {
+        const std::vector<Write> w = fm_note(kFull, 200 + 40 * ch, 4, 0, 0, ch);
+        six.insert(six.end(), w.begin(), w.end());
+    }
+    const std::vector<double> s = record(sound_program(85, six), 40);
+    double peak = 0;
+    for (double v : s) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 8000.0);
+    EXPECT_LT(peak, 32767.0);
+}
+
+namespace {
+
+std::vector<std::string> lines_from(const fs::path& path, long first, bool drop_hw) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        if (std::stol(line) < first) continue;
+        if (drop_hw) line = line.substr(0, line.find(" hw="));
+        out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A program with its sound playing, saved after frame 60 and loaded, runs
+// on as the uninterrupted run; two loads of one state agree to the sample.
+// The VRC7's state keeps its registers, not the FM core, so a load restarts
+// its notes: there the hardware hash (which holds the sound's output) may
+// differ, the CPU, memory and trace may not.
+TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
+    std::vector<Write> vrc7 = fm_note(kSine, 290, 4, 0);
+    fm(vrc7, 0x00, 0x41);  // vibrato on the modulator
+    const struct {
+        uint16_t mapper;
+        std::vector<Write> writes;
+    } cases[] = {
+        {24, {{0x9000, 0x5F}, {0x9001, 0x80}, {0x9002, 0x81}, {0xB000, 0x2A}, {0xB001, 0x40}, {0xB002, 0x82}}},
+        {26, {{0xA000, 0x3A}, {0xA002, 0x40}, {0xA001, 0x81}}},
+        {85, vrc7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mapper);
+        const std::vector<uint8_t> image = sound_program(c.mapper, c.writes);
+        const fs::path rom = dir / "sound.nes";
+        std::ofstream(rom, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        const auto run = [&](const std::string& args) {
+            const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' sound.nes " + args +
+                                    " >/dev/null 2>&1";
+            const int raw = std::system(cmd.c_str());
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        };
+        ASSERT_EQ(run("--frames 90 --hash-out full.txt"), 0);
+        ASSERT_EQ(run("--frames 61 --save-state 60:s.cyc --hash-out first.txt"), 0);
+        ASSERT_EQ(run("--frames 90 --load-state s.cyc --hash-out a.txt --wav-out a.wav"), 0);
+        ASSERT_EQ(run("--frames 90 --load-state s.cyc --hash-out b.txt --wav-out b.wav"), 0);
+        const bool fm = c.mapper == 85;
+        const std::vector<std::string> full = lines_from(dir / "full.txt", 61, fm);
+        ASSERT_EQ(full.size(), 29u);
+        EXPECT_EQ(lines_from(dir / "a.txt", 0, fm), full);
+        EXPECT_EQ(ziztest::read_file(dir / "a.txt"), ziztest::read_file(dir / "b.txt"));
+        const std::vector<uint8_t> wav = ziztest::read_file(dir / "a.wav");
+        EXPECT_GT(wav.size(), 44u + 2 * 20000);
+        EXPECT_EQ(wav, ziztest::read_file(dir / "b.wav"));
+    }
+}
+
+// A machine snapshot (rewind) carries the FM core itself: the run after a
+// restore repeats the run after the snapshot, core byte for core byte.
+TEST(Vrc7Snapshot, RestoresTheCoreExactly) {
+    ASSERT_TRUE(ziztest::power_on_image(ziztest::make_nrom_program({0x4C, 0x00, 0x80})));
+    EXPECT_EQ(hw_cart_sound_snapshot_size(), 0u) << "no core without a VRC7";
+
+    std::vector<Write> w = fm_note(kSine, 290, 4, 0);
+    fm(w, 0x00, 0x41);
+    fm(w, 0x01, 0xE1);  // vibrato and tremolo: both LFOs matter
+    ASSERT_TRUE(ziztest::power_on_image(sound_program(85, w)));
+    ziz_run_power_on();
+    ASSERT_EQ(hw_cart_sound_snapshot_size(), sizeof(ZizFmCore));
+    for (int f = 0; f < 20; ++f) ziz_run_frame();
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    ziz_snapshot_take(snap);
+    std::vector<uint8_t> at_snapshot(sizeof(ZizFmCore)), first(sizeof(ZizFmCore)), second(sizeof(ZizFmCore));
+    hw_cart_sound_snapshot(at_snapshot.data());
+    std::vector<uint64_t> hashes_first, hashes_second;
+    for (int f = 0; f < 10; ++f) {
+        ziz_run_frame();
+        hashes_first.push_back(ziz_hw_state_hash());
+    }
+    hw_cart_sound_snapshot(first.data());
+    ziz_snapshot_restore(snap);
+    for (int f = 0; f < 10; ++f) {
+        ziz_run_frame();
+        hashes_second.push_back(ziz_hw_state_hash());
+    }
+    hw_cart_sound_snapshot(second.data());
+    ziz_snapshot_free(snap);
+    EXPECT_NE(first, at_snapshot);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(hashes_first, hashes_second);
+}
