@@ -70,7 +70,8 @@ uint16_t addr_of_byte(uint8_t want) {
 // capability bits the PPU and the bus go by; a loaded image of the board
 // binds the same row and bits, and sets the record's flags from them.
 TEST(Boards, TableKeepsOrderAndFlags) {
-    constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE;
+    constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE,
+                       PATTERN = BOARD_PATTERN_READS;
     constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
     struct Row {
         uint32_t number;
@@ -82,16 +83,41 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     using W = ZizWatch;
     // The built boards in the order of the full table.
     const Row rows[] = {
+        {185, "CNROM + copy protection", W::None, 0, PLAIN | PATTERN},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
+        {232, "Camerica Quattro", W::None, 0, PLAIN},
+        {184, "Sunsoft-1", W::None, 0, 0},
+        {180, "Crazy Climber", W::None, 0, PLAIN},
+        {70, "Bandai 74161/7432", W::None, 0, PLAIN},
+        {78, "Vabu 74HC161 / Jaleco JF-16", W::None, 0, PLAIN},
+        {89, "Sunsoft-2 (Sunsoft-3 board)", W::None, 0, PLAIN},
+        {93, "Sunsoft-2 (Sunsoft-3R board)", W::None, 0, PLAIN | PATTERN},
+        {97, "Vabu TAM-S1", W::None, 0, PLAIN},
+        {72, "Jaleco JF-17", W::None, 0, PLAIN},
+        {92, "Jaleco JF-19", W::None, 0, PLAIN},
+        {86, "Jaleco JF-13", W::None, 0, 0},
+        {101, "Jaleco JF-10 (mapper 101)", W::None, 0, 0},
+        {77, "Vabu LROG017", W::None, 0, PLAIN},
+        {96, "Bandai Oeka Kids", W::EveryAddress, 0, 0},
+        {144, "Color Dreams (Death Race)", W::None, 0, PLAIN},
+        {146, "Sachen 3015 / SA-016", W::None, 0, 0},
+        {148, "Sachen SA-008-A / Tengen 800008", W::None, 0, PLAIN},
+        {152, "Bandai 74161/7432 (one-screen)", W::None, 0, PLAIN},
+        {140, "Jaleco JF-11/14", W::None, 0, 0},
+        {113, "HES", W::None, 0, 0},
         {94, "UN1ROM", W::None, 0, PLAIN},
+        {87, "J87", W::None, 0, 0},
+        {79, "NINA-003/006", W::None, 0, 0},
         {76, "Namco 109", W::None, 0, PLAIN},
         {206, "DxROM", W::None, 0, PLAIN},
         {88, "Namco 118 (CHR A16 = PPU A12)", W::None, 0, PLAIN},
         {95, "Namco 118 (CHR A15 = CIRAM A10)", W::None, 0, PLAIN | PAGE},
         {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", W::None, 0, PLAIN},
+        {71, "Camerica", W::None, 0, PLAIN},
         {34, "BNROM / NINA-001", W::None, 0, 0},
         {13, "CPROM", W::None, 0, PLAIN},
+        {11, "Color Dreams", W::None, 0, PLAIN},
         {0, "NROM", W::None, 0, PLAIN},
         {1, "MMC1", W::A12Banking, 1, BANKING},
         {155, "MMC1A", W::A12Banking, 1, BANKING},

@@ -55,14 +55,6 @@ int namco163_save_slot(int slot, ZizCartPart out[3]) {
     const ZizCartHeader& h = hw_cart.header;
     return exram_save_slot(slot, out, h.battery || h.submapper == 1, 128);
 }
-// Mapper 185: the copy protection counts $2007 reads.
-void cnrom185_ppu_data_read() {
-    if (hw_cart.read_count != 255) ++hw_cart.read_count;
-}
-
-// The Oeka Kids watch only re-banks CHR.
-bool oeka_kids_may_run_late() { return true; }
-
 int mmc5_save_slot(int slot, ZizCartPart out[3]) {
     const ZizCartHeader& h = hw_cart.header;
     return exram_save_slot(slot, out, h.battery || h.prg_nvram_size, sizeof hw_cart.exram);
@@ -166,12 +158,6 @@ constexpr ZizBoard kSunsoft4{
 
 constexpr ZizBoard kSunsoft3 = vrc_fields_row(67, "Sunsoft-3", sunsoft3_cpu_clock);
 
-constexpr ZizBoard kCnromProtected{
-    .number = 185,
-    .name = "CNROM + copy protection",
-    .ppu_data_read = cnrom185_ppu_data_read,
-};
-
 constexpr ZizBoard kDatach{
     .number = 157,
     .name = "Bandai Datach",
@@ -245,23 +231,14 @@ constexpr ZizBoard kVrc2cVrc4bd = vrc_fields_row(25, "VRC2c / VRC4b/d", vrc_cpu_
 constexpr ZizBoard kVrc3 = vrc_fields_row(73, "VRC3", vrc3_cpu_clock, 1);
 constexpr ZizBoard kNtdec2722 = vrc_fields_row(40, "NTDEC 2722", ntdec_cpu_clock);
 
-constexpr ZizBoard kOekaKids{
-    .number = 96,
-    .name = "Bandai Oeka Kids",
-    .watch = ZizWatch::EveryAddress,
-    .ppu_watch = oeka_kids_watch,
-    .a12_may_run_late = oeka_kids_may_run_late,
-    .hash = cart_hash_pattern_latch,
-};
-
 }  // namespace
 
 // In the order of the full table.
 const ZizBoard* const BOARDS_PARTIAL[] = {
     &kMmc5,     &kFme7,     &kNamco163, &kJaleco,     &kRambo1,     &kTengen800037, &kH3001,
     &kX1005,    &kX1005Mirroring, &kX1017, &kX1017Nes2, &kTc0690, &kNamco175,     &kSunsoft4,
-    &kSunsoft3, &kCnromProtected, &kDatach, &kBaJump2, &kBandaiFcg, &kBandaiX24c01, &kVrc7,
+    &kSunsoft3, &kDatach, &kBaJump2, &kBandaiFcg, &kBandaiX24c01, &kVrc7,
     &kVrc6a,    &kVrc6b,    &kVrc4ac,   &kVrc2a,      &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,
-    &kNtdec2722, &kOekaKids,
+    &kNtdec2722,
 };
 const size_t BOARDS_PARTIAL_COUNT = sizeof(BOARDS_PARTIAL) / sizeof(BOARDS_PARTIAL[0]);

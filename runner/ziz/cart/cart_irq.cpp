@@ -69,12 +69,6 @@ inline bool a12_filtered_rise(uint16_t vbus) {
     return false;
 }
 
-void oeka_kids_map_chr() {
-    const ZizCart& c = hw_cart;
-    map_chr4(0, (c.ctrl & 4u) | c.chr0);
-    map_chr4(1, (c.ctrl & 4u) | 3u);
-}
-
 void bandai153_map_prg() {
     const ZizCart& c = hw_cart;
     const uint32_t outer = (c.reg[c.bank_select & 3] & 1u) * 16;
@@ -225,6 +219,14 @@ void rambo_a12_watch(uint16_t vbus) {
         rambo_counter_clock();
         if (c.irq_counter == 0 && c.irq_enable && !c.rambo.irq_delay && !c.irq_out) c.rambo.irq_delay = 2;
     }
+}
+
+// Oeka Kids: $0000 shows the nametable's 4 KB bank, $1000 bank 3, both
+// within the half `ctrl` bit 2 chooses.
+void oeka_kids_map_chr() {
+    const ZizCart& c = hw_cart;
+    map_chr4(0, (c.ctrl & 4u) | c.chr0);
+    map_chr4(1, (c.ctrl & 4u) | 3u);
 }
 
 void oeka_kids_watch(uint16_t vbus) {

@@ -381,11 +381,15 @@ inline bool hw_cart_famicom_only() { return (hw_board.caps & BOARD_FAMICOM_AUDIO
 // PPU side.
 uint8_t hw_cart_chr_read_board(uint16_t addr);
 // A PPU pattern read ($0000-$1FFF) with the read strobe active.
-inline uint8_t hw_cart_chr_read(uint16_t addr) {
-    if (hw_board.caps & (BOARD_PATTERN_READS | BOARD_FETCH_LATCHES)) return hw_cart_chr_read_board(addr);
+// The byte of a pattern address through `chr_off`.
+inline uint8_t hw_cart_chr_banked(uint16_t addr) {
     uint32_t index = hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
     if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
     return hw_cart.chr_data ? hw_cart.chr_data[index] : 0;
+}
+inline uint8_t hw_cart_chr_read(uint16_t addr) {
+    if (hw_board.caps & (BOARD_PATTERN_READS | BOARD_FETCH_LATCHES)) return hw_cart_chr_read_board(addr);
+    return hw_cart_chr_banked(addr);
 }
 // The CHR buffer index of a pattern address by the board's banking (the
 // render services' view; the PPU reads through hw_cart_chr_read).
