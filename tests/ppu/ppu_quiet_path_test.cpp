@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "ppu/ppu.h"
 #include "ppu/ppu_internal.h"
 #include "runtime/snapshot.h"
+#include "runtime/state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -534,6 +536,60 @@ TEST_P(QuietPathBoard, MatchesFullPath) {
     EXPECT_GT(ziz_cpu_ram()[0x12], kFrames) << "register write rounds";
     EXPECT_GT(ziz_cpu_ram()[0x11], 5) << "sprite-0 hits (the main loop ran)";
 }
+
+// Per board: the register-writing program saved after frame 60 and loaded
+// into a machine that has run on differently since gives the uninterrupted
+// run's hashes from frame 61 on.
+class BoardSaveLoad : public testing::TestWithParam<size_t> {};
+
+TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
+    const ZizBoard& row = *MAPPERS[GetParam()];
+    const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
+    ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
+    constexpr int kSaveAt = 60, kAfter = 20;
+    auto frames = [](int n) {
+        std::vector<uint64_t> out;
+        for (int f = 0; f < n; ++f) {
+            while (!hw_frame_done) {
+                if (cpu.jammed)
+                    cpu_jam_cycle();
+                else
+                    cpu_interp_step();
+            }
+            hw_frame_done = 0;
+            out.push_back(ziz_hw_state_hash() ^ ziz_mem_state_hash() * 31);
+        }
+        return out;
+    };
+    ziz_state_set_host(nullptr);
+    ASSERT_TRUE(ziztest::power_on_image(image, 1));
+    fill_chr_ram();
+    hw_frame_done = 0;
+    const std::vector<uint64_t> whole = frames(kSaveAt + kAfter);
+
+    ASSERT_TRUE(ziztest::power_on_image(image, 1));
+    fill_chr_ram();
+    hw_frame_done = 0;
+    frames(kSaveAt);
+    uint8_t* buf = nullptr;
+    size_t len = 0;
+    char msg[256] = "";
+    ASSERT_TRUE(ziz_state_save(&buf, &len, msg, sizeof msg)) << msg;
+    const std::vector<uint8_t> state(buf, buf + len);
+    std::free(buf);
+    frames(7);  // the machine moves on before the load
+    ASSERT_TRUE(ziz_state_load(state.data(), state.size(), msg, sizeof msg)) << msg;
+    hw_frame_done = 0;
+    const std::vector<uint64_t> resumed = frames(kAfter);
+    for (int f = 0; f < kAfter; ++f)
+        ASSERT_EQ(resumed[f], whole[kSaveAt + f]) << row.name << ": frame " << kSaveAt + 1 + f << " differs";
+    EXPECT_GT(ziz_cpu_ram()[0x12], kSaveAt) << "register write rounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoardSaveLoad, testing::Range<size_t>(0, MAPPERS_COUNT),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return "mapper" + std::to_string(MAPPERS[info.param]->number);
+                         });
 
 std::string board_case_name(const testing::TestParamInfo<std::tuple<size_t, int>>& info) {
     return "mapper" + std::to_string(MAPPERS[std::get<0>(info.param)]->number) + "_align" +
