@@ -71,7 +71,7 @@ uint16_t addr_of_byte(uint8_t want) {
 // binds the same row and bits, and sets the record's flags from them.
 TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE,
-                       PATTERN = BOARD_PATTERN_READS;
+                       PATTERN = BOARD_PATTERN_READS, ROUTED = BOARD_NT_ROUTED;
     constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
     struct Row {
         uint32_t number;
@@ -83,6 +83,18 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     using W = ZizWatch;
     // The built boards in the order of the full table.
     const Row rows[] = {
+        {69, "Sunsoft FME-7 / 5B", W::None, 1, 0},
+        {18, "Jaleco SS88006", W::None, 0, PLAIN},
+        {33, "Taito TC0190", W::None, 0, PLAIN},
+        {32, "Vabu G-101", W::None, 0, PLAIN},
+        {65, "Vabu H3001", W::None, 0, PLAIN},
+        {80, "Taito X1-005", W::None, 0, 0},
+        {207, "Taito X1-005 (CHR mirroring)", W::None, 0, PAGE},
+        {82, "Taito X1-017", W::None, 0, 0},
+        {552, "Taito X1-017 (NES 2.0)", W::None, 0, 0},
+        {48, "Taito TC0690", W::A12Counter, 0, PLAIN | COUNTER},
+        {68, "Sunsoft-4", W::None, 1, PLAIN | ROUTED},
+        {67, "Sunsoft-3", W::None, 0, PLAIN},
         {185, "CNROM + copy protection", W::None, 0, PLAIN | PATTERN},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
@@ -130,6 +142,9 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {66, "GxROM", W::None, 0, PLAIN},
     };
     ASSERT_EQ(MAPPERS_COUNT, std::size(rows));
+    // The boards with a CPU-clocked counter (or sound).
+    const std::set<uint32_t> kCpuClocked = {5,  16, 18, 19, 21, 23, 24, 25,  26,  40, 48,
+                                            64, 65, 67, 69, 73, 85, 153, 157, 158, 159};
     const std::vector<uint8_t> unit(4096, 0xEA);
     for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
         const ZizBoard& row = *MAPPERS[i];
@@ -146,7 +161,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         EXPECT_EQ(hw_board.row, &row);
         EXPECT_EQ(hw_board.caps, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
-        EXPECT_EQ(hw_cart.cpu_clocked, 0);
+        EXPECT_EQ(hw_cart.cpu_clocked, kCpuClocked.count(want.number));
         EXPECT_EQ(hw_cart.late_clocked, 0);
     }
 }

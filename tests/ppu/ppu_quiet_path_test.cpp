@@ -252,8 +252,12 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
         EXPECT_GT(fast.quiet_steps, fast.steps / 4) << how;
         if (mode == Mode::Deferred && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
             EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
-            // Light cycles need owed steps; a few per instruction.
-            EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
+            // Light cycles need owed steps, a few per instruction; a board
+            // that counts CPU cycles takes every cycle in full.
+            if (hw_cart.cpu_clocked)
+                EXPECT_EQ(fast.light_cycles, 0u) << how;
+            else
+                EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
         } else {
             EXPECT_EQ(fast.deferred_steps, 0u) << how;
             EXPECT_EQ(fast.light_cycles, 0u) << how;

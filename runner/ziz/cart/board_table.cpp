@@ -8,6 +8,8 @@
 // Rows follow the fixed board order of the feature list; boards added later
 // are inserted at their place so the first-match search keeps its order.
 const ZizBoard* const MAPPERS[] = {
+    &BOARD_FME7, &BOARD_SS88006, &BOARD_TC0190, &BOARD_G101, &BOARD_H3001, &BOARD_X1005, &BOARD_X1005_MIRRORING, &BOARD_X1017, &BOARD_X1017_NES2,
+    &BOARD_TC0690, &BOARD_SUNSOFT4, &BOARD_SUNSOFT3,
     &BOARD_CNROM_PROTECTED,
     &BOARD_MMC2, &BOARD_MMC4, &BOARD_QUATTRO, &BOARD_SUNSOFT1, &BOARD_CRAZY_CLIMBER, &BOARD_BANDAI74,
     &BOARD_JF16, &BOARD_SUNSOFT2_89, &BOARD_SUNSOFT2_93, &BOARD_TAM_S1, &BOARD_JF17, &BOARD_JF19, &BOARD_JF13,

@@ -70,15 +70,6 @@ constexpr ZizBoard kMmc5{
     .hash = cart_hash_mmc5,
 };
 
-constexpr ZizBoard kFme7{
-    .number = 69,
-    .name = "Sunsoft FME-7 / 5B",
-    .ram_default = 1,
-    .cpu_clock = fme7_cpu_clock,
-    .hash = cart_hash_fme7,
-    .dump = cart_dump_fme7,
-};
-
 constexpr ZizBoard kNamco163{
     .number = 19,
     .name = "Namco 163",
@@ -90,13 +81,6 @@ constexpr ZizBoard kNamco163{
     .nt_write = namco163_nt_write,
     .save_slot = namco163_save_slot,
     .hash = cart_hash_namco,
-};
-
-constexpr ZizBoard kJaleco{
-    .number = 18,
-    .name = "Jaleco SS88006",
-    .cpu_clock = jaleco_cpu_clock,
-    .hash = cart_hash_jaleco,
 };
 
 constexpr ZizBoard rambo_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
@@ -126,37 +110,8 @@ constexpr ZizBoard vrc_fields_row(uint32_t number, const char* name, void (*cpu_
         .dump = cart_dump_vrc,
     };
 }
-constexpr ZizBoard kH3001 = vrc_fields_row(65, "Vabu H3001", h3001_cpu_clock);
-
-// The Taito X1 boards keep their RAM enable codes in the VRC fields: hashed,
-// not dumped.
-constexpr ZizBoard x1_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
-    return {.number = number, .name = name, .nt_a10 = nt_a10, .hash = cart_hash_vrc};
-}
-constexpr ZizBoard kX1005 = x1_row(80, "Taito X1-005");
-constexpr ZizBoard kX1005Mirroring = x1_row(207, "Taito X1-005 (CHR mirroring)", x1_207_nt_a10);
-constexpr ZizBoard kX1017 = x1_row(82, "Taito X1-017");
-constexpr ZizBoard kX1017Nes2 = x1_row(552, "Taito X1-017 (NES 2.0)");
-
-constexpr ZizBoard kTc0690{
-    .number = 48,
-    .name = "Taito TC0690",
-    .watch = ZizWatch::A12Counter,
-    .cpu_clock = tc0690_cpu_clock,
-    .ppu_watch = tc0690_a12_watch,
-};
 
 constexpr ZizBoard kNamco175{.number = 210, .name = "Namco 175 / 340", .hash = cart_hash_namco};
-
-constexpr ZizBoard kSunsoft4{
-    .number = 68,
-    .name = "Sunsoft-4",
-    .ram_default = 1,
-    .nt_read = sunsoft4_nt_read,
-    .nt_write = sunsoft4_nt_write,
-};
-
-constexpr ZizBoard kSunsoft3 = vrc_fields_row(67, "Sunsoft-3", sunsoft3_cpu_clock);
 
 constexpr ZizBoard kDatach{
     .number = 157,
@@ -235,10 +190,8 @@ constexpr ZizBoard kNtdec2722 = vrc_fields_row(40, "NTDEC 2722", ntdec_cpu_clock
 
 // In the order of the full table.
 const ZizBoard* const BOARDS_PARTIAL[] = {
-    &kMmc5,     &kFme7,     &kNamco163, &kJaleco,     &kRambo1,     &kTengen800037, &kH3001,
-    &kX1005,    &kX1005Mirroring, &kX1017, &kX1017Nes2, &kTc0690, &kNamco175,     &kSunsoft4,
-    &kSunsoft3, &kDatach, &kBaJump2, &kBandaiFcg, &kBandaiX24c01, &kVrc7,
-    &kVrc6a,    &kVrc6b,    &kVrc4ac,   &kVrc2a,      &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,
-    &kNtdec2722,
+    &kMmc5,      &kNamco163,    &kRambo1,  &kTengen800037, &kNamco175,
+    &kDatach,    &kBaJump2,     &kBandaiFcg,   &kBandaiX24c01, &kVrc7,    &kVrc6a,  &kVrc6b,
+    &kVrc4ac,    &kVrc2a,       &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,    &kNtdec2722,
 };
 const size_t BOARDS_PARTIAL_COUNT = sizeof(BOARDS_PARTIAL) / sizeof(BOARDS_PARTIAL[0]);

@@ -1,0 +1,321 @@
+// The vendor mapper-chip boards on built images whose bytes tell their
+// bank: register writes go through the CPU bus (so a write the dispatch
+// gives to the wrong register, the RAM or nothing fails too), and the
+// result is read back through CPU reads of every 8 KB of $8000-$FFFF,
+// pattern reads of every 1 KB PPU slot and the nametable pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cart/hw_cart.h"
+#include "cart_image.h"
+#include "machine/hw_bus.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr uint32_t KB = 1024;
+
+struct Layout {
+    uint16_t mapper;
+    uint8_t sub = 0;
+    uint8_t prg_ram = 0;  // NES 2.0 PRG-RAM size shift (0: none)
+};
+
+// 256 KB PRG: the first half of every 4 KB bank is $FF, the second half
+// holds the bank's number. 256 KB CHR ROM: every byte holds its 1 KB
+// bank's number.
+std::vector<uint8_t> vendor_image(const Layout& l) {
+    ziztest::InesSpec spec;
+    spec.mapper = l.mapper;
+    spec.flags7 = 0x08;  // NES 2.0
+    spec.byte8 = static_cast<uint8_t>(l.sub << 4);
+    spec.prg_16k = 16;
+    spec.chr_8k = 32;
+    spec.byte10 = l.prg_ram;
+    std::vector<uint8_t> img = ziztest::make_ines(spec);
+    uint8_t* prg = img.data() + 16;
+    for (uint32_t i = 0; i < 256 * KB; ++i) prg[i] = (i & 0x800) ? static_cast<uint8_t>(i >> 12) : 0xFF;
+    uint8_t* chr = prg + 256 * KB;
+    for (uint32_t i = 0; i < 256 * KB; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
+    return img;
+}
+
+struct Write {
+    uint16_t addr;
+    uint8_t value;
+};
+
+// The 4 KB PRG bank at $8000, $A000, $C000 and $E000; the 1 KB CHR bank
+// of every PPU slot; the CIRAM page of each nametable quarter ("0101" is
+// vertical mirroring, "0011" horizontal).
+struct Seen {
+    std::vector<int> prg, chr;
+    std::string pages;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    os << "PRG";
+    for (int b : s.prg) os << ' ' << b;
+    os << " CHR";
+    for (int b : s.chr) os << ' ' << b;
+    return os << " NT " << s.pages;
+}
+
+Seen seen() {
+    Seen s;
+    for (int q = 0; q < 4; ++q) s.prg.push_back(hw_read(static_cast<uint16_t>(0x8800 + q * 0x2000)));
+    for (int slot = 0; slot < 8; ++slot) s.chr.push_back(hw_cart_chr_read(static_cast<uint16_t>(slot * 0x400 + 0x10)));
+    for (int q = 0; q < 4; ++q) s.pages += hw_cart_nt_a10(static_cast<uint16_t>(0x2000 + q * 0x400)) ? '1' : '0';
+    return s;
+}
+
+struct Case {
+    const char* what;
+    Layout layout;
+    std::vector<Write> writes;
+    Seen want;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ziztest::power_on_image(vendor_image(c.layout)));
+        for (const Write& w : c.writes) hw_write(w.addr, w.value);
+        EXPECT_EQ(seen(), c.want);
+    }
+}
+
+// A read the board answers below $8000 (nullopt-like: -1 for open bus).
+int cart_read(uint16_t addr) {
+    uint8_t v = 0;
+    return hw_cart_cpu_read(addr, v) ? v : -1;
+}
+
+// What $6000-$7FFF answers, step by step: -1 is open bus.
+struct RamStep {
+    const char* what;
+    std::vector<Write> writes;
+    uint16_t addr;
+    int want;
+};
+
+void run_ram_steps(const Layout& layout, const std::vector<RamStep>& steps) {
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image(layout)));
+    for (const RamStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (const Write& w : s.writes) hw_write(w.addr, w.value);
+        EXPECT_EQ(cart_read(s.addr), s.want);
+    }
+}
+
+// FME-7: command, then parameter.
+std::vector<Write> fme7(uint8_t cmd, uint8_t value) { return {{0x8000, cmd}, {0xA000, value}}; }
+std::vector<Write> operator+(std::vector<Write> a, const std::vector<Write>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+// Taito: 8 KB banks n show 4 KB banks 2n; the last two 8 KB banks of 256 KB
+// are 4 KB banks 60 and 62.
+TEST(VendorBoards, TaitoBanks) {
+    const std::vector<Write> tc0190 = {{0x8000, 0x45}, {0x8001, 0x07}, {0x8002, 0x03}, {0x8003, 0x05},
+                                       {0xA000, 0x10}, {0xA001, 0x11}, {0xA002, 0x12}, {0xA003, 0x13}};
+    const std::vector<Write> x1_chr = {{0x7EF0, 0x05}, {0x7EF1, 0x0A}, {0x7EF2, 20},
+                                       {0x7EF3, 21},   {0x7EF4, 22},   {0x7EF5, 23}};
+    run_cases({
+        {"33 power-on", {33}, {}, {{0, 0, 60, 62}, {0, 1, 0, 1, 0, 0, 0, 0}, "0101"}},
+        {"33", {33}, tc0190, {{10, 14, 60, 62}, {6, 7, 10, 11, 16, 17, 18, 19}, "0011"}},
+        // A14 is not decoded: $C000 is $8000 and $E002 is $A002.
+        {"33 mirrors", {33}, {{0xC000, 0x03}, {0xE002, 0x09}}, {{6, 0, 60, 62}, {0, 1, 0, 1, 0, 0, 9, 0}, "0101"}},
+        {"48", {48}, tc0190, {{10, 14, 60, 62}, {6, 7, 10, 11, 16, 17, 18, 19}, "0101"}},
+        {"48 mirroring at $E000, counter at $C000",
+         {48},
+         {{0xE000, 0x40}, {0xC000, 0x03}, {0xE002, 0x09}},
+         {{0, 0, 60, 62}, {0, 1, 0, 1, 0, 0, 0, 0}, "0011"}},
+        {"80 power-on", {80}, {}, {{0, 0, 0, 62}, {0, 1, 0, 1, 0, 0, 0, 0}, "0011"}},
+        {"80",
+         {80},
+         x1_chr + std::vector<Write>{{0x7EF6, 1}, {0x7EFA, 3}, {0x7EFD, 4}, {0x7EFE, 0x45}},
+         {{6, 8, 10, 62}, {4, 5, 10, 11, 20, 21, 22, 23}, "0101"}},
+        {"80 ignores $8000 and $6000", {80}, {{0x8000, 3}, {0x6000, 3}, {0x7EEF, 3}},
+         {{0, 0, 0, 62}, {0, 1, 0, 1, 0, 0, 0, 0}, "0011"}},
+        {"207 nametables follow the CHR registers", {207}, {{0x7EF0, 0x80}, {0x7EF6, 1}},
+         {{0, 0, 0, 62}, {128, 129, 0, 1, 0, 0, 0, 0}, "1100"}},
+        {"82",
+         {82},
+         x1_chr + std::vector<Write>{{0x7EFA, 0x0C}, {0x7EFB, 0x10}, {0x7EFC, 0x17}, {0x7EFD, 0x08}},
+         {{6, 8, 10, 62}, {4, 5, 10, 11, 20, 21, 22, 23}, "0011"}},
+        {"82 halves exchanged", {82}, x1_chr + std::vector<Write>{{0x7EF6, 3}},
+         {{0, 0, 0, 62}, {20, 21, 22, 23, 4, 5, 10, 11}, "0101"}},
+        {"552 reversed bank lines", {552}, {{0x7EFA, 0x04}, {0x7EFB, 0x10}, {0x7EFC, 0x21}},
+         {{16, 4, 2, 62}, {0, 1, 0, 1, 0, 0, 0, 0}, "0011"}},
+    });
+}
+
+TEST(VendorBoards, SunsoftBanks) {
+    run_cases({
+        {"67 power-on", {67}, {}, {{0, 2, 60, 62}, {0, 1, 2, 3, 4, 5, 6, 7}, "0011"}},
+        {"67",
+         {67},
+         {{0x8800, 3}, {0x9800, 4}, {0xA800, 5}, {0xBFFF, 6}, {0xE800, 1}, {0xF800, 3}, {0x9000, 9}},
+         {{12, 14, 60, 62}, {6, 7, 8, 9, 10, 11, 12, 13}, "0011"}},
+        {"67 one-screen upper", {67}, {{0xE800, 3}}, {{0, 2, 60, 62}, {0, 1, 2, 3, 4, 5, 6, 7}, "1111"}},
+        {"68 power-on", {68}, {}, {{0, 2, 60, 62}, {0, 1, 0, 1, 0, 1, 0, 1}, "0101"}},
+        {"68",
+         {68},
+         {{0x8000, 1}, {0x9FFF, 2}, {0xA000, 3}, {0xB000, 4}, {0xF000, 0x15}, {0xE000, 2}},
+         {{20, 22, 60, 62}, {2, 3, 4, 5, 6, 7, 8, 9}, "0000"}},
+        {"69 power-on", {69}, {}, {{0, 0, 0, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
+        {"69",
+         {69},
+         fme7(0, 10) + fme7(1, 11) + fme7(2, 12) + fme7(3, 13) + fme7(4, 14) + fme7(5, 15) + fme7(6, 16) +
+             fme7(7, 17) + fme7(9, 3) + fme7(10, 4) + fme7(11, 0x45) + fme7(12, 1),
+         {{6, 8, 10, 62}, {10, 11, 12, 13, 14, 15, 16, 17}, "0011"}},
+        // The command register keeps only four bits; $C000/$E000 are the
+        // sound chip's and change no bank.
+        {"69 command nibble, sound ports", {69}, fme7(0x19, 2) + std::vector<Write>{{0xC000, 9}, {0xE000, 5}},
+         {{4, 0, 0, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
+    });
+}
+
+TEST(VendorBoards, VabuAndJalecoBanks) {
+    run_cases({
+        {"32 power-on", {32}, {}, {{0, 0, 60, 62}, {0, 1, 2, 3, 4, 5, 6, 7}, "0101"}},
+        {"32 swapped",
+         {32},
+         {{0x8000, 3}, {0xA000, 4}, {0x9000, 3}, {0xB000, 10}, {0xB007, 17}},
+         {{60, 8, 6, 62}, {10, 1, 2, 3, 4, 5, 6, 17}, "0011"}},
+        {"32 submapper 1", {32, 1}, {{0x8000, 3}, {0x9000, 2}}, {{6, 0, 60, 62}, {0, 1, 2, 3, 4, 5, 6, 7}, "1111"}},
+        {"65 power-on", {65}, {}, {{0, 2, 60, 62}, {0, 1, 2, 3, 4, 5, 6, 7}, "0101"}},
+        {"65 swapped",
+         {65},
+         {{0x8000, 3}, {0xA000, 4}, {0x9000, 0x80}, {0x9001, 0x80}, {0xB003, 9}},
+         {{60, 8, 6, 62}, {0, 1, 2, 9, 4, 5, 6, 7}, "0011"}},
+        {"65 one-screen", {65}, {{0x9001, 0x40}}, {{0, 2, 60, 62}, {0, 1, 2, 3, 4, 5, 6, 7}, "0000"}},
+        {"18 power-on", {18}, {}, {{0, 0, 0, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0011"}},
+        {"18 nibbles",
+         {18},
+         {{0x8000, 5}, {0x8001, 0}, {0x8002, 6}, {0x8003, 1}, {0x9000, 7}, {0xA000, 10}, {0xA002, 11},
+          {0xD002, 1}, {0xD003, 1}, {0xF002, 1}},
+         {{10, 44, 14, 62}, {10, 11, 0, 0, 0, 0, 0, 17}, "0101"}},
+    });
+    // SS88006 RAM: $9002 bit 0 lets reads through, bits 0 and 1 writes.
+    run_ram_steps({18, 0, 7}, {
+                                  {"disabled", {{0x6000, 0x05}}, 0x6000, -1},
+                                  {"enabled", {{0x9002, 3}, {0x6000, 0x44}}, 0x6000, 0x44},
+                                  {"read-only", {{0x9002, 1}, {0x6000, 0x55}}, 0x6000, 0x44},
+                                  {"$9003 is no register", {{0x9003, 0}}, 0x6000, 0x44},
+                              });
+}
+
+// Sunsoft-4 with ctrl bit 4: the nametables show CHR ROM banks $80 + n,
+// picked per CIRAM page, and take no writes.
+TEST(VendorBoards, Sunsoft4NametablesFromChrRom) {
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({68})));
+    for (const Write& w : std::vector<Write>{{0xC000, 0x02}, {0xD000, 0x03}, {0xE000, 0x10}}) hw_write(w.addr, w.value);
+    uint8_t v = 0;
+    ASSERT_TRUE(hw_cart_nt_read(0x2010, true, v));
+    EXPECT_EQ(v, 0x82);
+    ASSERT_TRUE(hw_cart_nt_read(0x2410, true, v));
+    EXPECT_EQ(v, 0x83);
+    EXPECT_TRUE(hw_cart_nt_write(0x2010, 0x55));
+    hw_write(0xE000, 0x00);
+    EXPECT_FALSE(hw_cart_nt_read(0x2010, true, v));
+}
+
+TEST(VendorBoards, X1RamNeedsItsEnableCode) {
+    // X1-005: 128 bytes at $7F00, mirrored at $7F80, while $7EF8 holds $A3.
+    run_ram_steps({80, 0, 7}, {
+                                  {"locked", {{0x7F00, 0x11}}, 0x7F00, -1},
+                                  {"unlocked, nothing stored while locked", {{0x7EF8, 0xA3}}, 0x7F00, 0},
+                                  {"stored", {{0x7F00, 0x5A}}, 0x7F80, 0x5A},
+                                  {"$7EF9 is the same register", {{0x7EF9, 0x00}}, 0x7F00, -1},
+                                  {"no RAM below $7F00", {{0x7EF9, 0xA3}, {0x6000, 0x77}}, 0x6000, -1},
+                              });
+    // X1-017: three areas with codes $CA, $69, $84 in $7EF7-$7EF9.
+    run_ram_steps({82, 0, 7}, {
+                                  {"$6800 locked", {{0x7EF7, 0xCA}, {0x6000, 0x21}, {0x6800, 0x22}}, 0x6800, -1},
+                                  {"$6000 open", {}, 0x6000, 0x21},
+                                  {"$6800 open", {{0x7EF8, 0x69}, {0x6800, 0x22}}, 0x6800, 0x22},
+                                  {"$7000 open", {{0x7EF9, 0x84}, {0x73FF, 0x23}}, 0x73FF, 0x23},
+                                  {"nothing at $7400", {{0x7400, 0x24}}, 0x7400, -1},
+                                  {"a wrong code locks", {{0x7EF7, 0xCB}}, 0x6000, -1},
+                              });
+}
+
+TEST(VendorBoards, Fme7WindowAt6000) {
+    run_ram_steps({69, 0, 7}, {
+                                  {"ROM bank 3", fme7(8, 0x03), 0x6800, 6},
+                                  {"ROM bank 3, second half", {}, 0x7800, 7},
+                                  {"RAM selected but disabled", fme7(8, 0x40) + std::vector<Write>{{0x6000, 9}},
+                                   0x6000, -1},
+                                  {"RAM enabled", fme7(8, 0xC0) + std::vector<Write>{{0x6000, 0x31}}, 0x6000, 0x31},
+                              });
+    // Sunsoft-4: the RAM follows bit 4 of the PRG register.
+    run_ram_steps({68, 0, 7}, {
+                                  {"disabled at power-on", {{0x6000, 0x12}}, 0x6000, -1},
+                                  {"enabled", {{0xF000, 0x10}, {0x6000, 0x34}}, 0x6000, 0x34},
+                              });
+}
+
+// An FME-7 image of one 4 KB PRG bank: the $6000 ROM bank wraps to that
+// bank instead of reading far outside the buffer.
+TEST(VendorBoards, Fme7RomWindowWrapsInASmallImage) {
+    carttest::Image img = carttest::Image{}.nes2().mapper(69);
+    img.h[4] = 0x30;  // 2^12 bytes, exponent form
+    img.h[9] = 0x0F;
+    img.h[5] = 1;
+    img.prg_bytes = 4096;
+    const auto bytes = img.bytes();
+    ASSERT_TRUE(ziz_load_ines(bytes.data(), bytes.size()));
+    for (uint8_t bank : {0x01, 0x3F}) {
+        SCOPED_TRACE(int(bank));
+        hw_cart_cpu_write(0x8000, 8);
+        hw_cart_cpu_write(0xA000, bank);
+        EXPECT_EQ(cart_read(0x6123), carttest::prg_byte(0x123));
+        EXPECT_EQ(cart_read(0x7FFF), carttest::prg_byte(0xFFF));
+    }
+}
+
+// The counters' registers: Sunsoft-3 takes its counter high byte first
+// (an enable write starts over with the high byte), the FME-7 by command;
+// both IRQs are acknowledged by a register write.
+TEST(VendorBoards, CounterRegisters) {
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({67})));
+    for (const Write& w : std::vector<Write>{{0xC800, 0x12}, {0xD800, 0x00}, {0xC800, 0x34}, {0xC800, 0x56}})
+        hw_write(w.addr, w.value);
+    EXPECT_EQ(hw_cart.irq_counter16, 0x3456);
+    hw_write(0xC800, 0x00);
+    hw_write(0xC800, 0x00);
+    hw_write(0xD800, 0x10);
+    hw_cart_cpu_clock();
+    ASSERT_TRUE(hw_cart_irq());
+    hw_write(0x8000, 0);
+    EXPECT_FALSE(hw_cart_irq());
+
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({69})));
+    for (const Write& w : fme7(14, 0x34) + fme7(15, 0x12)) hw_write(w.addr, w.value);
+    EXPECT_EQ(hw_cart.fme7.counter, 0x1234);
+    for (const Write& w : fme7(14, 0) + fme7(15, 0) + fme7(13, 0x81)) hw_write(w.addr, w.value);
+    hw_cart_cpu_clock();
+    ASSERT_TRUE(hw_cart_irq());
+    for (const Write& w : fme7(13, 0x81)) hw_write(w.addr, w.value);
+    EXPECT_FALSE(hw_cart_irq());
+
+    // SS88006: the counter loads its four reload nibbles on $F000.
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({18})));
+    for (const Write& w : std::vector<Write>{{0xE000, 4}, {0xE001, 3}, {0xE002, 2}, {0xE003, 0x11}, {0xF000, 0}})
+        hw_write(w.addr, w.value);
+    EXPECT_EQ(hw_cart.jaleco.irq_counter, 0x1234);
+    // H3001: the latch, written a byte at a time, goes into the counter on $9004.
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({65})));
+    for (const Write& w : std::vector<Write>{{0x9005, 0x12}, {0x9006, 0x34}}) hw_write(w.addr, w.value);
+    EXPECT_EQ(hw_cart.irq_counter16, 0);
+    hw_write(0x9004, 0);
+    EXPECT_EQ(hw_cart.irq_counter16, 0x1234);
+}
