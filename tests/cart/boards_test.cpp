@@ -71,7 +71,8 @@ uint16_t addr_of_byte(uint8_t want) {
 // binds the same row and bits, and sets the record's flags from them.
 TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE,
-                       PATTERN = BOARD_PATTERN_READS, ROUTED = BOARD_NT_ROUTED;
+                       PATTERN = BOARD_PATTERN_READS, ROUTED = BOARD_NT_ROUTED,
+                       FAMICOM = BOARD_FAMICOM_AUDIO;
     constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
     struct Row {
         uint32_t number;
@@ -84,7 +85,10 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     // The built boards in the order of the full table.
     const Row rows[] = {
         {69, "Sunsoft FME-7 / 5B", W::None, 1, 0},
+        {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE},
         {18, "Jaleco SS88006", W::None, 0, PLAIN},
+        {64, "Tengen RAMBO-1", W::A12Counter, 0, PLAIN | COUNTER},
+        {158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", W::A12Counter, 0, PLAIN | COUNTER | PAGE},
         {33, "Taito TC0190", W::None, 0, PLAIN},
         {32, "Vabu G-101", W::None, 0, PLAIN},
         {65, "Vabu H3001", W::None, 0, PLAIN},
@@ -93,9 +97,14 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {82, "Taito X1-017", W::None, 0, 0},
         {552, "Taito X1-017 (NES 2.0)", W::None, 0, 0},
         {48, "Taito TC0690", W::A12Counter, 0, PLAIN | COUNTER},
+        {210, "Namco 175 / 340", W::None, 0, PLAIN},
         {68, "Sunsoft-4", W::None, 1, PLAIN | ROUTED},
         {67, "Sunsoft-3", W::None, 0, PLAIN},
+        {41, "Caltron 6-in-1", W::None, 0, 0},
         {185, "CNROM + copy protection", W::None, 0, PLAIN | PATTERN},
+        {228, "Active Enterprises", W::None, 0, PLAIN},
+        {31, "NSF cartridge", W::None, 0, 0},
+        {40, "NTDEC 2722", W::None, 0, 0},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
         {232, "Camerica Quattro", W::None, 0, PLAIN},

@@ -21,24 +21,26 @@ struct Layout {
     uint16_t mapper;
     uint8_t sub = 0;
     uint8_t prg_ram = 0;  // NES 2.0 PRG-RAM size shift (0: none)
+    uint32_t prg_kb = 256;
+    uint32_t chr_kb = 256;
 };
 
-// 256 KB PRG: the first half of every 4 KB bank is $FF, the second half
-// holds the bank's number. 256 KB CHR ROM: every byte holds its 1 KB
-// bank's number.
+// PRG (256 KB unless the layout says otherwise): the first half of every
+// 4 KB bank is $FF, the second half holds the bank's number. CHR ROM
+// (likewise): every byte holds its 1 KB bank's number.
 std::vector<uint8_t> vendor_image(const Layout& l) {
     ziztest::InesSpec spec;
     spec.mapper = l.mapper;
     spec.flags7 = 0x08;  // NES 2.0
     spec.byte8 = static_cast<uint8_t>(l.sub << 4);
-    spec.prg_16k = 16;
-    spec.chr_8k = 32;
+    spec.prg_16k = l.prg_kb / 16;
+    spec.chr_8k = l.chr_kb / 8;
     spec.byte10 = l.prg_ram;
     std::vector<uint8_t> img = ziztest::make_ines(spec);
     uint8_t* prg = img.data() + 16;
-    for (uint32_t i = 0; i < 256 * KB; ++i) prg[i] = (i & 0x800) ? static_cast<uint8_t>(i >> 12) : 0xFF;
-    uint8_t* chr = prg + 256 * KB;
-    for (uint32_t i = 0; i < 256 * KB; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
+    for (uint32_t i = 0; i < l.prg_kb * KB; ++i) prg[i] = (i & 0x800) ? static_cast<uint8_t>(i >> 12) : 0xFF;
+    uint8_t* chr = prg + l.prg_kb * KB;
+    for (uint32_t i = 0; i < l.chr_kb * KB; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
     return img;
 }
 
@@ -213,6 +215,111 @@ TEST(VendorBoards, VabuAndJalecoBanks) {
                               });
 }
 
+TEST(VendorBoards, TengenAndNamcoBanks) {
+    // RAMBO-1 R0-R5 and R8/R9 (CHR), R6, R7, R15 (PRG) through $8000/$8001.
+    std::vector<Write> rambo;
+    const uint8_t values[16] = {16, 20, 24, 25, 26, 27, 3, 4, 48, 49, 0, 0, 0, 0, 0, 5};
+    for (uint8_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15}) rambo = rambo + std::vector<Write>{{0x8000, r}, {0x8001, values[r]}};
+    run_cases({
+        {"64 power-on", {64}, {}, {{0, 0, 0, 62}, {0, 1, 0, 1, 0, 0, 0, 0}, "0101"}},
+        {"64 2 KB mode", {64}, rambo + std::vector<Write>{{0xA000, 1}},
+         {{6, 8, 10, 62}, {16, 17, 20, 21, 24, 25, 26, 27}, "0011"}},
+        {"64 1 KB mode", {64}, rambo + std::vector<Write>{{0x8000, 0x20}},
+         {{6, 8, 10, 62}, {16, 48, 20, 49, 24, 25, 26, 27}, "0101"}},
+        {"64 halves and PRG exchanged", {64}, rambo + std::vector<Write>{{0x8000, 0xE0}},
+         {{10, 8, 6, 62}, {24, 25, 26, 27, 16, 48, 20, 49}, "0101"}},
+        {"158 nametables follow CHR bit 7", {158}, {{0x8000, 0x20}, {0x8001, 0x80}, {0xA000, 1}},
+         {{0, 0, 0, 62}, {128, 0, 0, 0, 0, 0, 0, 0}, "1000"}},
+        {"19 power-on", {19}, {}, {{0, 0, 0, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0000"}},
+        {"19",
+         {19},
+         {{0x8000, 10}, {0x8800, 11}, {0x9000, 12}, {0x9800, 13}, {0xA000, 14}, {0xA800, 15}, {0xB000, 16},
+          {0xB800, 17}, {0xC000, 0xE0}, {0xC800, 0xE1}, {0xD000, 0xE0}, {0xD800, 0xE1}, {0xE000, 3},
+          {0xE800, 4}, {0xF000, 0x45}},
+         {{6, 8, 10, 62}, {10, 11, 12, 13, 14, 15, 16, 17}, "0101"}},
+        {"19 reg 13 bit 6 keeps CHR ROM in the low half", {19}, {{0x8000, 0xE1}, {0xE800, 0x40}},
+         {{0, 0, 0, 62}, {225, 0, 0, 0, 0, 0, 0, 0}, "0000"}},
+        {"210", {210}, {{0x8000, 3}, {0xB800, 7}, {0xE000, 0xC3}, {0xC000, 5}, {0xF800, 9}},
+         {{6, 0, 0, 62}, {3, 0, 0, 0, 0, 0, 0, 7}, "0011"}},
+        {"210 submapper 2 mirroring", {210, 2}, {{0xE000, 0x43}}, {{6, 0, 0, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
+        {"210 submapper 2 one-screen", {210, 2}, {{0xE000, 0x83}}, {{6, 0, 0, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "1111"}},
+    });
+}
+
+// Namco 163: the CIRAM slots, the sound RAM port, the IRQ counter ports and
+// the RAM write protection; Namco 175's RAM enable.
+TEST(VendorBoards, Namco163Ports) {
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({19})));
+    hw_write(0xA000, 0xE1);
+    EXPECT_EQ(hw_cart.chr_ciram_mask, 0x10);
+    EXPECT_EQ(hw_cart.chr_off[4], 0x400u);
+    EXPECT_EQ(hw_cart.chr_writable[4], 1);
+    EXPECT_EQ(hw_cart.chr_writable[0], 0);
+    hw_write(0xE800, 0x80);  // reg 13 bit 7: the high half shows CHR ROM
+    EXPECT_EQ(hw_cart.chr_ciram_mask, 0);
+
+    run_ram_steps({19, 0, 7}, {
+                                  {"sound RAM at 127 stays there", {{0xF800, 0xFF}, {0x4800, 0xAA}, {0x4800, 0xBB}},
+                                   0x4FFF, 0xBB},
+                                  {"auto-increment on reads", {{0xF800, 0x80}, {0x4800, 1}, {0x4800, 2}, {0xF800, 0x80}},
+                                   0x4800, 1},
+                                  {"second byte", {}, 0x4800, 2},
+                                  {"IRQ counter low", {{0x5000, 0x34}, {0x5800, 0x92}}, 0x57FF, 0x34},
+                                  {"IRQ counter high", {}, 0x5FFF, 0x92},
+                                  {"RAM write without the $40 key", {{0xF800, 0x00}, {0x6000, 7}}, 0x6000, 0},
+                                  {"$41 protects $6000-$67FF", {{0xF800, 0x41}, {0x6000, 7}}, 0x6000, 0},
+                                  {"and leaves $6800", {{0x6800, 8}}, 0x6800, 8},
+                              });
+    EXPECT_EQ(hw_cart.namco.irq_counter, 0x9234);
+    run_ram_steps({210, 1, 7}, {
+                                   {"disabled", {{0x6000, 0x42}}, 0x6000, -1},
+                                   {"enabled by $C000", {{0xC000, 1}, {0x6000, 0x42}}, 0x6000, 0x42},
+                                   {"disabled again", {{0xC000, 0}}, 0x6000, -1},
+                               });
+}
+
+TEST(VendorBoards, MulticartNsfAndNtdecBanks) {
+    const std::vector<int> chr0 = {0, 1, 2, 3, 4, 5, 6, 7};
+    const Layout kNtdec = {40, 0, 0, 64, 8};  // the board's only layout
+    run_cases({
+        {"31 power-on", {31}, {}, {{0, 0, 0, 0}, chr0, "0011"}},
+        {"31", {31}, {{0x5000, 5}, {0x5FF2, 9}, {0x5006, 7}, {0x6000, 3}}, {{5, 9, 0, 7}, chr0, "0011"}},
+        // The fixed banks are those of a 64 KB image: 8/9, 10/11, 14/15.
+        {"40 power-on", kNtdec, {}, {{8, 10, 0, 14}, chr0, "0011"}},
+        {"40", kNtdec, {{0xE000, 0x0B}, {0xC000, 1}, {0x8000, 1}, {0xA000, 1}}, {{8, 10, 6, 14}, chr0, "0011"}},
+        {"41 power-on", {41}, {}, {{0, 2, 4, 6}, chr0, "0101"}},
+        {"41 outer and inner",
+         {41},
+         {{0x603C, 0}, {0x8000, 3}},
+         {{32, 34, 36, 38}, {120, 121, 122, 123, 124, 125, 126, 127}, "0011"}},
+        {"41 inner locked", {41}, {{0x6018, 0}, {0x8000, 3}}, {{0, 2, 4, 6}, {96, 97, 98, 99, 100, 101, 102, 103}, "0101"}},
+        {"41 $6800 is no register", {41}, {{0x683C, 0}}, {{0, 2, 4, 6}, chr0, "0101"}},
+        {"228 power-on", {228}, {}, {{0, 2, 4, 6}, chr0, "0101"}},
+        {"228 16 KB mode", {228}, {{0xA162, 1}}, {{20, 22, 20, 22}, {72, 73, 74, 75, 76, 77, 78, 79}, "0011"}},
+        {"228 32 KB mode", {228}, {{0x8140, 0}}, {{16, 18, 20, 22}, chr0, "0101"}},
+    });
+    // NTDEC 2722: $6000-$7FFF reads the fixed bank 6 of 64 KB.
+    run_ram_steps(kNtdec, {
+                              {"bank 6", {}, 0x6800, 12},
+                              {"second half", {}, 0x7800, 13},
+                          });
+    // NSF cartridge: the last 4 KB at $F000 at power-on.
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({31})));
+    EXPECT_EQ(hw_read(0xF800), 63);
+}
+
+// A 1.5 MB Active Enterprises image has no third chip: selecting it leaves
+// $8000-$FFFF open, and the fourth chip sits at 1 MB.
+TEST(VendorBoards, ActiveEnterprisesMissingChip) {
+    const auto image = carttest::Image{}.ines1(96, 1).mapper(228).bytes();
+    ASSERT_TRUE(ziz_load_ines(image.data(), image.size()));
+    hw_cart_cpu_write(0x9000, 0);  // chip 2
+    for (int slot = 0; slot < 8; ++slot) EXPECT_FALSE(hw_prg_is_rom(static_cast<uint16_t>(0x8000 + slot * 0x1000)));
+    hw_cart_cpu_write(0x9800, 0);  // chip 3
+    EXPECT_EQ(hw_cart.prg_off[0], 0x100000u);
+    EXPECT_EQ(hw_cart.prg_off[7], 0x107000u);
+}
+
 // Sunsoft-4 with ctrl bit 4: the nametables show CHR ROM banks $80 + n,
 // picked per CIRAM page, and take no writes.
 TEST(VendorBoards, Sunsoft4NametablesFromChrRom) {
@@ -318,4 +425,23 @@ TEST(VendorBoards, CounterRegisters) {
     EXPECT_EQ(hw_cart.irq_counter16, 0);
     hw_write(0x9004, 0);
     EXPECT_EQ(hw_cart.irq_counter16, 0x1234);
+
+    // NTDEC 2722: the count starts the cycle after $A000; a second $A000
+    // does not restart it, $8000 stops and clears it.
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image({40, 0, 0, 64, 8})));
+    hw.cycles = 1000;
+    hw_write(0xA000, 0);
+    for (int i = 0; i < 100; ++i) {
+        ++hw.cycles;
+        hw_cart_cpu_clock();
+    }
+    EXPECT_EQ(hw_cart.irq_counter16, 99);
+    hw_write(0xA000, 0);
+    ++hw.cycles;
+    hw_cart_cpu_clock();
+    EXPECT_EQ(hw_cart.irq_counter16, 100);
+    hw_write(0x8000, 0);
+    ++hw.cycles;
+    hw_cart_cpu_clock();
+    EXPECT_EQ(hw_cart.irq_counter16, 0);
 }

@@ -51,10 +51,6 @@ int exram_save_slot(int slot, ZizCartPart out[3], bool kept, size_t size) {
     if (n && kept) out[n++] = {hw_cart.exram, size};
     return n;
 }
-int namco163_save_slot(int slot, ZizCartPart out[3]) {
-    const ZizCartHeader& h = hw_cart.header;
-    return exram_save_slot(slot, out, h.battery || h.submapper == 1, 128);
-}
 int mmc5_save_slot(int slot, ZizCartPart out[3]) {
     const ZizCartHeader& h = hw_cart.header;
     return exram_save_slot(slot, out, h.battery || h.prg_nvram_size, sizeof hw_cart.exram);
@@ -70,32 +66,6 @@ constexpr ZizBoard kMmc5{
     .hash = cart_hash_mmc5,
 };
 
-constexpr ZizBoard kNamco163{
-    .number = 19,
-    .name = "Namco 163",
-    .caps = BOARD_FAMICOM_AUDIO,
-    .exram_state = 128,
-    .cpu_clock = namco163_cpu_clock,
-    .nt_a10 = namco163_nt_a10,
-    .nt_read = namco163_nt_read,
-    .nt_write = namco163_nt_write,
-    .save_slot = namco163_save_slot,
-    .hash = cart_hash_namco,
-};
-
-constexpr ZizBoard rambo_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
-    return {
-        .number = number,
-        .name = name,
-        .watch = ZizWatch::A12Counter,
-        .cpu_clock = rambo_cpu_clock,
-        .ppu_watch = rambo_a12_watch,
-        .nt_a10 = nt_a10,
-        .hash = cart_hash_rambo,
-    };
-}
-constexpr ZizBoard kRambo1 = rambo_row(64, "Tengen RAMBO-1");
-constexpr ZizBoard kTengen800037 = rambo_row(158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", rambo158_nt_a10);
 
 // Boards with a CPU-cycle counter in the VRC fields, hashed and dumped.
 constexpr ZizBoard vrc_fields_row(uint32_t number, const char* name, void (*cpu_clock)(), uint8_t ram_default = 0,
@@ -111,7 +81,6 @@ constexpr ZizBoard vrc_fields_row(uint32_t number, const char* name, void (*cpu_
     };
 }
 
-constexpr ZizBoard kNamco175{.number = 210, .name = "Namco 175 / 340", .hash = cart_hash_namco};
 
 constexpr ZizBoard kDatach{
     .number = 157,
@@ -184,14 +153,12 @@ constexpr ZizBoard kVrc2a = vrc_fields_row(22, "VRC2a", nullptr);
 constexpr ZizBoard kVrc2bVrc4ef = vrc_fields_row(23, "VRC2b / VRC4e/f", vrc_cpu_clock, 1, vrc2_or_vrc4_power_on);
 constexpr ZizBoard kVrc2cVrc4bd = vrc_fields_row(25, "VRC2c / VRC4b/d", vrc_cpu_clock, 1, vrc2_or_vrc4_power_on);
 constexpr ZizBoard kVrc3 = vrc_fields_row(73, "VRC3", vrc3_cpu_clock, 1);
-constexpr ZizBoard kNtdec2722 = vrc_fields_row(40, "NTDEC 2722", ntdec_cpu_clock);
 
 }  // namespace
 
 // In the order of the full table.
 const ZizBoard* const BOARDS_PARTIAL[] = {
-    &kMmc5,      &kNamco163,    &kRambo1,  &kTengen800037, &kNamco175,
-    &kDatach,    &kBaJump2,     &kBandaiFcg,   &kBandaiX24c01, &kVrc7,    &kVrc6a,  &kVrc6b,
-    &kVrc4ac,    &kVrc2a,       &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,    &kNtdec2722,
+    &kMmc5,      &kDatach,    &kBaJump2,     &kBandaiFcg,   &kBandaiX24c01, &kVrc7,    &kVrc6a,  &kVrc6b,
+    &kVrc4ac,    &kVrc2a,       &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,
 };
 const size_t BOARDS_PARTIAL_COUNT = sizeof(BOARDS_PARTIAL) / sizeof(BOARDS_PARTIAL[0]);

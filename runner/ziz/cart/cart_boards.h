@@ -19,10 +19,18 @@ extern const ZizBoard BOARD_COLOR_DREAMS, BOARD_DEATH_RACE, BOARD_CNROM_PROTECTE
     BOARD_NINA03, BOARD_SACHEN3015, BOARD_SA008, BOARD_HES, BOARD_CAMERICA, BOARD_QUATTRO;
 // boards_jaleco.cpp
 extern const ZizBoard BOARD_SS88006;
+// boards_multicart.cpp
+extern const ZizBoard BOARD_CALTRON, BOARD_ACTIVE, BOARD_NSF;
+// boards_namco.cpp
+extern const ZizBoard BOARD_NAMCO163, BOARD_NAMCO175;
+// boards_ntdec.cpp
+extern const ZizBoard BOARD_NTDEC2722;
 // boards_sunsoft.cpp
 extern const ZizBoard BOARD_FME7, BOARD_SUNSOFT4, BOARD_SUNSOFT3;
 // boards_taito.cpp
 extern const ZizBoard BOARD_TC0190, BOARD_TC0690, BOARD_X1005, BOARD_X1005_MIRRORING, BOARD_X1017, BOARD_X1017_NES2;
+// boards_tengen.cpp
+extern const ZizBoard BOARD_RAMBO1, BOARD_TENGEN800037;
 // boards_vabu.cpp
 extern const ZizBoard BOARD_G101, BOARD_H3001;
 // boards_mmc1.cpp
