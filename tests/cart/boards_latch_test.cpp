@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cart/hw_cart.h"
+#include "cart_image.h"
 #include "machine/hw_bus.h"
 #include "support/test_support.h"
 
@@ -15,36 +16,10 @@ namespace {
 
 constexpr uint32_t KB = 1024;
 
-struct Layout {
-    uint16_t mapper;
-    uint8_t sub = 0;
-    uint32_t prg_kb = 128;
-    uint32_t chr_kb = 64;      // CHR ROM (0: none)
-    uint8_t chr_ram = 0;       // NES 2.0 CHR-RAM size shift (0: none)
-    uint8_t prg_ram = 0;       // NES 2.0 PRG-RAM size shift (0: none)
-    bool four_screen = false;
-};
+using Layout = carttest::BankLayout;
 
-// PRG: the first half of every 4 KB bank is $FF (so a write there passes
-// a bus conflict unchanged), the second half holds the bank's number.
-// CHR ROM: every byte holds its 1 KB bank's number.
-std::vector<uint8_t> latch_image(const Layout& l) {
-    ziztest::InesSpec spec;
-    spec.mapper = l.mapper;
-    spec.flags7 = 0x08;  // NES 2.0
-    spec.flags6 = l.four_screen ? 0x08 : 0x00;
-    spec.byte8 = static_cast<uint8_t>(l.sub << 4);
-    spec.prg_16k = l.prg_kb / 16;
-    spec.chr_8k = l.chr_kb / 8;
-    spec.byte10 = l.prg_ram;
-    spec.byte11 = l.chr_ram;
-    std::vector<uint8_t> img = ziztest::make_ines(spec);
-    uint8_t* prg = img.data() + 16;
-    for (uint32_t i = 0; i < l.prg_kb * KB; ++i) prg[i] = (i & 0x800) ? static_cast<uint8_t>(i >> 12) : 0xFF;
-    uint8_t* chr = prg + l.prg_kb * KB;
-    for (uint32_t i = 0; i < l.chr_kb * KB; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
-    return img;
-}
+// PRG bytes give the 4 KB bank, CHR bytes the 1 KB bank.
+std::vector<uint8_t> latch_image(const Layout& l) { return carttest::numbered_banks_image(l); }
 
 struct Write {
     uint16_t addr;

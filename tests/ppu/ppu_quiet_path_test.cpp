@@ -486,19 +486,20 @@ std::vector<uint8_t> board_program() {
         0x60,              // $8367 done: RTS
     };
     const std::vector<uint8_t> main2 = {
-        0xA2, 0x24,        // $8380 main2: LDX #36 (the second list)
+        0xA2, 0x2A,        // $8380 main2: LDX #42 (the second list)
         0x20, 0x40, 0x83,  // JSR stir
         0x4C, 0x74, 0x80,  // JMP main
     };
     // Two lists of addresses, each ending in 0: before the frame (ending
     // with an MMC3 IRQ enable) and in its middle (ending with the disable).
-    // The NINA-003/006 and HES register at $4100 is in the first list only:
-    // a write there brings the PPU up to date, and in the middle of a frame
-    // that would leave the deferred path too little to do.
+    // The registers below $8000 (NINA-003/006 and HES at $4100, the Taito
+    // X1 boards' CHR, control and PRG registers at $7EFx) are in the first
+    // list only: a write there brings the PPU up to date, and in the middle
+    // of a frame that would leave the deferred path too little to do.
     const uint16_t lists[] = {0x8000, 0x8001, 0x8000, 0x8001, 0xA000, 0xA001, 0xC000, 0xC001, 0x9000, 0xB000,
-                              0xD000, 0xF000, 0x4100, 0x6000, 0x7FFE, 0x6ABC, 0xE001, 0,      0x8000, 0x8001,
-                              0xA000, 0xC000, 0xB000, 0xD000, 0xF000, 0x9000, 0x6000, 0x7FFF, 0x7FFD, 0x6DEF,
-                              0xE000, 0};
+                              0xD000, 0xF000, 0x4100, 0x6000, 0x7FFE, 0x6ABC, 0x7EF0, 0x7EF6, 0x7EFA, 0xE001,
+                              0,      0x8000, 0x8001, 0xA000, 0xC000, 0xB000, 0xD000, 0xF000, 0x9000, 0x6000,
+                              0x7FFF, 0x7FFD, 0x6DEF, 0xE000, 0};
     std::copy(nmi2.begin(), nmi2.end(), unit.begin() + 0x300);
     std::copy(stir.begin(), stir.end(), unit.begin() + 0x340);
     std::copy(main2.begin(), main2.end(), unit.begin() + 0x380);
