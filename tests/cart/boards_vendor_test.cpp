@@ -11,11 +11,10 @@
 #include "cart/hw_cart.h"
 #include "cart_image.h"
 #include "machine/hw_bus.h"
+#include "machine/machine.h"
 #include "support/test_support.h"
 
 namespace {
-
-constexpr uint32_t KB = 1024;
 
 struct Layout {
     uint16_t mapper;
@@ -23,25 +22,13 @@ struct Layout {
     uint8_t prg_ram = 0;  // NES 2.0 PRG-RAM size shift (0: none)
     uint32_t prg_kb = 256;
     uint32_t chr_kb = 256;
+    uint8_t chr_ram = 0;  // NES 2.0 CHR-RAM size shift (0: none)
 };
 
-// PRG (256 KB unless the layout says otherwise): the first half of every
-// 4 KB bank is $FF, the second half holds the bank's number. CHR ROM
-// (likewise): every byte holds its 1 KB bank's number.
+// 256 KB of PRG and of CHR ROM unless the layout says otherwise; the bytes
+// tell their bank.
 std::vector<uint8_t> vendor_image(const Layout& l) {
-    ziztest::InesSpec spec;
-    spec.mapper = l.mapper;
-    spec.flags7 = 0x08;  // NES 2.0
-    spec.byte8 = static_cast<uint8_t>(l.sub << 4);
-    spec.prg_16k = l.prg_kb / 16;
-    spec.chr_8k = l.chr_kb / 8;
-    spec.byte10 = l.prg_ram;
-    std::vector<uint8_t> img = ziztest::make_ines(spec);
-    uint8_t* prg = img.data() + 16;
-    for (uint32_t i = 0; i < l.prg_kb * KB; ++i) prg[i] = (i & 0x800) ? static_cast<uint8_t>(i >> 12) : 0xFF;
-    uint8_t* chr = prg + l.prg_kb * KB;
-    for (uint32_t i = 0; i < l.chr_kb * KB; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
-    return img;
+    return carttest::numbered_banks_image({l.mapper, l.sub, l.prg_kb, l.chr_kb, l.chr_ram, l.prg_ram});
 }
 
 struct Write {
@@ -90,9 +77,10 @@ void run_cases(const std::vector<Case>& cases) {
     }
 }
 
-// A read the board answers below $8000 (nullopt-like: -1 for open bus).
+// A read the board answers below $8000, with $FF on the data bus before
+// it (-1: the board leaves the bus open).
 int cart_read(uint16_t addr) {
-    uint8_t v = 0;
+    uint8_t v = 0xFF;
     return hw_cart_cpu_read(addr, v) ? v : -1;
 }
 
@@ -320,6 +308,36 @@ TEST(VendorBoards, ActiveEnterprisesMissingChip) {
     EXPECT_EQ(hw_cart.prg_off[7], 0x107000u);
 }
 
+// BA-JUMP2: bit 0 of the CHR register the PPU reads through is PRG A18;
+// the RAM follows ctrl bit 5, and ctrl bit 7 drives bit 4 of $6000-$7FFF
+// low.
+TEST(VendorBoards, BaJump2) {
+    const Layout ba_jump2 = {153, 0, 0x70, 512, 0, 7};  // 8 KB battery RAM, 8 KB CHR-RAM
+    const std::vector<int> chr_ram(8, 0);
+    run_cases({
+        {"power-on", ba_jump2, {}, {{0, 2, 60, 62}, chr_ram, "0101"}},
+        {"outer bank from register 0", ba_jump2, {{0x8000, 1}, {0x8008, 3}, {0xC009, 1}},
+         {{76, 78, 124, 126}, chr_ram, "0011"}},
+        {"$6008 is no register", ba_jump2, {{0x6008, 3}}, {{0, 2, 60, 62}, chr_ram, "0101"}},
+    });
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image(ba_jump2)));
+    hw_write(0x8000, 1);
+    hw_write(0x8008, 3);
+    EXPECT_EQ(hw_read(0x8800), 76);
+    hw_cart_ppu_addr_watched(0x0400);  // register 1: outer bank 0
+    EXPECT_EQ(hw_read(0x8800), 12);
+    EXPECT_FALSE(hw_prg_is_stable());
+    hw_cart_ppu_addr_watched(0x0000);
+    EXPECT_EQ(hw_read(0x8800), 76);
+
+    run_ram_steps(ba_jump2, {
+                                {"disabled", {{0x6000, 0x12}}, 0x6000, -1},
+                                {"enabled", {{0x800D, 0x20}, {0x6000, 0x12}}, 0x6000, 0x12},
+                                {"bit 4 driven low", {{0x800D, 0xA0}, {0x7FFF, 0x33}}, 0x7FFF, 0x23},
+                                {"bit 4 low without the RAM", {{0x800D, 0x80}}, 0x6000, 0xEF},
+                            });
+}
+
 // Sunsoft-4 with ctrl bit 4: the nametables show CHR ROM banks $80 + n,
 // picked per CIRAM page, and take no writes.
 TEST(VendorBoards, Sunsoft4NametablesFromChrRom) {
@@ -444,4 +462,123 @@ TEST(VendorBoards, CounterRegisters) {
     ++hw.cycles;
     hw_cart_cpu_clock();
     EXPECT_EQ(hw_cart.irq_counter16, 0);
+}
+
+// The FCG / LZ93D50 banks; the counter registers at $6000-$7FFF write the
+// counter itself, and only $800A reloads it from the latch.
+TEST(VendorBoards, BandaiFcg) {
+    const Layout fcg = {16, 0, 0, 256, 256};
+    run_cases({
+        {"16 power-on", fcg, {}, {{0, 2, 60, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
+        {"16 at $8000", fcg, {{0x8000, 9}, {0x8007, 16}, {0x8008, 3}, {0x8009, 1}},
+         {{12, 14, 60, 62}, {9, 0, 0, 0, 0, 0, 0, 16}, "0011"}},
+        {"16 at $6000", fcg, {{0x6001, 9}, {0x6008, 3}, {0x6009, 3}}, {{12, 14, 60, 62}, {0, 9, 0, 0, 0, 0, 0, 0}, "1111"}},
+        {"16 submapper 5 ignores $6000", {16, 5}, {{0x6008, 3}}, {{0, 2, 60, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
+        {"16 submapper 4 ignores $8000", {16, 4}, {{0x8008, 3}, {0x6001, 2}}, {{0, 2, 60, 62}, {0, 2, 0, 0, 0, 0, 0, 0}, "0101"}},
+        {"159 ignores $6000", {159, 0, 0x10}, {{0x6008, 3}, {0x8008, 2}}, {{8, 10, 60, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
+    });
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image(fcg)));
+    for (const Write& w : std::vector<Write>{{0x800B, 0x34}, {0x800C, 0x12}, {0x600A, 1}}) hw_write(w.addr, w.value);
+    EXPECT_EQ(hw_cart.irq_counter16, 0);
+    hw_write(0x800A, 1);
+    EXPECT_EQ(hw_cart.irq_counter16, 0x1234);
+    for (const Write& w : std::vector<Write>{{0x600B, 0x78}, {0x600C, 0x56}}) hw_write(w.addr, w.value);
+    EXPECT_EQ(hw_cart.irq_counter16, 0x5678);
+    EXPECT_EQ(hw_cart.irq_latch16, 0x1234);
+}
+
+namespace {
+
+// A program driving the board's EEPROM through register 13 (bit 5 clock,
+// bit 7 data, also the read enable) and reading bit 4 of $6000 back, one
+// register write per CPU cycle.
+struct EepromProgram {
+    void lines(bool scl, bool sda) {
+        ++hw.cycles;
+        hw_write(0x800D, static_cast<uint8_t>((scl ? 0x20 : 0) | (sda ? 0x80 : 0)));
+    }
+    bool data_line() { return (cart_read(0x6000) & 0x10) != 0; }
+    void start() {
+        lines(0, 1);
+        lines(1, 1);
+        lines(1, 0);
+        lines(0, 0);
+    }
+    void stop() {
+        lines(0, 0);
+        lines(1, 0);
+        lines(1, 1);
+    }
+    bool send(uint8_t b) {
+        for (int i = 7; i >= 0; --i) {
+            const bool bit = (b >> i) & 1;
+            lines(0, bit);
+            lines(1, bit);
+            lines(0, bit);
+        }
+        lines(0, 1);
+        lines(1, 1);
+        const bool ack = !data_line();
+        lines(0, 1);
+        return ack;
+    }
+    uint8_t receive() {
+        uint8_t b = 0;
+        for (int i = 0; i < 8; ++i) {
+            lines(1, 1);
+            b = static_cast<uint8_t>((b << 1) | (data_line() ? 1 : 0));
+            lines(0, 1);
+        }
+        lines(0, 1);  // no acknowledge: the read ends
+        lines(1, 1);
+        lines(0, 1);
+        return b;
+    }
+};
+
+}  // namespace
+
+// Mapper 16 with its 256-byte EEPROM and 159 with the 128-byte one: a byte
+// written through $800D lands once the write cycle has passed under the
+// board's clock, and reads back through $6000 bit 4.
+TEST(VendorBoards, BandaiEepromThroughTheRegisters) {
+    struct Case {
+        Layout layout;
+        uint16_t size;
+    };
+    for (const Case& c : {Case{{16, 0, 0x20}, 256}, Case{{159, 0, 0x10}, 128}}) {  // 256 / 128 bytes of NVRAM
+        SCOPED_TRACE(c.size);
+        ASSERT_TRUE(ziztest::power_on_image(vendor_image(c.layout)));
+        ASSERT_EQ(hw_cart.eeprom[0].size, c.size);
+        EepromProgram p;
+        const bool big = c.size == 256;
+        p.start();
+        ASSERT_TRUE(p.send(big ? 0xA0 : 0x03 << 1));
+        if (big) ASSERT_TRUE(p.send(0x03));
+        ASSERT_TRUE(p.send(0x5A));
+        p.stop();
+        // A battery save taken during the write cycle already holds the
+        // byte; the chip itself does not yet.
+        std::vector<uint8_t> saved(ziz_nvram_size(0));
+        ASSERT_EQ(saved.size(), c.size);
+        ASSERT_TRUE(ziz_nvram_export(0, saved.data(), saved.size()));
+        EXPECT_EQ(saved[3], 0x5A);
+        EXPECT_EQ(hw_cart.eeprom[0].data[3], 0xFF);
+        for (int i = 0; i < 9000; ++i) {
+            ++hw.cycles;
+            hw_cart_cpu_clock();
+        }
+        EXPECT_EQ(hw_cart.eeprom[0].data[3], 0x5A);
+        p.start();
+        if (big) {
+            ASSERT_TRUE(p.send(0xA0));
+            ASSERT_TRUE(p.send(0x03));
+            p.start();
+            ASSERT_TRUE(p.send(0xA1));
+        } else {
+            ASSERT_TRUE(p.send(0x03 << 1 | 1));
+        }
+        EXPECT_EQ(p.receive(), 0x5A);
+        p.stop();
+    }
 }

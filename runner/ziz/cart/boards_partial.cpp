@@ -20,22 +20,6 @@ void vrc2_or_vrc4_power_on() {
     if (hw_cart.header.submapper == 3) hw_cart.cpu_clocked = 0;
 }
 
-// BA-JUMP2: the outer PRG bank follows the CHR register the PPU address
-// selects, so the mapping is steady only while all four agree.
-bool bandai153_prg_is_stable() {
-    const uint8_t* r = hw_cart.reg;
-    const uint8_t b0 = r[0] & 1;
-    if (b0 != (r[1] & 1) || b0 != (r[2] & 1)) return false;
-    return b0 == (r[3] & 1);
-}
-
-// LZ93D50 boards: the one EEPROM.
-int bandai_save_slot(int slot, ZizCartPart out[3]) {
-    if (slot != 0) return 0;
-    out[0] = {hw_cart.eeprom[0].data, hw_cart.eeprom[0].size};
-    return 1;
-}
-
 // Datach: the cartridge's EEPROM (the second record) first, then the
 // reader's own.
 int datach_save_slot(int slot, ZizCartPart out[3]) {
@@ -94,32 +78,6 @@ constexpr ZizBoard kDatach{
     .dump = cart_dump_vrc,
 };
 
-constexpr ZizBoard kBaJump2{
-    .number = 153,
-    .name = "Bandai BA-JUMP2",
-    .watch = ZizWatch::EveryAddress,
-    .ram_default = 1,
-    .cpu_clock = bandai_cpu_clock,
-    .ppu_watch = bandai153_watch,
-    .prg_is_stable = bandai153_prg_is_stable,
-    .hash = cart_hash_bandai,
-    .dump = cart_dump_vrc,
-};
-
-// The LZ93D50 boards with one EEPROM.
-constexpr ZizBoard bandai_row(uint32_t number, const char* name) {
-    return {
-        .number = number,
-        .name = name,
-        .power_on = eeprom_board_power_on,
-        .cpu_clock = bandai_cpu_clock,
-        .save_slot = bandai_save_slot,
-        .hash = cart_hash_bandai,
-        .dump = cart_dump_vrc,
-    };
-}
-constexpr ZizBoard kBandaiFcg = bandai_row(16, "Bandai FCG / LZ93D50");
-constexpr ZizBoard kBandaiX24c01 = bandai_row(159, "Bandai LZ93D50 / X24C01");
 
 constexpr ZizBoard kVrc7{
     .number = 85,
@@ -158,7 +116,7 @@ constexpr ZizBoard kVrc3 = vrc_fields_row(73, "VRC3", vrc3_cpu_clock, 1);
 
 // In the order of the full table.
 const ZizBoard* const BOARDS_PARTIAL[] = {
-    &kMmc5,      &kDatach,    &kBaJump2,     &kBandaiFcg,   &kBandaiX24c01, &kVrc7,    &kVrc6a,  &kVrc6b,
-    &kVrc4ac,    &kVrc2a,       &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,
+    &kMmc5,   &kDatach, &kVrc7,        &kVrc6a,        &kVrc6b,
+    &kVrc4ac, &kVrc2a,  &kVrc2bVrc4ef, &kVrc2cVrc4bd,  &kVrc3,
 };
 const size_t BOARDS_PARTIAL_COUNT = sizeof(BOARDS_PARTIAL) / sizeof(BOARDS_PARTIAL[0]);

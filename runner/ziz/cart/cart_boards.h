@@ -9,6 +9,8 @@
 #include "cart/board_table.h"
 
 // The rows of the supported boards, by family file.
+// boards_bandai.cpp
+extern const ZizBoard BOARD_BA_JUMP2, BOARD_BANDAI_FCG, BOARD_BANDAI_X24C01;
 // boards_discrete.cpp
 extern const ZizBoard BOARD_NROM, BOARD_UXROM, BOARD_UN1ROM, BOARD_CNROM, BOARD_CPROM, BOARD_AXROM, BOARD_GXROM,
     BOARD_BNROM;
@@ -98,6 +100,7 @@ void rambo_a12_watch(uint16_t vbus);
 void oeka_kids_watch(uint16_t vbus);
 void oeka_kids_map_chr();  // the CHR banks of the latch and the fetched nametable
 void bandai153_watch(uint16_t vbus);
+void bandai153_map_prg();  // the PRG banks with the outer bank of the current CHR register
 void datach_watch(uint16_t vbus);
 // Whether ZIZ_MMC3_TRACE asks for a line per MMC3 counter clock.
 bool mmc3_trace_on();

@@ -59,6 +59,14 @@ static_assert(offsetof(ZizEeprom, pending) == 0x10A);
 static_assert(offsetof(ZizEeprom, ack_phase) == 0x110);
 static_assert(offsetof(ZizEeprom, commit_cycle) == 0x118);
 
+// The board drives the EEPROM's clock and data lines at CPU cycle `cycles`
+// (eeprom.cpp). A chip of size 0 is absent and ignores them.
+void nes_eeprom_lines(ZizEeprom& e, bool scl, bool sda, uint64_t cycles);
+// After the eighth bit of a received byte.
+void nes_eeprom_received(ZizEeprom& e);
+// Writes the pending page once its write cycle has ended by `cycles`.
+void nes_eeprom_commit_due(ZizEeprom& e, uint64_t cycles);
+
 struct ZizMmc5Pulse {
     uint8_t regs[4];
     uint8_t length;
