@@ -10,6 +10,7 @@
 
 #include "cart/hw_cart.h"
 #include "cart_image.h"
+#include "eeprom_master.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "support/test_support.h"
@@ -492,49 +493,14 @@ namespace {
 // A program driving the board's EEPROM through register 13 (bit 5 clock,
 // bit 7 data, also the read enable) and reading bit 4 of $6000 back, one
 // register write per CPU cycle.
-struct EepromProgram {
+struct RegisterLines {
     void lines(bool scl, bool sda) {
         ++hw.cycles;
         hw_write(0x800D, static_cast<uint8_t>((scl ? 0x20 : 0) | (sda ? 0x80 : 0)));
     }
     bool data_line() { return (cart_read(0x6000) & 0x10) != 0; }
-    void start() {
-        lines(0, 1);
-        lines(1, 1);
-        lines(1, 0);
-        lines(0, 0);
-    }
-    void stop() {
-        lines(0, 0);
-        lines(1, 0);
-        lines(1, 1);
-    }
-    bool send(uint8_t b) {
-        for (int i = 7; i >= 0; --i) {
-            const bool bit = (b >> i) & 1;
-            lines(0, bit);
-            lines(1, bit);
-            lines(0, bit);
-        }
-        lines(0, 1);
-        lines(1, 1);
-        const bool ack = !data_line();
-        lines(0, 1);
-        return ack;
-    }
-    uint8_t receive() {
-        uint8_t b = 0;
-        for (int i = 0; i < 8; ++i) {
-            lines(1, 1);
-            b = static_cast<uint8_t>((b << 1) | (data_line() ? 1 : 0));
-            lines(0, 1);
-        }
-        lines(0, 1);  // no acknowledge: the read ends
-        lines(1, 1);
-        lines(0, 1);
-        return b;
-    }
 };
+using EepromProgram = carttest::EepromMaster<RegisterLines>;
 
 }  // namespace
 
@@ -578,7 +544,7 @@ TEST(VendorBoards, BandaiEepromThroughTheRegisters) {
         } else {
             ASSERT_TRUE(p.send(0x03 << 1 | 1));
         }
-        EXPECT_EQ(p.receive(), 0x5A);
+        EXPECT_EQ(p.receive(false), 0x5A);
         p.stop();
     }
 }

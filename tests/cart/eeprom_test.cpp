@@ -7,62 +7,32 @@
 #include <vector>
 
 #include "cart/hw_cart.h"
+#include "eeprom_master.h"
 
 namespace {
 
 constexpr uint64_t kWriteCycle = 8949;
 
-// The bus master: one line change per CPU cycle.
-struct Master {
+// The chip's lines, one change per CPU cycle.
+struct ChipLines {
     ZizEeprom e{};
     uint64_t t = 1000;
 
+    void lines(bool scl, bool sda) { nes_eeprom_lines(e, scl, sda, t++); }
+    bool data_line() const { return e.out == 0; }
+};
+
+struct Master : carttest::EepromMaster<ChipLines> {
     explicit Master(uint16_t size) {
         std::memset(e.data, 0xFF, sizeof e.data);
         e.size = size;
         e.scl = e.sda = 1;
     }
-    void lines(bool scl, bool sda) { nes_eeprom_lines(e, scl, sda, t++); }
-    void start() {
-        lines(0, 1);
-        lines(1, 1);
-        lines(1, 0);
-        lines(0, 0);
-    }
-    // Returns the cycle of the stop condition.
-    uint64_t stop() {
-        lines(0, 0);
-        lines(1, 0);
-        const uint64_t at = t;
-        lines(1, 1);
+    // The stop condition, at the cycle it returns.
+    uint64_t stop_at() {
+        const uint64_t at = t + 2;
+        stop();
         return at;
-    }
-    // Sends a byte, most significant bit first; true when acknowledged.
-    bool send(uint8_t b) {
-        for (int i = 7; i >= 0; --i) {
-            const bool bit = (b >> i) & 1;
-            lines(0, bit);
-            lines(1, bit);
-            lines(0, bit);
-        }
-        lines(0, 1);
-        lines(1, 1);
-        const bool ack = e.out != 0;
-        lines(0, 1);
-        return ack;
-    }
-    // Reads a byte and answers with an acknowledge (more) or without one.
-    uint8_t receive(bool more) {
-        uint8_t b = 0;
-        for (int i = 0; i < 8; ++i) {
-            lines(1, 1);
-            b = static_cast<uint8_t>((b << 1) | (e.out ? 0 : 1));
-            lines(0, 1);
-        }
-        lines(0, !more);
-        lines(1, !more);
-        lines(0, !more);
-        return b;
     }
 };
 
@@ -76,7 +46,7 @@ TEST(Eeprom, PageWriteWrapsAndWaitsForTheWriteCycle) {
     ASSERT_TRUE(m.send(0xA0));
     ASSERT_TRUE(m.send(0x10));
     for (uint8_t v = 1; v <= 5; ++v) ASSERT_TRUE(m.send(v));
-    const uint64_t stop = m.stop();
+    const uint64_t stop = m.stop_at();
     nes_eeprom_commit_due(m.e, stop + kWriteCycle - 1);
     EXPECT_EQ(m.e.data[0x10], 0xFF);
     // A start while the chip is busy is ignored: no acknowledge.
@@ -122,7 +92,7 @@ TEST(Eeprom, SmallChipWrite) {
     m.start();
     ASSERT_TRUE(m.send(static_cast<uint8_t>(0x21 << 1)));
     ASSERT_TRUE(m.send(0x5A));
-    const uint64_t stop = m.stop();
+    const uint64_t stop = m.stop_at();
     nes_eeprom_commit_due(m.e, stop + kWriteCycle);
     EXPECT_EQ(m.e.data[0x21], 0x5A);
     EXPECT_EQ(m.e.data[0x20], 0xFF);
