@@ -36,12 +36,12 @@ build-fuzz/tests/fuzz/fuzz_tcp_requests -max_total_time="$fuzz_seconds" -timeout
 echo "== build and test under ASan/UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_SANITIZE=ON -DZIZ_BENCHMARKS=OFF
 cmake --build build-asan -j "$jobs"
-# The long public-ROM suites and the quiet-path run of every board run in the
-# optimised build below; under the sanitizers they would take most of the
+# The long public-ROM suites, and the quiet-path and save/load runs of every
+# board, run in the optimised build below; under the sanitizers they would take most of the
 # budget.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-  -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|RecordRangesRom|determinism"
+  -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|BoardSaveLoad|RecordRangesRom|determinism"
 
 echo "== build and test (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

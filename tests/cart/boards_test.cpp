@@ -70,7 +70,9 @@ uint16_t addr_of_byte(uint8_t want) {
 // capability bits the PPU and the bus go by; a loaded image of the board
 // binds the same row and bits, and sets the record's flags from them.
 TEST(Boards, TableKeepsOrderAndFlags) {
-    constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE;
+    constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE,
+                       PATTERN = BOARD_PATTERN_READS, ROUTED = BOARD_NT_ROUTED,
+                       FAMICOM = BOARD_FAMICOM_AUDIO;
     constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
     struct Row {
         uint32_t number;
@@ -84,6 +86,28 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
     constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
     const Row rows[] = {
+        {69, "Sunsoft FME-7 / 5B", W::None, 1, 0},
+        {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE},
+        {18, "Jaleco SS88006", W::None, 0, PLAIN},
+        {64, "Tengen RAMBO-1", W::A12Counter, 0, PLAIN | COUNTER},
+        {158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", W::A12Counter, 0, PLAIN | COUNTER | PAGE},
+        {33, "Taito TC0190", W::None, 0, PLAIN},
+        {32, "Vabu G-101", W::None, 0, PLAIN},
+        {65, "Vabu H3001", W::None, 0, PLAIN},
+        {80, "Taito X1-005", W::None, 0, 0},
+        {207, "Taito X1-005 (CHR mirroring)", W::None, 0, PAGE},
+        {82, "Taito X1-017", W::None, 0, 0},
+        {552, "Taito X1-017 (NES 2.0)", W::None, 0, 0},
+        {48, "Taito TC0690", W::A12Counter, 0, PLAIN | COUNTER},
+        {210, "Namco 175 / 340", W::None, 0, PLAIN},
+        {68, "Sunsoft-4", W::None, 1, PLAIN | ROUTED},
+        {67, "Sunsoft-3", W::None, 0, PLAIN},
+        {41, "Caltron 6-in-1", W::None, 0, 0},
+        {185, "CNROM + copy protection", W::None, 0, PLAIN | PATTERN},
+        {228, "Active Enterprises", W::None, 0, PLAIN},
+        {153, "Bandai BA-JUMP2", W::EveryAddress, 1, 0},
+        {16, "Bandai FCG / LZ93D50", W::None, 0, 0},
+        {159, "Bandai LZ93D50 / X24C01", W::None, 0, 0},
         {85, "VRC7", W::None, 1, PLAIN | BOARD_FAMICOM_AUDIO | BOARD_AUDIO},
         {24, "VRC6a", W::None, 1, VRC6},
         {26, "VRC6b", W::None, 1, VRC6},
@@ -92,17 +116,43 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {23, "VRC2b / VRC4e/f", W::None, 1, VRC24},
         {25, "VRC2c / VRC4b/d", W::None, 1, VRC24},
         {73, "VRC3", W::None, 1, PLAIN},
+        {31, "NSF cartridge", W::None, 0, 0},
+        {40, "NTDEC 2722", W::None, 0, 0},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
+        {232, "Camerica Quattro", W::None, 0, PLAIN},
+        {184, "Sunsoft-1", W::None, 0, 0},
+        {180, "Crazy Climber", W::None, 0, PLAIN},
+        {70, "Bandai 74161/7432", W::None, 0, PLAIN},
+        {78, "Vabu 74HC161 / Jaleco JF-16", W::None, 0, PLAIN},
+        {89, "Sunsoft-2 (Sunsoft-3 board)", W::None, 0, PLAIN},
+        {93, "Sunsoft-2 (Sunsoft-3R board)", W::None, 0, PLAIN | PATTERN},
+        {97, "Vabu TAM-S1", W::None, 0, PLAIN},
+        {72, "Jaleco JF-17", W::None, 0, PLAIN},
+        {92, "Jaleco JF-19", W::None, 0, PLAIN},
+        {86, "Jaleco JF-13", W::None, 0, 0},
+        {101, "Jaleco JF-10 (mapper 101)", W::None, 0, 0},
+        {77, "Vabu LROG017", W::None, 0, PLAIN},
+        {96, "Bandai Oeka Kids", W::EveryAddress, 0, 0},
+        {144, "Color Dreams (Death Race)", W::None, 0, PLAIN},
+        {146, "Sachen 3015 / SA-016", W::None, 0, 0},
+        {148, "Sachen SA-008-A / Tengen 800008", W::None, 0, PLAIN},
+        {152, "Bandai 74161/7432 (one-screen)", W::None, 0, PLAIN},
+        {140, "Jaleco JF-11/14", W::None, 0, 0},
+        {113, "HES", W::None, 0, 0},
         {94, "UN1ROM", W::None, 0, PLAIN},
+        {87, "J87", W::None, 0, 0},
+        {79, "NINA-003/006", W::None, 0, 0},
         {76, "Namco 109", W::None, 0, PLAIN},
         {206, "DxROM", W::None, 0, PLAIN},
         {88, "Namco 118 (CHR A16 = PPU A12)", W::None, 0, PLAIN},
         {95, "Namco 118 (CHR A15 = CIRAM A10)", W::None, 0, PLAIN | PAGE},
         {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", W::None, 0, PLAIN},
         {75, "VRC1", W::None, 0, PLAIN},
+        {71, "Camerica", W::None, 0, PLAIN},
         {34, "BNROM / NINA-001", W::None, 0, 0},
         {13, "CPROM", W::None, 0, PLAIN},
+        {11, "Color Dreams", W::None, 0, PLAIN},
         {0, "NROM", W::None, 0, PLAIN},
         {1, "MMC1", W::A12Banking, 1, BANKING},
         {155, "MMC1A", W::A12Banking, 1, BANKING},
@@ -115,6 +165,9 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {66, "GxROM", W::None, 0, PLAIN},
     };
     ASSERT_EQ(MAPPERS_COUNT, std::size(rows));
+    // The boards with a CPU-clocked counter (or sound).
+    const std::set<uint32_t> kCpuClocked = {5,  16, 18, 19, 21, 23, 24, 25,  26,  40, 48,
+                                            64, 65, 67, 69, 73, 85, 153, 157, 158, 159};
     const std::vector<uint8_t> unit(4096, 0xEA);
     for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
         const ZizBoard& row = *MAPPERS[i];
@@ -131,7 +184,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         EXPECT_EQ(hw_board.row, &row);
         EXPECT_EQ(hw_board.caps, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
-        EXPECT_EQ(hw_cart.cpu_clocked, row.cpu_clock != nullptr);
+        EXPECT_EQ(hw_cart.cpu_clocked, kCpuClocked.count(want.number));
         EXPECT_EQ(hw_cart.late_clocked, 0);
     }
 }

@@ -1,5 +1,6 @@
 // Board IRQ counters: the MMC3 A12 counter and its filter, and the CPU-clocked
-// counters of the vendor boards, driven through the record's fields.
+// counters of the vendor boards, driven through their registers where the
+// board is built and through the record's fields where only its counter is.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,6 +32,12 @@ void load_as(uint16_t mapper) {
 void cpu_cycle() {
     ++hw.cycles;
     hw_cart_cpu_clock();
+}
+
+// An FME-7 command and its parameter.
+void fme7_param(uint8_t command, uint8_t value) {
+    hw_cart_cpu_write(0x8000, command);
+    hw_cart_cpu_write(0xA000, value);
 }
 
 // A12 low at the current cycle, high `gap` cycles later.
@@ -111,14 +118,14 @@ TEST(Tc0690Irq, RaisedTwentyTwoCyclesAfterTheRise) {
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel);
         load_as(48);
-        hw_cart.irq_latch = 4;
+        hw_cart_cpu_write(0xC000, static_cast<uint8_t>(~4));  // the latch is written inverted
+        hw_cart_cpu_write(0xC002, 0);                          // enable
         hw_cart.irq_counter = 1;
-        hw_cart.irq_enable = 1;
         a12_pulse(5);
         ASSERT_EQ(hw_cart.irq_counter, 0);
         int seen = 0;
         for (int i = 1; i <= 40 && !seen; ++i) {
-            if (cancel && i == 10) hw_cart.latch = 0;  // what the $C003 acknowledge does
+            if (cancel && i == 10) hw_cart_cpu_write(0xC003, 0);  // disable and acknowledge
             cpu_cycle();
             if (hw_cart_irq()) seen = i;
         }
@@ -262,11 +269,17 @@ TEST(CpuClockedIrq, Counters) {
          [&] { return c.namco.irq_counter; }, 0x1234, false},
         {"H3001: stops at zero", 65, [&] { c.irq_enable = 1; c.irq_counter16 = 2; }, 5,
          [&] { return c.irq_counter16; }, 0, true},
-        {"Sunsoft-3: underflow raises and stops", 67, [&] { c.irq_enable = 1; c.irq_counter16 = 1; }, 4,
+        {"Sunsoft-3: underflow raises and stops", 67,
+         [&] {
+             hw_cart_cpu_write(0xC800, 0x00);  // high byte first
+             hw_cart_cpu_write(0xC800, 0x01);
+             hw_cart_cpu_write(0xD800, 0x10);
+         },
+         4,
          [&] { return c.irq_counter16; }, 0xFFFF, true},
-        {"FME-7: needs control bit 0", 69, [&] { c.fme7.irq_control = 0x80; c.fme7.counter = 0; }, 1,
+        {"FME-7: needs control bit 0", 69, [&] { fme7_param(14, 0); fme7_param(15, 0); fme7_param(13, 0x80); }, 1,
          [&] { return c.fme7.counter; }, 0xFFFF, false},
-        {"FME-7: raises", 69, [&] { c.fme7.irq_control = 0x81; c.fme7.counter = 1; }, 2,
+        {"FME-7: raises", 69, [&] { fme7_param(14, 1); fme7_param(15, 0); fme7_param(13, 0x81); }, 2,
          [&] { return c.fme7.counter; }, 0xFFFF, true},
         {"VRC3: 8-bit mode reloads the low byte only", 73,
          [&] { c.irq_enable = 1; c.irq_mode = 4; c.irq_counter16 = 0x12FE; c.irq_latch16 = 0xABCD; }, 2,

@@ -38,7 +38,7 @@ Image nes2_nrom(uint8_t prg16k, uint8_t chr8k, uint8_t byte10 = 0, uint8_t byte1
 TEST(CartBoards, TableLookup) {
     EXPECT_TRUE(hw_cart_supports(0));
     EXPECT_STREQ(hw_cart_mapper_name(0), "NROM");
-    for (uint32_t m : {6u, 8u, 256u, 0xFFFFFFFFu}) {
+    for (uint32_t m : {6u, 8u, 15u, 100u, 256u, 4095u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(hw_cart_supports(m)) << m;
         EXPECT_STREQ(hw_cart_mapper_name(m), "unsupported") << m;
     }

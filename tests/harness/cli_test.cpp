@@ -245,6 +245,25 @@ TEST_F(Cli, CommandLineErrors) {
     EXPECT_TRUE(fs::exists(dir / "window.ini"));
 }
 
+// Images of boards the machine has no row for are refused with status 2,
+// whether the number fits the old header or needs the NES 2.0 one.
+TEST_F(Cli, UnsupportedBoardsAreRefused) {
+    for (uint16_t mapper : {6, 15, 100, 256, 4095}) {
+        SCOPED_TRACE(mapper);
+        ziztest::InesSpec spec;
+        spec.mapper = mapper;
+        spec.flags7 = 0x08;  // NES 2.0
+        spec.prg_16k = 2;
+        const std::vector<uint8_t> image = ziztest::make_ines(spec);
+        const std::string name = "board" + std::to_string(mapper) + ".nes";
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        const Result res = run(name + " --headless");
+        EXPECT_EQ(res.status, 2);
+        EXPECT_EQ(res.err, "cannot load " + name + " (invalid or unsupported cartridge; see runner/ziz/MAPPERS.md)\n");
+    }
+}
+
 TEST_F(Cli, DiskImagesAreRefused) {
     std::string disk = "FDS\x1A";
     disk.resize(16 + 65500, '\0');

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "ppu/ppu.h"
 #include "ppu/ppu_internal.h"
 #include "runtime/snapshot.h"
+#include "runtime/state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -485,15 +487,20 @@ std::vector<uint8_t> board_program() {
         0x60,              // $8367 done: RTS
     };
     const std::vector<uint8_t> main2 = {
-        0xA2, 0x22,        // $8380 main2: LDX #34 (the second list)
+        0xA2, 0x2A,        // $8380 main2: LDX #42 (the second list)
         0x20, 0x40, 0x83,  // JSR stir
         0x4C, 0x74, 0x80,  // JMP main
     };
     // Two lists of addresses, each ending in 0: before the frame (ending
     // with an MMC3 IRQ enable) and in its middle (ending with the disable).
+    // The registers below $8000 (NINA-003/006 and HES at $4100, the Taito
+    // X1 boards' CHR, control and PRG registers at $7EFx) are in the first
+    // list only: a write there brings the PPU up to date, and in the middle
+    // of a frame that would leave the deferred path too little to do.
     const uint16_t lists[] = {0x8000, 0x8001, 0x8000, 0x8001, 0xA000, 0xA001, 0xC000, 0xC001, 0x9000, 0xB000,
-                              0xD000, 0xF000, 0x6000, 0x7FFE, 0x6ABC, 0xE001, 0,      0x8000, 0x8001, 0xA000,
-                              0xC000, 0xB000, 0xD000, 0xF000, 0x9000, 0x6000, 0x7FFF, 0x7FFD, 0x6DEF, 0xE000, 0};
+                              0xD000, 0xF000, 0x4100, 0x6000, 0x7FFE, 0x6ABC, 0x7EF0, 0x7EF6, 0x7EFA, 0xE001,
+                              0,      0x8000, 0x8001, 0xA000, 0xC000, 0xB000, 0xD000, 0xF000, 0x9000, 0x6000,
+                              0x7FFF, 0x7FFD, 0x6DEF, 0xE000, 0};
     std::copy(nmi2.begin(), nmi2.end(), unit.begin() + 0x300);
     std::copy(stir.begin(), stir.end(), unit.begin() + 0x340);
     std::copy(main2.begin(), main2.end(), unit.begin() + 0x380);
@@ -510,10 +517,16 @@ std::vector<uint8_t> board_program() {
     return unit;
 }
 
-// CHR RAM gets the pattern a CHR ROM would hold, so tiles show.
+// CHR RAM, and the CHR-RAM behind the ROM of a board that has both, gets
+// the pattern a CHR ROM would hold, so tiles show.
 void fill_chr_ram() {
-    if (!hw_cart.chr_is_ram || !hw_cart.chr_data) return;
-    for (uint32_t i = 0; i < hw_cart.chr_len; ++i) hw_cart.chr_data[i] = ziztest::board_chr_byte(i);
+    if (!hw_cart.chr_data) return;
+    if (hw_cart.chr_is_ram) {
+        for (uint32_t i = 0; i < hw_cart.chr_len; ++i) hw_cart.chr_data[i] = ziztest::board_chr_byte(i);
+    } else {
+        for (uint32_t i = 0; i < hw_cart.chr_ram_len; ++i)
+            hw_cart.chr_data[hw_cart.chr_ram_off + i] = ziztest::board_chr_byte(i);
+    }
 }
 
 class QuietPathBoard : public testing::TestWithParam<std::tuple<size_t, int>> {};
@@ -529,6 +542,60 @@ TEST_P(QuietPathBoard, MatchesFullPath) {
     EXPECT_GT(ziz_cpu_ram()[0x12], kFrames) << "register write rounds";
     EXPECT_GT(ziz_cpu_ram()[0x11], 5) << "sprite-0 hits (the main loop ran)";
 }
+
+// Per board: the register-writing program saved after frame 60 and loaded
+// into a machine that has run on differently since gives the uninterrupted
+// run's hashes from frame 61 on.
+class BoardSaveLoad : public testing::TestWithParam<size_t> {};
+
+TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
+    const ZizBoard& row = *MAPPERS[GetParam()];
+    const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
+    ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
+    constexpr int kSaveAt = 60, kAfter = 20;
+    auto frames = [](int n) {
+        std::vector<uint64_t> out;
+        for (int f = 0; f < n; ++f) {
+            while (!hw_frame_done) {
+                if (cpu.jammed)
+                    cpu_jam_cycle();
+                else
+                    cpu_interp_step();
+            }
+            hw_frame_done = 0;
+            out.push_back(ziz_hw_state_hash() ^ ziz_mem_state_hash() * 31);
+        }
+        return out;
+    };
+    ziz_state_set_host(nullptr);
+    ASSERT_TRUE(ziztest::power_on_image(image, 1));
+    fill_chr_ram();
+    hw_frame_done = 0;
+    const std::vector<uint64_t> whole = frames(kSaveAt + kAfter);
+
+    ASSERT_TRUE(ziztest::power_on_image(image, 1));
+    fill_chr_ram();
+    hw_frame_done = 0;
+    frames(kSaveAt);
+    uint8_t* buf = nullptr;
+    size_t len = 0;
+    char msg[256] = "";
+    ASSERT_TRUE(ziz_state_save(&buf, &len, msg, sizeof msg)) << msg;
+    const std::vector<uint8_t> state(buf, buf + len);
+    std::free(buf);
+    frames(7);  // the machine moves on before the load
+    ASSERT_TRUE(ziz_state_load(state.data(), state.size(), msg, sizeof msg)) << msg;
+    hw_frame_done = 0;
+    const std::vector<uint64_t> resumed = frames(kAfter);
+    for (int f = 0; f < kAfter; ++f)
+        ASSERT_EQ(resumed[f], whole[kSaveAt + f]) << row.name << ": frame " << kSaveAt + 1 + f << " differs";
+    EXPECT_GT(ziz_cpu_ram()[0x12], kSaveAt) << "register write rounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoardSaveLoad, testing::Range<size_t>(0, MAPPERS_COUNT),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return "mapper" + std::to_string(MAPPERS[info.param]->number);
+                         });
 
 std::string board_case_name(const testing::TestParamInfo<std::tuple<size_t, int>>& info) {
     return "mapper" + std::to_string(MAPPERS[std::get<0>(info.param)]->number) + "_align" +

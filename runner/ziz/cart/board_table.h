@@ -17,8 +17,9 @@
 // 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)
-//    and to runner/ziz/MAPPERS.md; the quiet-path suite then runs a small
-//    image of the board through the full and the fast paths by itself.
+//    and to runner/ziz/MAPPERS.md; the quiet-path suite, the save/load run
+//    and the random-write test then take a small image of the board by
+//    themselves.
 //
 // Handlers
 // --------

@@ -89,27 +89,15 @@ void bnrom_power_on() {
     c.wram_present = c.wram_readable = c.wram_writable = present;
 }
 
-// A latch board: its RAM window is the plain RAM rule.
-constexpr ZizBoard latch_row(uint32_t number, const char* name, void (*power_on)(),
-                             void (*write_high)(uint16_t, uint8_t)) {
-    return {
-        .number = number,
-        .name = name,
-        .caps = BOARD_RAM_WINDOW_PLAIN,
-        .power_on = power_on,
-        .write_high = write_high,
-    };
-}
-
 }  // namespace
 
-const ZizBoard BOARD_NROM = latch_row(0, "NROM", nullptr, nullptr);
-const ZizBoard BOARD_UXROM = latch_row(2, "UxROM", uxrom_reset, uxrom_write);
-const ZizBoard BOARD_UN1ROM = latch_row(94, "UN1ROM", uxrom_reset, un1rom_write);
-const ZizBoard BOARD_CNROM = latch_row(3, "CNROM", cnrom_reset, cnrom_write);
-const ZizBoard BOARD_CPROM = latch_row(13, "CPROM", cprom_power_on, cprom_write);
-const ZizBoard BOARD_AXROM = latch_row(7, "AxROM", axrom_reset, axrom_write);
-const ZizBoard BOARD_GXROM = latch_row(66, "GxROM", gxrom_reset, gxrom_write);
+const ZizBoard BOARD_NROM = cart_latch_row(0, "NROM", nullptr, nullptr);
+const ZizBoard BOARD_UXROM = cart_latch_row(2, "UxROM", uxrom_reset, uxrom_write);
+const ZizBoard BOARD_UN1ROM = cart_latch_row(94, "UN1ROM", uxrom_reset, un1rom_write);
+const ZizBoard BOARD_CNROM = cart_latch_row(3, "CNROM", cnrom_reset, cnrom_write);
+const ZizBoard BOARD_CPROM = cart_latch_row(13, "CPROM", cprom_power_on, cprom_write);
+const ZizBoard BOARD_AXROM = cart_latch_row(7, "AxROM", axrom_reset, axrom_write);
+const ZizBoard BOARD_GXROM = cart_latch_row(66, "GxROM", gxrom_reset, gxrom_write);
 
 const ZizBoard BOARD_BNROM{
     .number = 34,

@@ -14,22 +14,6 @@ void eeprom_board_power_on() {
     hw_cart.wram_present = hw_cart.wram_readable = hw_cart.wram_writable = 0;
 }
 
-// BA-JUMP2: the outer PRG bank follows the CHR register the PPU address
-// selects, so the mapping is steady only while all four agree.
-bool bandai153_prg_is_stable() {
-    const uint8_t* r = hw_cart.reg;
-    const uint8_t b0 = r[0] & 1;
-    if (b0 != (r[1] & 1) || b0 != (r[2] & 1)) return false;
-    return b0 == (r[3] & 1);
-}
-
-// LZ93D50 boards: the one EEPROM.
-int bandai_save_slot(int slot, ZizCartPart out[3]) {
-    if (slot != 0) return 0;
-    out[0] = {hw_cart.eeprom[0].data, hw_cart.eeprom[0].size};
-    return 1;
-}
-
 // Datach: the cartridge's EEPROM (the second record) first, then the
 // reader's own.
 int datach_save_slot(int slot, ZizCartPart out[3]) {
@@ -45,18 +29,6 @@ int exram_save_slot(int slot, ZizCartPart out[3], bool kept, size_t size) {
     if (n && kept) out[n++] = {hw_cart.exram, size};
     return n;
 }
-int namco163_save_slot(int slot, ZizCartPart out[3]) {
-    const ZizCartHeader& h = hw_cart.header;
-    return exram_save_slot(slot, out, h.battery || h.submapper == 1, 128);
-}
-// Mapper 185: the copy protection counts $2007 reads.
-void cnrom185_ppu_data_read() {
-    if (hw_cart.read_count != 255) ++hw_cart.read_count;
-}
-
-// The Oeka Kids watch only re-banks CHR.
-bool oeka_kids_may_run_late() { return true; }
-
 int mmc5_save_slot(int slot, ZizCartPart out[3]) {
     const ZizCartHeader& h = hw_cart.header;
     return exram_save_slot(slot, out, h.battery || h.prg_nvram_size, sizeof hw_cart.exram);
@@ -72,100 +44,6 @@ constexpr ZizBoard kMmc5{
     .hash = cart_hash_mmc5,
 };
 
-constexpr ZizBoard kFme7{
-    .number = 69,
-    .name = "Sunsoft FME-7 / 5B",
-    .ram_default = 1,
-    .cpu_clock = fme7_cpu_clock,
-    .hash = cart_hash_fme7,
-    .dump = cart_dump_fme7,
-};
-
-constexpr ZizBoard kNamco163{
-    .number = 19,
-    .name = "Namco 163",
-    .caps = BOARD_FAMICOM_AUDIO,
-    .exram_state = 128,
-    .cpu_clock = namco163_cpu_clock,
-    .nt_a10 = namco163_nt_a10,
-    .nt_read = namco163_nt_read,
-    .nt_write = namco163_nt_write,
-    .save_slot = namco163_save_slot,
-    .hash = cart_hash_namco,
-};
-
-constexpr ZizBoard kJaleco{
-    .number = 18,
-    .name = "Jaleco SS88006",
-    .cpu_clock = jaleco_cpu_clock,
-    .hash = cart_hash_jaleco,
-};
-
-constexpr ZizBoard rambo_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
-    return {
-        .number = number,
-        .name = name,
-        .watch = ZizWatch::A12Counter,
-        .cpu_clock = rambo_cpu_clock,
-        .ppu_watch = rambo_a12_watch,
-        .nt_a10 = nt_a10,
-        .hash = cart_hash_rambo,
-    };
-}
-constexpr ZizBoard kRambo1 = rambo_row(64, "Tengen RAMBO-1");
-constexpr ZizBoard kTengen800037 = rambo_row(158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", rambo158_nt_a10);
-
-// Boards with a CPU-cycle counter in the VRC fields, hashed and dumped.
-constexpr ZizBoard vrc_fields_row(uint32_t number, const char* name, void (*cpu_clock)(), uint8_t ram_default = 0,
-                                  void (*power_on)() = nullptr) {
-    return {
-        .number = number,
-        .name = name,
-        .ram_default = ram_default,
-        .power_on = power_on,
-        .cpu_clock = cpu_clock,
-        .hash = cart_hash_vrc,
-        .dump = cart_dump_vrc,
-    };
-}
-constexpr ZizBoard kH3001 = vrc_fields_row(65, "Vabu H3001", h3001_cpu_clock);
-
-// The Taito X1 boards keep their RAM enable codes in the VRC fields: hashed,
-// not dumped.
-constexpr ZizBoard x1_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
-    return {.number = number, .name = name, .nt_a10 = nt_a10, .hash = cart_hash_vrc};
-}
-constexpr ZizBoard kX1005 = x1_row(80, "Taito X1-005");
-constexpr ZizBoard kX1005Mirroring = x1_row(207, "Taito X1-005 (CHR mirroring)", x1_207_nt_a10);
-constexpr ZizBoard kX1017 = x1_row(82, "Taito X1-017");
-constexpr ZizBoard kX1017Nes2 = x1_row(552, "Taito X1-017 (NES 2.0)");
-
-constexpr ZizBoard kTc0690{
-    .number = 48,
-    .name = "Taito TC0690",
-    .watch = ZizWatch::A12Counter,
-    .cpu_clock = tc0690_cpu_clock,
-    .ppu_watch = tc0690_a12_watch,
-};
-
-constexpr ZizBoard kNamco175{.number = 210, .name = "Namco 175 / 340", .hash = cart_hash_namco};
-
-constexpr ZizBoard kSunsoft4{
-    .number = 68,
-    .name = "Sunsoft-4",
-    .ram_default = 1,
-    .nt_read = sunsoft4_nt_read,
-    .nt_write = sunsoft4_nt_write,
-};
-
-constexpr ZizBoard kSunsoft3 = vrc_fields_row(67, "Sunsoft-3", sunsoft3_cpu_clock);
-
-constexpr ZizBoard kCnromProtected{
-    .number = 185,
-    .name = "CNROM + copy protection",
-    .ppu_data_read = cnrom185_ppu_data_read,
-};
-
 constexpr ZizBoard kDatach{
     .number = 157,
     .name = "Bandai Datach",
@@ -178,51 +56,10 @@ constexpr ZizBoard kDatach{
     .dump = cart_dump_vrc,
 };
 
-constexpr ZizBoard kBaJump2{
-    .number = 153,
-    .name = "Bandai BA-JUMP2",
-    .watch = ZizWatch::EveryAddress,
-    .ram_default = 1,
-    .cpu_clock = bandai_cpu_clock,
-    .ppu_watch = bandai153_watch,
-    .prg_is_stable = bandai153_prg_is_stable,
-    .hash = cart_hash_bandai,
-    .dump = cart_dump_vrc,
-};
-
-// The LZ93D50 boards with one EEPROM.
-constexpr ZizBoard bandai_row(uint32_t number, const char* name) {
-    return {
-        .number = number,
-        .name = name,
-        .power_on = eeprom_board_power_on,
-        .cpu_clock = bandai_cpu_clock,
-        .save_slot = bandai_save_slot,
-        .hash = cart_hash_bandai,
-        .dump = cart_dump_vrc,
-    };
-}
-constexpr ZizBoard kBandaiFcg = bandai_row(16, "Bandai FCG / LZ93D50");
-constexpr ZizBoard kBandaiX24c01 = bandai_row(159, "Bandai LZ93D50 / X24C01");
-
-constexpr ZizBoard kNtdec2722 = vrc_fields_row(40, "NTDEC 2722", ntdec_cpu_clock);
-
-constexpr ZizBoard kOekaKids{
-    .number = 96,
-    .name = "Bandai Oeka Kids",
-    .watch = ZizWatch::EveryAddress,
-    .ppu_watch = oeka_kids_watch,
-    .a12_may_run_late = oeka_kids_may_run_late,
-    .hash = cart_hash_pattern_latch,
-};
-
 }  // namespace
 
 // In the order of the full table.
 const ZizBoard* const BOARDS_PARTIAL[] = {
-    &kMmc5,     &kFme7,     &kNamco163, &kJaleco,     &kRambo1,     &kTengen800037, &kH3001,
-    &kX1005,    &kX1005Mirroring, &kX1017, &kX1017Nes2, &kTc0690, &kNamco175,     &kSunsoft4,
-    &kSunsoft3, &kCnromProtected, &kDatach, &kBaJump2, &kBandaiFcg, &kBandaiX24c01,
-    &kNtdec2722, &kOekaKids,
+    &kMmc5, &kDatach,
 };
 const size_t BOARDS_PARTIAL_COUNT = sizeof(BOARDS_PARTIAL) / sizeof(BOARDS_PARTIAL[0]);

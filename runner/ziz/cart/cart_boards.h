@@ -9,9 +9,32 @@
 #include "cart/board_table.h"
 
 // The rows of the supported boards, by family file.
+// boards_bandai.cpp
+extern const ZizBoard BOARD_BA_JUMP2, BOARD_BANDAI_FCG, BOARD_BANDAI_X24C01;
 // boards_discrete.cpp
 extern const ZizBoard BOARD_NROM, BOARD_UXROM, BOARD_UN1ROM, BOARD_CNROM, BOARD_CPROM, BOARD_AXROM, BOARD_GXROM,
     BOARD_BNROM;
+// boards_latch.cpp
+extern const ZizBoard BOARD_COLOR_DREAMS, BOARD_DEATH_RACE, BOARD_CNROM_PROTECTED, BOARD_SUNSOFT1, BOARD_SUNSOFT2_89,
+    BOARD_SUNSOFT2_93, BOARD_CRAZY_CLIMBER, BOARD_BANDAI74, BOARD_BANDAI74_ONE_SCREEN, BOARD_JF16, BOARD_TAM_S1,
+    BOARD_LROG017, BOARD_JF17, BOARD_JF19, BOARD_JF13, BOARD_JF10, BOARD_JF11, BOARD_J87, BOARD_OEKA_KIDS,
+    BOARD_NINA03, BOARD_SACHEN3015, BOARD_SA008, BOARD_HES, BOARD_CAMERICA, BOARD_QUATTRO;
+// boards_jaleco.cpp
+extern const ZizBoard BOARD_SS88006;
+// boards_multicart.cpp
+extern const ZizBoard BOARD_CALTRON, BOARD_ACTIVE, BOARD_NSF;
+// boards_namco.cpp
+extern const ZizBoard BOARD_NAMCO163, BOARD_NAMCO175;
+// boards_ntdec.cpp
+extern const ZizBoard BOARD_NTDEC2722;
+// boards_sunsoft.cpp
+extern const ZizBoard BOARD_FME7, BOARD_SUNSOFT4, BOARD_SUNSOFT3;
+// boards_taito.cpp
+extern const ZizBoard BOARD_TC0190, BOARD_TC0690, BOARD_X1005, BOARD_X1005_MIRRORING, BOARD_X1017, BOARD_X1017_NES2;
+// boards_tengen.cpp
+extern const ZizBoard BOARD_RAMBO1, BOARD_TENGEN800037;
+// boards_vabu.cpp
+extern const ZizBoard BOARD_G101, BOARD_H3001;
 // boards_mmc1.cpp
 extern const ZizBoard BOARD_MMC1, BOARD_MMC1A;
 // boards_mmc2.cpp
@@ -22,6 +45,19 @@ extern const ZizBoard BOARD_VRC7, BOARD_VRC6A, BOARD_VRC6B, BOARD_VRC4AC, BOARD_
 // boards_mmc3.cpp
 extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_NAMCO118_88, BOARD_NAMCO118_95,
     BOARD_NAMCO118_154, BOARD_NAMCO109;
+
+// The row of a latch board whose registers are all at $8000-$FFFF: its RAM
+// window is the plain RAM rule.
+constexpr ZizBoard cart_latch_row(uint32_t number, const char* name, void (*power_on)(),
+                                  void (*write_high)(uint16_t, uint8_t)) {
+    return {
+        .number = number,
+        .name = name,
+        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .power_on = power_on,
+        .write_high = write_high,
+    };
+}
 
 // The row of a number: MAPPERS first, then BOARDS_PARTIAL, else a row with
 // no parts (board_table.cpp).
@@ -107,7 +143,9 @@ void mmc3_a12_watch(uint16_t vbus);    // the MMC3 counter on filtered A12 rises
 void tc0690_a12_watch(uint16_t vbus);  // the same counter, IRQ after a delay
 void rambo_a12_watch(uint16_t vbus);
 void oeka_kids_watch(uint16_t vbus);
+void oeka_kids_map_chr();  // the CHR banks of the latch and the fetched nametable
 void bandai153_watch(uint16_t vbus);
+void bandai153_map_prg();  // the PRG banks with the outer bank of the current CHR register
 void datach_watch(uint16_t vbus);
 // Whether ZIZ_MMC3_TRACE asks for a line per MMC3 counter clock.
 bool mmc3_trace_on();

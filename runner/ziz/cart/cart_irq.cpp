@@ -69,19 +69,6 @@ inline bool a12_filtered_rise(uint16_t vbus) {
     return false;
 }
 
-void oeka_kids_map_chr() {
-    const ZizCart& c = hw_cart;
-    map_chr4(0, (c.ctrl & 4u) | c.chr0);
-    map_chr4(1, (c.ctrl & 4u) | 3u);
-}
-
-void bandai153_map_prg() {
-    const ZizCart& c = hw_cart;
-    const uint32_t outer = (c.reg[c.bank_select & 3] & 1u) * 16;
-    map_prg16(0, outer + (c.prg & 0xFu));
-    map_prg16(1, outer + 15);
-}
-
 // The CHR register (0-3) a pattern address of the Bandai boards uses; true
 // when it changed.
 bool bandai_register_follows(uint16_t vbus) {
@@ -133,6 +120,9 @@ void rambo_cpu_clock() {
 
 void bandai_cpu_clock() {
     ZizCart& c = hw_cart;
+    // A page whose write cycle has ended is written even when the program
+    // no longer drives the lines.
+    for (ZizEeprom& e : c.eeprom) nes_eeprom_commit_due(e, hw.cycles);
     if (!c.irq_enable || hw.cycles == c.write_cycle) return;
     if (c.irq_counter16-- == 0) c.irq_out = 1;
 }
@@ -227,6 +217,14 @@ void rambo_a12_watch(uint16_t vbus) {
     }
 }
 
+// Oeka Kids: $0000 shows the nametable's 4 KB bank, $1000 bank 3, both
+// within the half `ctrl` bit 2 chooses.
+void oeka_kids_map_chr() {
+    const ZizCart& c = hw_cart;
+    map_chr4(0, (c.ctrl & 4u) | c.chr0);
+    map_chr4(1, (c.ctrl & 4u) | 3u);
+}
+
 void oeka_kids_watch(uint16_t vbus) {
     ZizCart& c = hw_cart;
     if ((vbus & 0x3000) == 0x2000 && (c.pattern_addr & 0x3000) != 0x2000) {
@@ -234,6 +232,14 @@ void oeka_kids_watch(uint16_t vbus) {
         oeka_kids_map_chr();
     }
     c.pattern_addr = vbus;
+}
+
+// BA-JUMP2: bit 0 of the CHR register the PPU address uses is PRG A18.
+void bandai153_map_prg() {
+    const ZizCart& c = hw_cart;
+    const uint32_t outer = (c.reg[c.bank_select & 3] & 1u) * 16;
+    map_prg16(0, outer + (c.prg & 0xFu));
+    map_prg16(1, outer + 15);
 }
 
 void bandai153_watch(uint16_t vbus) {

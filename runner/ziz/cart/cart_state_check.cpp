@@ -1,6 +1,7 @@
 // The check a cartridge record from a save state passes before it replaces
 // the live one: it is restored raw, so its offsets index the live memories
 // and its counters drive the board's clocks.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -22,7 +23,10 @@ bool hw_cart_state_valid(const ZizCart& c) {
         if (off & (HW_PRG_WRAM | HW_PRG_OPEN)) continue;  // masked into the record, or open bus
         if (!live.prg_data || (static_cast<uint64_t>(off) | 0xFFFu) >= prg_bytes) return false;
     }
-    const uint64_t chr_bytes = static_cast<uint64_t>(live.chr_banks1k) * 1024u;
+    // The CHR buffer: the rounded ROM (or RAM), and a ROM board's CHR-RAM
+    // behind it.
+    const uint64_t chr_bytes = std::max(static_cast<uint64_t>(live.chr_banks1k) * 1024u,
+                                        static_cast<uint64_t>(live.chr_ram_off) + live.chr_ram_len);
     for (uint32_t off : c.chr_off)
         if ((static_cast<uint64_t>(off) | 0x3FFu) >= chr_bytes) return false;
     for (uint8_t w : c.chr_writable)

@@ -240,13 +240,11 @@ void hw_cart_read_snoop_board(uint16_t addr, uint8_t value) { hw_board.row->read
 uint8_t hw_cart_chr_read_board(uint16_t addr) {
     ZizCart& c = hw_cart;
     if (hw_board.caps & BOARD_PATTERN_READS) return hw_board.row->chr_read(addr);
-    uint32_t index = c.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
-    if (c.chr_is_ram && c.chr_len) index %= c.chr_len;
     if (!c.pattern_pending) {
         c.pattern_pending = 1;
         c.pattern_addr = addr;
     }
-    return c.chr_data ? c.chr_data[index] : 0;
+    return hw_cart_chr_banked(addr);
 }
 
 uint32_t hw_cart_chr_index(uint16_t addr) {

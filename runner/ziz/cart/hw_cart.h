@@ -59,6 +59,14 @@ static_assert(offsetof(ZizEeprom, pending) == 0x10A);
 static_assert(offsetof(ZizEeprom, ack_phase) == 0x110);
 static_assert(offsetof(ZizEeprom, commit_cycle) == 0x118);
 
+// The board drives the EEPROM's clock and data lines at CPU cycle `cycles`
+// (eeprom.cpp). A chip of size 0 is absent and ignores them.
+void nes_eeprom_lines(ZizEeprom& e, bool scl, bool sda, uint64_t cycles);
+// After the eighth bit of a received byte.
+void nes_eeprom_received(ZizEeprom& e);
+// Writes the pending page once its write cycle has ended by `cycles`.
+void nes_eeprom_commit_due(ZizEeprom& e, uint64_t cycles);
+
 struct ZizMmc5Pulse {
     uint8_t regs[4];
     uint8_t length;
@@ -389,11 +397,15 @@ void hw_cart_sound_reloaded();
 // PPU side.
 uint8_t hw_cart_chr_read_board(uint16_t addr);
 // A PPU pattern read ($0000-$1FFF) with the read strobe active.
-inline uint8_t hw_cart_chr_read(uint16_t addr) {
-    if (hw_board.caps & (BOARD_PATTERN_READS | BOARD_FETCH_LATCHES)) return hw_cart_chr_read_board(addr);
+// The byte of a pattern address through `chr_off`.
+inline uint8_t hw_cart_chr_banked(uint16_t addr) {
     uint32_t index = hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
     if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
     return hw_cart.chr_data ? hw_cart.chr_data[index] : 0;
+}
+inline uint8_t hw_cart_chr_read(uint16_t addr) {
+    if (hw_board.caps & (BOARD_PATTERN_READS | BOARD_FETCH_LATCHES)) return hw_cart_chr_read_board(addr);
+    return hw_cart_chr_banked(addr);
 }
 // The CHR buffer index of a pattern address by the board's banking (the
 // render services' view; the PPU reads through hw_cart_chr_read).

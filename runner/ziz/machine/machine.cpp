@@ -57,6 +57,14 @@ bool ziz_nvram_export(int slot, uint8_t* dst, size_t size) {
     ZizCartPart parts[3];
     for (int i = 0, n = hw_cart_save_slot(slot, parts); i < n; ++i) {
         if (parts[i].size) std::memcpy(dst, parts[i].data, parts[i].size);
+        // An EEPROM page still in its write cycle is saved as the chip
+        // holds it once the cycle ends; the live chip is left as it is.
+        for (const ZizEeprom& e : hw_cart.eeprom) {
+            if (parts[i].data != e.data || e.commit_cycle == 0) continue;
+            for (unsigned b = 0; b < 4; ++b)
+                if ((e.pending_mask & (1u << b)) && e.pending_base + b < parts[i].size)
+                    dst[e.pending_base + b] = e.pending[b];
+        }
         dst += parts[i].size;
     }
     return true;
