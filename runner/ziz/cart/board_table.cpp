@@ -8,7 +8,7 @@
 // Rows follow the fixed board order of the feature list; boards added later
 // are inserted at their place so the first-match search keeps its order.
 const ZizBoard* const MAPPERS[] = {
-    &BOARD_MMC2,       &BOARD_MMC4,  &BOARD_UN1ROM,  &BOARD_NAMCO109, &BOARD_DXROM,
+    &BOARD_FDS,        &BOARD_MMC2,  &BOARD_MMC4,  &BOARD_UN1ROM,  &BOARD_NAMCO109, &BOARD_DXROM,
     &BOARD_NAMCO118_88, &BOARD_NAMCO118_95, &BOARD_NAMCO118_154, &BOARD_BNROM, &BOARD_CPROM,
     &BOARD_NROM,       &BOARD_MMC1,  &BOARD_MMC1A,   &BOARD_UXROM,    &BOARD_CNROM,
     &BOARD_MMC3,       &BOARD_TXSROM, &BOARD_TQROM,  &BOARD_AXROM,    &BOARD_GXROM,

@@ -19,6 +19,8 @@ extern const ZizBoard BOARD_MMC2, BOARD_MMC4;
 // boards_mmc3.cpp
 extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_NAMCO118_88, BOARD_NAMCO118_95,
     BOARD_NAMCO118_154, BOARD_NAMCO109;
+// boards_fds.cpp
+extern const ZizBoard BOARD_FDS;
 
 // The row of a number: MAPPERS first, then BOARDS_PARTIAL, else a row with
 // no parts (board_table.cpp).

@@ -128,6 +128,7 @@ bool ziz_load_fds(const uint8_t* bios, size_t bios_size, const uint8_t* image, s
 void fds_cpu_write(uint16_t addr, uint8_t value);
 // On entry `value` is the open-bus byte; true when the drive answered.
 bool fds_cpu_read(uint16_t addr, uint8_t& value);
+// The drive's IRQ output: its timer or a byte transfer.
 inline bool fds_irq() { return (hw_cart.fds.drive.timer_irq | hw_cart.fds.drive.disk_irq) != 0; }
 // One CPU cycle of timer, sound and drive.
 void fds_cpu_clock();
