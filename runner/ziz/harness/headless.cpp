@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cart/fds.h"
 #include "diag/ring.h"
 #include "diag/trace.h"
 #include "files/png_writer.h"
@@ -54,12 +55,11 @@ long s_observe_first = 0;
 long s_observe_last = -1;
 long s_observe_frame = 0;
 
-// The drive of a cartridge run: no disk, no sides. The Disk System brings
-// the real drive.
-int drive_side() { return -1; }
-int drive_side_count() { return 0; }
-bool drive_eject() { return false; }
-bool drive_insert(int) { return false; }
+// The Disk System's drive; a cartridge run has no disk and no sides.
+int drive_side() { return ziz_is_fds() ? ziz_fds_side() : -1; }
+int drive_side_count() { return ziz_is_fds() ? static_cast<int>(ziz_fds_side_count()) : 0; }
+bool drive_eject() { return ziz_fds_eject(); }
+bool drive_insert(int side) { return ziz_fds_insert(side); }
 
 double wall_seconds() {
     timespec ts;
@@ -107,7 +107,9 @@ void write_frame_log(FILE* f, long frame) {
     put_u32(f, static_cast<uint32_t>(cart_size));
     put_u32(f, static_cast<uint32_t>(chr_size));
     put_u32(f, 256 * 240 * 2);
-    put_u32(f, 0);  // no Disk System sound state on a cartridge
+    uint8_t sound[ZIZ_FDS_AUDIO_STATE_SIZE];
+    const size_t sound_size = ziz_is_fds() ? ziz_fds_audio_state(sound) : 0;
+    put_u32(f, static_cast<uint32_t>(sound_size));
     std::fwrite(ziz_ppu_palette(), 1, 32, f);
     std::fwrite(ziz_ppu_oam(), 1, 256, f);
     std::fwrite(ziz_cpu_ram(), 1, 2048, f);
@@ -116,6 +118,7 @@ void write_frame_log(FILE* f, long frame) {
     if (chr_size) std::fwrite(chr, 1, chr_size, f);
     const uint16_t* index = ziz_frame_index();
     for (size_t i = 0; i < 256 * 240; ++i) put_u16(f, index[i]);
+    if (sound_size) std::fwrite(sound, 1, sound_size, f);
 }
 
 void observe_frame_log() {
