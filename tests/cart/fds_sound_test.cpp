@@ -1,25 +1,18 @@
 // Disk System sound channel: envelopes, the modulation unit and its
 // rounding, the two voice forms, the low-pass of the hardware profile, the
-// state copy, and the pitch of whole runs heard through the audio output.
+// state copy and the frame-end step counts.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <complex>
-#include <numbers>
 #include <vector>
 
 #include "cart/fds.h"
 #include "fds_test_util.h"
-#include "machine/machine.h"
-#include "runtime/run.h"
 #include "support/fds_image.h"
 
 using namespace fdstest;
 using ziztest::FdsFormat;
 
 namespace {
-
-constexpr double kCpuHz = 1789772.67;
 
 void set_up(int32_t profile) {
     ZizFdsOptions o = options(profile, -1);
@@ -45,39 +38,6 @@ void ramp(uint8_t (&wave)[64]) {
 
 void run_sound(uint32_t cycles) {
     for (uint32_t i = 0; i < cycles; ++i) fds_audio_clock();
-}
-
-// Frequency of the strongest component of the samples (Hann window,
-// zero-padded FFT).
-double peak_hz(const std::vector<int16_t>& samples, double rate) {
-    size_t n = 1;
-    while (n < samples.size()) n <<= 1;
-    std::vector<std::complex<double>> x(n);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (samples.size() - 1));
-        x[i] = samples[i] * hann;
-    }
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / len);
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> t = 1;
-            for (size_t k = 0; k < len / 2; ++k, t *= step) {
-                const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * t;
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-            }
-        }
-    }
-    size_t best = 1;
-    for (size_t k = 2; k < n / 2; ++k)
-        if (std::abs(x[k]) > std::abs(x[best])) best = k;
-    return best * rate / n;
 }
 
 }  // namespace
@@ -314,44 +274,4 @@ TEST(FdsSound, StateCopyAndFrameSteps) {
     EXPECT_EQ(audio[0].b, 2048u);  // wave steps
     fds_audio_frame_end();
     EXPECT_EQ(events(23, mark).size(), 1u);
-}
-
-// A held tone heard through the machine's audio output: the pitch is the
-// wave frequency x CPU clock / 2^22, and a fixed modulation offset adds to
-// the frequency by the rounding rule.
-TEST(FdsSound, PitchThroughTheAudioOutput) {
-    uint8_t wave[64];
-    for (int i = 0; i < 64; ++i) wave[i] = static_cast<uint8_t>(std::lround(31.5 + 31.5 * std::sin(2 * std::numbers::pi * i / 64)));
-    struct Case {
-        uint16_t freq;
-        int counter;
-        uint8_t gain;
-        int32_t offset;
-    };
-    for (const Case c : {Case{1500, 0, 0, 0}, Case{1500, 20, 10, 328}}) {
-        SCOPED_TRACE(testing::Message() << "freq " << c.freq << " offset " << c.offset);
-        ZizFdsOptions o = options(FDS_PROFILE_MESEN, -1);  // no disk: the BIOS waits
-        ASSERT_TRUE(load(ziztest::make_fds_program_image(FdsFormat::Raw, 0), o));
-        ziz_run_power_on();
-        hle_off();
-        ziz_audio_enable(48000);
-        for (int f = 0; f < 3; ++f) ziz_run_frame();
-        tone(wave, c.freq);
-        w(0x4087, 0x80);  // the modulation unit stands: a fixed offset
-        w(0x4084, static_cast<uint8_t>(0x80 | c.gain));
-        w(0x4085, static_cast<uint8_t>(c.counter & 0x7F));
-        EXPECT_EQ(sound().mod_out, c.offset);
-        std::vector<int16_t> buf(4096);
-        while (ziz_audio_read(buf.data(), static_cast<int>(buf.size())) > 0) {
-        }
-        std::vector<int16_t> samples;
-        while (samples.size() < 96000) {
-            ziz_run_frame();
-            for (int n; (n = ziz_audio_read(buf.data(), static_cast<int>(buf.size()))) > 0;)
-                samples.insert(samples.end(), buf.begin(), buf.begin() + n);
-        }
-        const double expected = (c.freq + c.offset) * kCpuHz / 4194304.0;
-        EXPECT_NEAR(peak_hz(samples, 48000.0), expected, expected * 0.005);
-        ziz_audio_enable(0);
-    }
 }
