@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "cart/fds.h"
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "cart_image.h"
+#include "support/fds_image.h"
 #include "support/test_support.h"
 
 using carttest::Image;
@@ -72,6 +74,7 @@ uint16_t addr_of_byte(uint8_t want) {
 TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE;
     constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
+    constexpr uint32_t DISK = BOARD_DISK_SYSTEM | BOARD_FAMICOM_AUDIO | BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO;
     struct Row {
         uint32_t number;
         const char* name;
@@ -82,6 +85,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     using W = ZizWatch;
     // The built boards in the order of the full table.
     const Row rows[] = {
+        {20, "FDS RAM Adapter", W::None, 1, DISK},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
         {94, "UN1ROM", W::None, 0, PLAIN},
@@ -116,12 +120,21 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         EXPECT_EQ(row.ram_default, want.ram);
         EXPECT_EQ(hw_cart_board_caps(row), want.caps) << std::hex << hw_cart_board_caps(row);
 
-        ASSERT_FALSE(ziztest::board_image(want.number, unit).empty());
+        const bool disk = want.caps & BOARD_DISK_SYSTEM;
+        if (disk) {
+            // Disk images only: no iNES layout of the board loads.
+            EXPECT_TRUE(ziztest::board_image(want.number, unit).empty());
+            const std::vector<uint8_t>& bios = ziztest::fds_standin_bios();
+            const std::vector<uint8_t> image = ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, 0);
+            ASSERT_TRUE(ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), nullptr));
+        } else {
+            ASSERT_FALSE(ziztest::board_image(want.number, unit).empty());
+        }
         EXPECT_EQ(hw_board.row, &row);
         EXPECT_EQ(hw_board.caps, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
         EXPECT_EQ(hw_cart.cpu_clocked, 0);
-        EXPECT_EQ(hw_cart.late_clocked, 0);
+        EXPECT_EQ(hw_cart.late_clocked, disk ? 1 : 0);
     }
 }
 
