@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and bounded runs of the
-# image-loader, save-state-reader and input-script fuzzers.
+# image-loader, save-state-reader and input-script fuzzers (cartridges and disk images).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,7 +12,8 @@ fuzz_seconds=${ZIZ_FUZZ_SECONDS:-30}
 echo "== fuzz the image loader for ${fuzz_seconds}s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZIZ_FUZZ=ON -DZIZ_BENCHMARKS=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzz_ines_loader fuzz_state_reader fuzz_input_script
+cmake --build build-fuzz -j "$jobs" --target fuzz_ines_loader fuzz_state_reader fuzz_input_script \
+  fuzz_fds_image fuzz_fds_state_reader
 # A unit that takes longer than the timeout (a stalled clock) fails the run.
 mkdir -p build-fuzz/corpus-ines
 build-fuzz/tests/fuzz/fuzz_ines_loader -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
@@ -27,6 +28,16 @@ echo "== fuzz the input-script reader for ${fuzz_seconds}s"
 mkdir -p build-fuzz/corpus-input
 build-fuzz/tests/fuzz/fuzz_input_script -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
   build-fuzz/corpus-input 2>&1 | tail -n 25
+
+echo "== fuzz the disk image loader for ${fuzz_seconds}s"
+mkdir -p build-fuzz/corpus-fds-image
+build-fuzz/tests/fuzz/fuzz_fds_image -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+  build-fuzz/corpus-fds-image 2>&1 | tail -n 25
+
+echo "== fuzz the save-state reader with a disk loaded for ${fuzz_seconds}s"
+mkdir -p build-fuzz/corpus-fds-state
+build-fuzz/tests/fuzz/fuzz_fds_state_reader -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+  build-fuzz/corpus-fds-state 2>&1 | tail -n 25
 
 echo "== build and test under ASan/UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_SANITIZE=ON -DZIZ_BENCHMARKS=OFF
