@@ -18,11 +18,14 @@ namespace {
 constexpr size_t kSide = 65500;
 constexpr size_t kQdSide = 65536;
 
-void exercise_drive(uint8_t ctrl) {
+// Some byte steps of the head from a chosen place on the side.
+void exercise_drive(uint8_t ctrl, uint32_t from) {
     fds_cpu_write(0x4025, 0x07);
     fds_cpu_write(0x4025, ctrl);
     fds_cpu_write(0x4024, 0x5A);
-    for (int i = 0; i < 60000; ++i) {
+    fds_cpu_clock();
+    hw_cart.fds.drive.position = from;
+    for (int i = 0; i < 6000; ++i) {
         fds_cpu_clock();
         if ((i & 127) == 0) {
             uint8_t v = 0;
@@ -73,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!fds_media_deserialize(blob.data(), blob.size(), true)) std::abort();
 
-    exercise_drive(0xC5);  // read with transfer IRQs
-    exercise_drive(0xC1);  // write
+    const uint32_t from = (static_cast<uint32_t>(data[3]) * 263u) % 70000u;
+    exercise_drive(0xC5, from);  // read with transfer IRQs
+    exercise_drive(0xC1, from);  // write
     (void)fds_media_hash(0);
     (void)fds_state_hash(0);
 

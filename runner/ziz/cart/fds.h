@@ -48,6 +48,7 @@ struct ZizFdsSide {
     uint32_t stream_len;
     uint8_t* base;  // the stream as built at load
     uint32_t base_len;
+    uint32_t base_crc;  // CRC-32 of the base, which never changes
 };
 
 // The drive's current write run and the block it is writing.

@@ -57,8 +57,6 @@ ZizFdsWriteRun run_from(const uint8_t* p) {
                           get_u32(p + 20), get_u32(p + 24), get_u32(p + 28), get_u32(p + 32)};
 }
 
-uint32_t base_crc(const ZizFdsSide& s) { return s.base_len ? nes_crc32(0, s.base, s.base_len) : 0; }
-
 void free_sides(ZizFdsSide* sides, uint32_t count) {
     if (!sides) return;
     for (uint32_t i = 0; i < count; ++i) {
@@ -79,6 +77,10 @@ struct StreamOut {
     }
     void zeros(size_t count) {
         if (buffer && n < capacity) std::memset(buffer + n, 0, (capacity - n < count) ? capacity - n : count);
+        n += count;
+    }
+    void bytes(const uint8_t* p, size_t count) {
+        if (buffer && n < capacity) std::memcpy(buffer + n, p, (capacity - n < count) ? capacity - n : count);
         n += count;
     }
 };
@@ -169,10 +171,13 @@ size_t nes_fds_side_stream(const ZizFdsImage& image, uint32_t side, bool exact, 
     StreamOut out{buffer, capacity};
     out.zeros(FDS_LEAD_IN);
 
-    // The rest of the side as it is, behind one start mark.
+    // The rest of the side as it is (zeros past the image), behind one
+    // start mark.
     auto raw_rest = [&](size_t from) {
         out.put(0x80);
-        for (size_t p = from; p < reader.side_end; ++p) out.put(side_byte(&reader, p));
+        const size_t present = image.size < reader.side_end ? image.size : reader.side_end;
+        if (from < present) out.bytes(image.data + from, present - from);
+        out.zeros(reader.side_end - (from > present ? from : present));
     };
     size_t pos = base;
     for (;;) {
@@ -228,6 +233,7 @@ bool ziz_fds_load_media(const uint8_t* image, size_t size, const ZizFdsOptions* 
         nes_fds_side_stream(record, i, exact, mesen_crc, s.stream, len);
         std::memcpy(s.base, s.stream, len);
         s.stream_len = s.base_len = static_cast<uint32_t>(len);
+        s.base_crc = nes_crc32(0, s.base, len);
     }
 
     ZizFdsMedia& m = fds_media;
@@ -333,7 +339,7 @@ size_t fds_media_serialize(uint8_t* buffer, size_t capacity) {
     for (uint32_t i = 0; i < m.count; ++i) {
         const ZizFdsSide& s = m.sides[i];
         put_u32(p, s.base_len);
-        put_u32(p + 4, base_crc(s));
+        put_u32(p + 4, s.base_crc);
         put_u32(p + 8, s.stream_len);
         std::memcpy(p + 12, s.stream, s.stream_len);
         p += 12 + s.stream_len;
@@ -353,7 +359,7 @@ bool fds_media_deserialize(const uint8_t* blob, size_t size, bool apply) {
     for (uint32_t i = 0; i < m.count; ++i) {
         if (size - off < 12) return false;
         const uint32_t stream_len = get_u32(blob + off + 8);
-        if (get_u32(blob + off) != m.sides[i].base_len || get_u32(blob + off + 4) != base_crc(m.sides[i])) return false;
+        if (get_u32(blob + off) != m.sides[i].base_len || get_u32(blob + off + 4) != m.sides[i].base_crc) return false;
         off += 12;
         if (stream_len == 0 || stream_len > size - off) return false;
         off += stream_len;
