@@ -52,9 +52,8 @@ void update_mod_out() {
     s.mod_out = (p >> 6) + ((p >> 5) & 1);
 }
 
-// One envelope timer count; true when the timer fired.
-bool envelope_clock(ZizFdsEnvelope& e, uint32_t& timer, uint8_t master_speed, uint16_t which) {
-    if (--timer != 0) return false;
+// An envelope timer reached zero: reload it and move the gain one step.
+[[gnu::noinline]] void envelope_fire(ZizFdsEnvelope& e, uint32_t& timer, uint8_t master_speed, uint16_t which) {
     timer = envelope_period(e, master_speed);
     const uint8_t before = e.gain;
     if (e.inc) {
@@ -63,7 +62,6 @@ bool envelope_clock(ZizFdsEnvelope& e, uint32_t& timer, uint8_t master_speed, ui
         --e.gain;
     }
     if (e.gain != before) ziz_ring_push(FDS_EV_ENV, which, e.gain);
-    return true;
 }
 
 uint8_t wave_output(const ZizFdsSound& s, uint8_t sample) {
@@ -191,8 +189,11 @@ bool fds_audio_read(uint16_t addr, uint8_t& value) {
 void fds_audio_clock() {
     ZizFdsSound& s = sound();
     if (!s.env_disabled && !s.halt && s.master_speed) {
-        if (!s.vol.off) envelope_clock(s.vol, s.vol_timer, s.master_speed, 0);
-        if (!s.mod.off && envelope_clock(s.mod, s.mod_timer, s.master_speed, 1)) update_mod_out();
+        if (!s.vol.off && --s.vol_timer == 0) envelope_fire(s.vol, s.vol_timer, s.master_speed, 0);
+        if (!s.mod.off && --s.mod_timer == 0) {
+            envelope_fire(s.mod, s.mod_timer, s.master_speed, 1);
+            update_mod_out();
+        }
     }
     if (!s.mod_disabled && s.mod_freq) {
         const uint32_t sum = static_cast<uint32_t>(s.mod_acc) + s.mod_freq;
