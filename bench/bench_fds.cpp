@@ -16,7 +16,23 @@ namespace {
 
 constexpr int kFrames = 120;
 
-void count_frames(benchmark::State& state, int64_t frames) {
+// Times kFrames frames after `load` (not timed) has loaded and powered a
+// program on; false from `load` stops the benchmark.
+template <typename Load>
+void run_frames(benchmark::State& state, Load load) {
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!load()) {
+            state.SkipWithError("image refused");
+            return;
+        }
+        ziz_power_on(0);
+        ziz_run_power_on();
+        state.ResumeTiming();
+        for (int f = 0; f < kFrames; ++f) ziz_run_frame();
+        frames += kFrames;
+    }
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
@@ -28,23 +44,10 @@ void BM_DiskLoadFrames(benchmark::State& state) {
         ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, ziztest::kFdsLoadSideB);
     const ZizFdsHleConfig hle{1, 1, ziztest::kFdsStandinAnchor, ziztest::kFdsStandinIdPtr};
     ziz_fds_hle_configure(&hle);
-    int64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), nullptr)) {
-            state.SkipWithError("image refused");
-            return;
-        }
-        ziz_power_on(0);
-        ziz_run_power_on();
-        state.ResumeTiming();
-        for (int f = 0; f < kFrames; ++f) ziz_run_frame();
-        frames += kFrames;
-    }
+    run_frames(state, [&] { return ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), nullptr); });
     uint8_t marker = 0;
     ziz_debug_peek(ziztest::kFdsMarkerB, &marker);
     if (marker != 0xB1) state.SkipWithError("side B did not load");
-    count_frames(state, frames);
 }
 BENCHMARK(BM_DiskLoadFrames)->Unit(benchmark::kMillisecond);
 
@@ -56,20 +59,7 @@ void BM_CartridgeFrames(benchmark::State& state) {
         0x4C, 0x00, 0x80,  // JMP $8000
     };
     const std::vector<uint8_t> image = ziztest::make_nrom_program(code);
-    int64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!ziz_load_ines(image.data(), image.size())) {
-            state.SkipWithError("image refused");
-            return;
-        }
-        ziz_power_on(0);
-        ziz_run_power_on();
-        state.ResumeTiming();
-        for (int f = 0; f < kFrames; ++f) ziz_run_frame();
-        frames += kFrames;
-    }
-    count_frames(state, frames);
+    run_frames(state, [&] { return ziz_load_ines(image.data(), image.size()); });
 }
 BENCHMARK(BM_CartridgeFrames)->Unit(benchmark::kMillisecond);
 

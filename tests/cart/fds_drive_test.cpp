@@ -12,6 +12,7 @@
 #include "cart/hw_cart.h"
 #include "fds_test_util.h"
 #include "support/fds_image.h"
+#include "support/test_support.h"
 
 using namespace fdstest;
 using ziztest::FdsFormat;
@@ -40,17 +41,6 @@ void read_header_check() {
     run_to(kHeaderCheck);
     fds_cpu_write(0x4025, kReadBlock | 0x10);
     run_to(kHeaderCheck + 1);
-}
-
-std::string dump_text() {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    fds_state_dump(f);
-    std::fclose(f);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
 }
 
 }  // namespace
@@ -404,7 +394,7 @@ TEST(FdsDrive, HashAndDump) {
 
     drive().irq_reload = 0xABC;
     drive().ctrl = 0xC5;
-    const std::string text = dump_text();
+    const std::string text = ziztest::capture_text(fds_state_dump);
     const char* const keys[] = {
         "fds.side 0\n", "fds.profile 1\n", "fds.irq_reload 0ABC\n", "fds.irq_counter 0000\n",
         "fds.irq_enabled 0\n", "fds.irq_repeat 0\n", "fds.disk_regs 1\n", "fds.sound_regs 1\n",
@@ -422,11 +412,5 @@ TEST(FdsDrive, HashAndDump) {
     }
     EXPECT_EQ(at, text.size());
     // The cartridge dump leads with them.
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    hw_cart_state_dump(f);
-    std::fclose(f);
-    EXPECT_EQ(std::string(buf, len).rfind("fds.side 0\n", 0), 0u);
-    std::free(buf);
+    EXPECT_EQ(ziztest::capture_text(hw_cart_state_dump).rfind("fds.side 0\n", 0), 0u);
 }

@@ -32,11 +32,7 @@ void set_up() {
     ziz_run_power_on();
     for (int f = 0; f < 15; ++f) ziz_run_frame();
     if (!ziz_fds_motor_on()) std::abort();
-    uint8_t* buf = nullptr;
-    size_t len = 0;
-    if (!ziz_state_save(&buf, &len, nullptr, 0)) std::abort();
-    g_valid.assign(buf, buf + len);
-    std::free(buf);
+    g_valid = fuzz_state_now();
 }
 
 }  // namespace

@@ -5,7 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include "runtime/state.h"
+
+// A state of the machine as it is now; the fuzzers' starting point.
+inline std::vector<uint8_t> fuzz_state_now() {
+    uint8_t* buf = nullptr;
+    size_t len = 0;
+    if (!ziz_state_save(&buf, &len, nullptr, 0)) std::abort();
+    std::vector<uint8_t> state(buf, buf + len);
+    std::free(buf);
+    return state;
+}
 
 inline std::vector<uint8_t> fuzz_state_from(const std::vector<uint8_t>& valid, const uint8_t* data, size_t size) {
     std::vector<uint8_t> state;

@@ -256,23 +256,20 @@ uint32_t ziz_fds_side_count() { return fds_media.count; }
 
 int ziz_fds_side() { return fds_media.side; }
 
-const uint8_t* ziz_fds_side_stream(uint32_t side, uint32_t* length) {
-    if (side >= fds_media.count) {
-        if (length) *length = 0;
-        return nullptr;
-    }
-    if (length) *length = fds_media.sides[side].stream_len;
-    return fds_media.sides[side].stream;
+namespace {
+
+// A side's live stream or its base; null past the count.
+const uint8_t* side_bytes(uint32_t side, bool base, uint32_t* length) {
+    const ZizFdsSide* s = side < fds_media.count ? &fds_media.sides[side] : nullptr;
+    if (length) *length = s ? (base ? s->base_len : s->stream_len) : 0;
+    return s ? (base ? s->base : s->stream) : nullptr;
 }
 
-const uint8_t* ziz_fds_side_base(uint32_t side, uint32_t* length) {
-    if (side >= fds_media.count) {
-        if (length) *length = 0;
-        return nullptr;
-    }
-    if (length) *length = fds_media.sides[side].base_len;
-    return fds_media.sides[side].base;
-}
+}  // namespace
+
+const uint8_t* ziz_fds_side_stream(uint32_t side, uint32_t* length) { return side_bytes(side, false, length); }
+
+const uint8_t* ziz_fds_side_base(uint32_t side, uint32_t* length) { return side_bytes(side, true, length); }
 
 uint32_t ziz_fds_disk_writes() { return fds_media.disk_writes; }
 

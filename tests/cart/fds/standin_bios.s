@@ -336,33 +336,27 @@ CheckDiskId:
     rts
 
 ReadFileCount:
-    lda #$02
-    sta block_code
-    lda #$01
-    sta len_lo
-    lda #$00
-    sta len_hi
-    lda #$01
-    sta store
     lda #<file_count
-    sta dest
-    lda #>file_count
-    sta dest+1
-    jmp ReadBlock
+    ldx #>file_count
+    ldy #$02
+    jmp ReadInto
 
 ReadFileHeader:
-    lda #$03
-    sta block_code
-    lda #15
+    lda #<file_buf
+    ldx #>file_buf
+    ldy #$03
+
+; Reads the block with code Y (2 or 3, whose length is fixed) into X:A.
+ReadInto:
+    sta dest
+    stx dest+1
+    sty block_code
+    lda BlockLengths-2,y
     sta len_lo
     lda #$00
     sta len_hi
     lda #$01
     sta store
-    lda #<file_buf
-    sta dest
-    lda #>file_buf
-    sta dest+1
     jmp ReadBlock
 
 ; The data block of the file whose header is in file_buf.
@@ -476,6 +470,8 @@ DiskMagic:
     .byte "*NINTENDO-HVC*"
 AnyDisk:
     .byte $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF
+BlockLengths:                 ; data bytes after the code of blocks 2 and 3
+    .byte 1, 15
 
 .segment "VECTORS"
     .word Nmi, Reset, Irq
