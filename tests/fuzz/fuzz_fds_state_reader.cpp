@@ -39,14 +39,11 @@ void set_up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_valid.empty()) set_up();
-    const std::vector<uint8_t> state = fuzz_state_from(g_valid, data, size);
-    char message[256];
-    if (ziz_state_load(state.data(), state.size(), message, sizeof message)) {
+    fuzz_state_load(g_valid, data, size, [] {
         for (int i = 0; i < 2000; ++i) cpu_interp_step();
         ziz_run_disk_frame_end();
         (void)ziz_mem_state_hash();
         (void)ziz_hw_state_hash();
-        if (!ziz_state_load(g_valid.data(), g_valid.size(), message, sizeof message)) std::abort();
-    }
+    });
     return 0;
 }

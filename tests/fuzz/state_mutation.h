@@ -20,6 +20,19 @@ inline std::vector<uint8_t> fuzz_state_now() {
     return state;
 }
 
+std::vector<uint8_t> fuzz_state_from(const std::vector<uint8_t>& valid, const uint8_t* data, size_t size);
+
+// Loads the state the input makes; when it is taken, runs `after` and puts
+// the valid state back.
+template <typename After>
+void fuzz_state_load(const std::vector<uint8_t>& valid, const uint8_t* data, size_t size, After after) {
+    const std::vector<uint8_t> state = fuzz_state_from(valid, data, size);
+    char message[256];
+    if (!ziz_state_load(state.data(), state.size(), message, sizeof message)) return;
+    after();
+    if (!ziz_state_load(valid.data(), valid.size(), message, sizeof message)) std::abort();
+}
+
 inline std::vector<uint8_t> fuzz_state_from(const std::vector<uint8_t>& valid, const uint8_t* data, size_t size) {
     std::vector<uint8_t> state;
     if (size > 0 && (data[0] & 1)) {

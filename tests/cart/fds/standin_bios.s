@@ -229,6 +229,15 @@ GetByte:
     clc
     rts
 
+; len_hi:len_lo minus one.
+CountDown:
+    lda len_lo
+    bne @low
+    dec len_hi
+@low:
+    dec len_lo
+    rts
+
 ; Reads one block: its code (expected in block_code), len bytes of data
 ; (stored at (dest) when store is set) and its two check bytes.
 ReadBlock:
@@ -256,11 +265,7 @@ ReadBlock:
     bne @next
     inc dest+1
 @next:
-    lda len_lo
-    bne @dec_lo
-    dec len_hi
-@dec_lo:
-    dec len_lo
+    jsr CountDown
     jmp @data
 @check:
     jsr GetByte               ; first check byte, still data to the CRC
@@ -414,11 +419,7 @@ WriteBlock4:
 @wait:
     jsr GetByte
     bcs @out
-    lda len_lo
-    bne @dec_lo
-    dec len_hi
-@dec_lo:
-    dec len_lo
+    jsr CountDown
     jmp @data
 @check:
     lda #CTRL_WRITE_CHECK     ; two check bytes go out, no transfers
