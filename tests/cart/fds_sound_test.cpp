@@ -109,7 +109,7 @@ TEST(FdsSound, ModulationTableAndCounterWrap) {
 
 TEST(FdsSound, HaltAndWaveWritePerProfile) {
     uint8_t wave[64];
-    ramp(wave);
+    for (int i = 0; i < 64; ++i) wave[i] = static_cast<uint8_t>(63 - i);
     for (int32_t profile : {FDS_PROFILE_MESEN, FDS_PROFILE_MESEN2}) {
         SCOPED_TRACE(profile);
         set_up(profile);
@@ -121,13 +121,13 @@ TEST(FdsSound, HaltAndWaveWritePerProfile) {
         run_sound(500);
         if (profile == FDS_PROFILE_MESEN) {
             EXPECT_EQ(sound().wave_pos, 0);
-            EXPECT_EQ(sound().out, 0);  // wave[0]
+            EXPECT_EQ(sound().out, 63);  // wave[0] at the gain
         } else {
             EXPECT_EQ(sound().wave_pos, 0);  // the $4083 write itself resets it
             sound().wave_pos = 9;
             run_sound(500);
             EXPECT_EQ(sound().wave_pos, 9);
-            EXPECT_EQ(sound().out, 32 * 36 * 9 / 1152);
+            EXPECT_EQ(sound().out, 54);  // wave[9]
         }
         w(0x4083, 0x4F);
         run_sound(100);
@@ -136,7 +136,10 @@ TEST(FdsSound, HaltAndWaveWritePerProfile) {
         w(0x4089, 0x80);  // wave_write
         run_sound(300);
         if (profile == FDS_PROFILE_MESEN) {
-            EXPECT_EQ(sound().wave_pos, before);  // stops stepping
+            EXPECT_EQ(sound().wave_pos, before);  // stops stepping,
+            sound().vol.gain = 16;                // the output still follows
+            run_sound(1);
+            EXPECT_EQ(sound().out, 16 * 36 * (63 - before) / 1152);
         } else {
             EXPECT_NE(sound().wave_pos, before);  // keeps stepping,
             EXPECT_EQ(sound().out, out);          // output frozen
