@@ -10,7 +10,6 @@
 #include "cart/fds_internal.h"
 #include "diag/ring.h"
 #include "machine/hw_bus.h"
-#include "machine/machine.h"
 
 namespace {
 
@@ -41,9 +40,16 @@ void push_hle(uint16_t code, uint32_t b, uint32_t value) { ziz_ring_push_len(FDS
 
 uint32_t drive_side_or_none() { return fds_media.side < 0 ? 255u : static_cast<uint32_t>(fds_media.side); }
 
+// Memory as the CPU would read it, without touching a register: the RAM,
+// the adapter's RAM at $6000-$DFFF and the BIOS; 0 at the register pages.
 uint8_t peek(uint16_t addr) {
-    uint8_t v = 0;
-    return ziz_debug_peek(addr, &v) ? v : 0;
+    if (addr < 0x2000) return hw.ram[addr & 0x7FFu];
+    if (addr >= 0x6000 && addr < 0xE000) return hw_cart.wram[addr - 0x6000u];
+    if (addr >= 0xE000 && hw_cart.prg_data) {
+        const uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
+        if (!(off & (HW_PRG_OPEN | HW_PRG_WRAM))) return hw_cart.prg_data[off | (addr & 0xFFFu)];
+    }
+    return 0;
 }
 
 // The 10 identity bytes of a side's disk header (maker, name, type,

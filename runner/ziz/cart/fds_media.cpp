@@ -250,7 +250,7 @@ bool ziz_fds_load_media(const uint8_t* image, size_t size, const ZizFdsOptions* 
 // ---------------------------------------------------------------------------
 // Queries
 
-bool ziz_is_fds() { return hw_cart.mapper == 20; }
+bool ziz_is_fds() { return hw_cart_is_disk_system(); }
 
 uint32_t ziz_fds_side_count() { return fds_media.count; }
 

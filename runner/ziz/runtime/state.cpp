@@ -194,8 +194,9 @@ const Section* mod_section(const std::vector<Section>& sections, const uint8_t* 
     return found;
 }
 
-// The cartridge's own tables (the Disk System sound channel).
-bool cart_tables_in_range(const ZizCart& c) { return c.mapper != 20 || fds_block_in_range(c.fds); }
+// The cartridge's own tables (the Disk System sound channel). The record's
+// board is the loaded one: the cartridge check holds it.
+bool cart_tables_in_range(const ZizCart& c) { return !hw_cart_is_disk_system() || fds_block_in_range(c.fds); }
 
 }  // namespace
 
