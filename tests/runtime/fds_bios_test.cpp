@@ -13,6 +13,7 @@
 #include "files/crc32.h"
 #include "runtime/fds_bios.h"
 #include "runtime/fds_hle_words.h"
+#include "runtime/fds_host.h"
 #include "support/fds_image.h"
 #include "support/test_support.h"
 
@@ -330,6 +331,79 @@ TEST_F(FdsFiles, AnchorFromTheSideFileMustReadBackFromTheBios) {
     // stand-in does not hold, so it is dropped.
     put_text("standin.toml", "hle_id_check = 0xE010\n");
     EXPECT_EQ(hle_anchor(path.c_str(), ZIZ_FDS_STANDARD_BIOS_CRC32).anchor, 0);
+}
+
+TEST(FdsHostPlan, LayersRefusalsAndHudText) {
+    ZizHleRequest& r = *ziz_host_hle_request();
+    const ZizHleRequest two_sided = [] {
+        ZizHleRequest q;
+        q.disk_program = 1;
+        q.anchor_known = 1;
+        q.sides = q.sides_with_header = 2;
+        return q;
+    }();
+    struct Case {
+        const char* what;
+        ZizHleRequest request;
+        const char* text;
+        const char* swap_source;
+        const char* swap_reason;
+    };
+    ZizHleRequest all_cli = two_sided;
+    all_cli.cli = {1, 1};
+    ZizHleRequest one_side = all_cli;
+    one_side.sides = one_side.sides_with_header = 1;
+    ZizHleRequest no_header = all_cli;
+    no_header.sides_with_header = 1;
+    ZizHleRequest no_anchor = all_cli;
+    no_anchor.anchor_known = 0;
+    ZizHleRequest env_beats_settings = two_sided;
+    env_beats_settings.settings = {1, 1};
+    env_beats_settings.env = {0, -1};
+    ZizHleRequest game_only = two_sided;
+    game_only.game = {-1, 1};
+    ZizHleRequest cartridge;
+    cartridge.cli = {1, 1};
+    const Case cases[] = {
+        {"nothing set", two_sided, "HLE OFF", "default", nullptr},
+        {"all on the command line", all_cli, "HLE SWAP FAST", "cli", nullptr},
+        {"one side", one_side, "HLE FAST (NO SWAP)", "cli", "the image has one side"},
+        {"a side without header", no_header, "HLE FAST (NO SWAP)", "cli", "a side has no readable disk header"},
+        {"no anchor", no_anchor, "HLE FAST (NO SWAP)", "cli", "no disk-ID check anchor is known for this BIOS"},
+        {"env beats settings", env_beats_settings, "HLE FAST", "env", nullptr},
+        {"game description", game_only, "HLE FAST", "default", nullptr},
+        {"cartridge", cartridge, "HLE OFF (NO SWAP)", "cli", "not a Famicom Disk System program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r = c.request;
+        hle_apply();
+        const ZizHlePlan& plan = *ziz_host_hle_plan();
+        EXPECT_STREQ(ziz_host_hle_text(), c.text);
+        EXPECT_STREQ(plan.swap_source, c.swap_source);
+        if (c.swap_reason) {
+            EXPECT_STREQ(plan.swap_reason, c.swap_reason);
+        } else {
+            EXPECT_EQ(plan.swap_reason, nullptr);
+        }
+    }
+    EXPECT_TRUE(ziz_host_hle_plan()->fast_refused) << "a cartridge refuses fast loading too";
+
+    // The menu's setting is overridden by a command-line value of its axis;
+    // the toggle overrides everything and flips what is on.
+    r = two_sided;
+    r.cli = {0, -1};
+    ziz_host_hle_user_set(0, 1);
+    ziz_host_hle_user_set(1, 5);
+    EXPECT_STREQ(ziz_host_hle_text(), "HLE FAST");
+    EXPECT_EQ(r.settings.auto_swap, 1);
+    EXPECT_STREQ(ziz_host_hle_toggle(0), "HLE SWAP FAST");
+    EXPECT_STREQ(ziz_host_hle_plan()->swap_source, "toggle");
+    EXPECT_STREQ(ziz_host_hle_toggle(1), "HLE SWAP");
+    ziz_host_hle_user_set(7, 1);
+    EXPECT_STREQ(ziz_host_hle_text(), "HLE SWAP");
+    r = ZizHleRequest{};
+    hle_apply();
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+// The runner with Disk System images, as a user runs it: the real binary,
+// the stand-in BIOS with its side file, images written to files, exit
+// statuses and messages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/crc32.h"
+#include "support/fds_image.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ziztest;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class DiskCli : public testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ziz_disk_cli_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::vector<uint8_t>& bios = fds_standin_bios();
+        ASSERT_EQ(bios.size(), 8192u);
+        put("standin.bin", bios);
+        bios_crc = nes_crc32(0, bios.data(), bios.size());
+        char side[160];
+        std::snprintf(side, sizeof side, "crc32 = 0x%08X\nhle_id_check = 0x%04X\nhle_id_pointer = 0x%02X\n", bios_crc,
+                      kFdsStandinAnchor, kFdsStandinIdPtr);
+        put_text("standin.toml", side);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void put(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void put_text(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+
+    Result run(const std::string& args) const {
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
+    }
+
+    // CPU RAM bytes from a --mem-out dump.
+    std::vector<int> ram(const std::string& name, uint16_t addr, size_t count) const {
+        std::ifstream in(dir / name);
+        char label[16];
+        std::snprintf(label, sizeof label, "ram %04X:", addr & ~31u);
+        std::vector<int> out;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(label, 0) != 0) continue;
+            std::istringstream fields(line.substr(9));
+            std::vector<int> row;
+            for (std::string hex; fields >> hex;) row.push_back(std::stoi(hex, nullptr, 16));
+            for (size_t i = 0; i < count && (addr & 31u) + i < row.size(); ++i) out.push_back(row[(addr & 31u) + i]);
+        }
+        return out;
+    }
+
+    std::string fds_line(const std::string& image, unsigned sides, const char* drive) const {
+        char line[512];
+        std::snprintf(line, sizeof line, "fds: %s, %u side%s, BIOS standin.bin (CRC32 %08X), drive %s\n",
+                      image.c_str(), sides, sides == 1 ? "" : "s", bios_crc, drive);
+        return line;
+    }
+
+    uint32_t bios_crc = 0;
+};
+
+constexpr const char* kBios = " --fds-bios standin.bin";
+
+TEST_F(DiskCli, BootsTheDiskProgram) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, 0));
+    Result res = run("game.fds --frames 200 --mem-frame 199 --mem-out mem.txt" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find(fds_line("game.fds", 2, "loaded")), std::string::npos) << res.out;
+    EXPECT_EQ(ram("mem.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
+
+    // An empty drive until a scripted insert: the program starts later.
+    res = run("game.fds --frames 260 --mem-frame 259 --mem-out late.txt --fds-boot-disk none --fds-event 30:insert=A" +
+              std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find(fds_line("game.fds", 2, "empty")), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("f=30 insert side 0"), std::string::npos) << res.out;
+    EXPECT_EQ(ram("late.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
+}
+
+TEST_F(DiskCli, QuickDiskByName) {
+    // 65536 bytes of anything are a one-sided QuickDisk image under a ".qd"
+    // name, and no image at all under another.
+    put("blank.qd", std::vector<uint8_t>(65536, 0x11));
+    put("blank.fds", std::vector<uint8_t>(65536, 0x11));
+    Result res = run("blank.qd --frames 2" + std::string(kBios));
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find(fds_line("blank.qd", 1, "loaded")), std::string::npos) << res.out;
+    res = run("blank.fds --frames 2" + std::string(kBios));
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("cannot load blank.fds (invalid or unsupported cartridge"), std::string::npos);
+    // A QuickDisk image of the program, named so, boots.
+    put("game.qd", make_fds_program_image(FdsFormat::Qd, 0));
+    res = run("game.qd --frames 200 --mem-frame 199 --mem-out mem.txt" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(ram("mem.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
+}
+
+TEST_F(DiskCli, FastLoadPlan) {
+    put("two.fds", make_fds_program_image(FdsFormat::Headered, kFdsLoadSideB));
+    FdsImageSpec one = fds_program_spec(FdsFormat::Headered, 0);
+    one.sides.resize(1);
+    put("one.fds", make_fds_image(one));
+
+    // The program asks for side B and reaches it alone.
+    Result res = run("two.fds --frames 400 --mem-frame 399 --mem-out mem.txt --fds-hle all" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("fds hle: auto-swap on (cli), fast-load on (cli)\n"), std::string::npos) << res.out;
+    EXPECT_EQ(ram("mem.txt", kFdsMarkerB, 1), std::vector<int>{0xB1});
+    // Without the swap it waits for side B for ever.
+    res = run("two.fds --frames 400 --mem-frame 399 --mem-out off.txt" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.out.find("fds hle:"), std::string::npos) << "no layer set, no line";
+    EXPECT_NE(ram("off.txt", kFdsMarkerB, 1), std::vector<int>{0xB1});
+
+    struct Case {
+        std::string args;
+        std::string env;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"one.fds --fds-hle all", "",
+         "fds hle: auto-swap REFUSED (cli): the image has one side, fast-load on (cli)\n"},
+        {"two.fds --fds-hle fast-load", "ZOVOZAVIV_FDS_HLE=auto-swap,no-fast-load ",
+         "fds hle: auto-swap on (env), fast-load on (cli)\n"},
+        {"two.fds", "ZOVOZAVIV_FDS_HLE=off ", "fds hle: auto-swap off (env), fast-load off (env)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        res = run("--frames 1 " + c.args + kBios);
+        if (!c.env.empty()) {
+            const std::string cmd = "cd '" + dir.string() + "' && env " + c.env + "'" + ZIZ_BINARY +
+                                    "' --frames 1 " + c.args + kBios + " > env_out.txt 2>&1";
+            ASSERT_EQ(std::system(cmd.c_str()), 0);
+            res.out = read_text(dir / "env_out.txt");
+        }
+        EXPECT_NE(res.out.find(c.line), std::string::npos) << res.out;
+    }
+    // No anchor known without the side file's lines.
+    put_text("standin.toml", "crc32 = 0x" + [&] {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X", bios_crc);
+        return std::string(hex);
+    }() + "\n");
+    res = run("two.fds --frames 1 --fds-hle auto-swap" + std::string(kBios));
+    EXPECT_NE(res.out.find("fds hle: auto-swap REFUSED (cli): no disk-ID check anchor is known for this BIOS, "
+                           "fast-load off (default)\n"),
+              std::string::npos)
+        << res.out;
+}
+
+TEST_F(DiskCli, BadInputs) {
+    const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, 0);
+    put("game.fds", image);
+    std::vector<uint8_t> bios = fds_standin_bios();
+    bios.push_back(0);
+    put("long.bin", bios);
+    put_text("long.toml", read_text(dir / "standin.toml"));
+    put("big.bin", fds_standin_bios());
+    put_text("big.toml", read_text(dir / "standin.toml") + "size = 16384\n");
+    std::vector<uint8_t> zero_count = image;
+    zero_count[4] = 0;
+    put("zero.fds", zero_count);
+    std::vector<uint8_t> raw = make_fds_program_image(FdsFormat::Raw, 0);
+    raw.resize(65499);
+    put("short.fds", raw);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", bios_crc);
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"game.fds --fds-bios long.bin",
+         "long.bin (--fds-bios) is not the FDS BIOS: 8193 bytes, CRC32 "},
+        {"game.fds --fds-bios big.bin",
+         "big.bin (--fds-bios) is not the FDS BIOS: 8192 bytes, CRC32 " + std::string(crc) +
+             "; expected 16384 bytes, CRC32 " + crc + ".\nTo use the right file, give --fds-bios the RAM Adapter BIOS.\n"},
+        {"game.fds --fds-bios gone.bin", "Cannot read the FDS BIOS gone.bin (--fds-bios).\n"},
+        {"game.fds",
+         "game.fds needs the Famicom Disk System BIOS, and none is selected.\nTo provide it, give --fds-bios FILE, "
+         "or build with game.toml [fds] bios (the window reads [FDS] Bios in its config.ini; headless runs do not).\n"},
+        {"zero.fds --fds-bios standin.bin", "cannot load zero.fds (invalid or unsupported cartridge"},
+        {"short.fds --fds-bios standin.bin", "cannot load short.fds (invalid or unsupported cartridge"},
+        {"game.fds --fds-bios standin.bin --fds-hle fast", "--fds-hle: unknown word at 'fast' (auto-swap, fast-load, all, off)\n"},
+        {"game.fds --fds-bios standin.bin --save-file ./game.fds", "./game.fds is the disk image; saves never write the image\n"},
+        {"game.fds --fds-bios standin.bin --fds-export-ips standin.bin",
+         "standin.bin is the FDS BIOS; saves never write the BIOS\n"},
+        {"game.fds --fds-bios standin.bin --save-file a.sav --fds-export-ips ./a.sav",
+         "the disk save and --fds-export-ips must be different files\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result res = run(c.args + " --frames 1");
+        EXPECT_EQ(res.status, 2);
+        EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
+        EXPECT_EQ(res.out.find("fds:"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.sav"));
+
+    // A headered image cut short loads with its missing bytes as zeros.
+    std::vector<uint8_t> cut = image;
+    cut.resize(16 + 65500 + 1000);
+    put("cut.fds", cut);
+    const Result res = run("cut.fds --frames 200 --mem-frame 199 --mem-out mem.txt" + std::string(kBios));
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find(fds_line("cut.fds", 2, "loaded")), std::string::npos) << res.out;
+    EXPECT_EQ(ram("mem.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
+}
+
+}  // namespace
