@@ -238,4 +238,123 @@ TEST_F(DiskCli, BadInputs) {
     EXPECT_EQ(ram("mem.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
 }
 
+// A disk-save file with its record and trailing CRC-32s worked out again
+// after an edit.
+void reseal(std::vector<uint8_t>* save) {
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) (*save)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto get32 = [&](size_t at) {
+        return (*save)[at] | (*save)[at + 1] << 8 | (*save)[at + 2] << 16 | uint32_t((*save)[at + 3]) << 24;
+    };
+    size_t at = 40;
+    for (unsigned i = 0; i < (*save)[35]; ++i) {
+        const uint32_t length = get32(at + 4);
+        put32(at + 8, nes_crc32(0, save->data() + at + 12, length));
+        at += 12 + length;
+    }
+    put32(save->size() - 4, nes_crc32(0, save->data(), save->size() - 4));
+}
+
+TEST_F(DiskCli, DiskSavesKeepTheWrittenSide) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave));
+    const std::vector<uint8_t> image_before = read_file(dir / "game.fds");
+    const std::string args = "game.fds --frames 300 --mem-frame 299 --mem-out mem.txt --save-file game.sav" +
+                             std::string(kBios);
+    Result res = run(args);
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("fds: no disk save yet at game.sav; writes will be saved there\n"), std::string::npos);
+    EXPECT_NE(res.out.find("saved 1 changed side to game.sav\n"), std::string::npos) << res.out;
+    EXPECT_EQ(ram("mem.txt", kFdsWriteResult, 1), std::vector<int>{0xA2});
+    EXPECT_EQ(ram("mem.txt", 0x0510, 2), (std::vector<int>{0x55, 0x55})) << "the first run loads the image's bytes";
+    const std::vector<uint8_t> save = read_file(dir / "game.sav");
+    ASSERT_GE(save.size(), 44u + 12u);
+    EXPECT_EQ(std::string(save.begin(), save.begin() + 8), std::string("PLFDSAV\x1A"));
+    EXPECT_EQ(save[35], 1) << "one side record";
+    EXPECT_EQ(read_file(dir / "game.fds"), image_before) << "the image is never written";
+
+    res = run(args);
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("fds: disk save game.sav: 1 changed side put back\n"), std::string::npos) << res.out;
+    EXPECT_EQ(ram("mem.txt", 0x0510, 2), (std::vector<int>{0xC0, 0xC1})) << "the second run reads the saved bytes";
+
+    // Without --save-file a headless run keeps its writes in memory.
+    fs::remove(dir / "game.sav");
+    res = run("game.fds --frames 300" + std::string(kBios));
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(res.out.find("saved"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "game.sav"));
+}
+
+TEST_F(DiskCli, BadDiskSavesAreNeitherAppliedNorOverwritten) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave));
+    put("other.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave | kFdsLoadSideB));
+    ASSERT_EQ(run("game.fds --frames 300 --save-file good.sav" + std::string(kBios)).status, 0);
+    ASSERT_EQ(run("other.fds --frames 300 --save-file other.sav" + std::string(kBios)).status, 0);
+    const std::vector<uint8_t> good = read_file(dir / "good.sav");
+    ASSERT_FALSE(good.empty());
+    std::vector<uint8_t> flipped = good;
+    flipped[flipped.size() / 2] ^= 0x01;
+    std::vector<uint8_t> newer = good;
+    newer[8] = 2;
+    reseal(&newer);
+    std::vector<uint8_t> unordered = good;  // record index past the header's side count
+    unordered[40] = 7;
+    reseal(&unordered);
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() - 9);
+    reseal(&cut);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* reason;
+    } cases[] = {
+        {"flipped byte", flipped, "corrupt or truncated"},
+        {"version 2", newer, "written by a newer version"},
+        {"side index past the count", unordered, "corrupt or truncated"},
+        {"record cut short", cut, "corrupt or truncated"},
+        {"another image", read_file(dir / "other.sav"), "made for a different disk image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("bad.sav", c.file);
+        const Result res = run("game.fds --frames 300 --save-file bad.sav" + std::string(kBios));
+        EXPECT_EQ(res.status, 2);
+        EXPECT_EQ(res.err, std::string("disk save bad.sav is ") + c.reason +
+                               "; not applied, left as it is (move it away to start from the image)\n");
+        EXPECT_EQ(read_file(dir / "bad.sav"), c.file);
+    }
+}
+
+TEST_F(DiskCli, AFailedFlushKeepsThePreviousSave) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave));
+    ASSERT_EQ(run("game.fds --frames 300 --save-file game.sav" + std::string(kBios)).status, 0);
+    // A save whose side holds other bytes than the program writes, so the run
+    // below has a change to flush.
+    std::vector<uint8_t> save = read_file(dir / "game.sav");
+    bool edited = false;
+    for (size_t i = 52; i + 1 < save.size() - 4 && !edited; ++i) {
+        if (save[i] == 0xC0 && save[i + 1] == 0xC1) save[i] = 0xAB, edited = true;
+    }
+    ASSERT_TRUE(edited);
+    reseal(&save);
+    put("game.sav", save);
+    const auto files_before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+
+    // Files may not grow past 8 KB; the save needs more. SIGXFSZ is ignored,
+    // so the write fails with EFBIG instead of ending the process.
+    const fs::path out = dir / "limited_out.txt", err = dir / "limited_err.txt";
+    const std::string cmd = "cd '" + dir.string() + "' && (trap '' XFSZ; ulimit -f 8; exec '" + ZIZ_BINARY +
+                            "' game.fds --frames 300 --save-file game.sav" + kBios + ") >'" + out.string() + "' 2>'" +
+                            err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(read_text(err).find("cannot write disk save game.sav; previous file retained\n"), std::string::npos)
+        << read_text(err);
+    EXPECT_EQ(read_file(dir / "game.sav"), save);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), files_before + 2)
+        << "only the two output files are new: no temporary file is left";
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runtime/fds_bios.h"
 #include "runtime/fds_hle_words.h"
 #include "runtime/fds_host.h"
+#include "runtime/fds_save.h"
 #include "runtime/native_index.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool disk_image_chosen(const std::vector<uint8_t>& image, const char* path) {
 }
 
 int start_disk(const ZizOptions& o, const std::vector<uint8_t>& image, const ZizDiskWindowLayer& window,
-               ZizCartMeta* meta, const char** save_path) {
+               ZizCartMeta* meta) {
     ZizBiosSources sources;
     sources.cli = o.fds_bios;
     sources.config = o.headless ? nullptr : window.config_bios;
@@ -113,7 +114,11 @@ int start_disk(const ZizOptions& o, const std::vector<uint8_t>& image, const Ziz
         std::fputs("the disk save and --fds-export-ips must be different files\n", stderr);
         return 2;
     }
-    *save_path = save;
+    if (o.fds_import_ips || o.fds_export_ips) {
+        std::fputs("--fds-export-ips / --fds-import-ips: IPS disk saves are not supported yet\n", stderr);
+        return 2;
+    }
+    if (!fds_save_open(save, o.fds_import_ips, o.fds_export_ips, image.data(), image.size(), &options)) return 2;
 
     *meta = ZizCartMeta{};
     meta->prg_rom_size = 8192;

@@ -21,7 +21,7 @@ struct ZizDiskWindowLayer {
 bool disk_image_chosen(const std::vector<uint8_t>& image, const char* path);
 
 // Loads the disk with its BIOS and fills *meta with the Disk System
-// description. Returns -1 to go on, else the exit status after a message;
-// *save_path is the disk save chosen (null for none).
+// description, then opens the disk save. Returns -1 to go on, else the exit
+// status after a message.
 int start_disk(const ZizOptions& o, const std::vector<uint8_t>& image, const ZizDiskWindowLayer& window,
-               ZizCartMeta* meta, const char** save_path);
+               ZizCartMeta* meta);

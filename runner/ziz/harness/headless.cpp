@@ -18,6 +18,7 @@
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
+#include "runtime/fds_save.h"
 #include "runtime/hooks.h"
 #include "runtime/host_extras.h"
 #include "runtime/mod_api.h"
@@ -170,6 +171,7 @@ void disk_tick(long frame) {
                 if (drive_eject()) {
                     s_disk_selected = side;
                     std::printf("[ziz disk] f=%ld eject%s\n", frame, "");
+                    fds_save_flush(FDS_FLUSH_EJECT);
                 } else {
                     std::printf("[ziz disk] f=%ld eject%s\n", frame, " (drive already empty)");
                 }
@@ -583,6 +585,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         ziz_session_frame_begin();
         ziz_run_frame();
         ziz_session_frame_end();
+        fds_save_frame(f);
         frame = f + 1;
         if (o.realtime) {
             deadline += kFrameSeconds;
@@ -726,6 +729,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
 
     std::fflush(stdout);
     // What the run earned is saved whatever failed before.
+    if (!fds_save_flush(FDS_FLUSH_EXIT)) status = 2;
     if (!save_write(battery_path, 0)) status = 2;
     if (!save_write(datach_path, 1)) status = 2;
     if (o.acccoin) {

@@ -14,6 +14,7 @@
 #include "harness/options.h"
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
+#include "runtime/fds_save.h"
 #include "runtime/native_index.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
@@ -61,13 +62,12 @@ int main(int argc, char** argv) {
     }
     ZizCartMeta meta{};
     const bool is_disk = disk_image_chosen(image, o.image);
-    [[maybe_unused]] const char* disk_save = nullptr;
     if (is_disk) {
         if (o.acccoin || o.spam_page >= 0) {
             std::fputs("--acccoin/--spam need a cartridge\n", stderr);
             return 2;
         }
-        const int status = start_disk(o, image, window, &meta, &disk_save);
+        const int status = start_disk(o, image, window, &meta);
         if (status >= 0) return status;
     } else if (!nes_cart_image(image.data(), image.size(), &meta) || !ziz_load_ines(image.data(), image.size())) {
         cannot_load(o.image);
@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     ziz_set_console(o.console >= 0 ? o.console : ziz_native_console);
     ziz_power_on(o.align);
     ziz_run_power_on();
+    if (is_disk) fds_save_powered_on();
     if (o.present_size) ziz_video_window_resized(o.present_w, o.present_h);
     if (!ziz_session_start()) return 2;
 
@@ -140,7 +141,9 @@ int main(int argc, char** argv) {
                             : ziz_native_program_name ? ziz_native_program_name
                                                       : o.image;
         const int result = ziz_sdl_main(title, o.scale);
-        if (!save_write(battery_path, 0) || !save_write(datach_path, 1)) return 2;
+        const bool disk_saved = fds_save_flush(FDS_FLUSH_EXIT) == 1;
+        if (!save_write(battery_path, 0)) return 2;
+        if (!save_write(datach_path, 1) || !disk_saved) return 2;
         return result;
     }
 
