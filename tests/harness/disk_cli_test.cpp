@@ -286,6 +286,70 @@ TEST_F(DiskCli, DiskSavesKeepTheWrittenSide) {
     EXPECT_FALSE(fs::exists(dir / "game.sav"));
 }
 
+// A few lines of IPS, independent of the runner's own.
+std::vector<uint8_t> apply_ips(std::vector<uint8_t> image, const std::vector<uint8_t>& ips) {
+    for (size_t at = 5; at + 3 <= ips.size() && std::string(ips.begin() + at, ips.begin() + at + 3) != "EOF";) {
+        const size_t offset = ips[at] << 16 | ips[at + 1] << 8 | ips[at + 2];
+        size_t length = ips[at + 3] << 8 | ips[at + 4];
+        at += 5;
+        const bool run = length == 0;
+        if (run) length = ips[at] << 8 | ips[at + 1];
+        if (image.size() < offset + length) image.resize(offset + length);
+        for (size_t i = 0; i < length; ++i) image[offset + i] = run ? ips[at + 2] : ips[at + i];
+        at += run ? 3 : length;
+    }
+    return image;
+}
+
+TEST_F(DiskCli, IpsExportAndImport) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave));
+    Result res = run("game.fds --frames 300 --save-file game.sav --fds-export-ips game.ips" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    const std::vector<uint8_t> ips = read_file(dir / "game.ips");
+    ASSERT_GE(ips.size(), 8u);
+    EXPECT_EQ(std::string(ips.begin(), ips.begin() + 5), "PATCH");
+    EXPECT_EQ(std::string(ips.end() - 3, ips.end()), "EOF");
+
+    // The patch alone brings the save back, and exports the same patch.
+    res = run("game.fds --frames 300 --mem-frame 299 --mem-out mem.txt --fds-import-ips game.ips "
+              "--fds-export-ips again.ips" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("fds: Mesen save game.ips: 1 side from it\n"), std::string::npos) << res.out;
+    EXPECT_EQ(ram("mem.txt", 0x0510, 2), (std::vector<int>{0xC0, 0xC1}));
+    EXPECT_EQ(read_file(dir / "again.ips"), ips);
+
+    // The image patched by another applier boots with the save.
+    put("patched.fds", apply_ips(read_file(dir / "game.fds"), ips));
+    res = run("patched.fds --frames 300 --mem-frame 299 --mem-out patched.txt" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(ram("patched.txt", 0x0510, 2), (std::vector<int>{0xC0, 0xC1}));
+
+    // Patches and images the import cannot take.
+    std::vector<uint8_t> past_end = ips;
+    past_end.resize(past_end.size() - 5);
+    put("past_end.ips", past_end);
+    put("game.qd", make_fds_program_image(FdsFormat::Qd, 0));
+    std::vector<uint8_t> odd = make_fds_program_image(FdsFormat::Headered, 0);
+    odd.resize(odd.size() - 1);
+    put("odd.fds", odd);
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"game.fds --fds-import-ips past_end.ips", "past_end.ips is not a Mesen disk save for this image\n"},
+        {"game.fds --fds-import-ips missing.ips", "cannot read missing.ips\n"},
+        {"game.qd --fds-export-ips q.ips", "--fds-export-ips / --fds-import-ips: Mesen 0.9.9 has no .qd saves\n"},
+        {"odd.fds --fds-export-ips o.ips",
+         "--fds-export-ips / --fds-import-ips: the image is not a whole number of sides (131015 bytes)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        res = run(c.args + " --frames 1" + kBios);
+        EXPECT_EQ(res.status, 2);
+        EXPECT_EQ(res.err, c.message);
+    }
+}
+
 TEST_F(DiskCli, BadDiskSavesAreNeitherAppliedNorOverwritten) {
     put("game.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave));
     put("other.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave | kFdsLoadSideB));

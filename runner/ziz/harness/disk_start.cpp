@@ -114,10 +114,6 @@ int start_disk(const ZizOptions& o, const std::vector<uint8_t>& image, const Ziz
         std::fputs("the disk save and --fds-export-ips must be different files\n", stderr);
         return 2;
     }
-    if (o.fds_import_ips || o.fds_export_ips) {
-        std::fputs("--fds-export-ips / --fds-import-ips: IPS disk saves are not supported yet\n", stderr);
-        return 2;
-    }
     if (!fds_save_open(save, o.fds_import_ips, o.fds_export_ips, image.data(), image.size(), &options)) return 2;
 
     *meta = ZizCartMeta{};

@@ -10,6 +10,7 @@
 #include "diag/ring.h"
 #include "files/crc32.h"
 #include "files/save_atomic.h"
+#include "runtime/fds_ips.h"
 
 namespace {
 
@@ -221,6 +222,23 @@ int fds_save_open(const char* save_path, const char* import_path, const char* ex
     if (options) s.options = *options;
     if (!nes_fds_image(image, size, s.options.qd ? 3 : 0, &s.parse)) return 0;
     s.identity = nes_fds_identity(s.parse);
+    if (import_path || export_path) {
+        static const char* const kWhich = "--fds-export-ips / --fds-import-ips";
+        const size_t whole = (s.parse.kind == FDS_IMAGE_HEADERED ? 16 : 0) + size_t{s.parse.side_count} * 65500;
+        if (s.parse.kind == FDS_IMAGE_QD) {
+            std::fprintf(stderr, "%s: Mesen 0.9.9 has no .qd saves\n", kWhich);
+            return 0;
+        }
+        if (size != whole) {
+            std::fprintf(stderr, "%s: the image is not a whole number of sides (%zu bytes)\n", kWhich, size);
+            return 0;
+        }
+        // Patch offsets are 24 bits wide: side 257 would start past them.
+        if (s.parse.side_count > 256) {
+            std::fprintf(stderr, "%s: the image has more than 256 sides\n", kWhich);
+            return 0;
+        }
+    }
     std::snprintf(s.status, sizeof s.status, "%s", save_path ? "NO SAVE YET" : "SAVING OFF");
     if (save_path) {
         size_t file_size = 0;
@@ -259,6 +277,15 @@ int fds_save_open(const char* save_path, const char* import_path, const char* ex
         }
     }
     s.saved_generation = ziz_fds_disk_generation();
+    if (import_path) {
+        uint32_t replaced = 0;
+        size_t patch_size = 0;
+        if (!fds_ips_import(import_path, s.parse, s.options, &replaced, &patch_size)) return 0;
+        std::printf("fds: Mesen save %s: %u side%s from it%s\n", import_path, replaced, plural(replaced),
+                    save_path ? " (written to the disk save at the next save)" : "");
+        s.loaded = {1, replaced, static_cast<uint32_t>(patch_size), 1};
+        std::snprintf(s.status, sizeof s.status, "MESEN SAVE LOADED");
+    }
     return 1;
 }
 
@@ -306,6 +333,7 @@ int fds_save_flush(int reason) {
             ok = false;
         }
     }
+    if (s.export_path && !fds_ips_export(s.export_path, s.parse)) ok = false;
     if (ok) {
         s.saved_generation = ziz_fds_disk_generation();
         s.first_change = -1;
