@@ -211,6 +211,19 @@ bool fds_save_check(const uint8_t* d, size_t size, const ZizFdsIdentity& identit
     return true;
 }
 
+bool fds_save_apply(const uint8_t* data, uint32_t* bad_side) {
+    size_t at = kHeaderSize;
+    for (unsigned i = 0; i < data[35]; ++i) {
+        const uint32_t index = get32(data + at), length = get32(data + at + 4);
+        if (!ziz_fds_set_side_stream(index, data + at + kRecordHeader, length)) {
+            *bad_side = index;
+            return false;
+        }
+        at += kRecordHeader + length;
+    }
+    return true;
+}
+
 int fds_save_open(const char* save_path, const char* import_path, const char* export_path, const uint8_t* image,
                   size_t size, const ZizFdsOptions* options) {
     s = SaveContext{};
@@ -260,15 +273,11 @@ int fds_save_open(const char* save_path, const char* import_path, const char* ex
                 return 0;
             }
             const unsigned records = data[35];
-            size_t at = kHeaderSize;
-            for (unsigned i = 0; i < records; ++i) {
-                const uint32_t index = get32(data + at), length = get32(data + at + 4);
-                if (!ziz_fds_set_side_stream(index, data + at + kRecordHeader, length)) {
-                    std::fprintf(stderr, "disk save %s: side %u could not be put back\n", save_path, index);
-                    std::free(data);
-                    return 0;
-                }
-                at += kRecordHeader + length;
+            uint32_t bad_side = 0;
+            if (!fds_save_apply(data, &bad_side)) {
+                std::fprintf(stderr, "disk save %s: side %u could not be put back\n", save_path, bad_side);
+                std::free(data);
+                return 0;
             }
             std::printf("fds: disk save %s: %u changed side%s put back\n", save_path, records, plural(records));
             s.loaded = {0, records, static_cast<uint32_t>(file_size), 1};

@@ -45,6 +45,9 @@ bool fds_save_build(uint8_t** out, size_t* out_size, uint32_t* records);
 // Checks a whole disk-save file and that it was made for this identity;
 // *reason gets the refusal.
 bool fds_save_check(const uint8_t* data, size_t size, const ZizFdsIdentity& identity, const char** reason);
+// Puts the sides of a checked disk-save file back into the media; false
+// with *bad_side when one is refused.
+bool fds_save_apply(const uint8_t* data, uint32_t* bad_side);
 
 // For tests: forgets everything.
 void fds_save_reset();
