@@ -238,6 +238,41 @@ TEST_F(DiskCli, BadInputs) {
     EXPECT_EQ(ram("mem.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
 }
 
+std::vector<std::string> hash_lines_from(const fs::path& path, long first) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        if (std::stol(line) >= first) out.push_back(line);
+    return out;
+}
+
+TEST_F(DiskCli, DiskActionSwapsSidesAndStatesKeepTheSchedule) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, 0));
+    const std::string events = " --fds-event 100:action --fds-event 160:action" + std::string(kBios);
+    Result res = run("game.fds --frames 260 --hash-out full.txt --save-state 20:motor.cyc --save-state 170:swap.cyc" +
+                     events);
+    ASSERT_EQ(res.status, 0) << res.err;
+    for (const char* line : {"[ziz disk] f=100 disk action: peek (side 0, target -1)\n",
+                             "[ziz disk] f=160 eject side 0 (disk action)\n",
+                             "[ziz disk] f=160 disk action: swap (side -1, target 1)\n",
+                             "[ziz disk] f=190 insert side 1 (disk action)\n",
+                             "fds: side 1 in the drive at exit, 0 disk bytes written, 0 disk saves written (no "
+                             "--save-file: in memory only), "}) {
+        EXPECT_NE(res.out.find(line), std::string::npos) << line << res.out;
+    }
+    // Resumed while the BIOS reads with the motor on, and while side B is
+    // due: the same frames follow as in the run that never stopped.
+    for (const auto& [state, first] : {std::pair<const char*, long>{"motor.cyc", 21}, {"swap.cyc", 171}}) {
+        SCOPED_TRACE(state);
+        res = run(std::string("game.fds --frames 260 --hash-out resumed.txt --load-state ") + state + events);
+        ASSERT_EQ(res.status, 0) << res.err;
+        const std::vector<std::string> resumed = hash_lines_from(dir / "resumed.txt", first);
+        ASSERT_EQ(resumed.size(), static_cast<size_t>(260 - first));
+        EXPECT_EQ(resumed, hash_lines_from(dir / "full.txt", first));
+    }
+    EXPECT_NE(res.out.find("[ziz disk] f=190 insert side 1 (disk action)\n"), std::string::npos) << res.out;
+}
+
 // A disk-save file with its record and trailing CRC-32s worked out again
 // after an edit.
 void reseal(std::vector<uint8_t>* save) {

@@ -406,4 +406,39 @@ TEST(FdsHostPlan, LayersRefusalsAndHudText) {
     hle_apply();
 }
 
+TEST(FdsHostState, SectionSizeVersionAndRoundTrip) {
+    uint8_t section[41] = {};
+    EXPECT_EQ(host_state_save(nullptr, 0), ZIZ_HOST_STATE_SIZE);
+    EXPECT_EQ(host_state_save(section, 39), ZIZ_HOST_STATE_SIZE);
+    EXPECT_EQ(section[0], 0) << "too small a buffer gets nothing";
+    ZizDiskAction* m = ziz_host_disk_action();
+    m->target = 1;
+    m->last_side = 0;
+    m->act_at = 190;
+    m->waiting = 1;
+    ASSERT_EQ(host_state_save(section, sizeof section), ZIZ_HOST_STATE_SIZE);
+    EXPECT_FALSE(host_state_load(section, 39, false));
+    EXPECT_FALSE(host_state_load(section, 41, false));
+    EXPECT_TRUE(host_state_load(section, 40, false));
+    uint8_t newer[40];
+    std::memcpy(newer, section, 40);
+    newer[0] = 2;
+    EXPECT_FALSE(host_state_load(newer, 40, false));
+    newer[0] = 1;
+    newer[15] = 0x80;  // a negative frame number
+    EXPECT_FALSE(host_state_load(newer, 40, false));
+
+    ziz_disk_action_cancel(m);
+    m->act_at = 0;
+    m->last_side = -1;
+    EXPECT_TRUE(host_state_load(section, 40, false));
+    EXPECT_EQ(m->target, -1) << "a check changes nothing";
+    EXPECT_TRUE(host_state_load(section, 40, true));
+    EXPECT_EQ(m->target, 1);
+    EXPECT_EQ(m->act_at, 190);
+    EXPECT_EQ(m->last_side, 0);
+    EXPECT_EQ(m->waiting, 1);
+    ziz_disk_action_cancel(m);
+}
+
 }  // namespace

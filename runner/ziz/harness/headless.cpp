@@ -18,6 +18,7 @@
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
+#include "runtime/fds_host.h"
 #include "runtime/fds_save.h"
 #include "runtime/hooks.h"
 #include "runtime/host_extras.h"
@@ -49,7 +50,6 @@ uint8_t s_held[2] = {0, 0};
 
 std::vector<ZizDiskEvent> s_disk_events;
 size_t s_next_disk_event = 0;
-int32_t s_disk_selected = 0;
 
 FILE* s_observe_log = nullptr;
 long s_observe_first = 0;
@@ -158,10 +158,11 @@ void disk_tick(long frame) {
         const ZizDiskEvent e = s_disk_events[s_next_disk_event++];
         switch (e.kind) {
             case 'A':
-                break;  // the one-button disk action needs a drive
+                ziz_host_disk_press(ziz_host_frame_ms(frame), frame);
+                break;
             case 'S': {
                 const bool ok = drive_side() < 0 && e.side < drive_side_count();
-                if (ok) s_disk_selected = e.side;
+                if (ok) ziz_host_disk_select(e.side);
                 std::printf("[ziz disk] f=%ld select side %d%s\n", frame, e.side,
                             ok ? "" : " (refused: drive not empty or no such side)");
                 break;
@@ -169,7 +170,7 @@ void disk_tick(long frame) {
             case 'E': {
                 const int side = drive_side();
                 if (drive_eject()) {
-                    s_disk_selected = side;
+                    ziz_host_disk_select(side);
                     std::printf("[ziz disk] f=%ld eject%s\n", frame, "");
                     fds_save_flush(FDS_FLUSH_EJECT);
                 } else {
@@ -178,9 +179,9 @@ void disk_tick(long frame) {
                 break;
             }
             case 'I': {
-                const int side = e.side >= 0 ? e.side : s_disk_selected;
+                const int side = e.side >= 0 ? e.side : ziz_host_disk_selected();
                 const bool ok = drive_insert(side);
-                if (ok) s_disk_selected = side;
+                if (ok) ziz_host_disk_select(side);
                 std::printf("[ziz disk] f=%ld insert side %u%s\n", frame, static_cast<unsigned>(side),
                             ok ? "" : " (refused: drive not empty or no such side)");
                 break;
@@ -285,7 +286,7 @@ void headless_reset_scripts() {
     s_held[0] = s_held[1] = 0;
     s_disk_events.clear();
     s_next_disk_event = 0;
-    s_disk_selected = 0;
+    ziz_host_disk_select(0);
 }
 
 uint8_t input_held(int port) { return s_held[port & 1]; }
@@ -564,6 +565,8 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     }
     const double start = wall_seconds();
     double deadline = start;
+    long load_frames = 0;
+    double load_seconds = 0;
     std::vector<int16_t> audio(4096);
     int status = 0;
 
@@ -581,15 +584,25 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         }
         ziz_trace_file = f == o.trace_frame ? trace.file : nullptr;
         if (!s_disk_events.empty()) disk_tick(f);
+        ziz_host_disk_frame(ziz_host_frame_ms(f), f);
         s_observe_frame = f;
+        const double frame_start = wall_seconds();
         ziz_session_frame_begin();
         ziz_run_frame();
         ziz_session_frame_end();
-        fds_save_frame(f);
         frame = f + 1;
-        if (o.realtime) {
+        fds_save_frame(frame);
+        const bool loading = ziz_is_fds() && ziz_fds_hle_loading();
+        if (loading) ++load_frames;
+        if (!o.realtime) {
+            if (loading) load_seconds += wall_seconds() - frame_start;
+        } else if (loading && ziz_host_hle_plan()->fast_on) {
+            load_seconds += wall_seconds() - frame_start;
+            deadline = wall_seconds();
+        } else {
             deadline += kFrameSeconds;
             wait_until(deadline);
+            if (loading) load_seconds += wall_seconds() - frame_start;
         }
         if (frame_log && !o.frame_log_mesen && f >= o.frame_log_first &&
             (o.frame_log_last < 0 || f <= o.frame_log_last))
@@ -727,9 +740,28 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     ziz_run_ram_miss = nullptr;
     ziz_run_ram_opcodes = nullptr;
 
+    const bool disk_saved = fds_save_flush(FDS_FLUSH_EXIT) == 1;
+    if (ziz_is_fds()) {
+        const uint32_t saves = fds_save_count();
+        const char* save_path = fds_save_path();
+        std::printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s written%s%s, %llu FDS "
+                    "events recorded\n",
+                    ziz_fds_side(), ziz_fds_disk_writes(), saves, saves == 1 ? "" : "s", save_path ? " to " : "",
+                    save_path ? save_path : " (no --save-file: in memory only)",
+                    static_cast<unsigned long long>(ziz_ring_total()));
+        ZizFdsHleStatus hle;
+        ziz_fds_hle_status(&hle);
+        auto s_unless_one = [](uint32_t n) { return n == 1 ? "" : "s"; };
+        std::printf("fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u load span%s, %ld load "
+                    "frames (%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
+                    ziz_host_hle_text(), hle.id_requests, s_unless_one(hle.id_requests), hle.auto_swaps,
+                    s_unless_one(hle.auto_swaps), hle.reinserts, s_unless_one(hle.reinserts), hle.load_spans,
+                    s_unless_one(hle.load_spans), load_frames, static_cast<double>(load_frames) * kFrameSeconds,
+                    load_seconds, o.realtime ? " (paced)" : " (unpaced)", wall_seconds() - start);
+    }
     std::fflush(stdout);
     // What the run earned is saved whatever failed before.
-    if (!fds_save_flush(FDS_FLUSH_EXIT)) status = 2;
+    if (!disk_saved) status = 2;
     if (!save_write(battery_path, 0)) status = 2;
     if (!save_write(datach_path, 1)) status = 2;
     if (o.acccoin) {

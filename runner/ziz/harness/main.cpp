@@ -14,6 +14,7 @@
 #include "harness/options.h"
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
+#include "runtime/fds_host.h"
 #include "runtime/fds_save.h"
 #include "runtime/native_index.h"
 #include "runtime/run.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     ziz_power_on(o.align);
     ziz_run_power_on();
     if (is_disk) fds_save_powered_on();
+    ziz_state_set_host(&HOST_STATE);
     if (o.present_size) ziz_video_window_resized(o.present_w, o.present_h);
     if (!ziz_session_start()) return 2;
 

@@ -2,8 +2,11 @@
 #include "runtime/fds_host.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cart/fds.h"
+#include "diag/ring.h"
+#include "runtime/fds_save.h"
 
 const ZizFdsHleAxis nes_fds_hle_axes[2] = {
     {"auto-swap", "AutoSwap", "Auto disk swap", "Put in the side the game asks for."},
@@ -104,6 +107,155 @@ const char* ziz_host_hle_toggle(int axis) {
     }
     return s_text;
 }
+
+namespace {
+
+ZizDiskAction s_action;
+bool s_action_ready = false;
+long s_action_frame = 0;  // frame of the current host action, for log lines
+int s_selected = 0;
+
+void remember(int side) { s_selected = side; }
+
+const ZizDiskActionOps kDriveOps = {
+    nullptr,
+    [](void*) { return ziz_is_fds() ? ziz_fds_side() : -1; },
+    [](void*) { return ziz_is_fds() ? ziz_fds_side_count() : 0u; },
+    [](void*) {
+        const int side = ziz_is_fds() ? ziz_fds_side() : -1;
+        if (!ziz_is_fds() || !ziz_fds_eject()) return false;
+        remember(side);
+        std::printf("[ziz disk] f=%ld eject side %d (disk action)\n", s_action_frame, side);
+        std::fflush(stdout);
+        ziz_host_disk_ejected();
+        return true;
+    },
+    [](void*, int side) {
+        if (!ziz_is_fds() || !ziz_fds_insert(side)) return false;
+        remember(side);
+        std::printf("[ziz disk] f=%ld insert side %u (disk action)\n", s_action_frame, static_cast<unsigned>(side));
+        std::fflush(stdout);
+        return true;
+    },
+    [](void*) { return ziz_is_fds() && ziz_fds_motor_on(); },
+    [](void*) { return ziz_is_fds() && ziz_fds_writing(); },
+    [](void*) { return ziz_host_disk_save_status(); },
+};
+
+}  // namespace
+
+ZizDiskAction* ziz_host_disk_action() {
+    if (!s_action_ready) {
+        ziz_disk_action_init(&s_action, &kDriveOps);
+        s_action_ready = true;
+    }
+    return &s_action;
+}
+
+int ziz_host_disk_press(uint64_t now_ms, long frame) {
+    ZizDiskAction* m = ziz_host_disk_action();
+    s_action_frame = frame;
+    const int result = ziz_disk_action_press(m, now_ms, frame);
+    ZizDiskToast toast;
+    ziz_disk_action_toast(m, now_ms, &toast);
+    std::printf("[ziz disk] f=%ld disk action: %s (side %d, target %d)\n", frame, ziz_disk_action_name(result),
+                toast.side, toast.target);
+    std::fflush(stdout);
+    return result;
+}
+
+int ziz_host_disk_choose(uint64_t now_ms, long frame, int side) {
+    ZizDiskAction* m = ziz_host_disk_action();
+    s_action_frame = frame;
+    return ziz_disk_action_choose(m, now_ms, frame, side);
+}
+
+int ziz_host_disk_frame(uint64_t now_ms, long frame) {
+    ZizDiskAction* m = ziz_host_disk_action();
+    if (!ziz_is_fds()) return 0;
+    s_action_frame = frame;
+    return ziz_disk_action_frame(m, now_ms, frame);
+}
+
+bool ziz_host_disk_eject(long frame) {
+    ziz_disk_action_cancel(ziz_host_disk_action());
+    const int side = ziz_is_fds() ? ziz_fds_side() : -1;
+    if (!ziz_is_fds() || !ziz_fds_eject()) return false;
+    remember(side);
+    std::printf("[ziz disk] f=%ld eject side %d\n", frame, side);
+    std::fflush(stdout);
+    ziz_host_disk_ejected();
+    return true;
+}
+
+bool ziz_host_disk_insert(long frame, int side) {
+    ziz_disk_action_cancel(ziz_host_disk_action());
+    if (!ziz_is_fds() || !ziz_fds_insert(side)) return false;
+    remember(side);
+    std::printf("[ziz disk] f=%ld insert side %u\n", frame, static_cast<unsigned>(side));
+    std::fflush(stdout);
+    return true;
+}
+
+void ziz_host_disk_ejected() { fds_save_flush(FDS_FLUSH_EJECT); }
+
+int ziz_host_disk_selected() { return s_selected; }
+
+uint32_t ziz_host_disk_select(int side) {
+    ziz_host_disk_action();
+    const uint32_t count = ziz_is_fds() ? ziz_fds_side_count() : 0;
+    if (side >= 0 && static_cast<uint32_t>(side) < count) s_selected = side;
+    return count;
+}
+
+uint64_t ziz_host_frame_ms(long frame) { return static_cast<uint64_t>(static_cast<double>(frame) * 1000.0 / 60.0988); }
+
+void ziz_host_frame_done(long frame) { fds_save_frame(frame); }
+
+namespace {
+
+void put_le(uint8_t* p, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint64_t get_le(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+}  // namespace
+
+size_t host_state_save(void* buffer, size_t capacity) {
+    if (!buffer || capacity < ZIZ_HOST_STATE_SIZE) return ZIZ_HOST_STATE_SIZE;
+    const ZizDiskAction* m = ziz_host_disk_action();
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    std::memset(p, 0, ZIZ_HOST_STATE_SIZE);
+    put_le(p, 1, 4);
+    put_le(p + 4, static_cast<uint32_t>(s_selected), 4);
+    put_le(p + 8, ziz_ring_frame, 8);
+    put_le(p + 16, static_cast<uint64_t>(static_cast<int64_t>(m->act_at)), 8);
+    put_le(p + 24, static_cast<uint32_t>(m->target), 4);
+    put_le(p + 28, static_cast<uint32_t>(m->last_side), 4);
+    p[32] = m->waiting;
+    return ZIZ_HOST_STATE_SIZE;
+}
+
+bool host_state_load(const void* data, size_t length, bool apply) {
+    if (!data || length != ZIZ_HOST_STATE_SIZE) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (get_le(p, 4) != 1 || static_cast<int64_t>(get_le(p + 8, 8)) < 0) return false;
+    if (!apply) return true;
+    ZizDiskAction* m = ziz_host_disk_action();
+    m->target = static_cast<int32_t>(get_le(p + 24, 4));
+    m->last_side = static_cast<int32_t>(get_le(p + 28, 4));
+    m->act_at = static_cast<int32_t>(get_le(p + 16, 4));
+    m->waiting = p[32] != 0;
+    s_selected = static_cast<int32_t>(get_le(p + 4, 4));
+    ziz_state_note_host_frame(static_cast<uint32_t>(get_le(p + 8, 4)));
+    return true;
+}
+
+const ZizStateHost HOST_STATE = {host_state_save, host_state_load};
 
 double ziz_host_frame_seconds() { return 0.016639267339780495; }
 

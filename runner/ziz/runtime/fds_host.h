@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "runtime/disk_action.h"
 #include "runtime/fds_hle_words.h"
+#include "runtime/state.h"
 
 // The request layers, from the most to the least decisive: toggle, cli,
 // env, settings, game.toml.
@@ -56,7 +58,36 @@ void ziz_host_hle_user_set(int axis, int value);
 // Flips the axis through the toggle layer; returns the HUD text.
 const char* ziz_host_hle_toggle(int axis);
 
+// The process-wide disk action, bound to the drive on first use.
+ZizDiskAction* ziz_host_disk_action();
+// The one button; logs the result and returns it (ZIZ_DISK_*).
+int ziz_host_disk_press(uint64_t now_ms, long frame);
+// A side picked from the menu.
+int ziz_host_disk_choose(uint64_t now_ms, long frame, int side);
+// Advances the disk action one frame on a disk game; 0 on cartridges.
+int ziz_host_disk_frame(uint64_t now_ms, long frame);
+// Host eject and insert: any pending action is dropped first.
+bool ziz_host_disk_eject(long frame);
+bool ziz_host_disk_insert(long frame, int side);
+// The disk save's flush after an eject.
+void ziz_host_disk_ejected();
+// The side last ejected, inserted or selected.
+int ziz_host_disk_selected();
+// Selects a side below the count; returns the count.
+uint32_t ziz_host_disk_select(int side);
+// Milliseconds of a frame: frame x 1000 / 60.0988, truncated.
+uint64_t ziz_host_frame_ms(long frame);
+
+// The host's save-state section: the disk action's schedule and the
+// selected side, 40 bytes.
+constexpr size_t ZIZ_HOST_STATE_SIZE = 40;
+size_t host_state_save(void* buffer, size_t capacity);
+bool host_state_load(const void* data, size_t length, bool apply);
+extern const ZizStateHost HOST_STATE;
+
 // One frame of 1/60.0988 s.
 double ziz_host_frame_seconds();
 // True while fast loading is on and the fast-load layer reports a load.
 bool ziz_host_frame_unpaced();
+// The disk-save bookkeeping of the frame just run.
+void ziz_host_frame_done(long frame);

@@ -359,4 +359,7 @@ void fds_save_powered_on() {
 
 const char* ziz_host_disk_save_status() { return s.status; }
 
+uint32_t fds_save_count() { return s.saves; }
+const char* fds_save_path() { return s.save_path; }
+
 void fds_save_reset() { s = SaveContext{}; }

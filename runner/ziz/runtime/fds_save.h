@@ -34,6 +34,9 @@ int fds_save_flush(int reason);
 // After power-on: records the loaded save in the event ring.
 void fds_save_powered_on();
 const char* ziz_host_disk_save_status();
+// Disk saves written this run, and the disk-save path (null: none).
+uint32_t fds_save_count();
+const char* fds_save_path();
 
 // The whole file in a new buffer (at least one byte allocated; free with
 // std::free), or null; *missing tells a file that does not exist.
