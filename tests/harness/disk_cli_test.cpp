@@ -137,10 +137,13 @@ TEST_F(DiskCli, FastLoadPlan) {
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_NE(res.out.find("fds hle: auto-swap on (cli), fast-load on (cli)\n"), std::string::npos) << res.out;
     EXPECT_EQ(ram("mem.txt", kFdsMarkerB, 1), std::vector<int>{0xB1});
+    EXPECT_NE(res.out.find("fds hle: HLE SWAP FAST; "), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find(", 1 auto swap, "), std::string::npos) << res.out;
     // Without the swap it waits for side B for ever.
     res = run("two.fds --frames 400 --mem-frame 399 --mem-out off.txt" + std::string(kBios));
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_EQ(res.out.find("fds hle:"), std::string::npos) << "no layer set, no line";
+    EXPECT_EQ(res.out.find("fds hle: auto-swap"), std::string::npos) << "no layer set, no plan line";
+    EXPECT_NE(res.out.find("fds hle: HLE OFF; "), std::string::npos) << res.out;
     EXPECT_NE(ram("off.txt", kFdsMarkerB, 1), std::vector<int>{0xB1});
 
     struct Case {
