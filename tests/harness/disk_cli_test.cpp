@@ -241,6 +241,74 @@ TEST_F(DiskCli, BadInputs) {
     EXPECT_EQ(ram("mem.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
 }
 
+// Sets four bytes at `at` so that the CRC-32 of the whole buffer becomes
+// `target`. The CRC is affine in those 32 bits, so the bits come from a
+// 32 x 32 system over GF(2).
+bool steer_crc(std::vector<uint8_t>* data, size_t at, uint32_t target) {
+    auto crc_with = [&](uint32_t bits) {
+        for (int i = 0; i < 4; ++i) (*data)[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+        return nes_crc32(0, data->data(), data->size());
+    };
+    const uint32_t base = crc_with(0);
+    uint32_t column[32];
+    for (int k = 0; k < 32; ++k) column[k] = crc_with(1u << k) ^ base;
+    // Rows: equation r says XOR over k of bit r of column[k] times x_k is
+    // bit r of (target ^ base). Kept as 33-bit rows: 32 coefficients and the
+    // right-hand side.
+    uint64_t rows[32];
+    const uint32_t want = target ^ base;
+    for (int r = 0; r < 32; ++r) {
+        uint64_t row = static_cast<uint64_t>((want >> r) & 1) << 32;
+        for (int k = 0; k < 32; ++k) row |= static_cast<uint64_t>((column[k] >> r) & 1) << k;
+        rows[r] = row;
+    }
+    for (int k = 0; k < 32; ++k) {
+        int pivot = -1;
+        for (int r = k; r < 32 && pivot < 0; ++r)
+            if ((rows[r] >> k) & 1) pivot = r;
+        if (pivot < 0) return false;
+        std::swap(rows[k], rows[pivot]);
+        for (int r = 0; r < 32; ++r)
+            if (r != k && ((rows[r] >> k) & 1)) rows[r] ^= rows[k];
+    }
+    uint32_t bits = 0;
+    for (int k = 0; k < 32; ++k) bits |= static_cast<uint32_t>((rows[k] >> 32) & 1) << k;
+    return crc_with(bits) == target;
+}
+
+TEST_F(DiskCli, StandardBiosNeedsNoSideFileAndHasTheBuiltInAnchor) {
+    // The stand-in with JSR $E6E3 at $E445 (unused fill there) and four
+    // spare bytes at $FFF0 steered to the standard BIOS's CRC-32.
+    std::vector<uint8_t> bios = fds_standin_bios();
+    ASSERT_EQ(bios[0x445], 0xFF);
+    bios[0x445] = 0x20;
+    bios[0x446] = 0xE3;
+    bios[0x447] = 0xE6;
+    ASSERT_TRUE(steer_crc(&bios, 0x1FF0, 0x5E607DCF));
+    put("disksys.rom", bios);
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, 0));
+    Result res = run("game.fds --frames 200 --mem-frame 199 --mem-out mem.txt --fds-hle auto-swap --fds-bios "
+                     "disksys.rom");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("fds: game.fds, 2 sides, BIOS disksys.rom (CRC32 5E607DCF), drive loaded\n"),
+              std::string::npos)
+        << res.out;
+    EXPECT_NE(res.out.find("fds hle: auto-swap on (cli), fast-load off (default)\n"), std::string::npos) << res.out;
+    EXPECT_EQ(ram("mem.txt", kFdsMarkerA, 1), std::vector<int>{0xA1});
+
+    // The same CRC without the JSR where the built-in anchor expects it.
+    bios[0x445] = 0xFF;
+    bios[0x446] = 0xFF;
+    bios[0x447] = 0xFF;
+    ASSERT_TRUE(steer_crc(&bios, 0x1FF0, 0x5E607DCF));
+    put("disksys.rom", bios);
+    res = run("game.fds --frames 1 --fds-hle auto-swap --fds-bios disksys.rom");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("auto-swap REFUSED (cli): no disk-ID check anchor is known for this BIOS"),
+              std::string::npos)
+        << res.out;
+}
+
 std::vector<std::string> hash_lines_from(const fs::path& path, long first) {
     std::ifstream in(path);
     std::vector<std::string> out;
