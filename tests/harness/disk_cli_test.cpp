@@ -309,6 +309,17 @@ TEST_F(DiskCli, StandardBiosNeedsNoSideFileAndHasTheBuiltInAnchor) {
         << res.out;
 }
 
+TEST_F(DiskCli, TheGameProgramRefusesADiskAtTheIdentityCheck) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave));
+    const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_GAME_BINARY +
+                            "' game.fds --frames 300 --save-file game.sav --fds-bios standin.bin >out.txt 2>err.txt";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(read_text(dir / "err.txt"), "Cartridge metadata differs from the compiled program; regenerate native code\n");
+    EXPECT_FALSE(fs::exists(dir / "game.sav"));
+}
+
 std::vector<std::string> hash_lines_from(const fs::path& path, long first) {
     std::ifstream in(path);
     std::vector<std::string> out;
