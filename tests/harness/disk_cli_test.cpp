@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "files/crc32.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 #include "support/fds_image.h"
 #include "support/test_support.h"
 
@@ -353,6 +357,25 @@ TEST_F(DiskCli, DiskActionSwapsSidesAndStatesKeepTheSchedule) {
         EXPECT_EQ(resumed, hash_lines_from(dir / "full.txt", first));
     }
     EXPECT_NE(res.out.find("[ziz disk] f=190 insert side 1 (disk action)\n"), std::string::npos) << res.out;
+}
+
+TEST_F(DiskCli, TheToastIsInThePresentationImage) {
+    put("game.fds", make_fds_program_image(FdsFormat::Headered, 0));
+    const Result res = run("game.fds --frames 110 --fds-event 100:action --present-out toast.png" + std::string(kBios));
+    ASSERT_EQ(res.status, 0) << res.err;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* png = stbi_load((dir / "toast.png").c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(png, nullptr);
+    auto rgb = [&](int x, int y) {
+        const stbi_uc* p = png + (size_t(y) * w + x) * 3;
+        return uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+    };
+    // Title, motor, save status and hint: four lines, rules at rows 6 and 42.
+    EXPECT_EQ(rgb(w / 2, 6), 0xFFD25Au);
+    EXPECT_EQ(rgb(w / 2, 42), 0xFFD25Au);
+    EXPECT_NE(rgb(w / 2, 50), 0xFFD25Au);
+    EXPECT_NE(rgb(w / 2, 5), 0xFFD25Au);
+    stbi_image_free(png);
 }
 
 // A disk-save file with its record and trailing CRC-32s worked out again

@@ -19,6 +19,7 @@
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
 #include "runtime/fds_host.h"
+#include "runtime/overlay_font.h"
 #include "runtime/fds_save.h"
 #include "runtime/hooks.h"
 #include "runtime/host_extras.h"
@@ -146,6 +147,15 @@ bool write_presentation(const char* path, long frame, bool numbered) {
         return false;
     }
     std::memcpy(buf.data(), picture, static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t));
+    if (ziz_is_fds()) {
+        // The disk toast as the player would see it at this frame's end.
+        ZizDiskToast toast;
+        if (ziz_disk_action_toast(ziz_host_disk_action(), ziz_host_frame_ms(frame + 1), &toast)) {
+            char title[64], text[256];
+            ziz_disk_toast_text(&toast, "DISK", title, sizeof title, text, sizeof text);
+            ziz_overlay_toast(buf.data(), w, h, title, text);
+        }
+    }
     if (!ziz_write_png(out, buf.data(), w, h)) {
         std::fprintf(stderr, "cannot write %s\n", out);
         return false;
