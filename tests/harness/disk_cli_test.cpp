@@ -324,13 +324,6 @@ TEST_F(DiskCli, TheGameProgramRefusesADiskAtTheIdentityCheck) {
     EXPECT_FALSE(fs::exists(dir / "game.sav"));
 }
 
-std::vector<std::string> hash_lines_from(const fs::path& path, long first) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        if (std::stol(line) >= first) out.push_back(line);
-    return out;
-}
 
 TEST_F(DiskCli, DiskActionSwapsSidesAndStatesKeepTheSchedule) {
     put("game.fds", make_fds_program_image(FdsFormat::Headered, 0));

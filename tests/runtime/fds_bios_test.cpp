@@ -22,6 +22,15 @@ using namespace ziztest;
 
 namespace {
 
+// The disk program with the stand-in BIOS, loaded as board 20.
+bool load_program() {
+    ZizFdsOptions o;
+    ziz_fds_default_options(&o);
+    const std::vector<uint8_t>& bios = fds_standin_bios();
+    const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, 0);
+    return bios.size() == 8192 && ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), &o);
+}
+
 class FdsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -280,12 +289,7 @@ TEST(FdsHleWords, DiskHeaderAfterTheLeadingGap) {
     side[101] = 0x02;
     EXPECT_FALSE(nes_fds_hle_block1(side.data(), side.size(), header));
 
-    ZizFdsOptions o;
-    ziz_fds_default_options(&o);
-    const std::vector<uint8_t>& bios = fds_standin_bios();
-    ASSERT_EQ(bios.size(), 8192u);
-    const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, 0);
-    ASSERT_TRUE(ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), &o));
+    ASSERT_TRUE(load_program());
     for (uint32_t s = 0; s < ziz_fds_side_count(); ++s) {
         uint32_t length = 0;
         const uint8_t* stream = ziz_fds_side_stream(s, &length);
@@ -295,12 +299,8 @@ TEST(FdsHleWords, DiskHeaderAfterTheLeadingGap) {
 }
 
 TEST_F(FdsFiles, AnchorFromTheSideFileMustReadBackFromTheBios) {
-    ZizFdsOptions o;
-    ziz_fds_default_options(&o);
+    ASSERT_TRUE(load_program());
     const std::vector<uint8_t>& bios = fds_standin_bios();
-    ASSERT_EQ(bios.size(), 8192u);
-    const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, 0);
-    ASSERT_TRUE(ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), &o));
     ASSERT_EQ(bios[kFdsStandinAnchor - 0xE000], 0x20) << "the stand-in's anchor holds a JSR";
     ASSERT_NE(bios[0xE100 - 0xE000], 0x20);
     const std::string path = put("standin.bin", bios);

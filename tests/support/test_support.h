@@ -17,6 +17,8 @@ std::optional<std::filesystem::path> roms_dir();
 
 // Reads a whole file; empty on failure.
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
+// The lines of a --hash-out file whose frame number is at least `first`.
+std::vector<std::string> hash_lines_from(const std::filesystem::path& path, long first);
 // Reads a whole file as text; empty on failure.
 std::string read_text(const std::filesystem::path& path);
 

@@ -117,26 +117,32 @@ int s_selected = 0;
 
 void remember(int side) { s_selected = side; }
 
+// The drive's host eject and insert with their log lines; `how` ends the
+// line (" (disk action)" for the disk action's own).
+bool eject_logged(long frame, const char* how) {
+    const int side = ziz_is_fds() ? ziz_fds_side() : -1;
+    if (!ziz_is_fds() || !ziz_fds_eject()) return false;
+    remember(side);
+    std::printf("[ziz disk] f=%ld eject side %d%s\n", frame, side, how);
+    std::fflush(stdout);
+    ziz_host_disk_ejected();
+    return true;
+}
+
+bool insert_logged(long frame, int side, const char* how) {
+    if (!ziz_is_fds() || !ziz_fds_insert(side)) return false;
+    remember(side);
+    std::printf("[ziz disk] f=%ld insert side %u%s\n", frame, static_cast<unsigned>(side), how);
+    std::fflush(stdout);
+    return true;
+}
+
 const ZizDiskActionOps kDriveOps = {
     nullptr,
     [](void*) { return ziz_is_fds() ? ziz_fds_side() : -1; },
     [](void*) { return ziz_is_fds() ? ziz_fds_side_count() : 0u; },
-    [](void*) {
-        const int side = ziz_is_fds() ? ziz_fds_side() : -1;
-        if (!ziz_is_fds() || !ziz_fds_eject()) return false;
-        remember(side);
-        std::printf("[ziz disk] f=%ld eject side %d (disk action)\n", s_action_frame, side);
-        std::fflush(stdout);
-        ziz_host_disk_ejected();
-        return true;
-    },
-    [](void*, int side) {
-        if (!ziz_is_fds() || !ziz_fds_insert(side)) return false;
-        remember(side);
-        std::printf("[ziz disk] f=%ld insert side %u (disk action)\n", s_action_frame, static_cast<unsigned>(side));
-        std::fflush(stdout);
-        return true;
-    },
+    [](void*) { return eject_logged(s_action_frame, " (disk action)"); },
+    [](void*, int side) { return insert_logged(s_action_frame, side, " (disk action)"); },
     [](void*) { return ziz_is_fds() && ziz_fds_motor_on(); },
     [](void*) { return ziz_is_fds() && ziz_fds_writing(); },
     [](void*) { return ziz_host_disk_save_status(); },
@@ -179,22 +185,12 @@ int ziz_host_disk_frame(uint64_t now_ms, long frame) {
 
 bool ziz_host_disk_eject(long frame) {
     ziz_disk_action_cancel(ziz_host_disk_action());
-    const int side = ziz_is_fds() ? ziz_fds_side() : -1;
-    if (!ziz_is_fds() || !ziz_fds_eject()) return false;
-    remember(side);
-    std::printf("[ziz disk] f=%ld eject side %d\n", frame, side);
-    std::fflush(stdout);
-    ziz_host_disk_ejected();
-    return true;
+    return eject_logged(frame, "");
 }
 
 bool ziz_host_disk_insert(long frame, int side) {
     ziz_disk_action_cancel(ziz_host_disk_action());
-    if (!ziz_is_fds() || !ziz_fds_insert(side)) return false;
-    remember(side);
-    std::printf("[ziz disk] f=%ld insert side %u\n", frame, static_cast<unsigned>(side));
-    std::fflush(stdout);
-    return true;
+    return insert_logged(frame, side, "");
 }
 
 void ziz_host_disk_ejected() { fds_save_flush(FDS_FLUSH_EJECT); }
