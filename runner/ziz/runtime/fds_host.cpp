@@ -150,6 +150,8 @@ const ZizDiskActionOps kDriveOps = {
 
 }  // namespace
 
+bool ziz_host_is_disk() { return ziz_is_fds(); }
+
 ZizDiskAction* ziz_host_disk_action() {
     if (!s_action_ready) {
         ziz_disk_action_init(&s_action, &kDriveOps);

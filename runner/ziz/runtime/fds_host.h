@@ -58,6 +58,8 @@ void ziz_host_hle_user_set(int axis, int value);
 // Flips the axis through the toggle layer; returns the HUD text.
 const char* ziz_host_hle_toggle(int axis);
 
+// Whether the loaded game runs from a disk.
+bool ziz_host_is_disk();
 // The process-wide disk action, bound to the drive on first use.
 ZizDiskAction* ziz_host_disk_action();
 // The one button; logs the result and returns it (ZIZ_DISK_*).
