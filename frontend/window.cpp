@@ -21,6 +21,7 @@
 #include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
 #include "machine/machine.h"
+#include "runtime/fds_host.h"
 #include "runtime/host_display.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
@@ -210,7 +211,19 @@ void drain_events(bool menu_open) {
 void show_toast(uint64_t now) {
     const char* title = nullptr;
     const char* body = nullptr;
-    s_toast_up = note_showing(now, &title, &body);
+    // A disk toast takes precedence over the state note.
+    static char disk_title[64], disk_body[256];
+    ZizDiskToast toast;
+    if (ziz_host_is_disk() && ziz_disk_action_toast(ziz_host_disk_action(), now, &toast)) {
+        char hint[64];
+        ziz_binding_hint(s_set.bindings.shortcut[ZIZ_SHORTCUT_DISK], hint, sizeof hint);
+        ziz_disk_toast_text(&toast, hint, disk_title, sizeof disk_title, disk_body, sizeof disk_body);
+        title = disk_title;
+        body = disk_body;
+        s_toast_up = true;
+    } else {
+        s_toast_up = note_showing(now, &title, &body);
+    }
     if (s_toast_up) {
         std::snprintf(s_toast_title, sizeof s_toast_title, "%s", title);
         std::snprintf(s_toast_body, sizeof s_toast_body, "%s", body);
@@ -332,6 +345,8 @@ int ziz_sdl_main(const char* title, int scale) {
         if (pressed_now(ZIZ_SHORTCUT_SAVE_STATE) && !(s_have_menu && ziz_ui_menu_open())) save_state_slot();
         if (pressed_now(ZIZ_SHORTCUT_LOAD_STATE) && !(s_have_menu && ziz_ui_menu_open())) load_state_slot();
         if (pressed_now(ZIZ_SHORTCUT_SCREENSHOT)) take_screenshot(&shot_counter);
+        if (pressed_now(ZIZ_SHORTCUT_DISK) && ziz_host_is_disk())
+            ziz_host_disk_press(now_msec, static_cast<long>(s_frames_done));
         std::memcpy(held_before, in.shortcut, sizeof held_before);
         const bool menu_open = s_have_menu && ziz_ui_menu_open();
         show_toast(now_msec);
@@ -346,7 +361,7 @@ int ziz_sdl_main(const char* title, int scale) {
         if (!borvik_motion_active()) borvik_motion_reset();
         if (menu_was_open && !menu_open) suppress_pads = true;
 
-        const bool unpaced = false;
+        bool unpaced = false;
         if (rewinding) {
             rewind_step();
             if (s_audio) SDL_ClearQueuedAudio(s_audio);
@@ -356,13 +371,16 @@ int ziz_sdl_main(const char* title, int scale) {
                 if (p1 == 0 && p2 == 0) suppress_pads = false;
                 p1 = p2 = 0;
             }
+            ziz_host_disk_frame(now_msec, static_cast<long>(s_frames_done));
             ziz_set_controller(0, p1);
             ziz_set_controller(1, p2);
             ziz_session_frame_begin();
             ziz_run_frame();
             ziz_session_frame_end();
             ++s_frames_done;
+            ziz_host_frame_done(static_cast<long>(s_frames_done));
             if (assists) s_rewind.capture(ziz_ring_frame);
+            unpaced = ziz_host_is_disk() && ziz_host_frame_unpaced();
             fast = assists && (in.shortcut[ZIZ_SHORTCUT_FAST_FORWARD] || unpaced);
         }
 

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "cart/fds.h"
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "cart_image.h"
+#include "support/fds_image.h"
 #include "support/test_support.h"
 
 using carttest::Image;
@@ -74,6 +76,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
                        PATTERN = BOARD_PATTERN_READS, ROUTED = BOARD_NT_ROUTED,
                        FAMICOM = BOARD_FAMICOM_AUDIO;
     constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
+    constexpr uint32_t DISK = BOARD_DISK_SYSTEM | BOARD_FAMICOM_AUDIO | BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO;
     struct Row {
         uint32_t number;
         const char* name;
@@ -86,6 +89,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
     constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
     const Row rows[] = {
+        {20, "FDS RAM Adapter", W::None, 1, DISK},
         {69, "Sunsoft FME-7 / 5B", W::None, 1, 0},
         {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE},
         {18, "Jaleco SS88006", W::None, 0, PLAIN},
@@ -180,12 +184,21 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         EXPECT_EQ(row.ram_default, want.ram);
         EXPECT_EQ(hw_cart_board_caps(row), want.caps) << std::hex << hw_cart_board_caps(row);
 
-        ASSERT_FALSE(ziztest::board_image(want.number, unit).empty());
+        const bool disk = want.caps & BOARD_DISK_SYSTEM;
+        if (disk) {
+            // Disk images only: no iNES layout of the board loads.
+            EXPECT_TRUE(ziztest::board_image(want.number, unit).empty());
+            const std::vector<uint8_t>& bios = ziztest::fds_standin_bios();
+            const std::vector<uint8_t> image = ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, 0);
+            ASSERT_TRUE(ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), nullptr));
+        } else {
+            ASSERT_FALSE(ziztest::board_image(want.number, unit).empty());
+        }
         EXPECT_EQ(hw_board.row, &row);
         EXPECT_EQ(hw_board.caps, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
         EXPECT_EQ(hw_cart.cpu_clocked, kCpuClocked.count(want.number));
-        EXPECT_EQ(hw_cart.late_clocked, 0);
+        EXPECT_EQ(hw_cart.late_clocked, disk ? 1 : 0);
     }
 }
 

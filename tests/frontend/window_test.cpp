@@ -22,7 +22,9 @@
 
 #include "default_config.h"
 #include "xvfb.h"
+#include "support/fds_image.h"
 #include "support/test_support.h"
+#include "files/crc32.h"
 #include "ppu/palette.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -549,6 +551,35 @@ TEST_F(Window, X11OpenGlShowsThePicture) {
     EXPECT_EQ(differ, 0u);
     EXPECT_EQ(border, 0u);
     EXPECT_GE(colours.size(), 6u) << "the picture is not blank";
+}
+
+// A disk game in the window: the disk shortcut works the disk action, the
+// action steps every frame, and the disk save is written after the motor
+// stops rather than only when the window closes.
+TEST_F(Window, DiskShortcutSwapsSidesAndTheDiskSaveFollowsTheFrames) {
+    const std::vector<uint8_t>& bios = ziztest::fds_standin_bios();
+    ASSERT_EQ(bios.size(), 8192u);
+    const auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(work / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    put("standin.bin", bios);
+    char side_file[64];
+    std::snprintf(side_file, sizeof side_file, "crc32 = 0x%08X\n", nes_crc32(0, bios.data(), bios.size()));
+    spit(work / "standin.toml", side_file);
+    put("game.fds", ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, ziztest::kFdsWriteSave));
+    spit(work / "config.ini", "[Launcher]\nSkipLauncher = 1\n[FDS]\nBios = standin.bin\n"
+                              "[Gamepad.Shortcuts]\ndisk = back\n");
+    script({"0" FF, "200 back" FF, "201" FF, "230 back" FF, "231" FF});
+    const Result res = run("game.fds --hidden --scale 1 --config config.ini --virtual-pad pad.txt --exit-after 300 "
+                           "--save-file game.sav");
+    ASSERT_EQ(res.status, 0) << res.err;
+    for (const char* line : {"] f=200 disk action: peek (side 0, target -1)\n", "] f=230 eject side 0 (disk action)\n",
+                             "] f=260 insert side 1 (disk action)\n", " saved 1 changed side to game.sav\n"}) {
+        EXPECT_NE(res.out.find(line), std::string::npos) << line << res.out;
+    }
+    EXPECT_EQ(res.out.find("] f=0 saved"), std::string::npos) << res.out;
+    EXPECT_TRUE(fs::exists(work / "game.sav"));
 }
 
 }  // namespace

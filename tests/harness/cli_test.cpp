@@ -264,14 +264,11 @@ TEST_F(Cli, UnsupportedBoardsAreRefused) {
     }
 }
 
-TEST_F(Cli, DiskImagesAreRefused) {
-    std::string disk = "FDS\x1A";
+TEST_F(Cli, DiskImagesNeedACartridgeForTheTestDriver) {
+    std::string disk = "FDS\x1A\x01";
     disk.resize(16 + 65500, '\0');
     std::ofstream(dir / "game.fds", std::ios::binary) << disk;
-    Result res = run("game.fds --headless");
-    EXPECT_EQ(res.status, 2);
-    EXPECT_EQ(res.err, "cannot load disk image game.fds\n");
-    res = run("game.fds --acccoin");
+    const Result res = run("game.fds --acccoin");
     EXPECT_EQ(res.err, "--acccoin/--spam need a cartridge\n");
 }
 

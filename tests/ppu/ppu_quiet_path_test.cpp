@@ -21,6 +21,7 @@
 #include "ppu/ppu_internal.h"
 #include "runtime/snapshot.h"
 #include "runtime/state.h"
+#include "support/fds_image.h"
 #include "support/test_support.h"
 
 namespace {
@@ -253,12 +254,12 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
         if (mode == Mode::Deferred && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
             EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
             // Light cycles need owed steps; a few per instruction. A board
-            // clocked on every CPU cycle keeps every cycle on the bus.
-            if (hw_cart.cpu_clocked || hw_cart.late_clocked) {
+            // clocked every cycle, or one that sees reads or low writes,
+            // takes none.
+            if (hw_cart.cpu_clocked || hw_cart.late_clocked || (hw_board.caps & (BOARD_LOW_WRITES | BOARD_READ_SNOOP)))
                 EXPECT_EQ(fast.light_cycles, 0u) << how;
-            } else {
+            else
                 EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
-            }
         } else {
             EXPECT_EQ(fast.deferred_steps, 0u) << how;
             EXPECT_EQ(fast.light_cycles, 0u) << how;
@@ -529,11 +530,25 @@ void fill_chr_ram() {
     }
 }
 
+// Frames of the disk run: the boot, the program's load and its save-file
+// write (done by frame 54).
+constexpr int kDiskFrames = 60;
+
 class QuietPathBoard : public testing::TestWithParam<std::tuple<size_t, int>> {};
 
 TEST_P(QuietPathBoard, MatchesFullPath) {
     const auto& [index, align] = GetParam();
     const ZizBoard& row = *MAPPERS[index];
+    if (row.caps & BOARD_DISK_SYSTEM) {
+        // Disk images only: the stand-in BIOS boots the tests' disk program,
+        // with the motor, the byte-transfer IRQs and a timer IRQ running.
+        const std::vector<uint8_t> image =
+            ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, ziztest::kFdsWriteSave);
+        expect_same(image, align, kDiskFrames, false, row.name);
+        EXPECT_EQ(ziz_cpu_ram()[ziztest::kFdsMarkerA], 0xA1) << "the disk program ran";
+        EXPECT_EQ(ziz_cpu_ram()[ziztest::kFdsWriteResult], 0xA2) << "the save file was written";
+        return;
+    }
     const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
     ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
     constexpr int kFrames = 30;

@@ -19,14 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> hash_lines_from(const fs::path& path, long first) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        if (std::stol(line) >= first) out.push_back(line);
-    return out;
-}
-
 std::string read_text(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -71,9 +63,9 @@ TEST_P(StateRoundTrip, ResumedRunMatchesUninterruptedRun) {
     EXPECT_NE(read_text(dir / "load.log").find("state: loaded " + state.string() + ", continuing at frame 100\n"),
               std::string::npos);
 
-    const std::vector<std::string> full = hash_lines_from(dir / "full.txt", 100);
+    const std::vector<std::string> full = ziztest::hash_lines_from(dir / "full.txt", 100);
     ASSERT_EQ(full.size(), 30u);
-    EXPECT_EQ(hash_lines_from(dir / "resumed.txt", 0), full);
+    EXPECT_EQ(ziztest::hash_lines_from(dir / "resumed.txt", 0), full);
     fs::remove_all(dir);
 }
 

@@ -44,6 +44,14 @@ std::string capture_text(const std::function<void(FILE*)>& write) {
     return text;
 }
 
+std::vector<std::string> hash_lines_from(const std::filesystem::path& path, long first) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        if (std::stol(line) >= first) out.push_back(line);
+    return out;
+}
+
 std::vector<uint8_t> make_ines(const InesSpec& spec, uint8_t fill) {
     std::vector<uint8_t> img(16, 0);
     img[0] = 'N';

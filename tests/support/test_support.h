@@ -17,6 +17,8 @@ std::optional<std::filesystem::path> roms_dir();
 
 // Reads a whole file; empty on failure.
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
+// The lines of a --hash-out file whose frame number is at least `first`.
+std::vector<std::string> hash_lines_from(const std::filesystem::path& path, long first);
 // Reads a whole file as text; empty on failure.
 std::string read_text(const std::filesystem::path& path);
 
@@ -54,9 +56,10 @@ std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code_at_8000,
 std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit);
 inline uint8_t board_chr_byte(uint32_t i) { return static_cast<uint8_t>((i * 37) ^ (i >> 4) ^ (i >> 10)); }
 
-// Loads an image and powers the CPU and bus on (CPU RAM filled as
-// ziz_ram_init `ram_fill` says: zeros by default), then runs the power-on
-// sequence, so the next step fetches the reset vector's opcode.
+// Loads an image (a cartridge, or a disk image with the stand-in BIOS) and
+// powers the CPU and bus on (CPU RAM filled as ziz_ram_init `ram_fill`
+// says: zeros by default), then runs the power-on sequence, so the next step
+// fetches the reset vector's opcode.
 bool power_on_image(const std::vector<uint8_t>& image, uint8_t align = 0, int32_t ram_fill = 1);
 
 }  // namespace ziztest

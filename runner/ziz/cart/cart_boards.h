@@ -45,6 +45,8 @@ extern const ZizBoard BOARD_VRC7, BOARD_VRC6A, BOARD_VRC6B, BOARD_VRC4AC, BOARD_
 // boards_mmc3.cpp
 extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_NAMCO118_88, BOARD_NAMCO118_95,
     BOARD_NAMCO118_154, BOARD_NAMCO109;
+// boards_fds.cpp
+extern const ZizBoard BOARD_FDS;
 
 // The row of a latch board whose registers are all at $8000-$FFFF: its RAM
 // window is the plain RAM rule.

@@ -142,12 +142,101 @@ static_assert(offsetof(ZizMmc5, pulse) == 0x50);
 static_assert(offsetof(ZizMmc5, frame_counter) == 0x68);
 static_assert(offsetof(ZizMmc5, pcm_value) == 0x6D);
 
-// Disk System drive and sound channel state; its fields arrive with the
-// Disk System drive.
+// Disk System drive: timer IRQ, disk registers and the head.
+struct ZizFdsDrive {
+    uint16_t irq_reload;
+    uint16_t irq_counter;
+    uint8_t irq_enabled;
+    uint8_t irq_repeat;
+    uint8_t disk_regs;
+    uint8_t sound_regs;
+    uint8_t write_data;
+    uint8_t ctrl;
+    uint8_t motor;
+    uint8_t xfer_reset;
+    uint8_t read_mode;
+    uint8_t crc_control;
+    uint8_t rw_start;
+    uint8_t xfer_irq;
+    uint8_t ext_out;
+    uint8_t timer_irq;
+    uint8_t disk_irq;
+    uint8_t transfer;
+    uint8_t read_data;
+    uint8_t bad_crc;
+    uint8_t end_of_head;
+    uint8_t gap_ended;
+    uint8_t scanning;
+    uint8_t prev_crc_control;
+    uint8_t at_end;
+    uint8_t pad0;
+    uint16_t crc;
+    uint8_t pad1[2];
+    uint32_t delay;
+    uint32_t position;
+};
+static_assert(sizeof(ZizFdsDrive) == 40);
+static_assert(offsetof(ZizFdsDrive, irq_enabled) == 4);
+static_assert(offsetof(ZizFdsDrive, ext_out) == 16);
+static_assert(offsetof(ZizFdsDrive, at_end) == 26);
+static_assert(offsetof(ZizFdsDrive, crc) == 28);
+static_assert(offsetof(ZizFdsDrive, delay) == 32);
+static_assert(offsetof(ZizFdsDrive, position) == 36);
+
+struct ZizFdsEnvelope {
+    uint8_t speed;
+    uint8_t gain;
+    uint8_t off;
+    uint8_t inc;
+};
+
+// Disk System sound channel: wavetable voice, modulation unit, envelopes.
+struct ZizFdsSound {
+    uint8_t wave[64];
+    uint8_t wave_write;
+    uint8_t regs[11];  // last values written to $4080-$408A
+    ZizFdsEnvelope vol;
+    ZizFdsEnvelope mod;
+    uint16_t wave_freq;
+    uint16_t mod_freq;
+    uint32_t vol_timer;
+    uint32_t mod_timer;
+    uint8_t master_speed;
+    uint8_t env_disabled;
+    uint8_t halt;
+    uint8_t master_vol;
+    int8_t mod_counter;
+    uint8_t mod_disabled;
+    uint8_t mod_pos;
+    uint8_t mod_table[64];
+    uint8_t pad0;
+    uint16_t mod_acc;
+    uint16_t wave_acc;
+    int32_t mod_out;
+    uint8_t wave_pos;
+    uint8_t out;
+    uint8_t pad1[2];
+};
+static_assert(sizeof(ZizFdsSound) == 180);
+static_assert(offsetof(ZizFdsSound, wave_write) == 64);
+static_assert(offsetof(ZizFdsSound, vol) == 76);
+static_assert(offsetof(ZizFdsSound, wave_freq) == 84);
+static_assert(offsetof(ZizFdsSound, vol_timer) == 88);
+static_assert(offsetof(ZizFdsSound, master_speed) == 96);
+static_assert(offsetof(ZizFdsSound, mod_counter) == 100);
+static_assert(offsetof(ZizFdsSound, mod_table) == 103);
+static_assert(offsetof(ZizFdsSound, mod_acc) == 168);
+static_assert(offsetof(ZizFdsSound, mod_out) == 172);
+static_assert(offsetof(ZizFdsSound, wave_pos) == 176);
+static_assert(offsetof(ZizFdsSound, out) == 177);
+
+// Disk System drive and sound channel state.
 struct ZizFdsBlock {
-    uint8_t bytes[220];
+    ZizFdsDrive drive;
+    ZizFdsSound sound;
 };
 static_assert(sizeof(ZizFdsBlock) == 220);
+static_assert(offsetof(ZizFdsBlock, sound) == 40);
 
 struct ZizVrc6Sound {
     uint8_t regs[9];

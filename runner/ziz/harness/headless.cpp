@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cart/fds.h"
 #include "diag/ring.h"
 #include "diag/trace.h"
 #include "files/png_writer.h"
@@ -17,6 +18,9 @@
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
+#include "runtime/fds_host.h"
+#include "runtime/overlay_font.h"
+#include "runtime/fds_save.h"
 #include "runtime/hooks.h"
 #include "runtime/host_extras.h"
 #include "runtime/mod_api.h"
@@ -47,19 +51,17 @@ uint8_t s_held[2] = {0, 0};
 
 std::vector<ZizDiskEvent> s_disk_events;
 size_t s_next_disk_event = 0;
-int32_t s_disk_selected = 0;
 
 FILE* s_observe_log = nullptr;
 long s_observe_first = 0;
 long s_observe_last = -1;
 long s_observe_frame = 0;
 
-// The drive of a cartridge run: no disk, no sides. The Disk System brings
-// the real drive.
-int drive_side() { return -1; }
-int drive_side_count() { return 0; }
-bool drive_eject() { return false; }
-bool drive_insert(int) { return false; }
+// The Disk System's drive; a cartridge run has no disk and no sides.
+int drive_side() { return ziz_is_fds() ? ziz_fds_side() : -1; }
+int drive_side_count() { return ziz_is_fds() ? static_cast<int>(ziz_fds_side_count()) : 0; }
+bool drive_eject() { return ziz_fds_eject(); }
+bool drive_insert(int side) { return ziz_fds_insert(side); }
 
 double wall_seconds() {
     timespec ts;
@@ -107,7 +109,9 @@ void write_frame_log(FILE* f, long frame) {
     put_u32(f, static_cast<uint32_t>(cart_size));
     put_u32(f, static_cast<uint32_t>(chr_size));
     put_u32(f, 256 * 240 * 2);
-    put_u32(f, 0);  // no Disk System sound state on a cartridge
+    uint8_t sound[ZIZ_FDS_AUDIO_STATE_SIZE];
+    const size_t sound_size = ziz_is_fds() ? ziz_fds_audio_state(sound) : 0;
+    put_u32(f, static_cast<uint32_t>(sound_size));
     std::fwrite(ziz_ppu_palette(), 1, 32, f);
     std::fwrite(ziz_ppu_oam(), 1, 256, f);
     std::fwrite(ziz_cpu_ram(), 1, 2048, f);
@@ -116,6 +120,7 @@ void write_frame_log(FILE* f, long frame) {
     if (chr_size) std::fwrite(chr, 1, chr_size, f);
     const uint16_t* index = ziz_frame_index();
     for (size_t i = 0; i < 256 * 240; ++i) put_u16(f, index[i]);
+    if (sound_size) std::fwrite(sound, 1, sound_size, f);
 }
 
 void observe_frame_log() {
@@ -142,6 +147,15 @@ bool write_presentation(const char* path, long frame, bool numbered) {
         return false;
     }
     std::memcpy(buf.data(), picture, static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t));
+    if (ziz_is_fds()) {
+        // The disk toast as the player would see it at this frame's end.
+        ZizDiskToast toast;
+        if (ziz_disk_action_toast(ziz_host_disk_action(), ziz_host_frame_ms(frame + 1), &toast)) {
+            char title[64], text[256];
+            ziz_disk_toast_text(&toast, "DISK", title, sizeof title, text, sizeof text);
+            ziz_overlay_toast(buf.data(), w, h, title, text);
+        }
+    }
     if (!ziz_write_png(out, buf.data(), w, h)) {
         std::fprintf(stderr, "cannot write %s\n", out);
         return false;
@@ -154,10 +168,11 @@ void disk_tick(long frame) {
         const ZizDiskEvent e = s_disk_events[s_next_disk_event++];
         switch (e.kind) {
             case 'A':
-                break;  // the one-button disk action needs a drive
+                ziz_host_disk_press(ziz_host_frame_ms(frame), frame);
+                break;
             case 'S': {
                 const bool ok = drive_side() < 0 && e.side < drive_side_count();
-                if (ok) s_disk_selected = e.side;
+                if (ok) ziz_host_disk_select(e.side);
                 std::printf("[ziz disk] f=%ld select side %d%s\n", frame, e.side,
                             ok ? "" : " (refused: drive not empty or no such side)");
                 break;
@@ -165,17 +180,18 @@ void disk_tick(long frame) {
             case 'E': {
                 const int side = drive_side();
                 if (drive_eject()) {
-                    s_disk_selected = side;
+                    ziz_host_disk_select(side);
                     std::printf("[ziz disk] f=%ld eject%s\n", frame, "");
+                    fds_save_flush(FDS_FLUSH_EJECT);
                 } else {
                     std::printf("[ziz disk] f=%ld eject%s\n", frame, " (drive already empty)");
                 }
                 break;
             }
             case 'I': {
-                const int side = e.side >= 0 ? e.side : s_disk_selected;
+                const int side = e.side >= 0 ? e.side : ziz_host_disk_selected();
                 const bool ok = drive_insert(side);
-                if (ok) s_disk_selected = side;
+                if (ok) ziz_host_disk_select(side);
                 std::printf("[ziz disk] f=%ld insert side %u%s\n", frame, static_cast<unsigned>(side),
                             ok ? "" : " (refused: drive not empty or no such side)");
                 break;
@@ -280,7 +296,7 @@ void headless_reset_scripts() {
     s_held[0] = s_held[1] = 0;
     s_disk_events.clear();
     s_next_disk_event = 0;
-    s_disk_selected = 0;
+    ziz_host_disk_select(0);
 }
 
 uint8_t input_held(int port) { return s_held[port & 1]; }
@@ -559,6 +575,8 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     }
     const double start = wall_seconds();
     double deadline = start;
+    long load_frames = 0;
+    double load_seconds = 0;
     std::vector<int16_t> audio(4096);
     int status = 0;
 
@@ -576,14 +594,25 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         }
         ziz_trace_file = f == o.trace_frame ? trace.file : nullptr;
         if (!s_disk_events.empty()) disk_tick(f);
+        ziz_host_disk_frame(ziz_host_frame_ms(f), f);
         s_observe_frame = f;
+        const double frame_start = wall_seconds();
         ziz_session_frame_begin();
         ziz_run_frame();
         ziz_session_frame_end();
         frame = f + 1;
-        if (o.realtime) {
+        fds_save_frame(frame);
+        const bool loading = ziz_is_fds() && ziz_fds_hle_loading();
+        if (loading) ++load_frames;
+        if (!o.realtime) {
+            if (loading) load_seconds += wall_seconds() - frame_start;
+        } else if (loading && ziz_host_hle_plan()->fast_on) {
+            load_seconds += wall_seconds() - frame_start;
+            deadline = wall_seconds();
+        } else {
             deadline += kFrameSeconds;
             wait_until(deadline);
+            if (loading) load_seconds += wall_seconds() - frame_start;
         }
         if (frame_log && !o.frame_log_mesen && f >= o.frame_log_first &&
             (o.frame_log_last < 0 || f <= o.frame_log_last))
@@ -721,8 +750,28 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     ziz_run_ram_miss = nullptr;
     ziz_run_ram_opcodes = nullptr;
 
+    const bool disk_saved = fds_save_flush(FDS_FLUSH_EXIT) == 1;
+    if (ziz_is_fds()) {
+        const uint32_t saves = fds_save_count();
+        const char* save_path = fds_save_path();
+        std::printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s written%s%s, %llu FDS "
+                    "events recorded\n",
+                    ziz_fds_side(), ziz_fds_disk_writes(), saves, saves == 1 ? "" : "s", save_path ? " to " : "",
+                    save_path ? save_path : " (no --save-file: in memory only)",
+                    static_cast<unsigned long long>(ziz_ring_total()));
+        ZizFdsHleStatus hle;
+        ziz_fds_hle_status(&hle);
+        auto s_unless_one = [](uint32_t n) { return n == 1 ? "" : "s"; };
+        std::printf("fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u load span%s, %ld load "
+                    "frames (%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
+                    ziz_host_hle_text(), hle.id_requests, s_unless_one(hle.id_requests), hle.auto_swaps,
+                    s_unless_one(hle.auto_swaps), hle.reinserts, s_unless_one(hle.reinserts), hle.load_spans,
+                    s_unless_one(hle.load_spans), load_frames, static_cast<double>(load_frames) * kFrameSeconds,
+                    load_seconds, o.realtime ? " (paced)" : " (unpaced)", wall_seconds() - start);
+    }
     std::fflush(stdout);
     // What the run earned is saved whatever failed before.
+    if (!disk_saved) status = 2;
     if (!save_write(battery_path, 0)) status = 2;
     if (!save_write(datach_path, 1)) status = 2;
     if (o.acccoin) {

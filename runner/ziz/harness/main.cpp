@@ -9,10 +9,13 @@
 #include "diag/ring.h"
 #include "files/read_file.h"
 #include "frontend/sdl_frontend.h"
+#include "harness/disk_start.h"
 #include "harness/headless.h"
 #include "harness/options.h"
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
+#include "runtime/fds_host.h"
+#include "runtime/fds_save.h"
 #include "runtime/native_index.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
@@ -23,15 +26,6 @@ namespace {
 // The largest image either format can describe: a header and trainer, then
 // 64 MB each of PRG and CHR ROM (a disk image is far smaller).
 constexpr size_t kMaxImageSize = 16 + 512 + (size_t{64} << 20) * 2;
-
-// A Disk System image: the 16-byte "FDS" header, or a side starting with the
-// disk info block.
-bool looks_like_disk(const std::vector<uint8_t>& data) {
-    static const char kHeader[4] = {'F', 'D', 'S', 0x1A};
-    static const char kInfo[] = "\x01*NINTENDO-HVC*";
-    if (data.size() >= 4 && std::memcmp(data.data(), kHeader, 4) == 0) return true;
-    return data.size() >= 15 && std::memcmp(data.data(), kInfo, 15) == 0;
-}
 
 void cannot_load(const char* path) {
     std::fprintf(stderr, "cannot load %s (invalid or unsupported cartridge; see runner/ziz/MAPPERS.md)\n", path);
@@ -49,12 +43,12 @@ int main(int argc, char** argv) {
     }
     if (!o.image) o.image = ziz_native_fds_image_path;
 
+    // The Disk System's settings layer and BIOS; a cartridge needs neither.
+    ZizDiskWindowLayer window;
     if (!o.headless) {
         for (const auto& [word, value] : o.window_options) ziz_sdl_option(word.c_str(), value.c_str());
-        // The Disk System's settings layer and BIOS; a cartridge needs neither.
-        int8_t hle_pair[2] = {-1, -1};
-        const char* config_bios = nullptr;
-        if (ziz_sdl_prelaunch(&o.image, o.fds_bios, hle_pair, &config_bios) != 0) return 0;
+        window.error_box = ziz_sdl_error_box;
+        if (ziz_sdl_prelaunch(&o.image, o.fds_bios, window.hle_pair, &window.config_bios) != 0) return 0;
     }
     if (!o.image || !*o.image) {
         print_usage(stderr, argv[0]);
@@ -68,16 +62,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     ZizCartMeta meta{};
-    const bool is_cart = nes_cart_image(image.data(), image.size(), &meta);
-    if (!is_cart && looks_like_disk(image)) {
+    const bool is_disk = disk_image_chosen(image, o.image);
+    if (is_disk) {
         if (o.acccoin || o.spam_page >= 0) {
             std::fputs("--acccoin/--spam need a cartridge\n", stderr);
             return 2;
         }
-        std::fprintf(stderr, "cannot load disk image %s\n", o.image);
-        return 2;
-    }
-    if (!is_cart || !ziz_load_ines(image.data(), image.size())) {
+        const int status = start_disk(o, image, window, &meta);
+        if (status >= 0) return status;
+    } else if (!nes_cart_image(image.data(), image.size(), &meta) || !ziz_load_ines(image.data(), image.size())) {
         cannot_load(o.image);
         return 2;
     }
@@ -97,7 +90,8 @@ int main(int argc, char** argv) {
 
     // Headless runs use --save-file alone; they never create a default save.
     // A window run keeps a battery board's RAM in the saves folder.
-    const char* battery_path = o.no_save ? nullptr : o.save_file;
+    // On a disk the --save-file value names the disk save.
+    const char* battery_path = o.no_save || is_disk ? nullptr : o.save_file;
     char default_battery[ZIZ_SAVE_PATH_SIZE];
     if (!o.headless && !o.no_save && !battery_path && ziz_nvram_size(0) > 0) {
         if (!default_save_path(o.image, "sav", default_battery, sizeof default_battery)) {
@@ -137,6 +131,8 @@ int main(int argc, char** argv) {
     ziz_set_console(o.console >= 0 ? o.console : ziz_native_console);
     ziz_power_on(o.align);
     ziz_run_power_on();
+    if (is_disk) fds_save_powered_on();
+    ziz_state_set_host(&HOST_STATE);
     if (o.present_size) ziz_video_window_resized(o.present_w, o.present_h);
     if (!ziz_session_start()) return 2;
 
@@ -147,7 +143,9 @@ int main(int argc, char** argv) {
                             : ziz_native_program_name ? ziz_native_program_name
                                                       : o.image;
         const int result = ziz_sdl_main(title, o.scale);
-        if (!save_write(battery_path, 0) || !save_write(datach_path, 1)) return 2;
+        const bool disk_saved = fds_save_flush(FDS_FLUSH_EXIT) == 1;
+        if (!save_write(battery_path, 0)) return 2;
+        if (!save_write(datach_path, 1) || !disk_saved) return 2;
         return result;
     }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "apu/apu.h"
+#include "cart/fds.h"
 #include "cart/hw_cart.h"
 #include "diag/trace.h"
 #include "machine/hw_bus.h"
@@ -50,6 +51,7 @@ uint64_t ziz_mem_state_hash() {
     for (const ZizEeprom& e : hw_cart.eeprom)
         for (size_t i = 0; i < e.size && i < sizeof e.data; ++i) h = ziz_trace_mix(h, e.data[i]);
     for (size_t i = 0, n = exram_length(); i < n; ++i) h = ziz_trace_mix(h, hw_cart.exram[i]);
+    if (hw_cart_is_disk_system()) h = fds_media_hash(h);
     return h;
 }
 

@@ -136,6 +136,7 @@ void ziz_run_frame() {
 void ziz_run_power_on() {
     cpu_power_on();
     ziz_ramview_power_on();
+    ziz_run_disk_parts_install();
 }
 
 int ziz_run_isolated(uint16_t return_pc, uint8_t return_s) {

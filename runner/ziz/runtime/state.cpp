@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apu/apu.h"
+#include "cart/fds.h"
 #include "cart/hw_cart.h"
 #include "diag/ring.h"
 #include "diag/trace.h"
@@ -154,6 +155,10 @@ void clear_cart_padding(ZizCart& c) {
     c.namco.pad0 = 0;
     c.rambo.pad0 = 0;
     c.fme7.pad0 = 0;
+    c.fds.drive.pad0 = 0;
+    std::memset(c.fds.drive.pad1, 0, sizeof c.fds.drive.pad1);
+    c.fds.sound.pad0 = 0;
+    std::memset(c.fds.sound.pad1, 0, sizeof c.fds.sound.pad1);
     std::memset(c.vrc7.pad0, 0, sizeof c.vrc7.pad0);
     std::memset(c.vrc7.pad1, 0, sizeof c.vrc7.pad1);
 }
@@ -188,6 +193,10 @@ const Section* mod_section(const std::vector<Section>& sections, const uint8_t* 
     }
     return found;
 }
+
+// The cartridge's own tables (the Disk System sound channel). The record's
+// board is the loaded one: the cartridge check holds it.
+bool cart_tables_in_range(const ZizCart& c) { return !hw_cart_is_disk_system() || fds_block_in_range(c.fds); }
 
 }  // namespace
 
@@ -395,8 +404,10 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
     if (!cart) return refuse("out of memory");
     std::memcpy(cart, data + s_cart->offset, sizeof(ZizCart));
     const bool fits = hw_cart_state_valid(*cart);
+    const bool tables = cart_tables_in_range(*cart);
     std::free(cart);
     if (!fits) return refuse("save state's cartridge record does not fit this cartridge");
+    if (!tables) return refuse("save state's machine records are out of range");
     // Values no running machine reaches could stall the clocks or index
     // past the tables.
     ZizCpu c;
@@ -442,7 +453,10 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         }
     }
 
-    // Apply.
+    // Apply. The disk media goes first: it is the one step that can still
+    // fail (memory for the streams), and it fails whole.
+    if (ziz_machine_is_fds() && !parts.media_deserialize(data + fdsm->offset, fdsm->length, true))
+        return refuse("out of memory");
     cpu = c;
     hw = h;
     uint8_t* const prg_data = hw_cart.prg_data;
@@ -460,7 +474,6 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
     ziz_trace_hash = static_cast<uint64_t>(get_u32(trace)) | static_cast<uint64_t>(get_u32(trace + 4)) << 32;
     ziz_trace_cycle = get_u32(trace + 8);
     if (ziz_machine_is_fds()) {
-        parts.media_deserialize(data + fdsm->offset, fdsm->length, true);
         // The first six bytes keep the live fast-load configuration.
         std::memcpy(static_cast<uint8_t*>(hle) + 6, data + fdsh->offset + 6, hle_len - 6);
     }

@@ -1,0 +1,66 @@
+// Shared by the Disk System units: event kinds, the check-byte CRC and the
+// profile table.
+#pragma once
+
+#include <cstdint>
+
+#include "cart/fds.h"
+
+// Event-ring kinds of the Disk System.
+enum : uint16_t {
+    FDS_EV_READ = 1,
+    FDS_EV_WRITE = 2,
+    FDS_EV_IRQ = 3,
+    FDS_EV_ACK = 4,
+    FDS_EV_BYTE = 5,
+    FDS_EV_MOTOR = 6,
+    FDS_EV_REWIND = 7,
+    FDS_EV_READY = 8,
+    FDS_EV_END = 9,
+    FDS_EV_SIDE = 10,
+    FDS_EV_CRC = 11,
+    FDS_EV_WRUN = 12,
+    FDS_EV_WBLOCK = 13,
+    FDS_EV_ENV = 22,
+    FDS_EV_AUDIO = 23,
+    FDS_EV_IDREQ = 24,
+    FDS_EV_IDBYTES = 25,
+    FDS_EV_SPAN = 26,
+    FDS_EV_HLE = 27,
+};
+
+// The check bytes' CRC-16: reflected polynomial 0x8408, no final inversion.
+constexpr uint16_t FDS_CRC_POLY = 0x8408;
+// A zero register after the 0x80 start mark.
+constexpr uint16_t FDS_CRC_AFTER_MARK = 0x8408;
+
+inline uint16_t fds_crc16_byte(uint16_t crc, uint8_t byte) {
+    crc ^= byte;
+    for (int i = 0; i < 8; ++i) crc = static_cast<uint16_t>((crc >> 1) ^ ((crc & 1) ? FDS_CRC_POLY : 0));
+    return crc;
+}
+
+inline uint16_t fds_crc16(uint16_t crc, const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) crc = fds_crc16_byte(crc, data[i]);
+    return crc;
+}
+
+// Drive timing (the same in every profile) and the $4030 open-bus mask.
+constexpr uint32_t FDS_BYTE_CYCLES = 149;
+constexpr uint32_t FDS_REWIND_CYCLES = 50000;
+constexpr uint32_t FDS_LEAD_IN = 3537;
+constexpr uint32_t FDS_BLOCK_GAP = 122;
+
+struct ZizFdsProfile {
+    uint32_t byte_cycles;
+    uint32_t rewind_cycles;
+    uint8_t open_bus_4030;
+};
+extern const ZizFdsProfile FDS_PROFILES[3];
+
+// The profiles that build streams and run the drive the exact way.
+inline bool fds_exact_profile(int32_t profile) {
+    return profile == FDS_PROFILE_MESEN2 || profile == FDS_PROFILE_HARDWARE;
+}
+
+constexpr uint64_t FDS_FNV_PRIME = 0x100000001B3ull;
