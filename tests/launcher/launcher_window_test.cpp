@@ -137,10 +137,11 @@ protected:
     Result run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
         std::vector<std::string> argv_s = {LAUNCHER_HOST};
         argv_s.insert(argv_s.end(), args.begin(), args.end());
-        std::vector<std::string> env_s = {"PATH=/usr/bin:/bin", "HOME=" + work.string()};
+        // The given variables first: the first of two equal names counts.
+        std::vector<std::string> env_s = env;
+        env_s.insert(env_s.end(), {"PATH=/usr/bin:/bin", "HOME=" + work.string()});
         for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* v = std::getenv(keep)) env_s.push_back(std::string(keep) + "=" + v);
-        env_s.insert(env_s.end(), env.begin(), env.end());
         std::vector<char*> argv, envp;
         for (std::string& s : argv_s) argv.push_back(s.data());
         argv.push_back(nullptr);
