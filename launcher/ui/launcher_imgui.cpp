@@ -46,6 +46,10 @@ const char* const borvik_badge_ids[23] = {"30323", "64196", "64197", "64198", "2
                                           "05950", "05865", "23906", "30322", "23431", "05949", "05864", "05866",
                                           "05868", "05870", "05874", "05889", "05896", "05902", "05907"};
 
+// A controller button has reached ImGui since start; until then ImGui's
+// gamepad navigation stays off.
+bool s_pad_nav_armed = false;
+
 // Layout flags the shell sets for the panels.
 bool g_settings_two_col = false;
 bool g_game_fill_h = false;
@@ -667,6 +671,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    s_pad_nav_armed = false;
     io.IniFilename = nullptr;
     const char* nav_always = SDL_getenv("ZIV_NAV_ALWAYS");
     const bool keep_nav = nav_always && nav_always[0] == '1';
@@ -720,6 +725,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
                 }
                 if (e.type == SDL_QUIT) platform->close_requested = 1;
                 // Binding captures take the events once they exist.
+                if (e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_JOYBUTTONDOWN) s_pad_nav_armed = true;
                 ImGui_ImplSDL2_ProcessEvent(&e);
             } while (SDL_PollEvent(&e));
         }
@@ -730,6 +736,11 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
             if (!swapped) launcher_boot_timing_mark("pui:fonts_built");
         }
         ImGui_ImplOpenGL3_NewFrame();
+        const bool capturing = model->capture_active || model->hotkey_capture_active || model->camera_capture_active;
+        if (s_pad_nav_armed && !capturing)
+            io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+        else
+            io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
         ImGui_ImplSDL2_NewFrame();
         if (platform->window_per_logical != 1.0f && platform->logical_width > 0) {
             if (SDL_GetWindowFlags(platform->window) & SDL_WINDOW_MINIMIZED) {
