@@ -14,6 +14,7 @@
 #include "launcher/model.h"
 #include "launcher/paths.h"
 #include "launcher/platform.h"
+#include "launcher/window_metrics.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -135,9 +136,9 @@ void launcher_debug_step(LauncherPlatform* p, LauncherModel* m) {
     } else if (starts(cmd, "player:")) {
         m->config_player = std::clamp(launcher_leading_int(cmd + 7), 0, 7);
     } else if (starts(cmd, "size:")) {
-        int w = 0, h = 0;
-        if (std::sscanf(cmd + 5, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && p && p->window) {
-            SDL_SetWindowSize(p->window, w, h);
+        LauncherSize size{};
+        if (launcher_parse_bounds(cmd + 5, &size) && p && p->window) {
+            SDL_SetWindowSize(p->window, size.width, size.height);
             launcher_platform_refresh_metrics(p);
         }
     } else if (starts(cmd, "click:")) {
