@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "default_config.h"
-#include "xvfb.h"
 #include "support/test_support.h"
+#include "support/xvfb.h"
 #include "ppu/palette.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -529,8 +529,8 @@ TEST_F(Window, X11OpenGlShowsThePicture) {
 // --exit-after; rom.cfg then names the image by its full path and the
 // launcher's size is kept beside config.ini. Quitting ends with status 0.
 TEST_F(Window, LauncherPlayThenTheGame) {
-    if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
-    const Xvfb x;
+    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
+    const ziztest::Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const std::vector<std::string> x11 = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ZOVOZAVIV_SHOW_LAUNCHER=1",
                                           "ASAN_OPTIONS=detect_leaks=0"};
