@@ -41,6 +41,15 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int w, int h
         std::fprintf(stderr, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
         return false;
     }
+    // SDL falls back to its offscreen driver where there is no display: a
+    // launcher window there is seen by no one and would wait for ever, so
+    // only a scripted run may use it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") == 0 && !SDL_getenv("ZIV_SCRIPT")) {
+        std::fprintf(stderr, "[launcher] no display: the %s video driver shows no window\n", driver);
+        end_sdl();
+        return false;
+    }
     SDL_version linked;
     SDL_GetVersion(&linked);
     std::fprintf(stderr, "[launcher] SDL runtime %u.%u.%u (%s)\n", linked.major, linked.minor, linked.patch,
