@@ -287,7 +287,7 @@ struct LauncherModel {
     bool rollback_allowed;
     bool netplay_active;
     bool lobby_browser_seen;
-    char mods_status[256];
+    char mod_status[256];  // last result or error line of a mod operation
 
     // Capture state
     bool capture_active;

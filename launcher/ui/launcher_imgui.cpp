@@ -25,6 +25,7 @@
 #include "launcher/paths.h"
 #include "launcher/platform.h"
 #include "launcher/textures.h"
+#include "menu/achievement_badges.h"
 #include "menu/imgui_shim.h"
 #include "menu/launcher_theme.h"
 #include "menu/runtime_menu.h"
@@ -40,11 +41,7 @@ const LauncherTheme* g_th = nullptr;
 
 LauncherTexture g_borvik_background, g_borvik_logo, g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmark,
     g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;
-LauncherTexture g_borvik_badges[23][2];
-
-const char* const borvik_badge_ids[23] = {"30323", "64196", "64197", "64198", "23909", "30323", "30324", "30325",
-                                          "05950", "05865", "23906", "30322", "23431", "05949", "05864", "05866",
-                                          "05868", "05870", "05874", "05889", "05896", "05902", "05907"};
+LauncherTexture g_borvik_badges[kBorvikBadgeCount][2];  // locked, unlocked
 
 // A controller button has reached ImGui since start; until then ImGui's
 // gamepad navigation stays off.
@@ -581,12 +578,12 @@ void load_textures(const LauncherModel* m) {
     if (g_game_items) {
         g_borvik_background = launcher_texture_load(asset("assets/borvik/background.tga").c_str());
         g_borvik_logo = launcher_texture_load(asset("assets/borvik/logo.tga").c_str());
-        for (int i = 0; i < 23; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "assets/borvik/badges/%s%s.png", borvik_badge_ids[i], "_lock");
-            g_borvik_badges[i][0] = launcher_texture_load(asset(name).c_str());
-            std::snprintf(name, sizeof name, "assets/borvik/badges/%s%s.png", borvik_badge_ids[i], "");
-            g_borvik_badges[i][1] = launcher_texture_load(asset(name).c_str());
+        for (int i = 0; i < kBorvikBadgeCount; ++i) {
+            for (int on = 0; on < 2; ++on) {
+                char name[64];
+                borvik_badge_file(name, sizeof name, i, on != 0);
+                g_borvik_badges[i][on] = launcher_texture_load(asset((std::string("assets/borvik/") + name).c_str()).c_str());
+            }
         }
     }
     g_boxart = launcher_texture_load(
