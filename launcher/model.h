@@ -372,6 +372,13 @@ bool launcher_model_can_launch(const LauncherModel* model);
 bool launcher_model_netplay_disc_ok(const LauncherModel* model);
 void lm_persist_setup_sidecars(LauncherModel* model);
 
+// Page operations and restoring the game's default settings.
+void launcher_model_open_config(LauncherModel* model, int player);
+bool launcher_model_can_restore_defaults(const LauncherModel* model);
+void launcher_model_request_restore_defaults(LauncherModel* model);
+void launcher_model_restore_defaults(LauncherModel* model);
+void launcher_model_cancel_restore_defaults(LauncherModel* model);
+
 // The skip-launcher switch of the dashboard's footer.
 void launcher_model_request_skip_toggle(LauncherModel* model);
 void launcher_model_skip_confirm(LauncherModel* model);

@@ -54,6 +54,13 @@ bool g_game_fill_h = false;
 ImVec4 col(const LauncherColor& c, float alpha_scale = 1.0f) { return ImVec4(c.r, c.g, c.b, c.a * alpha_scale); }
 ImU32 col32(const LauncherColor& c, float alpha_scale = 1.0f) { return ImGui::GetColorU32(col(c, alpha_scale)); }
 
+// A button at least `width` wide, widened to its label where the font
+// draws the label wider than the layout planned.
+bool sized_button(const char* label, float width, float height = 0) {
+    const float needed = ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+    return ImGui::Button(label, ImVec2(std::max(width, needed), height));
+}
+
 // ---- Panels ----
 
 bool avail_identity(const LauncherModel* m) { return m->identity_offered; }
@@ -345,7 +352,10 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     const float x = ImGui::GetCursorPosX();
     const float r = ImGui::GetCursorPosY() + 1.5f + 22.25f;
 
-    if (m->view == LAUNCHER_VIEW_DASHBOARD) {
+    if (m->view == LAUNCHER_VIEW_SETTINGS && launcher_model_can_restore_defaults(m)) {
+        ImGui::SetCursorPos(ImVec2(x, r + 6));
+        if (sized_button(launcher_i18n_text("Restore Defaults"), 150, 34)) launcher_model_request_restore_defaults(m);
+    } else if (m->view == LAUNCHER_VIEW_DASHBOARD) {
         const float box = ImGui::GetFrameHeight();
         ImGui::SetCursorPos(ImVec2(x, r + (46 - box) / 2));
         bool skip = m->settings.skip_launcher != 0;
@@ -482,9 +492,20 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
             "\"SkipLauncher = 0\" in config.ini to bring it back."));
         ImGui::PopTextWrapPos();
         ImGui::Spacing();
-        if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) launcher_model_skip_cancel(m);
+        if (sized_button(launcher_i18n_text("Cancel"), 120)) launcher_model_skip_cancel(m);
         ImGui::SameLine();
-        if (ImGui::Button(launcher_i18n_text("Skip on Boot"), ImVec2(140, 0))) launcher_model_skip_confirm(m);
+        if (sized_button(launcher_i18n_text("Skip on Boot"), 140)) launcher_model_skip_confirm(m);
+        ImGui::EndPopup();
+    }
+    if (begin_flag_modal("Restore default settings?", m->restore_defaults_open)) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
+        ImGui::TextUnformatted(launcher_i18n_text("This resets display, audio, controller, and launcher choices. "
+                                                  "Your selected ROM, SRAM, and save states are not changed."));
+        ImGui::PopTextWrapPos();
+        ImGui::Spacing();
+        if (sized_button(launcher_i18n_text("Cancel"), 120)) launcher_model_cancel_restore_defaults(m);
+        ImGui::SameLine();
+        if (sized_button(launcher_i18n_text("Restore Defaults"), 150)) launcher_model_restore_defaults(m);
         ImGui::EndPopup();
     }
 }

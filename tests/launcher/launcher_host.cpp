@@ -1,7 +1,8 @@
 // A test host for the launcher window: a fake NES game's configuration,
 // then plinth_launcher_run_window once. Arguments: CONFIG_PATH ROM_PATH
-// [SHA256_HEX]. Prints "result=N out=[PATH] skip=S volume=V" on standard
-// output.
+// [SHA256_HEX]. The game's default settings differ from the given ones in
+// their volume (35 against 70). Prints "result=N out=[PATH] skip=S
+// volume=V" on standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
         gi.sha256_list = digest;
         gi.sha256_count = 1;
     }
+    PlinthLauncherCSettings defaults{};
+    defaults.volume = 35;
+    gi.defaults = &defaults;
     PlinthLauncherCSettings settings{};
     settings.volume = 70;
     plinth_launcher_set_preserve_sdl(0);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -245,6 +246,69 @@ TEST_F(LauncherWindow, ClickOnPlayPlaysTheVerifiedRom) {
     r = run({config(), "game.nes", wrong}, x11(x, {"ZIV_SCRIPT=wait:2;" + click + ";wait:5"}));
     EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(work / "rom.cfg"));
+}
+
+// Restore Defaults on the Settings page: the footer button (left of the
+// footer row, level with PLAY) opens the confirmation, whose own Restore
+// Defaults button (the right one of its two) puts the game's defaults back;
+// the host's defaults differ only in the volume.
+TEST_F(LauncherWindow, RestoreDefaultsThroughTheFooterAndItsConfirmation) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    const LauncherTheme nes = launcher_theme_nes();
+    // A verified ROM: PLAY is drawn in its full accent colour.
+    const std::string hex = write_rom(work / "game.nes");
+    Result r = run({config(), "game.nes", hex}, x11(x, {"ZIV_SCRIPT=view:settings;wait:2;shot:settings.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image page = load_png(work / "settings.png");
+    ASSERT_EQ(page.w, 1100);
+    long play_y = 0, n = 0;
+    for (int y = page.h / 2; y < page.h; ++y)
+        for (int x0 = page.w / 2; x0 < page.w; ++x0)
+            if (near(page.at(x0, y), nes.accent, 30)) {
+                play_y += y;
+                ++n;
+            }
+    ASSERT_GT(n, 500) << "no PLAY button in the picture";
+    play_y /= n;
+    const int footer_x = int(nes.window_pad) + 20;
+    EXPECT_TRUE(near(page.at(footer_x - 12, int(play_y)), nes.control, 8)) << "no footer button left of PLAY";
+    const std::string open =
+        "view:settings;wait:2;click:" + std::to_string(footer_x) + "," + std::to_string(play_y) + ";wait:3";
+
+    r = run({config(), "game.nes", hex}, x11(x, {"ZIV_SCRIPT=" + open + ";shot:dialog.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" volume=70\n"), std::string::npos) << r.out;
+    // The confirmation: a modal whose title bar is blue, on a page dimmed
+    // lighter than the modal's body. Its two buttons end the body, and the
+    // right one, Restore Defaults, spans the modal's middle. Going up that
+    // middle from the footer: the dimmed page, the modal's bottom padding,
+    // then the button's lighter outline.
+    const Image dialog = load_png(work / "dialog.png");
+    const int bottom = int(play_y) - 60;
+    int left = dialog.w, right = -1;
+    for (int y = 120; y < bottom; ++y)
+        for (int x0 = 0; x0 < dialog.w; ++x0) {
+            const uint8_t* p = dialog.at(x0, y);
+            if (p[2] - p[0] > 40) {
+                left = std::min(left, x0);
+                right = std::max(right, x0);
+            }
+        }
+    ASSERT_GT(right - left, 300) << "no confirmation in the picture";
+    const int mid = (left + right) / 2;
+    int y = bottom;
+    while (y > 120 && dialog.at(mid, y)[0] >= 40) --y;
+    while (y > 120 && dialog.at(mid, y)[0] < 40) --y;
+    ASSERT_GT(y, 200) << "no button at the confirmation's foot";
+    const std::string restore = "click:" + std::to_string(mid) + "," + std::to_string(y - 6);
+
+    r = run({config(), "game.nes", hex}, x11(x, {"ZIV_SCRIPT=" + open + ";" + restore + ";wait:3"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" volume=35\n"), std::string::npos)
+        << r.out << restore << " after " << open;
 }
 
 // The picker self-test and a launch record answer without any window: no

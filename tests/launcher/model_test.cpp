@@ -529,4 +529,67 @@ TEST_F(LauncherModelTest, SkipToggle) {
     EXPECT_FALSE(model->skip_confirm_open);
 }
 
+// Restoring the game's defaults copies them whole over the live settings
+// and brings only rewind and run-ahead back into range; without a defaults
+// record nothing is offered and nothing changes.
+TEST_F(LauncherModelTest, RestoreDefaults) {
+    init();
+    EXPECT_FALSE(launcher_model_can_restore_defaults(model.get()));
+    launcher_model_request_restore_defaults(model.get());
+    EXPECT_FALSE(model->restore_defaults_open);
+    model->restore_defaults_open = true;
+    model->settings.volume = 77;
+    launcher_model_restore_defaults(model.get());
+    EXPECT_TRUE(model->restore_defaults_open) << "no defaults: the confirmation stays as it was";
+    EXPECT_EQ(model->settings.volume, 77);
+
+    struct Row {
+        int depth, interval, run_ahead;
+        int want_depth, want_interval, want_run_ahead;
+    };
+    const Row rows[] = {{150, 12, 2, 150, 12, 2}, {70, 30, 9, 50, 15, 4}, {0, 0, -3, 50, 15, 0},
+                        {200, 1, 4, 200, 1, 4},   {-50, 4, 0, 50, 4, 0}};
+    for (const Row& r : rows) {
+        PlinthLauncherCSettings defaults{};
+        defaults.volume = 40;
+        defaults.window_scale = 3;
+        std::strcpy(defaults.player_name, "Default");
+        defaults.rewind_depth = r.depth;
+        defaults.rewind_interval = r.interval;
+        defaults.run_ahead = r.run_ahead;
+        gi.defaults = &defaults;
+        settings.volume = 90;
+        init();
+        ASSERT_TRUE(launcher_model_can_restore_defaults(model.get()));
+        EXPECT_EQ(model->settings.volume, 90);
+        launcher_model_request_restore_defaults(model.get());
+        ASSERT_TRUE(model->restore_defaults_open);
+        launcher_model_cancel_restore_defaults(model.get());
+        EXPECT_FALSE(model->restore_defaults_open);
+        EXPECT_EQ(model->settings.volume, 90) << "cancel keeps the settings";
+
+        launcher_model_request_restore_defaults(model.get());
+        launcher_model_restore_defaults(model.get());
+        EXPECT_FALSE(model->restore_defaults_open);
+        EXPECT_EQ(model->settings.volume, 40);
+        EXPECT_EQ(model->settings.window_scale, 3);
+        EXPECT_STREQ(model->settings.player_name, "Default");
+        EXPECT_EQ(model->settings.rewind_depth, r.want_depth) << r.depth;
+        EXPECT_EQ(model->settings.rewind_interval, r.want_interval) << r.interval;
+        EXPECT_EQ(model->settings.run_ahead, r.want_run_ahead) << r.run_ahead;
+    }
+    gi.defaults = nullptr;
+}
+
+TEST_F(LauncherModelTest, OpenConfigClampsThePlayer) {
+    init();
+    for (const auto& [given, want] : {std::pair{3, 3}, {9, 7}, {-2, 0}}) {
+        model->view = LAUNCHER_VIEW_SETTINGS;
+        launcher_model_open_config(model.get(), given);
+        EXPECT_EQ(model->config_player, want) << given;
+        EXPECT_EQ(model->view, LAUNCHER_VIEW_CONTROLLER);
+    }
+    launcher_model_open_config(nullptr, 1);  // no model: nothing happens
+}
+
 }  // namespace
