@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "launcher/launch_files.h"
+#include "launcher/launcher_settings.h"
 #include "launcher/launcher_api.h"
 #include "launcher/model.h"
 #include "launcher/paths.h"
@@ -63,10 +64,12 @@ int plinth_launcher_run_window(const char* title, PlinthLauncherCSettings* setti
     if (!launcher_platform_open(&platform, title ? title : "Launcher", width, height)) return 2;
     if (gi) launcher_platform_set_icon(&platform, gi->icon_path);
 
-    // The launcher's own config.ini keys serve only a profile this program
-    // does not use; its settings travel in the caller's record.
+    // The launcher's own config.ini keys (a profile this program does not
+    // use; for the others the settings travel in the caller's record).
+    if (!gi || !gi->in_game) launcher_settings_load(settings, gi);
     auto model = std::make_unique<LauncherModel>();
     launcher_model_init(model.get(), settings, gi, rom_path);
+    const PlinthLauncherCSettings before = model->settings;
     launcher_boot_timing_mark("pui:model+binds_ready");
 
     LauncherTheme theme = launcher_theme_by_name(gi ? gi->console_id : nullptr);
@@ -76,6 +79,7 @@ int plinth_launcher_run_window(const char* title, PlinthLauncherCSettings* setti
     launcher_platform_close(&platform);
     launcher_boot_timing_mark("pui:platform_closed");
     launcher_model_commit(model.get(), settings);
+    launcher_settings_save(&model->settings, &before, gi);
 
     if (action == LAUNCHER_ACTION_PLAY || action == LAUNCHER_ACTION_RELAUNCH) {
         if (out_path && out_size) {
