@@ -92,7 +92,24 @@ void synth_click(LauncherPlatform* p, float fx, float fy) {
     SDL_PushEvent(&e);
 }
 
+namespace {
+
+// A key pressed by the script is let go one frame later: ImGui 1.86 reads
+// the keys' state once per frame, so a press and release in the same frame
+// would never be seen.
+SDL_Event s_release{};
+bool s_release_pending = false;
+
+void release_pending_key() {
+    if (!s_release_pending) return;
+    s_release_pending = false;
+    SDL_PushEvent(&s_release);
+}
+
+}  // namespace
+
 void synth_key(int keycode) {
+    release_pending_key();
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.windowID = s_key_window;
@@ -104,11 +121,14 @@ void synth_key(int keycode) {
     SDL_PushEvent(&e);
     e.type = SDL_KEYUP;
     e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
+    s_release = e;
+    s_release_pending = true;
 }
 
 void launcher_debug_step(LauncherPlatform* p, LauncherModel* m) {
-    if (!g_active || !m || m->action != LAUNCHER_ACTION_NONE) return;
+    if (!g_active) return;
+    release_pending_key();
+    if (!m || m->action != LAUNCHER_ACTION_NONE) return;
     if (g_wait_frames > 0) {
         --g_wait_frames;
         return;

@@ -776,6 +776,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
             }
         }
         if (mouse_event) imgui_shim::mouse_pos_from_event(io, mouse_x, mouse_y);
+        imgui_shim::enter_activates(io);
         ImGui::NewFrame();
         if (keep_nav) imgui_shim::keep_nav_cursor_visible();
         draw_ui(model, *theme, platform->logical_width);

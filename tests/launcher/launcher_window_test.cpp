@@ -248,6 +248,19 @@ TEST_F(LauncherWindow, ClickOnPlayPlaysTheVerifiedRom) {
     EXPECT_FALSE(fs::exists(work / "rom.cfg"));
 }
 
+// The keyboard: Backspace moves the focus to PLAY, and Return (as in later
+// ImGui, not only Space) presses the focused button. A script's key is
+// let go a frame after it is pressed, so ImGui sees it down.
+TEST_F(LauncherWindow, BackspaceThenReturnPlays) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    const std::string hex = write_rom(work / "game.nes");
+    const Result r =
+        run({config(), "game.nes", hex}, x11(x, {"ZIV_SCRIPT=wait:2;key:backspace;wait:2;key:return;wait:5"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("result=0 out=[game.nes]"), std::string::npos) << r.out << r.err;
+}
+
 // Restore Defaults on the Settings page: the footer button (left of the
 // footer row, level with PLAY) opens the confirmation, whose own Restore
 // Defaults button (the right one of its two) puts the game's defaults back;

@@ -101,4 +101,16 @@ inline void end_auto_height_child(float width) {
 // the position of this frame's last mouse event.
 inline void mouse_pos_from_event(ImGuiIO& io, float x, float y) { io.MousePos = ImVec2(x, y); }
 
+// Later: Enter and keypad Enter activate the focused item as Space does.
+// 1.86 gives Enter to text input only. Call between the platform
+// backend's new frame (which clears the nav inputs) and ImGui::NewFrame.
+inline void enter_activates(ImGuiIO& io) {
+    if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) || io.WantTextInput) return;
+    for (const ImGuiKey key : {ImGuiKey_Enter, ImGuiKey_KeyPadEnter}) {
+        const int index = io.KeyMap[key];
+        if (index >= 0 && index < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[index])
+            io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+    }
+}
+
 }  // namespace imgui_shim
