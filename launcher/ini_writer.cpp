@@ -7,10 +7,14 @@
 #include <strings.h>
 #include <vector>
 
+#include "files/read_file.h"
+
 namespace {
 
 constexpr size_t kMaxLine = 767;
 constexpr size_t kMaxHeader = 95;
+// Larger than any settings file; a bigger one is not read, nor rewritten.
+constexpr size_t kMaxFile = size_t(16) << 20;
 
 std::vector<std::string> split_lines(const char* text, size_t count) {
     std::vector<std::string> lines;
@@ -68,17 +72,11 @@ bool blank(const std::string& line) { return skip_blanks(line, 0) == line.size()
 
 char* read_whole(const char* path, size_t* count) {
     if (count) *count = 0;
-    if (!path) return nullptr;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    std::string bytes;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
-    std::fclose(f);
+    std::vector<uint8_t> bytes;
+    if (!path || ziz_read_file(path, kMaxFile, &bytes) != ZizReadResult::ok) return nullptr;
     char* out = static_cast<char*>(std::malloc(bytes.size() + 1));
     if (!out) return nullptr;
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     out[bytes.size()] = '\0';
     if (count) *count = bytes.size();
     return out;
@@ -86,10 +84,12 @@ char* read_whole(const char* path, size_t* count) {
 
 void launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value) {
     if (!path || !section || !key) return;
-    size_t count = 0;
-    char* text = read_whole(path, &count);
-    std::vector<std::string> lines = text ? split_lines(text, count) : std::vector<std::string>{};
-    std::free(text);
+    // A missing file starts empty; one that exists but cannot be read is
+    // left alone rather than replaced by the one new line.
+    std::vector<uint8_t> bytes;
+    const ZizReadResult read = ziz_read_file(path, kMaxFile, &bytes);
+    if (read != ZizReadResult::ok && read != ZizReadResult::missing) return;
+    std::vector<std::string> lines = split_lines(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
     std::string entry = std::string(key) + " = " + (value ? value : "");
     if (entry.size() > kMaxLine) entry.resize(kMaxLine);

@@ -1,6 +1,7 @@
 // The in-place config.ini editor and the launcher's own config.ini keys,
 // on real files in a private folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,6 +81,24 @@ TEST_F(LauncherConfigFile, KeyWrites) {
     size_t count = 99;
     EXPECT_EQ(read_whole((dir / "missing").c_str(), &count), nullptr);
     EXPECT_EQ(count, 0u);
+}
+
+// A file that exists but cannot be read as a settings file is left as it
+// is, never replaced by the one new line: one too large, and a fifo (whose
+// opening for writing would wait for a reader).
+TEST_F(LauncherConfigFile, UnreadableFileIsLeftAlone) {
+    const size_t big = (size_t(16) << 20) + 1;
+    std::ofstream(file, std::ios::binary) << std::string(big, 'x');
+    launcher_ini_kv_write(path.c_str(), "S", "k", "v");
+    EXPECT_EQ(fs::file_size(file), big);
+    size_t count = 1;
+    EXPECT_EQ(read_whole(path.c_str(), &count), nullptr);
+    EXPECT_EQ(count, 0u);
+
+    const fs::path fifo = dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    launcher_ini_kv_write(fifo.c_str(), "S", "k", "v");
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 class LauncherSettingsFile : public LauncherConfigFile {
