@@ -436,6 +436,21 @@ void bios_buttons(LauncherModel* m, void (*accept)(LauncherModel*), void (*openb
     if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(100, 32))) cancel(m);
 }
 
+// A yes/no confirmation: its text, "Cancel" and the confirming button; both
+// buttons answer through the model, which clears the flag.
+void confirm_dialog(LauncherModel* m, const char* title, bool open, const char* text, const char* confirm,
+                    float confirm_width, void (*on_cancel)(LauncherModel*), void (*on_confirm)(LauncherModel*)) {
+    if (!begin_flag_modal(title, open)) return;
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
+    ImGui::TextUnformatted(launcher_i18n_text(text));
+    ImGui::PopTextWrapPos();
+    ImGui::Spacing();
+    if (sized_button(launcher_i18n_text("Cancel"), 120)) on_cancel(m);
+    ImGui::SameLine();
+    if (sized_button(launcher_i18n_text(confirm), confirm_width)) on_confirm(m);
+    ImGui::EndPopup();
+}
+
 void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
     if (begin_flag_modal("Switch BIOS?", m->bios_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
@@ -485,29 +500,14 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
                      launcher_model_bios_play_cancel);
         ImGui::EndPopup();
     }
-    if (begin_flag_modal("Skip the launcher on boot?", m->skip_confirm_open)) {
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
-        ImGui::TextUnformatted(launcher_i18n_text(
-            "The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" or set "
-            "\"SkipLauncher = 0\" in config.ini to bring it back."));
-        ImGui::PopTextWrapPos();
-        ImGui::Spacing();
-        if (sized_button(launcher_i18n_text("Cancel"), 120)) launcher_model_skip_cancel(m);
-        ImGui::SameLine();
-        if (sized_button(launcher_i18n_text("Skip on Boot"), 140)) launcher_model_skip_confirm(m);
-        ImGui::EndPopup();
-    }
-    if (begin_flag_modal("Restore default settings?", m->restore_defaults_open)) {
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
-        ImGui::TextUnformatted(launcher_i18n_text("This resets display, audio, controller, and launcher choices. "
-                                                  "Your selected ROM, SRAM, and save states are not changed."));
-        ImGui::PopTextWrapPos();
-        ImGui::Spacing();
-        if (sized_button(launcher_i18n_text("Cancel"), 120)) launcher_model_cancel_restore_defaults(m);
-        ImGui::SameLine();
-        if (sized_button(launcher_i18n_text("Restore Defaults"), 150)) launcher_model_restore_defaults(m);
-        ImGui::EndPopup();
-    }
+    confirm_dialog(m, "Skip the launcher on boot?", m->skip_confirm_open,
+                   "The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" or set "
+                   "\"SkipLauncher = 0\" in config.ini to bring it back.",
+                   "Skip on Boot", 140, launcher_model_skip_cancel, launcher_model_skip_confirm);
+    confirm_dialog(m, "Restore default settings?", m->restore_defaults_open,
+                   "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and save "
+                   "states are not changed.",
+                   "Restore Defaults", 150, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
 }
 
 void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
