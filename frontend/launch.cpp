@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frontend/sdl_frontend.h"
+#include "frontend/ui_launcher.h"
 #include "frontend/window_internal.h"
 #include "runtime/cart_files.h"
 #include "runtime/native_index.h"
@@ -149,13 +150,13 @@ int ziz_sdl_prelaunch(const char** image, const char* bios, int8_t hle_pair[2], 
         const bool wanted = !env_on("ZOVOZAVIV_NO_LAUNCHER") &&
                             (!usable_image(path) || !s_set.skip_launcher || env_on("ZOVOZAVIV_SHOW_LAUNCHER"));
         if (wanted) {
-            // The launcher would choose the image here; without it the run
-            // goes on as with SkipLauncher set.
-            std::fprintf(stderr, "[launcher] the launcher is not part of this build; starting without it\n");
-            if ((!path || !*path)) {
-                read_rom_cfg(cached_rom, sizeof cached_rom);
-                if (cached_rom[0]) path = cached_rom;
-            }
+            // Disk System BIOS sources come with the Disk System host; until
+            // then every image is a cartridge.
+            const int shown = ziz_ui_launcher(&s_set, s_set_path, s_extras, &path, s_fds, nullptr,
+                                              ziz_session_mods_provider());
+            save_settings();
+            if (shown == 1) return 1;
+            s_fds = disk_game();
         }
         if (image) *image = path;
         mods_ok = ziz_session_mods_start(image ? *image : nullptr, message, sizeof message);

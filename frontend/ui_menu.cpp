@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "frontend/bindings.h"
-#include "launcher/launcher_mods.h"
+#include "runtime/mods_interface.h"
 
 namespace {
 
@@ -20,6 +20,9 @@ constexpr int kMaxModChoices = 16;
 const char* const kLauncherChoices[] = {"Disabled", "Enabled"};
 constexpr const char* kShortcutHelp = "Change bindings in the launcher's Controls page.";
 
+// Kinds of a mod row: a feature's switch, or one of its options.
+enum : int32_t { kModFeature = -1, kModSwitch = 0, kModChoice = 1, kModInteger = 2 };
+
 struct ModRow {
     char key[24];
     char label[160];
@@ -27,7 +30,7 @@ struct ModRow {
     char package_id[96];
     char feature_id[96];
     char option_key[96];
-    int32_t kind;  // -1 feature switch, else the option's kind
+    int32_t kind;
     char choice_value[kMaxModChoices][128];
     char choice_label[kMaxModChoices][128];
     const char* choice_ptr[kMaxModChoices];
@@ -75,7 +78,18 @@ void apply() {
 
 const PlinthLauncherCModCallbacks* mods() {
     const PlinthLauncherCModCallbacks* m = s_host.mods;
-    return m && m->feature_count && m->get_feature && m->get_option ? m : nullptr;
+    return m && m->feature_count && m->get_feature && m->get_feature_option ? m : nullptr;
+}
+
+// The row kind of an option type; text options have no row.
+bool option_row_kind(int32_t type, int32_t* kind) {
+    if (type == PLINTH_MOD_OPTION_TEXT) return false;
+    *kind = type == PLINTH_MOD_OPTION_SWITCH ? kModSwitch : type == PLINTH_MOD_OPTION_CHOICE ? kModChoice : kModInteger;
+    return true;
+}
+
+int32_t to_i32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // The mod row of a "ziz.mod.N" key, or null.
@@ -90,21 +104,25 @@ ModRow* mod_row(const char* key) {
 bool find_feature(const ModRow& row, PlinthLauncherCModFeature* out) {
     const PlinthLauncherCModCallbacks* m = mods();
     if (!m) return false;
-    const int count = m->feature_count(m->ctx);
+    const int count = m->feature_count(m->context);
     for (int i = 0; i < count; ++i) {
-        if (m->get_feature(m->ctx, i, out) && std::strcmp(out->package_id, row.package_id) == 0 &&
-            std::strcmp(out->feature_id, row.feature_id) == 0)
+        *out = PlinthLauncherCModFeature{};
+        if (m->get_feature(m->context, i, out) && std::strcmp(out->package_id, row.package_id) == 0 &&
+            std::strcmp(out->id, row.feature_id) == 0)
             return true;
     }
     return false;
 }
 
-bool find_option(const ModRow& row, PlinthLauncherCModOption* out) {
+// The row's option of the listed feature `feature`.
+bool find_option(const ModRow& row, const PlinthLauncherCModFeature& feature, PlinthLauncherCModOption* out) {
     const PlinthLauncherCModCallbacks* m = mods();
     if (!m) return false;
-    for (int j = 0; m->get_option(m->ctx, row.package_id, row.feature_id, j, out); ++j)
-        if (std::strcmp(out->key, row.option_key) == 0) return true;
-    return false;
+    for (int j = 0;; ++j) {
+        *out = PlinthLauncherCModOption{};
+        if (!m->get_feature_option(m->context, row.package_id, &feature, j, out)) return false;
+        if (std::strcmp(out->id, row.option_key) == 0) return true;
+    }
 }
 
 ModRow* new_mod_row(const PlinthLauncherCModFeature& feature) {
@@ -112,7 +130,7 @@ ModRow* new_mod_row(const PlinthLauncherCModFeature& feature) {
     row = ModRow{};
     std::snprintf(row.key, sizeof row.key, "ziz.mod.%d", s_mod_count);
     std::snprintf(row.package_id, sizeof row.package_id, "%s", feature.package_id);
-    std::snprintf(row.feature_id, sizeof row.feature_id, "%s", feature.feature_id);
+    std::snprintf(row.feature_id, sizeof row.feature_id, "%s", feature.id);
     ++s_mod_count;
     return &row;
 }
@@ -121,47 +139,50 @@ void add_mod_rows() {
     s_mod_count = 0;
     const PlinthLauncherCModCallbacks* m = mods();
     if (!m) return;
-    const int features = m->feature_count(m->ctx);
+    const int features = m->feature_count(m->context);
     for (int i = 0; i < features && s_mod_count < kMaxModRows; ++i) {
         PlinthLauncherCModFeature feature{};
-        if (!m->get_feature(m->ctx, i, &feature)) continue;
+        if (!m->get_feature(m->context, i, &feature)) continue;
         if (feature.concealable && !feature.listed_when_concealable) continue;
         ModRow* sw = new_mod_row(feature);
-        sw->kind = -1;
-        std::snprintf(sw->label, sizeof sw->label, "%s", feature.display_name);
+        sw->kind = kModFeature;
+        std::snprintf(sw->label, sizeof sw->label, "%s", feature.name);
         std::snprintf(sw->description, sizeof sw->description, "%s", feature.description);
         add_row({sw->key, "Mods", sw->label, sw->description, PLINTH_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr});
 
         PlinthLauncherCModOption option{};
         for (int j = 0; s_mod_count < kMaxModRows &&
-                        m->get_option(m->ctx, feature.package_id, feature.feature_id, j, &option);
-             ++j) {
-            if (option.kind < PLINTH_MOD_OPTION_BOOL || option.kind > PLINTH_MOD_OPTION_INT) continue;
+                        m->get_feature_option(m->context, feature.package_id, &feature, j, &option);
+             ++j, option = PlinthLauncherCModOption{}) {
+            int32_t kind = 0;
+            if (!option_row_kind(option.type, &kind)) continue;
             ModRow* row = new_mod_row(feature);
-            row->kind = option.kind;
-            std::snprintf(row->option_key, sizeof row->option_key, "%s", option.key);
+            row->kind = kind;
+            std::snprintf(row->option_key, sizeof row->option_key, "%s", option.id);
             std::snprintf(row->label, sizeof row->label, "%s", option.label);
             if (option.description[0])
-                std::snprintf(row->description, sizeof row->description, "%.159s: %.350s", feature.display_name,
+                std::snprintf(row->description, sizeof row->description, "%.159s: %.350s", feature.name,
                               option.description);
             else
-                std::snprintf(row->description, sizeof row->description, "%s", feature.display_name);
+                std::snprintf(row->description, sizeof row->description, "%s", feature.name);
             PlinthRuntimeUiItem item{row->key, "Mods", row->label, row->description, PLINTH_UI_TOGGLE, 0, 1, 1,
                                      nullptr, 0, nullptr};
-            if (option.kind == PLINTH_MOD_OPTION_INT) {
+            if (kind == kModInteger) {
                 item.kind = PLINTH_UI_INTEGER;
-                item.min = option.min;
-                item.max = option.max;
-                item.step = std::max(option.step, 1);
-            } else if (option.kind == PLINTH_MOD_OPTION_CHOICE) {
+                item.min = to_i32(option.min);
+                item.max = to_i32(option.max);
+                item.step = std::max(to_i32(option.step), 1);
+            } else if (kind == kModChoice) {
                 PlinthLauncherCModChoice choice{};
-                while (row->choice_count < kMaxModChoices && m->get_option_choice &&
-                       m->get_option_choice(m->ctx, feature.package_id, feature.feature_id, option.key,
-                                            row->choice_count, &choice)) {
+                while (row->choice_count < kMaxModChoices && m->get_feature_option_choice &&
+                       m->get_feature_option_choice(m->context, feature.package_id, &feature, &option,
+                                                    row->choice_count, &choice)) {
                     const int k = row->choice_count++;
                     std::snprintf(row->choice_value[k], sizeof row->choice_value[k], "%s", choice.value);
-                    std::snprintf(row->choice_label[k], sizeof row->choice_label[k], "%s", choice.label);
+                    std::snprintf(row->choice_label[k], sizeof row->choice_label[k], "%s",
+                                  choice.label[0] ? choice.label : choice.value);
                     row->choice_ptr[k] = row->choice_label[k];
+                    choice = PlinthLauncherCModChoice{};
                 }
                 if (row->choice_count == 0) {
                     --s_mod_count;  // an option without choices has no row
@@ -178,22 +199,22 @@ void add_mod_rows() {
 }
 
 bool mod_get(const ModRow& row, int32_t* out) {
-    if (row.kind < 0) {
-        PlinthLauncherCModFeature feature{};
-        if (!find_feature(row, &feature)) return false;
+    PlinthLauncherCModFeature feature{};
+    if (!find_feature(row, &feature)) return false;
+    if (row.kind == kModFeature) {
         *out = feature.enabled ? 1 : 0;
         return true;
     }
     PlinthLauncherCModOption option{};
-    if (!find_option(row, &option)) return false;
-    if (row.kind == PLINTH_MOD_OPTION_BOOL) {
+    if (!find_option(row, feature, &option)) return false;
+    if (row.kind == kModSwitch) {
         *out = std::strcmp(option.value, "1") == 0 || std::strcmp(option.value, "true") == 0;
-    } else if (row.kind == PLINTH_MOD_OPTION_CHOICE) {
+    } else if (row.kind == kModChoice) {
         *out = 0;
         for (int k = 0; k < row.choice_count; ++k)
             if (std::strcmp(row.choice_value[k], option.value) == 0) *out = k;
     } else {
-        *out = static_cast<int32_t>(std::strtol(option.value, nullptr, 10));
+        *out = to_i32(std::strtoll(option.value, nullptr, 10));
     }
     return true;
 }
@@ -201,36 +222,41 @@ bool mod_get(const ModRow& row, int32_t* out) {
 bool mod_set(const ModRow& row, int32_t value) {
     const PlinthLauncherCModCallbacks* m = mods();
     if (!m) return false;
-    bool ok = false;
-    if (row.kind < 0) {
-        ok = m->set_feature_enabled && m->set_feature_enabled(m->ctx, row.package_id, row.feature_id, value != 0);
-    } else {
-        char text[128];
-        if (row.kind == PLINTH_MOD_OPTION_BOOL) {
-            std::snprintf(text, sizeof text, "%s", value ? "true" : "false");
-        } else if (row.kind == PLINTH_MOD_OPTION_CHOICE) {
-            if (value < 0 || value >= row.choice_count) return false;
-            std::snprintf(text, sizeof text, "%s", row.choice_value[value]);
-        } else {
-            std::snprintf(text, sizeof text, "%d", value);
-        }
-        ok = m->set_option && m->set_option(m->ctx, row.package_id, row.feature_id, row.option_key, text);
+    char text[128] = "";
+    if (row.kind == kModSwitch) {
+        std::snprintf(text, sizeof text, "%s", value ? "true" : "false");
+    } else if (row.kind == kModChoice) {
+        if (value < 0 || value >= row.choice_count) return false;
+        std::snprintf(text, sizeof text, "%s", row.choice_value[value]);
+    } else if (row.kind == kModInteger) {
+        std::snprintf(text, sizeof text, "%d", value);
     }
-    if (ok && m->apply && m->apply(m->ctx, s_host.image_path ? s_host.image_path : "")) {
+    bool ok = false;
+    PlinthLauncherCModFeature feature{};
+    PlinthLauncherCModOption option{};
+    if (find_feature(row, &feature)) {
+        if (row.kind == kModFeature)
+            ok = m->set_feature_enabled &&
+                 m->set_feature_enabled(m->context, row.package_id, &feature, value != 0 ? 1 : 0);
+        else
+            ok = m->set_feature_option && find_option(row, feature, &option) &&
+                 m->set_feature_option(m->context, row.package_id, &feature, &option, text);
+    }
+    if (ok && m->apply && m->apply(m->context, s_host.image_path ? s_host.image_path : "")) {
         if (s_host.mods_reapply) s_host.mods_reapply();
         plinth_runtime_ui_set_status(s_ui, "Mod setting applied");
         return true;
     }
-    const char* error = m->last_error ? m->last_error(m->ctx) : nullptr;
+    const char* error = m->last_error ? m->last_error(m->context) : nullptr;
     plinth_runtime_ui_set_status(s_ui, error && error[0] ? error : "The mod setting was not applied");
     return false;
 }
 
 bool mod_enabled(const ModRow& row) {
-    if (row.kind < 0) return true;
+    if (row.kind == kModFeature) return true;
     PlinthLauncherCModFeature feature{};
     PlinthLauncherCModOption option{};
-    return find_feature(row, &feature) && feature.enabled && find_option(row, &option) && !option.inactive;
+    return find_feature(row, &feature) && feature.enabled && find_option(row, feature, &option) && !option.locked;
 }
 
 // --- Callbacks ---

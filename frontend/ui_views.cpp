@@ -16,16 +16,12 @@
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
 #include "launcher/images.h"
+#include "menu/achievement_badges.h"
 #include "menu/imgui_menu.h"
 #include "menu/imgui_shim.h"
 
 namespace {
 
-constexpr int kBadgeCount = 23;
-// Achievement N's badge picture.
-const char* const kBadgeIds[kBadgeCount] = {"30323", "64196", "64197", "64198", "23909", "30323", "30324", "30325",
-                                            "05950", "05865", "23906", "30322", "23431", "05949", "05864", "05866",
-                                            "05868", "05870", "05874", "05889", "05896", "05902", "05907"};
 
 // Control Setup rows: the eight buttons, then source, defaults and back.
 const char* const kControlLabels[ZIZ_BUTTON_COUNT] = {
@@ -53,7 +49,7 @@ ImFont* s_browser_font = nullptr;
 SDL_Texture* s_background = nullptr;
 SDL_Texture* s_logo = nullptr;
 SDL_Texture* s_achievement_art = nullptr;
-SDL_Texture* s_badges[kBadgeCount][2] = {};  // locked, unlocked
+SDL_Texture* s_badges[kBorvikBadgeCount][2] = {};  // locked, unlocked
 SDL_AudioSpec s_unlock_spec{};
 Uint8* s_unlock_wav = nullptr;
 Uint32 s_unlock_length = 0;
@@ -122,7 +118,7 @@ bool unlocked(const PlinthRuntimeUiItem* row) {
 
 SDL_Texture* badge_of(const PlinthRuntimeUiItem* row, bool on) {
     const int n = plinth_runtime_ui_achievement_number(row ? row->key : nullptr);
-    return n >= 0 && n < kBadgeCount ? s_badges[n][on ? 1 : 0] : nullptr;
+    return n >= 0 && n < kBorvikBadgeCount ? s_badges[n][on ? 1 : 0] : nullptr;
 }
 
 int wrap(int v, int n) { return ((v % n) + n) % n; }
@@ -462,7 +458,7 @@ void draw_frame(PlinthRuntimeUi* ui) {
 
 void release_textures() {
     plinth_runtime_ui_set_artwork(nullptr, nullptr);
-    for (int i = 0; i < kBadgeCount; ++i) {
+    for (int i = 0; i < kBorvikBadgeCount; ++i) {
         for (int on = 0; on < 2; ++on) {
             plinth_runtime_ui_set_achievement_badge(i, on, nullptr);
             if (s_badges[i][on]) SDL_DestroyTexture(s_badges[i][on]);
@@ -530,10 +526,10 @@ bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* ho
             s_background = load_art("background.bmp");
             s_logo = load_art("logo.bmp");
             s_achievement_art = load_art("achievement-card.png");
-            for (int i = 0; i < kBadgeCount; ++i) {
+            for (int i = 0; i < kBorvikBadgeCount; ++i) {
                 for (int on = 0; on < 2; ++on) {
                     char name[64];
-                    std::snprintf(name, sizeof name, "badges/%s%s.png", kBadgeIds[i], on ? "" : "_lock");
+                    borvik_badge_file(name, sizeof name, i, on != 0);
                     s_badges[i][on] = load_art(name);
                     if (s_badges[i][on]) SDL_SetTextureScaleMode(s_badges[i][on], SDL_ScaleModeNearest);
                     plinth_runtime_ui_set_achievement_badge(i, on, s_badges[i][on]);

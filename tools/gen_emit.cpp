@@ -973,10 +973,7 @@ std::string Program::index_unit() const {
     out += "const char* const ziz_native_fds_bios_path = " + c_text_or_null(desc_.fds_bios_path) + ";\n";
     out += "const char* const ziz_native_fds_image_path = " + c_text_or_null(desc_.fds_image_path) + ";\n";
     out += "const char* const ziz_native_fds_hle = " + c_text_or_null(desc_.fds_hle) + ";\n";
-    if (!desc_.rom_sha256.empty()) {
-        out += "extern const char* const ziz_native_rom_sha256;  // SHA-256 of the image, for the launcher\n";
-        out += "const char* const ziz_native_rom_sha256 = " + c_string(desc_.rom_sha256) + ";\n";
-    }
+    out += "const char* const ziz_native_rom_sha256 = " + c_text_or_null(desc_.rom_body_sha256) + ";\n";
     out += "\n";
     out += "bool ziz_native_has(uint16_t address) { return ziz_native_has_in(VIEWS, address); }\n\n";
     out += "void ziz_native_run() { ziz_native_run_in(VIEWS); }\n";

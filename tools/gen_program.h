@@ -64,7 +64,8 @@ struct Descriptor {
     uint32_t prg_hash = 0;
     uint32_t cart_hash = 0;
     uint32_t write_exit_floor = 0x8000;  // stores at or above this address leave the chunk
-    std::string rom_sha256;              // hex digest of the whole image; empty = not emitted
+    std::string rom_sha256;              // hex digest of the whole image (rom.sha256)
+    std::string rom_body_sha256;         // hex digest of the bytes after the header, as the launcher checks it
 };
 
 // One PRG bank as seen in one CPU window.

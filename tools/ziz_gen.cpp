@@ -146,6 +146,12 @@ int main(int argc, char** argv) {
     desc.prg_hash = ziz_prg_hash();
     desc.cart_hash = ziz_cart_identity_hash(meta);
     desc.rom_sha256 = zizgen::sha256_hex(image.data(), image.size());
+    // The launcher checks the bytes after the header: 16 bytes of an iNES
+    // header, or a 512-byte copier header when the size is 512 past a
+    // whole kilobyte.
+    size_t header = image.size() % 1024 == 512 ? 512 : 0;
+    if (image.size() > 16 && std::memcmp(image.data(), "NES\x1a", 4) == 0) header = 16;
+    desc.rom_body_sha256 = zizgen::sha256_hex(image.data() + header, image.size() - header);
 
     zizgen::TomlDoc doc;
     if (!toml_path.empty()) {

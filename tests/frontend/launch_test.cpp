@@ -25,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLauncherLine = "[launcher] the launcher is not part of this build; starting without it\n";
+// The launcher's first line; with the dummy video driver it then cannot
+// open its OpenGL window, answers 2 and the start-up goes on.
+const char* const kLauncherLine = "[launcher] SDL runtime ";
 
 fs::path program_folder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -43,11 +45,13 @@ protected:
         fs::create_directories(dir / "elsewhere");
         std::ofstream(dir / "game.nes") << "image";
         std::ofstream(dir / "other.nes") << "image";
+        set_env("SDL_VIDEODRIVER", "dummy");
     }
     void TearDown() override {
         fs::remove_all(dir);
         set_env("ZOVOZAVIV_NO_LAUNCHER", nullptr);
         set_env("ZOVOZAVIV_SHOW_LAUNCHER", nullptr);
+        set_env("SDL_VIDEODRIVER", nullptr);
     }
 };
 
@@ -74,7 +78,8 @@ TEST_F(Launch, LauncherDecision) {
         {"skip, empty rom.cfg", nullptr, nullptr, 1, std::nullopt, "\r\n", true, std::nullopt},
         {"skip, given image missing", nullptr, nullptr, 1, missing, std::nullopt, true, missing},
         {"launcher on, image given", nullptr, nullptr, 0, game, other + "\n", true, game},
-        {"launcher on, no image: goes on with rom.cfg", nullptr, nullptr, 0, std::nullopt, other + "\n", true, other},
+        {"launcher on, no image, no window: no image", nullptr, nullptr, 0, std::nullopt, other + "\n", true,
+         std::nullopt},
         {"NO_LAUNCHER=1 without image", "1", nullptr, 0, std::nullopt, std::nullopt, false, std::nullopt},
         {"NO_LAUNCHER=yes with launcher on", "yes", nullptr, 0, game, std::nullopt, false, game},
         {"NO_LAUNCHER=0 is unset", "0", nullptr, 0, game, std::nullopt, true, game},

@@ -19,7 +19,7 @@
 #include "frontend/settings.h"
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
-#include "launcher/launcher_mods.h"
+#include "runtime/mods_interface.h"
 
 namespace {
 
@@ -404,49 +404,53 @@ struct FakeMods {
 FakeMods g_mods;
 
 int mods_count(void*) { return 3; }
-bool mods_feature(void*, int i, PlinthLauncherCModFeature* out) {
-    if (i < 0 || i >= 3) return false;
+int mods_feature(void*, int i, PlinthLauncherCModFeature* out) {
+    if (i < 0 || i >= 3) return 0;
     *out = g_mods.features[i];
-    return true;
+    return 1;
 }
-bool mods_option(void*, const char* package, const char* feature, int i, PlinthLauncherCModOption* out) {
-    if (std::strcmp(package, "pkg") != 0 || std::strcmp(feature, "fast") != 0) return false;
-    if (i < 0 || size_t(i) >= g_mods.options.size()) return false;
+int mods_option(void*, const char* package, const PlinthLauncherCModFeature* feature, int i,
+                PlinthLauncherCModOption* out) {
+    if (std::strcmp(package, "pkg") != 0 || std::strcmp(feature->id, "fast") != 0) return 0;
+    if (i < 0 || size_t(i) >= g_mods.options.size()) return 0;
     *out = g_mods.options[size_t(i)];
-    return true;
+    return 1;
 }
-bool mods_choice(void*, const char*, const char*, const char* key, int i, PlinthLauncherCModChoice* out) {
-    if (std::strcmp(key, "speed") != 0 || i >= 3) return false;
+int mods_choice(void*, const char*, const PlinthLauncherCModFeature*, const PlinthLauncherCModOption* option, int i,
+                PlinthLauncherCModChoice* out) {
+    if (std::strcmp(option->id, "speed") != 0 || i >= 3) return 0;
     std::snprintf(out->value, sizeof out->value, "v%d", i);
-    std::snprintf(out->label, sizeof out->label, "Speed %d", i);
-    return true;
+    // The last choice has no label of its own: its value is shown.
+    if (i < 2) std::snprintf(out->label, sizeof out->label, "Speed %d", i);
+    return 1;
 }
-bool mods_enable(void*, const char* package, const char* feature, bool on) {
-    g_mods.calls.push_back(std::string("enable ") + package + "/" + feature + (on ? " on" : " off"));
-    return true;
+int mods_enable(void*, const char* package, const PlinthLauncherCModFeature* feature, int on) {
+    g_mods.calls.push_back(std::string("enable ") + package + "/" + feature->id + (on ? " on" : " off"));
+    return 1;
 }
-bool mods_set(void*, const char*, const char*, const char* key, const char* value) {
-    g_mods.calls.push_back(std::string("set ") + key + "=" + value);
+int mods_set(void*, const char*, const PlinthLauncherCModFeature* feature, const PlinthLauncherCModOption* option,
+             const char* value) {
+    g_mods.calls.push_back(std::string("set ") + feature->id + "." + option->id + "=" + value);
     for (auto& o : g_mods.options)
-        if (std::strcmp(o.key, key) == 0) std::snprintf(o.value, sizeof o.value, "%s", value);
-    return true;
+        if (std::strcmp(o.id, option->id) == 0) std::snprintf(o.value, sizeof o.value, "%s", value);
+    return 1;
 }
-bool mods_apply(void*, const char* image) {
+int mods_apply(void*, const char* image) {
     g_mods.calls.push_back(std::string("apply ") + image);
     return g_mods.apply_answer;
 }
 const char* mods_error(void*) { return "disk full"; }
 
-PlinthLauncherCModOption option(const char* key, int kind, const char* value, int inactive = 0) {
+PlinthLauncherCModOption option(const char* key, int type, const char* value, int locked = 0) {
     PlinthLauncherCModOption o{};
-    std::snprintf(o.key, sizeof o.key, "%s", key);
+    std::snprintf(o.id, sizeof o.id, "%s", key);
     std::snprintf(o.label, sizeof o.label, "Option %s", key);
-    o.kind = kind;
+    o.type = type;
     o.min = 2;
     o.max = 9;
     o.step = 0;
     std::snprintf(o.value, sizeof o.value, "%s", value);
-    o.inactive = inactive;
+    o.locked = locked;
     return o;
 }
 
@@ -454,9 +458,9 @@ TEST_F(UiMenu, ModRowsThroughTheModsInterface) {
     g_mods = FakeMods{};
     auto feature = [](const char* id, const char* name, int enabled, int concealable) {
         PlinthLauncherCModFeature f{};
-        std::snprintf(f.feature_id, sizeof f.feature_id, "%s", id);
+        std::snprintf(f.id, sizeof f.id, "%s", id);
         std::snprintf(f.package_id, sizeof f.package_id, "pkg");
-        std::snprintf(f.display_name, sizeof f.display_name, "%s", name);
+        std::snprintf(f.name, sizeof f.name, "%s", name);
         std::snprintf(f.description, sizeof f.description, "About %s", name);
         f.enabled = enabled;
         f.concealable = concealable;
@@ -466,18 +470,25 @@ TEST_F(UiMenu, ModRowsThroughTheModsInterface) {
     g_mods.features[1] = feature("secret", "Secret", 0, 1);  // concealed: no row
     g_mods.features[2] = feature("slow", "Slow", 0, 0);
     g_mods.options = {option("boost", 0, "true"), option("speed", 1, "v2"), option("level", 2, "7", 1),
-                      option("empty", 1, "x"), option("odd", 5, "")};
+                      option("empty", 1, "x"), option("text", PLINTH_MOD_OPTION_TEXT, "abc")};
     std::snprintf(g_mods.options[0].description, sizeof g_mods.options[0].description, "Go faster");
-    PlinthLauncherCModCallbacks mods{nullptr,      mods_apply,   mods_error, mods_count, mods_feature,
-                                     mods_option, mods_choice, mods_enable, mods_set};
+    PlinthLauncherCModCallbacks mods{};
+    mods.apply = mods_apply;
+    mods.last_error = mods_error;
+    mods.feature_count = mods_count;
+    mods.get_feature = mods_feature;
+    mods.get_feature_option = mods_option;
+    mods.get_feature_option_choice = mods_choice;
+    mods.set_feature_enabled = mods_enable;
+    mods.set_feature_option = mods_set;
 
     const ZizHostExtras x = plain_extras();
     ZizUiHost host = make_host(&x);
     host.mods = &mods;
     PlinthRuntimeUi* ui = ziz_ui_menu_create(&host);
     ASSERT_NE(ui, nullptr);
-    // Fast, its three usable options (the choice-less and unknown kinds add
-    // none), then Slow; Quit stays last.
+    // Fast, its three usable options (the choice-less and the text option
+    // add none), then Slow; Quit stays last.
     for (int i = 0; i < 5; ++i) ASSERT_NE(row_of(ui, "ziz.mod." + std::to_string(i)), nullptr) << i;
     EXPECT_EQ(row_of(ui, "ziz.mod.5"), nullptr);
     EXPECT_EQ(keys_of(ui).back(), "ziz.quit");
@@ -491,6 +502,7 @@ TEST_F(UiMenu, ModRowsThroughTheModsInterface) {
     EXPECT_EQ(choice->kind, PLINTH_UI_CHOICE);
     EXPECT_EQ(choice->choice_count, 3u);
     EXPECT_STREQ(plinth_runtime_ui_choice_label(choice, 1), "Speed 1");
+    EXPECT_STREQ(plinth_runtime_ui_choice_label(choice, 2), "v2") << "a choice without a label shows its value";
     const PlinthRuntimeUiItem* level = row_of(ui, "ziz.mod.3");
     EXPECT_EQ(level->kind, PLINTH_UI_INTEGER);
     EXPECT_EQ(level->step, 1);
@@ -514,7 +526,7 @@ TEST_F(UiMenu, ModRowsThroughTheModsInterface) {
     ASSERT_TRUE(ziz_ui_setting_set("ziz.mod.1", 0));
     ASSERT_TRUE(ziz_ui_setting_set("ziz.mod.4", 1));
     EXPECT_FALSE(ziz_ui_setting_set("ziz.mod.2", 3)) << "a choice out of range";
-    EXPECT_EQ(g_mods.calls, (std::vector<std::string>{"set speed=v0", "apply game.nes", "set boost=false",
+    EXPECT_EQ(g_mods.calls, (std::vector<std::string>{"set fast.speed=v0", "apply game.nes", "set fast.boost=false",
                                                       "apply game.nes", "enable pkg/slow on", "apply game.nes"}));
     EXPECT_EQ(g.reapply, 3);
     EXPECT_STREQ(ui->status, "Mod setting applied");

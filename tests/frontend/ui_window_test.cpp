@@ -26,7 +26,7 @@
 #include "frontend/window_internal.h"
 #include "menu/launcher_theme.h"
 #include "support/test_support.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 extern char** environ;
 

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "default_config.h"
-#include "xvfb.h"
+#include "files/crc32.h"
 #include "support/fds_image.h"
 #include "support/test_support.h"
-#include "files/crc32.h"
+#include "support/xvfb.h"
 #include "ppu/palette.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -163,9 +163,9 @@ TEST_F(Window, FirstRunWritesTheDefaultSettings) {
     Result res = run("probe.nes --hidden --exit-after 0");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_EQ(ziztest::read_text(bin / "config.ini"), ziztest::kDefaultConfig);
-    EXPECT_NE(res.err.find("[launcher] the launcher is not part of this build; starting without it\n"),
-              std::string::npos)
-        << res.err;
+    // SkipLauncher is 0 by default: the launcher is shown, cannot open its
+    // OpenGL window under the dummy driver, and the run goes on.
+    EXPECT_NE(res.err.find("[launcher] SDL_CreateWindow failed: "), std::string::npos) << res.err;
     EXPECT_EQ(fs::file_size(bin / "saves" / "probe.sav"), 8192u) << "the battery save is written at exit";
 
     // Loaded and written back at exit, the file stays the same.
@@ -580,6 +580,57 @@ TEST_F(Window, DiskShortcutSwapsSidesAndTheDiskSaveFollowsTheFrames) {
     }
     EXPECT_EQ(res.out.find("] f=0 saved"), std::string::npos) << res.out;
     EXPECT_TRUE(fs::exists(work / "game.sav"));
+}
+
+// The launcher before the game, in a real X11 window: PLAY (found in a
+// first picture by the theme's accent colour) runs the game to
+// --exit-after; rom.cfg then names the image by its full path and the
+// launcher's size is kept beside config.ini. Quitting ends with status 0.
+TEST_F(Window, LauncherPlayThenTheGame) {
+    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
+    const ziztest::Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::vector<std::string> x11 = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ZOVOZAVIV_SHOW_LAUNCHER=1",
+                                          "ASAN_OPTIONS=detect_leaks=0"};
+    auto with = [&](const std::string& script) {
+        std::vector<std::string> env = x11;
+        env.push_back("ZIV_SCRIPT=" + script);
+        return env;
+    };
+    Result res = run("probe.nes --config config.ini --exit-after 20 --present-out run.png --present-every 19",
+                     with("wait:2;shot:launcher.png"));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_FALSE(fs::exists(work / "run_00001.png")) << "the game ran after the launcher quit";
+    EXPECT_NE(ziztest::read_text(work / "config.ini").find("SkipLauncher = 1\n"), std::string::npos);
+    // The test display is 640 x 480: the launcher's 1100 x 880 is fitted
+    // into it, and the picture has the window's drawable size.
+    const Image shot = load_png(work / "launcher.png");
+    ASSERT_GT(shot.w, 0);
+    ASSERT_LE(shot.w, 640);
+    ASSERT_LE(shot.h, 480);
+    // The accent of the console theme (0xE53227): the PLAY button's top.
+    long sx = 0, sy = 0, n = 0;
+    for (int y = shot.h / 2; y < shot.h; ++y)
+        for (int x0 = shot.w / 2; x0 < shot.w; ++x0) {
+            const uint32_t c = shot.at(x0, y);
+            const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+            if (std::abs(r - 0xE5) < 30 && std::abs(g - 0x32) < 30 && std::abs(b - 0x27) < 30) {
+                sx += x0;
+                sy += y;
+                ++n;
+            }
+        }
+    ASSERT_GT(n, 500) << "no PLAY button in the launcher's picture";
+    fs::remove(work / "rom.cfg");
+
+    res = run("probe.nes --config config.ini --exit-after 20 --present-out run.png --present-every 19",
+              with("wait:2;click:" + std::to_string(sx / n) + "," + std::to_string(sy / n) + ";wait:30"));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_TRUE(fs::exists(work / "run_00020.png")) << "the game did not run to --exit-after\n" << res.err;
+    EXPECT_EQ(ziztest::read_text(work / "rom.cfg"), (work / "probe.nes").string() + "\n");
+    EXPECT_EQ(ziztest::read_text(work / "launcher-window.ini"),
+              "# Launcher dimensions in logical UI units.\nlogical_width=" + std::to_string(shot.w) +
+                  "\nlogical_height=" + std::to_string(shot.h) + "\n");
 }
 
 }  // namespace

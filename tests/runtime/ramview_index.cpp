@@ -43,6 +43,7 @@ const uint32_t ziz_native_fds_bios_crc32 = 0;
 const char* const ziz_native_fds_bios_path = nullptr;
 const char* const ziz_native_fds_image_path = nullptr;
 const char* const ziz_native_fds_hle = nullptr;
+const char* const ziz_native_rom_sha256 = nullptr;
 
 bool ziz_native_has(uint16_t address) { return ziz_native_has_in(VIEWS, address); }
 void ziz_native_run() { ziz_native_run_in(VIEWS); }

@@ -9,16 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "menu/achievement_badges.h"
 #include "menu/imgui_shim.h"
 #include "menu/launcher_theme.h"
 
 namespace {
 
-constexpr int kBadgeCount = 23;
 constexpr const char* kAchievementPrefix = "borvik.achievement.";
 
 struct RendererState {
-    void* badges[kBadgeCount][2] = {};  // locked, unlocked
+    void* badges[kBorvikBadgeCount][2] = {};  // locked, unlocked
     void* background = nullptr;
     void* logo = nullptr;
     int64_t previous_section = -1;
@@ -226,7 +226,7 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
         const bool has_value = plinth_runtime_ui_current_value(ui, item, &value);
         void* badge = nullptr;
         const int number = plinth_runtime_ui_achievement_number(item->key);
-        if (number >= 0 && number < kBadgeCount) badge = s.badges[number][has_value && value ? 1 : 0];
+        if (number >= 0 && number < kBorvikBadgeCount) badge = s.badges[number][has_value && value ? 1 : 0];
         const float b = badge ? t.pad + 48 : 0;
 
         char value_buf[128];
@@ -438,7 +438,7 @@ int plinth_runtime_ui_achievement_number(const char* key) {
 }
 
 void plinth_runtime_ui_set_achievement_badge(int index, int unlocked, void* texture) {
-    if (index < 0 || index >= kBadgeCount || unlocked < 0 || unlocked > 1) return;
+    if (index < 0 || index >= kBorvikBadgeCount || unlocked < 0 || unlocked > 1) return;
     s.badges[index][unlocked] = texture;
 }
 

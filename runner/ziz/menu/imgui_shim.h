@@ -56,3 +56,61 @@ inline void push_font(ImFont* font) { ImGui::PushFont(font); }
 inline void pop_font() { ImGui::PopFont(); }
 
 }  // namespace imgui_shim
+
+// ---- The launcher's differences (SDL2 + OpenGL3 backends) ----
+
+#include <imgui_impl_opengl3.h>
+#include <imgui_internal.h>
+
+namespace imgui_shim {
+
+// Later: io.ConfigNavCursorVisibleAlways. 1.86 hides the keyboard cursor
+// after mouse use; call once per frame, after NewFrame, to keep it shown.
+inline void keep_nav_cursor_visible() { ImGui::GetCurrentContext()->NavDisableHighlight = false; }
+
+// Later: ImGuiCol_NavCursor.
+constexpr ImGuiCol kColNavCursor = ImGuiCol_NavHighlight;
+
+// Later: ImFontConfig::RasterizerDensity draws glyphs at size x density
+// pixels and lays them out at size. 1.86 has no density: the font is
+// built at the pixel size and the whole UI's text scaled back by
+// io.FontGlobalScale = 1 / density (set_font_density does both).
+inline void set_font_density(ImGuiIO& io, ImFontConfig& config, float size, float density) {
+    if (!(density > 0.0f)) density = 1.0f;
+    config.SizePixels = size * density;
+    io.FontGlobalScale = 1.0f / density;
+}
+
+// Later: ImGuiChildFlags_AutoResizeY (a child as tall as its content).
+// 1.86 children have a fixed height, so such a block is a group of the
+// given width instead.
+inline void begin_auto_height_child(const char* id, float width) {
+    ImGui::PushID(id);
+    ImGui::BeginGroup();
+    if (width > 0.0f) ImGui::PushItemWidth(width);
+}
+inline void end_auto_height_child(float width) {
+    if (width > 0.0f) ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    ImGui::PopID();
+}
+
+// Later backends take the mouse position from SDL's motion and button
+// events; 1.86 polls SDL's mouse state, which pushed events do not move.
+// Call between the platform backend's new frame and ImGui::NewFrame with
+// the position of this frame's last mouse event.
+inline void mouse_pos_from_event(ImGuiIO& io, float x, float y) { io.MousePos = ImVec2(x, y); }
+
+// Later: Enter and keypad Enter activate the focused item as Space does.
+// 1.86 gives Enter to text input only. Call between the platform
+// backend's new frame (which clears the nav inputs) and ImGui::NewFrame.
+inline void enter_activates(ImGuiIO& io) {
+    if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) || io.WantTextInput) return;
+    for (const ImGuiKey key : {ImGuiKey_Enter, ImGuiKey_KeyPadEnter}) {
+        const int index = io.KeyMap[key];
+        if (index >= 0 && index < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[index])
+            io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+    }
+}
+
+}  // namespace imgui_shim

@@ -73,6 +73,9 @@ extern const uint32_t ziz_native_fds_bios_crc32;
 extern const char* const ziz_native_fds_bios_path;
 extern const char* const ziz_native_fds_image_path;
 extern const char* const ziz_native_fds_hle;
+// SHA-256 (64 hex digits) of the image without its header, the digest the
+// launcher checks a chosen ROM against; null when the build has none.
+extern const char* const ziz_native_rom_sha256;
 
 // Hook flags, owned by the runtime's hook layer.
 extern uint8_t ziz_hooks_armed;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -18,17 +19,21 @@ namespace ziztest {
 
 class Xvfb {
 public:
-    Xvfb() {
+    // screen: "WxHxDEPTH"; dpi: the server's reported resolution, or null
+    // for its default.
+    explicit Xvfb(const char* screen = "640x480x24", const char* dpi = nullptr) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char arg0[] = "Xvfb", a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "640x480x24",
-             a6[] = "-nolisten", a7[] = "tcp";
-        char* argv[] = {arg0, a1, a2, a3, a4, a5, a6, a7, nullptr};
-        const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
+        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+        if (dpi) args.insert(args.end(), {"-dpi", dpi});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (!spawned) {
@@ -49,6 +54,8 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
     }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
     const std::string& display() const { return display_; }
 
 private:

@@ -1,0 +1,235 @@
+// The launcher hand-over. Every record handed to the launcher is a file
+// static here, so it stays valid for the whole launcher run; the
+// hand-over runs at most once per start.
+#include "frontend/ui_launcher.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/bindings.h"
+#include "menu/runtime_menu.h"
+#include "runtime/native_index.h"
+
+namespace {
+
+// The launcher keeps a player's buttons as Up, Down, Left, Right, A, B,
+// Start, Select; position i holds the frontend's button kLauncherButton[i].
+constexpr int kLauncherButton[ZIZ_BUTTON_COUNT] = {ZIZ_BUTTON_UP, ZIZ_BUTTON_DOWN, ZIZ_BUTTON_LEFT,  ZIZ_BUTTON_RIGHT,
+                                                   ZIZ_BUTTON_A,  ZIZ_BUTTON_B,    ZIZ_BUTTON_START, ZIZ_BUTTON_SELECT};
+
+const char* const FDS_PATTERNS[] = {"*.fds", "*.qd"};
+
+PlinthLauncherCSettings io;
+PlinthLauncherCSettings defaults;
+PlinthLauncherCGameInfo gi;
+const char* shortcut_labels[8];
+int32_t default_key[8];
+int32_t default_pad[8];
+char name[256];
+char rom_cache[1100];
+char icon_path[1100];
+char out_rom[1024];
+uint8_t sha256[1][32];
+
+int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+
+void copy_text(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
+
+bool parse_sha256(const char* hex, uint8_t out[32]) {
+    if (!hex || std::strlen(hex) != 64) return false;
+    for (int i = 0; i < 32; ++i) {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            const char c = hex[2 * i + k];
+            const int d = (c >= '0' && c <= '9') ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+            if (d < 0) return false;
+            v = v * 16 + d;
+        }
+        out[i] = uint8_t(v);
+    }
+    return true;
+}
+
+// The display name, the program name, else the image's base name without
+// its extension ("NES" without an image).
+void fill_name(const char* image) {
+    if (ziz_native_display_name && ziz_native_display_name[0]) {
+        copy_text(name, sizeof name, ziz_native_display_name);
+    } else if (ziz_native_program_name && ziz_native_program_name[0]) {
+        copy_text(name, sizeof name, ziz_native_program_name);
+    } else if (image && image[0]) {
+        const char* base = image;
+        for (const char* p = image; *p; ++p)
+            if (*p == '/' || *p == '\\') base = p + 1;
+        copy_text(name, sizeof name, base);
+        if (char* dot = std::strrchr(name, '.'); dot && dot != name) *dot = 0;
+    } else {
+        copy_text(name, sizeof name, "NES");
+    }
+}
+
+// rom.cfg beside the config file ("rom.cfg" in the working folder without
+// a folder part).
+void fill_rom_cache(const char* config_path) {
+    const char* path = (config_path && config_path[0]) ? config_path : "config.ini";
+    const char* cut = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') cut = p;
+    if (!cut) {
+        copy_text(rom_cache, sizeof rom_cache, "rom.cfg");
+        return;
+    }
+    std::snprintf(rom_cache, sizeof rom_cache, "%.*srom.cfg", int(cut - path + 1), path);
+}
+
+bool game_menu(const ZizHostExtras* extras) {
+    return extras && extras->items && extras->item_count > 0 && extras->items[0].key &&
+           std::strncmp(extras->items[0].key, "borvik.", 7) == 0;
+}
+
+}  // namespace
+
+int ziz_ui_shortcut_list(bool is_fds, int list[8]) {
+    int n = 0;
+    for (int s = is_fds ? ZIZ_SHORTCUT_DISK : ZIZ_SHORTCUT_MENU; s < ZIZ_SHORTCUT_COUNT; ++s) list[n++] = s;
+    return n;
+}
+
+void to_launcher(const ZizSettings* s, PlinthLauncherCSettings* out, const int* list, int count) {
+    out->window_scale = s->window_scale;
+    out->fullscreen = s->fullscreen;
+    out->integer_scale = s->integer_scale;
+    out->linear_filtering = s->linear_filter;
+    out->audio_enabled = s->audio_enabled;
+    out->volume = s->volume;
+    out->skip_launcher = s->skip_launcher;
+    copy_text(out->bios_path, sizeof out->bios_path, s->bios);
+    const ZizBindings& b = s->bindings;
+    for (int p = 0; p < 2; ++p) {
+        out->player_source[p] = b.source[p];
+        out->deadzone[p] = b.deadzone[p];
+        copy_text(out->pad_guid[p], sizeof out->pad_guid[p], b.device[p]);
+        for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
+            out->key_binds[p][i] = b.button[p][kLauncherButton[i]].key;
+            out->pad_binds[p][i] = b.button[p][kLauncherButton[i]].pad;
+        }
+    }
+    for (int i = 0; i < count && i < 8; ++i) {
+        out->shortcut_keys[i] = b.shortcut[list[i]].key;
+        out->shortcut_pads[i] = b.shortcut[list[i]].pad;
+    }
+}
+
+void from_launcher(const PlinthLauncherCSettings* in, ZizSettings* s, const int* list, int count) {
+    s->window_scale = clamp(in->window_scale, 1, 8);
+    s->fullscreen = clamp(in->fullscreen, 0, 2);
+    s->integer_scale = in->integer_scale != 0;
+    s->linear_filter = in->linear_filtering != 0;
+    s->audio_enabled = in->audio_enabled != 0;
+    s->volume = clamp(in->volume, 0, 100);
+    s->skip_launcher = in->skip_launcher != 0;
+    std::snprintf(s->bios, sizeof s->bios, "%.511s", in->bios_path);
+    ZizBindings& b = s->bindings;
+    for (int p = 0; p < 2; ++p) {
+        b.source[p] = clamp(in->player_source[p], 0, 2);
+        b.deadzone[p] = clamp(in->deadzone[p], 0, 100);
+        std::snprintf(b.device[p], sizeof b.device[p], "%.39s", in->pad_guid[p]);
+        for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
+            b.button[p][kLauncherButton[i]].key = in->key_binds[p][i];
+            b.button[p][kLauncherButton[i]].pad = in->pad_binds[p][i];
+        }
+    }
+    for (int i = 0; i < count && i < 8; ++i) {
+        b.shortcut[list[i]].key = in->shortcut_keys[i];
+        b.shortcut[list[i]].pad = in->shortcut_pads[i];
+    }
+}
+
+int ziz_ui_bios_verify(void* sources, const char* bios_path, const char* rom_path, PlinthLauncherCBiosStatus* status) {
+    (void)bios_path;
+    (void)rom_path;
+    if (status) std::memset(status, 0, sizeof *status);
+    if (!sources) return 0;
+    // Disk System images do not load yet, so every image is a cartridge.
+    if (status) {
+        status->ok = 1;
+        status->not_needed = 1;
+    }
+    return 1;
+}
+
+int ziz_ui_launcher(ZizSettings* settings, const char* config_path, const ZizHostExtras* extras, const char** image,
+                    bool is_fds, const ZizBiosSources* sources, const PlinthLauncherCModCallbacks* mods) {
+    int list[8];
+    const int count = ziz_ui_shortcut_list(is_fds, list);
+    std::memset(&io, 0, sizeof io);
+    to_launcher(settings, &io, list, count);
+    ZizSettings fresh;
+    ziz_settings_default(&fresh);
+    std::memset(&defaults, 0, sizeof defaults);
+    to_launcher(&fresh, &defaults, list, count);
+    for (int i = 0; i < count; ++i) {
+        shortcut_labels[i] = ziz_shortcut_label(list[i]);
+        default_key[i] = fresh.bindings.shortcut[list[i]].key;
+        default_pad[i] = fresh.bindings.shortcut[list[i]].pad;
+    }
+
+    const char* image_path = (image && *image) ? *image : "";
+    fill_name(image_path);
+    fill_rom_cache(config_path);
+    icon_path[0] = 0;
+    if (char* base = SDL_GetBasePath()) {
+        std::snprintf(icon_path, sizeof icon_path, "%sassets/borvik/icon.png", base);
+        SDL_free(base);
+    }
+    std::memset(&gi, 0, sizeof gi);
+    const bool menu = game_menu(extras);
+    gi.title = menu ? "Borvik Quarlen NES Plinth" : name;
+    if (parse_sha256(ziz_native_rom_sha256, sha256[0])) {
+        gi.sha256_list = sha256;
+        gi.sha256_count = 1;
+    }
+    gi.players = 1;
+    gi.integer_scale_offered = 1;
+    gi.platform = is_fds ? "FAMICOM DISK SYSTEM" : "NINTENDO ENTERTAINMENT SYSTEM";
+    gi.console_id = "nes";
+    gi.media_noun = is_fds ? "Disk" : "ROM";
+    gi.config_path = config_path;
+    gi.rom_sidecar = rom_cache;
+    gi.mods = mods;
+    gi.defaults = &defaults;
+    gi.shortcuts_offered = 1;
+    gi.shortcut_names = shortcut_labels;
+    gi.shortcut_count = count;
+    gi.shortcut_default_keys = default_key;
+    gi.shortcut_default_pads = default_pad;
+    gi.icon_path = icon_path;
+    if (is_fds) {
+        gi.rom_patterns = FDS_PATTERNS;
+        gi.rom_pattern_count = 2;
+        gi.rom_filter = "Famicom Disk System image (.fds, .qd)";
+    }
+    // The BIOS row and its check join with the Disk System host.
+    (void)sources;
+
+    if (menu)
+        plinth_launcher_set_game_menu(extras->items, extras->item_count, extras->item_callbacks);
+    else
+        plinth_launcher_set_game_menu(nullptr, 0, nullptr);
+    plinth_launcher_set_preserve_sdl(1);
+    out_rom[0] = 0;
+    const int result = plinth_launcher_run_window("Borvik Quarlen v0.0.4", &io, &gi, ".", image_path, out_rom,
+                                                  sizeof out_rom);
+    from_launcher(&io, settings, list, count);
+    if (result == 0) {
+        if (out_rom[0] && image) *image = out_rom;
+        return 0;
+    }
+    return result == 1 ? 1 : 2;
+}

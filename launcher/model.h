@@ -1,0 +1,385 @@
+// The launcher's state record, its system profiles and the operations on
+// it. Every screen draws from the model and changes it only through the
+// launcher_model_* operations. Operations take the model first and do
+// nothing (gates answer false) for a null model.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "launcher/launcher_api.h"
+
+struct LauncherModel;
+
+enum LauncherView : int32_t {
+    LAUNCHER_VIEW_DASHBOARD = 0,
+    LAUNCHER_VIEW_SETTINGS = 1,
+    LAUNCHER_VIEW_CONTROLLER = 2,
+    LAUNCHER_VIEW_NETPLAY = 3,
+    LAUNCHER_VIEW_MODS = 4,
+    LAUNCHER_VIEW_ASSIST = 5,
+    LAUNCHER_VIEW_CREDITS = 6,
+    LAUNCHER_VIEW_LOBBY = 7,
+    LAUNCHER_VIEW_NETPLAY_MODE = 8,
+    LAUNCHER_VIEW_SIGN_IN = 9,
+};
+
+enum LauncherAction : int32_t {
+    LAUNCHER_ACTION_NONE = 0,
+    LAUNCHER_ACTION_PLAY = 1,
+    LAUNCHER_ACTION_QUIT = 2,
+    LAUNCHER_ACTION_RELAUNCH = 3,
+};
+
+struct LauncherPadButton {
+    const char* label;
+    int32_t index;
+};
+
+// The console features the screens read, in their fixed order.
+struct LauncherProfileFeatures {
+    int32_t save_kind;  // 2 memory cards, 1 battery save (with a save path), 0 none
+    int32_t save_slots;
+    bool (*memcard_preview)(const LauncherModel* model, int slot, int value);
+    int32_t flags[20];  // ws_cells is the 17th, disc_based the 19th
+};
+constexpr int kProfileFeatureWsCells = 16;
+constexpr int kProfileFeatureDiscBased = 18;
+
+struct LauncherDiscIdentityRecord;
+
+// A constant per-console record.
+struct LauncherSystemProfile {
+    const char* id;
+    const char* platform;
+    const char* short_id;
+    const char* media;  // "Disc" or "ROM"
+    const LauncherPadButton* buttons;
+    int32_t button_count;
+    const char* pad_art[3];  // pad, analog pad, digital pad
+    int32_t max_players;
+    const int32_t* pad_mode_list;  // ids of the pad modes
+    int32_t pad_mode_count;
+    int32_t pak_ports_unlimited;
+    LauncherProfileFeatures features;
+    bool (*identify)(LauncherModel* model, PlinthLauncherCDiscIdentity* out);
+    int32_t hotkey_mask;
+    const char* const* dashboard_panels;  // null-terminated panel ids
+    const char* const* settings_panels;
+    const char* const* controller_panels;
+    const char* const* screen_kinds;
+    int32_t screen_kind_count;
+    const char* const* profile_rom_patterns;
+    int32_t profile_rom_pattern_count;
+    const char* profile_rom_filter;
+    const char* renderer_names[2];
+    int32_t hide_sample_rate;
+    const char* brand_image;
+    const char* wordmark_image;
+};
+
+extern const LauncherSystemProfile kSystemProfilePsx;
+extern const LauncherSystemProfile kSystemProfileSnes;
+extern const LauncherSystemProfile kSystemProfileN64;
+extern const LauncherSystemProfile kSystemProfileGenesis;
+extern const LauncherSystemProfile kSystemProfileGba;
+extern const LauncherSystemProfile kSystemProfileNes;
+extern const LauncherSystemProfile kSystemProfileGbc;
+extern const LauncherSystemProfile kSystemProfileGb;
+extern const LauncherSystemProfile kSystemProfileNds;
+extern const LauncherSystemProfile kSystemProfile_smsgg;
+extern const LauncherSystemProfile kSystemProfile_vb;
+
+bool launcher_profile_disc_based(const LauncherSystemProfile* profile);
+bool launcher_profile_ws_cells(const LauncherSystemProfile* profile);
+
+constexpr int kLauncherMaxDiscs = 8;
+constexpr int kLauncherLabelSize = 32;
+
+struct LauncherModel {
+    // Game-info copies: texts keep the caller's pointers.
+    const char* title;
+    const char* region;
+    const char* platform;
+    const char* console_id;
+    const char* media_noun;
+    const char* icon_path;
+    const char* boxart_path;
+    bool identity_offered;
+    const char* identity_text;
+    bool assist_tools_offered;
+    const char* assist_text;
+    const char* credits_text;
+    bool in_game;
+    uint32_t expected_crc32;
+    bool has_crc32;
+    const uint8_t (*sha256_list)[32];
+    size_t sha256_count;
+    const char* const* sha1_list;
+    size_t sha1_count;
+    const char* config_path;
+    const char* binds_path;
+    const char* rom_sidecar;
+    const char* save_path;
+    bool save_offered;
+    bool msu1_offered;
+    const char* msu1_help;
+    const char* msu1_patch_path;
+    const char* password_text_path;
+    const char* password_label;
+    const char* password_binary_path;
+    const char* password_label_alt;
+    int32_t password_save_size;
+    int32_t password_offset;
+    const char* const* rom_patterns;
+    int32_t rom_pattern_count;
+    const char* rom_filter;
+    const char* const* bios_patterns;
+    int32_t bios_pattern_count;
+    const char* bios_filter;
+    bool widescreen_offered, window_size_offered, renderer_offered, internal_resolution_offered,
+        antialiasing_offered, texture_filter_offered, screen_kind_offered, frame_interp_offered, spu_hq_offered,
+        skip_fmv_offered, turbo_loads_offered, deadzone_offered, integer_scale_offered, hd_pack_offered,
+        zapper_offered, solar_offered, adaptive_view_offered, sharp_fractional_offered, affine_filter_offered,
+        perspective_offered, rewind_offered, vsync_offered, shader_offered, fmv_filter_offered, stylus_offered,
+        frame_blend_offered, run_ahead_offered, scanlines_offered, launcher_hotkey_offered, controller_panel_hidden,
+        pad_modes_offered, pad_mode_selectable, mouse_offered, gyro_offered, bindings_hidden;
+    int32_t fixed_pad_mode;
+    int32_t players;
+    int32_t aspect_bits;
+    const char* const* aspect_names;
+    int32_t aspect_count;
+    bool aspect_experimental;
+    const char* aspect_experimental_label;
+    const char* aspect_experimental_tooltip;
+    const char* const* language_names;
+    int32_t language_count;
+    const char* const* audio_devices;
+    int32_t audio_device_count;
+    const char* const* renderer_labels;
+    int32_t renderer_count;
+    const char* const* renderer_ids;
+    const char* renderer_note;
+    const char* const* internal_resolution_labels;
+    const int32_t* internal_resolution_values;
+    int32_t internal_resolution_count;
+    const char* internal_resolution_note;
+    const char* const* display_layouts;
+    int32_t display_layout_count;
+    int32_t pak_ports;
+    int32_t fast_forward_min;
+    int32_t fast_forward_max;
+    bool shortcuts_offered;
+    const char* const* shortcut_names;
+    int32_t shortcut_count;
+    int32_t shortcut_default_keys[8];
+    int32_t shortcut_default_pads[8];
+    int (*disc_identify)(const char* path, PlinthLauncherCDiscIdentity* out);
+    int (*sbi_convert)(const char* image, const char* sbi_path, char* out, size_t out_size, char* message,
+                       size_t message_size);
+    int (*memcard_inspect)(const char* path, uint8_t out[24]);
+    int (*pak_inspect)(const char* cartridge, const char* save_or_null, uint8_t out[152]);
+    bool bios_offered;
+    const char* bios_label;
+    int (*bios_verify)(const char* bios_path, PlinthLauncherCBiosStatus* out);
+    int (*bios_verify_ex)(void* user, const char* bios_path, const char* rom_path, PlinthLauncherCBiosStatus* out);
+    void* bios_verify_user;
+    bool no_side_files;
+    void (*persist_paths)(void* user, const char* rom_path, const char* bios_path);
+    void (*persist_disc_paths)(void* user, const char* const* disc_paths, int count, const char* bios_path);
+    void* persist_user;
+    bool setup_enabled, always_show_setup, build_required, chain_rebuild, restart_after_build, toolchain_feature,
+        prepare_selected_file;
+    bool netplay_available;
+    const PlinthLauncherCNetplayCallbacks* netplay;
+    bool netplay_autostart;
+    const char* netplay_autostart_source;
+    const char* const* netplay_views;
+    int32_t netplay_view_count;
+    void (*netplay_notify)(int active, int view, int not_lobby);
+
+    // Pak inspection
+    uint8_t pak_info[4][152];
+    bool pak_info_valid[4];
+
+    // ROM patch results and their game-info copies
+    char prepared_rom_path[512];
+    char patch_note[512];
+    bool rom_patch_offered;
+    const char* patch_cache_dir;
+    const char* expected_patched_sha1;
+
+    // Mods interface: always null in this launcher.
+    const PlinthLauncherCModCallbacks* mods;
+
+    const LauncherSystemProfile* profile;
+
+    // ROM selection and checks
+    bool rom_set;
+    char rom_path[512];
+    char rom_sha1_hex[41];
+    char rom_file_name[128];
+    char rom_size_label[48];
+    bool crc32_ok, sha256_ok, sha1_ok;
+    bool msu1_offer, msu1_done;
+
+    // Discs
+    const PlinthLauncherCDisc* discs;
+    int32_t disc_count;
+    int32_t disc_selected;
+    char disc_paths[kLauncherMaxDiscs][512];
+    char disc_labels[kLauncherMaxDiscs][32];
+    PlinthLauncherCDiscIdentity disc_identity;
+
+    // Settings
+    PlinthLauncherCSettings settings;
+    PlinthLauncherCSettings defaults_copy;
+    bool defaults_valid;
+    bool settings_supported;
+
+    // Pages and dialogs
+    int32_t view;    // LauncherView
+    int32_t action;  // LauncherAction
+    int32_t config_player;
+    bool setup_open;
+    int32_t setup_step;
+    bool restore_defaults_open;
+    bool skip_confirm_open;
+    bool pgo_confirm_open;
+    bool fmv_confirm_open;
+    char status_message[256];
+
+    // BIOS state
+    bool bios_ok, bios_optional, bios_needs_build, bios_not_needed, bios_rejected;
+    char bios_status[256];
+    bool bios_confirm_open;
+    char bios_pending_path[512];
+    bool bios_uncommitted;
+    char bios_previous_path[512];
+    bool bios_build_from_setup;
+    bool bios_play_prompt_open;
+
+    // Prepare-job state
+    bool job_running;
+    char job_title[128];
+    char job_status[256];
+    char job_error[256];
+    float job_progress;
+    float job_progress_total;
+    bool build_done;
+    bool toolchain_present;
+    char relaunch_exe[512];
+
+    // Netplay texts and state
+    char np_player_name[64];
+    char np_description[256];
+    char lobby_name[96];
+    char host_port[16];
+    char join_port[16];
+    char join_address[64];
+    char netplay_status[256];
+    char netplay_autostart_text[96];
+    bool netplay_autostart_shown;
+    int32_t np_counter_a;
+    int32_t np_counter_b;
+    int32_t np_state;
+    int32_t room_seats;
+    bool rollback_allowed;
+    bool netplay_active;
+    bool lobby_browser_seen;
+    char mod_status[256];  // last result or error line of a mod operation
+
+    // Capture state
+    bool capture_active;
+    bool hotkey_capture_active;
+    bool camera_capture_active;
+
+    // Controller identities
+    int32_t pad_instance_id[8];
+    char pad_display_name[8][64];
+
+    // Label buffers
+    char key_labels[2][24][kLauncherLabelSize];
+    char alt_key_labels[2][24][kLauncherLabelSize];
+    char pad_labels[2][24][kLauncherLabelSize];
+    char camera_labels[4][kLauncherLabelSize];
+    char hotkey_labels[18][kLauncherLabelSize];
+};
+
+// 1 when both texts are non-null and equal with A-Z folded to lower case.
+int lps_streq_ci(const char* a, const char* b);
+
+void launcher_model_init(LauncherModel* model, const PlinthLauncherCSettings* settings,
+                         const PlinthLauncherCGameInfo* game_info, const char* rom_path);
+void launcher_model_set_view(LauncherModel* model, int view);
+int launcher_model_netplay_room_max_players(const LauncherModel* model, int for_host);
+int launcher_model_pak_ports(const LauncherModel* model);
+void launcher_model_apply_internal_resolution_settings(LauncherModel* model);
+void launcher_model_apply_renderer_settings(LauncherModel* model);
+// Players the controller panels show.
+int launcher_model_visible_player_count(const LauncherModel* model);
+
+// ROM and disc selection, verification and commit.
+void launcher_model_set_rom(LauncherModel* model, const char* path);
+void launcher_model_commit(const LauncherModel* model, PlinthLauncherCSettings* out);
+const char* launcher_model_rom_path(LauncherModel* model);
+const char* launcher_model_effective_rom_path(const LauncherModel* model);
+bool launcher_model_rom_verified(const LauncherModel* model);
+int launcher_model_disc_count(const LauncherModel* model);
+int launcher_model_disc_selected(const LauncherModel* model);
+int launcher_model_disc_number(const LauncherModel* model, int i);
+const char* launcher_model_disc_label(LauncherModel* model, int i);
+const char* launcher_model_disc_path(const LauncherModel* model, int i);
+const char* launcher_model_disc_suggested_name(const LauncherModel* model, int i);
+bool launcher_model_disc_ready(const LauncherModel* model, int i);
+int launcher_model_discs_ready_count(const LauncherModel* model);
+void launcher_model_select_disc(LauncherModel* model, int i);
+void launcher_model_set_disc_path(LauncherModel* model, int i, const char* path);
+int launcher_model_autofill_sibling_discs(LauncherModel* model);
+
+// Side files: one path on the first line.
+int lm_cache_candidate_path(const char* dir, const char* name, char* out, size_t size);
+int lm_try_cached_rom_name(const char* name, char* out);  // out holds 1024 bytes
+void lm_write_sidecar_in_dir(const char* dir, const char* name, const char* value);
+
+// BIOS state and the gates.
+void launcher_model_refresh_bios_status(LauncherModel* model);
+bool launcher_model_bios_applies(const LauncherModel* model);
+bool launcher_model_bios_missing(const LauncherModel* model);
+void launcher_model_set_bios_path(LauncherModel* model, const char* path);
+void launcher_model_request_bios_path(LauncherModel* model, const char* path);
+void launcher_model_bios_confirm_accept(LauncherModel* model);
+void launcher_model_bios_confirm_cancel(LauncherModel* model);
+bool launcher_model_bios_blocks_play(const LauncherModel* model);
+void launcher_model_bios_play_prompt(LauncherModel* model);
+void launcher_model_bios_play_use_openbios(LauncherModel* model);
+void launcher_model_bios_play_generate(LauncherModel* model);
+void launcher_model_bios_play_cancel(LauncherModel* model);
+void lm_bios_kick_generate(LauncherModel* model);
+void lm_bios_revert_uncommitted(LauncherModel* model);
+bool launcher_model_setup_media_confirm_only(const LauncherModel* model);
+bool launcher_model_setup_needs_bios_regen(const LauncherModel* model);
+bool launcher_model_bios_prepare_available(const LauncherModel* model);
+const char* launcher_model_bios_prepare_title(const LauncherModel* model);
+const char* launcher_model_bios_prepare_note(const LauncherModel* model);
+const char* launcher_model_bios_prepare_button(const LauncherModel* model);
+const char* launcher_model_setup_bios_regen_blocker(const LauncherModel* model);
+bool launcher_model_can_start_bios_regen(const LauncherModel* model);
+void launcher_model_setup_start_bios_regen(LauncherModel* model);
+bool launcher_model_can_finish_setup(const LauncherModel* model);
+void launcher_model_finish_setup(LauncherModel* model);
+bool launcher_model_can_launch(const LauncherModel* model);
+bool launcher_model_netplay_disc_ok(const LauncherModel* model);
+void lm_persist_setup_sidecars(LauncherModel* model);
+
+// Page operations and restoring the game's default settings.
+void launcher_model_open_config(LauncherModel* model, int player);
+bool launcher_model_can_restore_defaults(const LauncherModel* model);
+void launcher_model_request_restore_defaults(LauncherModel* model);
+void launcher_model_restore_defaults(LauncherModel* model);
+void launcher_model_cancel_restore_defaults(LauncherModel* model);
+
+// The skip-launcher switch of the dashboard's footer.
+void launcher_model_request_skip_toggle(LauncherModel* model);
+void launcher_model_skip_confirm(LauncherModel* model);
+void launcher_model_skip_cancel(LauncherModel* model);

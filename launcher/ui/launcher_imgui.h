@@ -1,0 +1,31 @@
+// The ImGui launcher screens: the frame loop that runs the launcher window
+// until the user plays or quits, and the page shell with its footer and
+// dialogs.
+#pragma once
+
+#include <string>
+
+struct LauncherModel;
+struct LauncherPlatform;
+struct LauncherTheme;
+
+// Runs frames until the model's action is set or the window closes;
+// returns the action (1 play, 2 quit, 3 play after a rebuild).
+int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, LauncherTheme* theme);
+
+// An asset path: absolute paths unchanged (backslashes made '/'), others
+// behind the program's folder.
+std::string asset(const char* path);
+
+// One row of the panel registry.
+struct LauncherPanel {
+    const char* id;
+    int page;    // 0 dashboard, 1 settings, 2 controller view
+    int column;  // 0 main, 1 side, 2 full width
+    bool (*available)(const LauncherModel* model);
+    void (*draw)(LauncherModel* model, const LauncherTheme* theme);  // null until the panel's body exists
+};
+
+const LauncherPanel* launcher_panels_all();
+const LauncherPanel* launcher_panel_find(const char* id);
+bool launcher_panel_available(const LauncherPanel* row, const LauncherModel* model);
