@@ -251,6 +251,29 @@ inline void ppu_scroll_updates_quiet(int line, int d) {
     }
 }
 
+// The bulk paths the cartridge allows a span of settled dots, decided from
+// its capability bits alone (the PPU's own state decides the rest where the
+// span starts). `watched`: the board watches the PPU address bus.
+enum : uint32_t {
+    // Whole tile groups, sprite slots and blank-dot runs in one step, with
+    // the watch called only where A12 changes.
+    PPU_SPAN_GROUPS = 1u << 0,
+    // Group fetches read through fixed 1 KB pages: the board neither
+    // supplies the bytes nor re-banks them as the fetches go.
+    PPU_SPAN_FIXED_PAGES = 1u << 1,
+};
+inline uint32_t ppu_span_paths(bool watched) {
+    const uint32_t caps = hw_board.caps;
+    // A fetch latch must see every dot's read strobe; a watch of every
+    // address must see every dot's address.
+    if ((caps & BOARD_FETCH_LATCHES) || (watched && !(caps & BOARD_WATCH_A12_EDGES))) return 0;
+    uint32_t paths = PPU_SPAN_GROUPS;
+    if (!(caps & (BOARD_NT_ROUTED | BOARD_PATTERN_READS)) && (!watched || (caps & BOARD_WATCH_COUNTS_ONLY)))
+        paths |= PPU_SPAN_FIXED_PAGES;
+    return paths;
+}
+
+// Bulk spans (ppu_span.cpp; the blank one in ppu.cpp).
 // Dots d+1 .. end of a rendering line (2 <= d < end <= 339), each followed
 // by its half dot, in the settled state with vset and vblank_pending 0:
 // exactly what ppu_dot and ppu_half_dot do there, without their dispatch.

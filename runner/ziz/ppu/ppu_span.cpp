@@ -1,0 +1,728 @@
+// Bulk paths of the PPU: whole spans of settled rendering dots between two
+// observations, run as tile groups and sprite slots from the latched state
+// instead of dot by dot. Every span leaves the record exactly as the dot
+// machine (ppu.cpp, ppu_render.cpp, ppu_sprites.cpp) would.
+#include <array>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "cart/hw_cart.h"
+#include "machine/hw_bus.h"
+#include "ppu/palette.h"
+#include "ppu/ppu.h"
+#include "ppu/ppu_dot_parts.h"
+#include "ppu/ppu_internal.h"
+
+namespace {
+
+// Settings that stay fixed through a quiet span.
+struct SpanLook {
+    int bg_from;        // first dot showing the background (257: none)
+    uint8_t grey_mask;  // output mask of the greyscale bit
+    uint16_t emph;      // emphasis bits of the output index
+};
+
+inline SpanLook span_look() {
+    const ZizPpu& p = ppu;
+    SpanLook l;
+    l.bg_from = !p.show_bg ? 257 : (p.show_bg8 ? 1 : 9);
+    l.grey_mask = p.greyscale ? 0x30 : 0x3F;
+    l.emph = static_cast<uint16_t>(p.emphasis << 6);
+    return l;
+}
+
+// Dots 1-256 while no sprite shifter holds a pixel: the composition has no
+// sprite to pick (the pixel is the background's) and the shifters would
+// only count their x counters down, which the caller does afterwards (see
+// ppu_count_sprites_down). Otherwise as compose_pixel<true> and output_pixel.
+inline void render_dot_quiet_no_sprites(int line, int dot, const SpanLook& look) {
+    ZizPpu& p = ppu;
+    ppu_bg_fetch_step<true>((dot - 1) & 7);
+    if (line >= 240) return;
+    uint8_t pix = 0;
+    uint8_t pal = 0;
+    if (dot >= look.bg_from) {
+        const int fx = p.fine_x & 7;
+        pix = static_cast<uint8_t>(((p.bg_lo >> (15 - fx)) & 1) | (((p.bg_hi >> (15 - fx)) & 1) << 1));
+        if (pix) pal = static_cast<uint8_t>(((p.attr_lo >> (7 - fx)) & 1) | (((p.attr_hi >> (7 - fx)) & 1) << 1));
+    }
+    hw_frame_bg[line][dot - 1] = pix != 0;
+    const uint8_t colour = p.palette[pal * 4 + pix] & 0x3F;
+    ppu_background_color[0] = colour;
+    p.color[0] = colour;
+    if (dot >= 4) {
+        const int x = dot - 4;
+        hw_frame_index[line][x] = static_cast<uint16_t>(look.emph | (p.color[3] & look.grey_mask));
+        frame_background[line][x] = hw_palette_argb[(ppu_background_color[3] & look.grey_mask) | look.emph];
+    }
+}
+
+struct SpanContext {
+    bool decay_per_dot;
+    bool no_sprite_pixels;
+    bool groups;      // aligned 8-dot groups may run as one step (span_group)
+    bool edges_only;  // the address watch only acts on an A12 change
+    SpanLook look;
+    uint32_t counted;  // x-counter steps not yet applied
+    PpuClock* clock;
+    // Tile fetches of whole groups read through `page` (1 KB pages of
+    // $0000-$2FFF): the board's mapping stays as it is for the span.
+    bool fixed_reads;
+    const uint8_t* page[12];
+    // Background colours of two pixels at once: entry lo | hi << 4 holds
+    // the colours of palette indices lo and hi (0-15) in its two bytes.
+    const uint16_t* pairs;
+};
+
+// The pair table of the background palette it was built from.
+struct PalettePairs {
+    uint8_t from[16];
+    bool built;
+    uint16_t colours[256];
+};
+PalettePairs palette_pairs;
+
+const uint16_t* background_pairs(const uint8_t* palette) {
+    PalettePairs& t = palette_pairs;
+    if (!t.built || std::memcmp(t.from, palette, 16) != 0) {
+        std::memcpy(t.from, palette, 16);
+        for (int i = 0; i < 256; ++i)
+            t.colours[i] = static_cast<uint16_t>((palette[i & 15] & 0x3F) | (palette[i >> 4] & 0x3F) << 8);
+        t.built = true;
+    }
+    return t.colours;
+}
+
+// Applies the x-counter steps not yet applied.
+inline void flush_counted(SpanContext& c) {
+    if (c.counted) {
+        ppu_count_sprites_down(c.counted);
+        c.counted = 0;
+    }
+}
+
+// The address watch after a dot, with hw.cycles at the dot's cycle where
+// the board looks.
+[[gnu::always_inline]] inline void span_watch(SpanContext& c, uint16_t vbus) {
+    if (!c.clock) return;
+    if (!c.edges_only || ((vbus >> 12) & 1) != hw_cart.a12) {
+        hw.cycles = c.clock->cycles();
+        hw_cart_ppu_addr_watched(vbus);
+    }
+    c.clock->advance(4);
+}
+
+// Bit 7 - k of the index in bit 0 of byte k: eight pixels of a shifter
+// window, first dot in byte 0.
+constexpr auto kSpreadBits = [] {
+    std::array<uint64_t, 256> t{};
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 8; ++k) t[x] |= static_cast<uint64_t>((x >> (7 - k)) & 1) << (8 * k);
+    return t;
+}();
+
+// Background read of a group fetch: the address latch holds the low byte
+// of `vb`, the read strobe is up, no write pulse.
+inline uint8_t group_read(uint16_t vb) { return ppu_bus_byte<PpuStrobes::Read>(vb, vb); }
+
+// The sprite side of a quiet rendering dot and its half dot.
+[[gnu::always_inline]] inline void group_sprite_dot(ZizPpu& p, int line, int dot) {
+    p.overflow_late = p.overflow;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) --p.oam2_reset;
+    ppu_sprite_dot_quiet(line, dot);
+    if (p.oam2_reset && --p.oam2_reset == 0) {
+        p.oam2_addr = 0;
+        p.oam2_full = 0;
+    }
+    p.oam_buffer = p.oam_buffer_in;
+}
+
+// Dots dot and dot+1 (dot odd, 3 <= dot <= 61) of the secondary-OAM clear
+// on a visible line, sprite side, with the reset counter at rest.
+inline void group_clear_pair(ZizPpu& p) {
+    p.overflow_late = p.overflow;
+    p.oam_latch = 0xFF;  // the even dot's latch; the odd dot's is overwritten
+    p.oam_buffer_in = 0xFF;
+    p.oam_buffer = 0xFF;
+    p.oam2[p.oam2_addr & 31] = 0xFF;
+    if (!p.oam2_full) ppu_oam2_step();
+}
+
+// The evaluation walk on a visible line, sprite side, for the pairs of dots
+// from `dot` (odd, >= 67) up to `last` (odd, <= 253) while the walk is
+// between sprites (or has wrapped) and the sprite at oam_addr is not on the
+// line; runs in registers and returns the first dot it did not run.
+[[gnu::always_inline]] inline int walk_between_sprites(ZizPpu& p, int line, int dot, int last) {
+    if (p.oam2_reset | p.eval_odd_corrupt) return dot;
+    uint8_t a = p.oam_addr;
+    bool wrapped = p.eval_wrapped != 0;
+    const bool scan = p.eval_tick == 0;
+    const bool full = p.oam2_full != 0;
+    const bool nine = p.eval_nine != 0;
+    const uint16_t h = p.sprite16 ? 16 : 8;
+    uint8_t y = 0, scanned_y = 0;
+    uint16_t row = 0;
+    bool any_scanned = false;
+    const int first = dot;
+    for (; dot <= last; dot += 2) {
+        const uint8_t next_y = p.oam[a];
+        if (wrapped) {
+            // After the wrap only the address moves.
+            a = static_cast<uint8_t>((a & 0xFC) + 4);
+        } else {
+            // A sprite off the line moves the address on; one on it stops the walk.
+            const uint16_t r = static_cast<uint16_t>((line & 0xFF) - next_y);
+            if (!scan || (!nine && r < h)) break;
+            const uint8_t next = (nine || !full) ? static_cast<uint8_t>((a & 0xFC) + 4)
+                                                 : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
+            wrapped = next < a && next < 4;
+            a = next;
+            scanned_y = next_y;
+            row = r;
+            any_scanned = true;
+        }
+        y = next_y;
+    }
+    if (dot == first) return dot;
+    const uint8_t c = p.oam2_addr & 31;
+    if (any_scanned) {
+        if (!full) p.oam2[c] = scanned_y;
+        p.sprite_row = row;
+    }
+    p.oam_addr = a;
+    p.eval_wrapped = wrapped;
+    p.overflow_late = p.overflow;
+    p.oam_latch = y;
+    p.oam_buffer_in = p.oam2[c];
+    p.oam_buffer = p.oam_buffer_in;
+    return dot;
+}
+
+// The sprite side of dots dot and dot+1 (dot odd, <= 255), in a short
+// form where the pair has one.
+[[gnu::always_inline]] inline void sprite_side_pair(ZizPpu& p, int line, int dot) {
+    if (dot >= 3 && dot <= 61) {
+        if (p.oam2_reset == 0) {
+            group_clear_pair(p);
+            return;
+        }
+    } else if (dot >= 67 && dot <= 253) {
+        if (walk_between_sprites(p, line, dot, dot) != dot) return;
+    }
+    group_sprite_dot(p, line, dot);
+    group_sprite_dot(p, line, dot + 1);
+}
+
+// The sprite side of dots d+1 .. d+8, two at a time.
+[[gnu::always_inline]] inline void group_sprite_side(ZizPpu& p, int line, int d) {
+    int dot = d + 1;
+    // A group wholly inside the walk goes as far as it can in one run.
+    if (dot >= 67 && d + 7 <= 253) dot = walk_between_sprites(p, line, dot, d + 7);
+    for (; dot < d + 9; dot += 2) sprite_side_pair(p, line, dot);
+}
+
+// The sprite side of dots `dot` .. `last` (1 <= dot <= last <= 256): an
+// even first or odd last dot alone, the pairs between as in a group.
+inline void sprite_side_range(ZizPpu& p, int line, int dot, int last) {
+    if ((dot & 1) == 0) group_sprite_dot(p, line, dot++);
+    for (; dot < last; dot += 2) sprite_side_pair(p, line, dot);
+    if (dot == last) group_sprite_dot(p, line, dot);
+}
+
+// The commit latch, dot counter and strobes as the last dot of a group
+// (dot d+8, an even one) and its half dot leave them.
+inline void group_end_strobes(ZizPpu& p, int d) {
+    p.commit = 0;
+    p.dot = static_cast<uint16_t>(d + 8);
+    p.rd = 1;
+    p.ale = 0;
+    p.wr = 0;
+}
+
+// Eight dots that compose no pixel: both colour pipelines fill with their
+// newest colour, and the sprite-0 hit pipeline runs on.
+inline void group_without_pixels(ZizPpu& p) {
+    std::memset(p.color + 1, p.color[0], 3);
+    std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
+    ppu_s0hit_pipeline_settle(p);
+}
+
+// The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
+// both pattern planes with their commits, the eight background shifts
+// (the attribute shifters fill with the latched bits) and the strobes as
+// the last dot and its half dot leave them.
+[[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c) {
+    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
+    // The fetches: name, attribute, then both pattern planes. Groups run
+    // only for boards whose address watch acts on an A12 change alone (see
+    // SpanContext::groups), and A12 is low on the four nametable dots and
+    // bg_table on the four pattern dots: the watch can act only at the first
+    // of each (where it may bank CHR before the read), and it leaves its A12
+    // as the address has it.
+    const auto edge = [&c](uint16_t vb, uint32_t at) {
+        hw.cycles = c.clock->first_cycles + (c.clock->ticks + at) / 12;
+        hw_cart_ppu_addr_watched(vb);
+    };
+    const auto read = [&c](uint16_t vb) {
+        return c.fixed_reads ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
+    };
+    const uint16_t v = p.v;
+    const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
+    if (c.clock && hw_cart.a12 != 0) edge(name_addr, 0);
+    const uint8_t name = read(name_addr);
+    const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+    const uint8_t attr_byte = read(attr_addr);
+    const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
+    if (c.clock && p.bg_table != hw_cart.a12) edge(pattern, 16);
+    const uint8_t lo = read(pattern);
+    const uint8_t hi = read(static_cast<uint16_t>(pattern | 8));
+    if (c.clock) c.clock->advance(32);
+    p.par_chr = static_cast<uint16_t>(pattern | 8);
+    p.octal_latch = static_cast<uint8_t>(pattern | 8);
+    p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
+    p.fetch_data = hi;
+    p.attribute = static_cast<uint8_t>((attr_byte >> (v & 2) >> ((v >> 4) & 4)) & 3);
+    p.lo_plane = lo;
+    p.hi_plane = hi;
+    p.attr_latch = p.attribute;
+    // Eight shifts, then the new tile in the low bytes.
+    p.bg_lo = static_cast<uint16_t>((p.bg_lo << 8) | lo);
+    p.bg_hi = static_cast<uint16_t>((p.bg_hi << 8) | hi);
+    p.attr_lo = static_cast<uint16_t>((p.attr_lo << 8) | fill_lo);
+    p.attr_hi = static_cast<uint16_t>((p.attr_hi << 8) | fill_hi);
+    p.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+    group_end_strobes(p, d);
+}
+
+// The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
+// visible line, from the shifters as they stand: kN is n when the caller
+// fixes it (8 for whole groups), 0 otherwise.
+template <int kN>
+[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, int line, int d, int n, SpanContext& c) {
+    if constexpr (kN != 0) n = kN;
+    // Background pixels of the n dots, the first in bit 7: the pixel of
+    // dot d+1+j sits at bit 15 - fine_x after j shifts.
+    const unsigned sh = 8u - (p.fine_x & 7u);
+    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
+    const bool bg_on = c.look.bg_from <= d + 1;
+    const uint32_t lo8 = bg_on ? (p.bg_lo >> sh) & 0xFF : 0;
+    const uint32_t hi8 = bg_on ? (p.bg_hi >> sh) & 0xFF : 0;
+    const uint32_t al8 = ((((p.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
+    const uint32_t ah8 = ((((p.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
+
+    uint64_t slo, shi;
+    std::memcpy(&slo, p.spr_lo, 8);
+    std::memcpy(&shi, p.spr_hi, 8);
+    const uint8_t* palette = p.palette;
+    // Palette index of each dot's background pixel, one byte per dot; the
+    // attribute bits only count where the pixel is opaque.
+    const uint32_t opaque = lo8 | hi8;
+    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
+                         (kSpreadBits[ah8 & opaque] << 3);
+    const uint64_t opaque_bytes = kSpreadBits[opaque];
+    if constexpr (kN == 8) {
+        std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
+    } else {
+        for (int j = 0; j < n; ++j) hw_frame_bg[line][d + j] = static_cast<uint8_t>(opaque_bytes >> (8 * j));
+    }
+    // The eight new colours, one byte per dot (first dot in byte 0): the
+    // background's, and the picture's, where sprites may win.
+    // Each even byte of `pairs_at` holds its own and the next dot's index.
+    const uint64_t pairs_at = pix | (pix >> 4);
+    uint64_t bg_new = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    uint64_t new_colours = bg_new;
+    if ((slo | shi) == 0) {
+        // No sprite pixel: the shifters stay empty and only the x counters run.
+        c.counted += static_cast<uint32_t>(n);
+        if (kN != 0 || n >= 3) {
+            ppu_s0hit_pipeline_settle(p);
+        } else {
+            for (int j = 0; j < n; ++j) ppu_s0hit_pipeline(p);
+        }
+    } else {
+        flush_counted(c);
+        PpuSpriteWords sw = ppu_load_sprites();
+        uint64_t spr_attr;
+        std::memcpy(&spr_attr, p.spr_attr, 8);
+        uint8_t s0hit = p.s0hit, s0late = p.s0hit_late, pend1 = p.s0hit_pending1, pend2 = p.s0hit_pending2;
+        uint8_t can_s0hit = p.can_s0hit;
+        const bool spr_on = p.show_spr != 0;
+        const bool spr8 = p.show_spr8 != 0;
+        const bool s0_ok = p.show_bg && p.cur_has_s0;
+#pragma GCC unroll 8
+        for (int j = 0; j < n; ++j) {
+            const int dot = d + 1 + j;
+            if ((sw.lo | sw.hi | sw.x) != 0) {
+                if (spr_on && (dot > 8 || spr8)) {
+                    const uint64_t front = (sw.lo | sw.hi) & kPpuBytes80 & ppu_zero_bytes(sw.x);
+                    if (front) {
+                        const int bit = std::countr_zero(front);
+                        const int chosen = bit >> 3;
+                        const uint8_t q = static_cast<uint8_t>((((sw.hi >> bit) & 1) << 1) | ((sw.lo >> bit) & 1));
+                        const uint8_t attr = static_cast<uint8_t>(spr_attr >> (chosen * 8));
+                        const bool bg_opaque = ((pix >> (8 * j)) & 3) != 0;
+                        if (chosen == 0 && bg_opaque && s0_ok && can_s0hit && dot <= 255 && (dot > 8 || spr8)) {
+                            pend1 = 1;
+                            can_s0hit = 0;
+                        }
+                        if (!bg_opaque || !(attr & 0x20)) {
+                            const uint64_t sprite = palette[((attr & 3) | 4) * 4 + q] & 0x3F;
+                            new_colours = (new_colours & ~(0xFFull << (8 * j))) | (sprite << (8 * j));
+                        }
+                    }
+                }
+                const uint64_t zero = (ppu_zero_bytes(sw.x) >> 7) * 0xFF;
+                sw.lo = (sw.lo & ~zero) | ((sw.lo << 1) & kPpuBytesFE & zero);
+                sw.hi = (sw.hi & ~zero) | ((sw.hi << 1) & kPpuBytesFE & zero);
+                sw.x -= ~zero & kPpuBytes01;
+            }
+            // The half dot's sprite-0 hit pipeline.
+            s0late = s0hit;
+            if (pend2) {
+                pend2 = 0;
+                s0hit = 1;
+            }
+            if (pend1) {
+                pend1 = 0;
+                pend2 = 1;
+            }
+        }
+        std::memcpy(p.spr_lo, &sw.lo, 8);
+        std::memcpy(p.spr_hi, &sw.hi, 8);
+        std::memcpy(p.spr_x, &sw.x, 8);
+        p.s0hit = s0hit;
+        p.s0hit_late = s0late;
+        p.s0hit_pending1 = pend1;
+        p.s0hit_pending2 = pend2;
+        p.can_s0hit = can_s0hit;
+    }
+    // Output of dots d+1 .. d+8: pixels d-3 .. d+4, three dots behind.
+    const uint8_t grey = c.look.grey_mask;
+    const uint16_t emph = c.look.emph;
+    uint16_t* const index_row = hw_frame_index[line];
+    uint32_t* const argb_row = frame_background[line];
+    // The pipelines hold dots d, d-1, d-2 in bytes 0-2; the outputs take
+    // dots d-2 .. d+5 in order.
+    const auto oldest_first = [](const uint8_t* pipe) {
+        return static_cast<uint64_t>(pipe[2]) | static_cast<uint64_t>(pipe[1]) << 8 |
+               static_cast<uint64_t>(pipe[0]) << 16;
+    };
+    const uint64_t out = oldest_first(p.color) | (new_colours << 24);
+    const uint64_t bg_out = oldest_first(ppu_background_color) | (bg_new << 24);
+    if constexpr (kN == 8) {
+#if defined(__SSE2__)
+        // The eight picture entries widened to 16 bits in one go.
+        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(out & (grey * 0x0101010101010101ull)));
+        const __m128i wide = _mm_or_si128(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
+                                          _mm_set1_epi16(static_cast<short>(emph)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index_row[d - 3]), wide);
+#else
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
+#endif
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
+        // Newest first: dots d+8 .. d+5.
+        const uint32_t pipe = __builtin_bswap32(static_cast<uint32_t>(new_colours >> 32));
+        const uint32_t bg_pipe = __builtin_bswap32(static_cast<uint32_t>(bg_new >> 32));
+        std::memcpy(p.color, &pipe, 4);
+        std::memcpy(ppu_background_color, &bg_pipe, 4);
+    } else {
+        // Dots before 4 output nothing.
+        for (int k = d + 1 < 4 ? 3 - d : 0; k < n; ++k) {
+            index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
+            argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
+        }
+        // Newest first: dots d+n .. d+n-3, from the new colours or the old
+        // pipeline (which holds dots d, d-1, d-2, d-3).
+        uint8_t pipe[4], bg_pipe[4];
+        for (int i = 0; i < 4; ++i) {
+            const int j = n - 1 - i;
+            pipe[i] = j >= 0 ? static_cast<uint8_t>(new_colours >> (8 * j)) : p.color[-1 - j];
+            bg_pipe[i] = j >= 0 ? static_cast<uint8_t>(bg_new >> (8 * j)) : ppu_background_color[-1 - j];
+        }
+        std::memcpy(p.color, pipe, 4);
+        std::memcpy(ppu_background_color, bg_pipe, 4);
+    }
+}
+
+// Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
+// d + 8 <= 256), each with its half dot: what span_dot does eight times.
+// Three streams that share no state run one after the other: the sprite
+// side dot by dot, the pixels from the shifters as they stand at the
+// group's start (the tile fetched here only reaches them after the last
+// shift), then the four fetches and their commits.
+[[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    group_sprite_side(p, line, d);
+    group_pixels<8>(p, line, d, 8, c);
+    group_fetch_tile(p, d, c);
+}
+
+// Dots d+1 .. e of a visible line inside one tile's fetch group, not the
+// whole group (1 <= d + 1 <= e <= 256): the sprite side and the pixels as
+// in span_group, then the fetches dot by dot, each with its watch and
+// half-dot shift and commit.
+[[gnu::noinline]] void span_group_part(int line, int d, int e, SpanContext& c) {
+    ZizPpu& p = ppu;
+    sprite_side_range(p, line, d + 1, e);
+    group_pixels<0>(p, line, d, e - d, c);
+    const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
+    for (int dot = d + 1; dot <= e; ++dot) {
+        ppu_bg_fetch_step<true>((dot - 1) & 7);
+        if (watch_idle) {
+            if (c.clock) c.clock->advance(4);
+        } else {
+            span_watch(c, p.vbus);
+        }
+        p.dot = static_cast<uint16_t>(dot);
+        ppu_bg_shift();
+        if (p.commit) ppu_commit();
+    }
+    p.rd = (e & 1) == 0;
+    p.ale = 0;
+    p.wr = 0;
+}
+
+// Dots d+1 .. d+8 (d = 320 or 328): the fetch group of one of the next
+// line's first two tiles, with the reset counter at rest. No pixel is
+// composed; the sprite side latches the secondary-OAM byte at its address
+// each dot.
+[[gnu::always_inline]] inline void span_group_next_tile(int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    const uint8_t b = p.oam2[p.oam2_addr & 31];
+    p.overflow_late = p.overflow;
+    p.oam_latch = b;
+    p.oam_buffer_in = b;
+    p.oam_buffer = b;
+    group_without_pixels(p);
+    group_fetch_tile(p, d, c);
+}
+
+// Dots d+1 .. d+8 (256 <= d <= 312): the fetches of sprite slot
+// (d - 256) / 8 on a visible line, with the reset counter at rest. Two
+// garbage name fetches, then the pattern planes; the sprite side walks
+// secondary OAM as it goes. No pixel is composed.
+[[gnu::always_inline]] inline void span_sprite_slot(int line, int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    flush_counted(c);
+    const int i = (d - 256) >> 3;
+    const int h = p.sprite16 ? 16 : 8;
+    // Slot 0 starts with the vertical step (dot 257) and the horizontal copy
+    // (dot 258) and still outputs the line's last three pixels.
+    const bool first = i == 0;
+    if (first) ppu_v_vertical_step();
+    const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
+    const auto oam2_step = [&p] {
+        if (!p.oam2_full) ppu_oam2_step();
+    };
+    // Each dot: the latch takes the byte of the last half dot, the next byte
+    // comes from secondary OAM, the dot's own work, the watch, the half dot.
+    uint8_t in = 0;
+    const auto begin = [&p, &in] {
+        p.oam_latch = p.oam_buffer;
+        in = p.oam2[p.oam2_addr & 31];
+    };
+    const auto end = [&p, &in, &c] {
+        span_watch(c, p.vbus);
+        p.oam_buffer = in;
+    };
+    const auto pattern_byte = [&p, h](uint16_t a) {
+        uint8_t b = group_read(a);
+        p.vbus = static_cast<uint16_t>((a & 0xFF00) | b);
+        if (p.load_attr & 0x40) b = ppu_reverse_bits(b);
+        return p.sprite_row < h ? b : static_cast<uint8_t>(0);
+    };
+    const auto commit_tile = [&p] { p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (p.load_tile << 4)); };
+
+    begin();  // 0: name address
+    p.vbus = name_addr;
+    oam2_step();
+    end();
+    if (first) p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+    begin();  // 1: garbage name fetch (the address latch still holds dot 0's low byte)
+    const uint16_t fetch_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0F00) | (name_addr & 0xFF));
+    p.sprite_row = static_cast<uint16_t>((line & 0xFF) - p.oam_buffer);
+    p.fetch_data = group_read(fetch_addr);
+    p.vbus = static_cast<uint16_t>((fetch_addr & 0xFF00) | p.fetch_data);
+    oam2_step();
+    end();
+    commit_tile();
+    const uint16_t name2 = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
+    begin();  // 2: tile number
+    p.load_tile = p.oam_buffer;
+    p.vbus = name2;
+    oam2_step();
+    end();
+    begin();  // 3: attributes, garbage name fetch
+    p.spr_attr[i] = p.load_attr = p.oam_buffer;
+    p.fetch_data = group_read(name2);
+    p.vbus = static_cast<uint16_t>((name2 & 0xFF00) | p.fetch_data);
+    end();
+    commit_tile();
+    begin();  // 4: x, low plane address
+    p.spr_x[i] = p.oam_buffer;
+    p.par_chr = p.vbus = ppu_sprite_pattern_addr(false);
+    end();
+    begin();  // 5: low plane
+    p.par_chr = ppu_sprite_pattern_addr(false);
+    p.spr_lo[i] = pattern_byte(p.par_chr);
+    end();
+    begin();  // 6: high plane address
+    p.par_chr = p.vbus = ppu_sprite_pattern_addr(true);
+    end();
+    begin();  // 7: high plane
+    p.par_chr = ppu_sprite_pattern_addr(true);
+    p.spr_hi[i] = pattern_byte(p.par_chr);
+    oam2_step();
+    end();
+
+    p.octal_latch = static_cast<uint8_t>(p.par_chr);
+    p.oam_buffer_in = in;
+    p.overflow_late = p.overflow;
+    p.cur_has_s0 = p.next_has_s0;
+    p.oam_addr = 0;
+    if (first) {
+        // Dots 257-259 output pixels 253-255, three dots behind; the half
+        // dot of 257 shifts the background once more.
+        for (int k = 0; k < 3; ++k) {
+            ppu_shift_colors();
+            ppu_output_pixel(line, 253 + k);
+        }
+        ppu_bg_shift();
+    }
+    group_without_pixels(p);
+    group_end_strobes(p, d);
+}
+
+// One dot and its half dot of ppu_render_span_quiet; d is the dot before
+// the advance.
+[[gnu::always_inline]] inline void span_dot(int line, int d, SpanContext& c) {
+    ZizPpu& p = ppu;
+    // The dot.
+    ppu_scroll_updates_quiet(line, d);
+    const int dot = d + 1;
+    p.dot = static_cast<uint16_t>(dot);
+    ppu_render_latches_quiet(p, dot);
+    ppu_sprite_dot_quiet(line, dot);
+    ppu_shift_colors();
+    if (dot <= 256 && c.no_sprite_pixels) {
+        render_dot_quiet_no_sprites(line, dot, c.look);
+        ++c.counted;
+    } else {
+        flush_counted(c);
+        ppu_render_dot_quiet(line, dot);
+    }
+    if (c.decay_per_dot) ppu_io_decay_step();
+    span_watch(c, p.vbus);
+    // The half dot.
+    ppu_half_dot_fetch_side(p, true);
+    p.oam_buffer = p.oam_buffer_in;
+    ppu_s0hit_pipeline(p);
+    p.ale = 0;
+    p.wr = 0;
+}
+
+// The dots of the span that fall in kFirst..kLast (after the advance), so
+// that each range's dot dispatch folds away.
+template <int kFirst, int kLast>
+[[gnu::always_inline]] inline void span_segment(int line, int& d, int end, SpanContext& c) {
+    const int stop = end < kLast ? end : kLast;
+    while (d < stop) {
+        if (d + 1 < kFirst || d + 1 > kLast) __builtin_unreachable();
+        if constexpr (kLast <= 256) {
+            if (c.groups) {
+                const int tile_end = (d & ~7) + 8;
+                if ((d & 7) == 0 && tile_end <= stop) {
+                    span_group(line, d, c);
+                    d += 8;
+                } else {
+                    const int e = tile_end < stop ? tile_end : stop;
+                    span_group_part(line, d, e, c);
+                    d = e;
+                }
+                continue;
+            }
+        } else if constexpr (kFirst == 257) {
+            if (c.groups && (d & 7) == 0 && d >= 256 && d + 8 <= stop && ppu.oam2_reset == 0) {
+                span_sprite_slot(line, d, c);
+                d += 8;
+                continue;
+            }
+        } else if constexpr (kFirst == 321) {
+            if (c.groups && (d & 7) == 0 && d + 8 <= stop && ppu.oam2_reset == 0) {
+                span_group_next_tile(d, c);
+                d += 8;
+                continue;
+            }
+        }
+        span_dot(line, d, c);
+        ++d;
+    }
+}
+
+// The 1 KB pages the span's pattern and nametable fetches read, where the
+// board allows fixed pages (PPU_SPAN_FIXED_PAGES) and maps every page
+// whole.
+bool fixed_read_pages(const uint8_t** page) {
+    const ZizCart& k = hw_cart;
+    if (!k.chr_data) return false;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t off = k.chr_off[i];
+        if (off & 0x3FF) return false;
+        if (k.chr_ciram_mask & (1u << i)) {
+            page[i] = ppu.ciram + (off & 0xC00);
+        } else {
+            if (k.chr_is_ram && k.chr_len && off + 0x400 > k.chr_len) return false;
+            page[i] = k.chr_data + off;
+        }
+    }
+    for (int q = 0; q < 4; ++q) page[8 + q] = ppu.ciram + ppu_nt_page(static_cast<uint16_t>(0x2000 | q << 10));
+    return true;
+}
+
+}  // namespace
+
+[[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
+    ZizPpu& p = ppu;
+    SpanContext c{};
+    c.clock = clock;
+    // vset and vblank_pending are 0 on these lines, so the vertical-blank
+    // pipeline settles on its first step.
+    p.vset_latch1 = 1;
+    p.vset_latch2 = 0;
+    take_read2002(p);
+    p.blnk_latch = 0;
+    p.pal_enable = 0;
+    // The I/O latch decay clock moves in one step when it cannot expire here.
+    c.decay_per_dot = p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= static_cast<uint64_t>(end - d);
+    if (p.io_bus != 0 && !c.decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(end - d);
+    // Without a sprite pixel in the shifters (they only fill at dots
+    // 257-320) the x counters are stepped in one go.
+    uint64_t lo, hi;
+    std::memcpy(&lo, p.spr_lo, 8);
+    std::memcpy(&hi, p.spr_hi, 8);
+    c.no_sprite_pixels = (lo | hi) == 0;
+    c.look = span_look();
+    // Groups leave out the per-dot decay and /RD calls, and run the address
+    // watch after the sprite side and pixels: only where that changes nothing.
+    const uint32_t paths = ppu_span_paths(clock != nullptr);
+    c.edges_only = hw_cart_watch_a12_edges_only();
+    c.groups = line < 240 && !c.decay_per_dot && (paths & PPU_SPAN_GROUPS);
+    c.fixed_reads = c.groups && (paths & PPU_SPAN_FIXED_PAGES) && fixed_read_pages(c.page);
+    c.pairs = background_pairs(p.palette);
+    span_segment<3, 64>(line, d, end, c);
+    span_segment<65, 256>(line, d, end, c);
+    span_segment<257, 320>(line, d, end, c);
+    span_segment<321, 336>(line, d, end, c);
+    span_segment<337, 339>(line, d, end, c);
+    flush_counted(c);
+}
