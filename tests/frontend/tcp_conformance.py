@@ -90,14 +90,17 @@ class Client:
 
 
 class Window:
-    def __init__(self, ziz, rom, config, extra=()):
+    def __init__(self, ziz, rom, config, extra=(), rom_name="probe.nes", prepare=None):
         self.dir = tempfile.mkdtemp(prefix="ziz_tcp_")
         self.bin = os.path.join(self.dir, "bin")
         self.work = os.path.join(self.dir, "work")
         os.makedirs(self.bin)
         os.makedirs(self.work)
         shutil.copy(ziz, os.path.join(self.bin, "ziz"))
-        shutil.copy(rom, os.path.join(self.work, "probe.nes"))
+        if rom:
+            shutil.copy(rom, os.path.join(self.work, rom_name))
+        if prepare:
+            prepare(self.work)
         with open(os.path.join(self.work, "config.ini"), "w") as f:
             f.write(config)
         self.port = free_port()
@@ -106,7 +109,7 @@ class Window:
         self.out = open(os.path.join(self.dir, "stdout.txt"), "w+")
         self.err = open(os.path.join(self.dir, "stderr.txt"), "w+")
         self.proc = subprocess.Popen(
-            [os.path.join(self.bin, "ziz"), "probe.nes", "--hidden", "--scale", "1", "--config", "config.ini",
+            [os.path.join(self.bin, "ziz"), rom_name, "--hidden", "--scale", "1", "--config", "config.ini",
              "--tcp", str(self.port)] + list(extra),
             cwd=self.work, env=env, stdout=self.out, stderr=self.err)
         deadline = time.time() + 30
