@@ -139,11 +139,25 @@ class Window:
             self.proc.wait()
             return None
 
+    def close_showing_failures(self):
+        if FAILURES:
+            print("--- stdout\n" + self.stdout()[-3000:] + "\n--- stderr\n" + self.stderr()[-3000:])
+        self.close()
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def verdict():
+    """The exit status: 1 after any failed check."""
+    if FAILURES:
+        print("%d failures" % len(FAILURES))
+        return 1
+    print("all checks passed")
+    return 0
 
 
 def ram(c, addr, n=1):
@@ -586,15 +600,9 @@ def main():
         check(os.path.getsize(os.path.join(w.bin, "saves", "probe.sav")) == 8192, "battery save written")
         check("SkipLauncher" in open(w.path("config.ini")).read(), "config.ini written")
     finally:
-        if FAILURES:
-            print("--- stdout\n" + w.stdout()[-3000:] + "\n--- stderr\n" + w.stderr()[-3000:])
-        w.close()
+        w.close_showing_failures()
     pad_holds(ziz, rom)
-    if FAILURES:
-        print("%d failures" % len(FAILURES))
-        return 1
-    print("all checks passed")
-    return 0
+    return verdict()
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tcp_conformance import FAILURES, Client, Window, check, wait_frames  # noqa: E402
+from tcp_conformance import Client, Window, check, verdict, wait_frames  # noqa: E402
 
 
 def state_until(c, pred, timeout=10.0):
@@ -101,14 +101,8 @@ def main():
         check(status == 0, "quit ends the window with status 0 (got %r): %s" % (status, w.stderr()))
         check(os.path.exists(w.path("game.sav")), "the disk save is written by the time the window closes")
     finally:
-        if FAILURES:
-            print("--- stdout\n" + w.stdout()[-3000:] + "\n--- stderr\n" + w.stderr()[-3000:])
-        w.close()
-    if FAILURES:
-        print("%d failures" % len(FAILURES))
-        return 1
-    print("all checks passed")
-    return 0
+        w.close_showing_failures()
+    return verdict()
 
 
 if __name__ == "__main__":
