@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "cart/fds.h"
 #include "diag/ring.h"
 #include "files/png_writer.h"
 #include "frontend/tcp_server.h"
 #include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
 #include "machine/machine.h"
+#include "runtime/fds_host.h"
+#include "runtime/fds_save.h"
 #include "runtime/hooks.h"
 #include "runtime/mod_api.h"
 #include "runtime/native_index.h"
@@ -70,8 +73,8 @@ void cmd_state(int id, const char*) {
     char qt[160], qb[400], qhle[96], qsave[96], qbind[96];
     ziz_tcp_quote(s_toast_up ? s_toast_title : "", qt, sizeof qt);
     ziz_tcp_quote(s_toast_up ? s_toast_body : "", qb, sizeof qb);
-    ziz_tcp_quote("", qhle, sizeof qhle);
-    ziz_tcp_quote("", qsave, sizeof qsave);
+    ziz_tcp_quote(s_fds ? ziz_host_hle_text() : "", qhle, sizeof qhle);
+    ziz_tcp_quote(s_fds ? ziz_host_disk_save_status() : "", qsave, sizeof qsave);
     char hint[64];
     ziz_binding_hint(s_set.bindings.shortcut[ZIZ_SHORTCUT_DISK], hint, sizeof hint);
     ziz_tcp_quote(hint, qbind, sizeof qbind);
@@ -83,7 +86,8 @@ void cmd_state(int id, const char*) {
         "\"frame\":%ld,\"menu_open\":%s,\"fds\":%s,\"side\":%d,\"sides\":%u,\"motor\":%s,\"writing\":%s,"
         "\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":%s,\"disk_save\":%s,\"disk_binding\":%s,"
         "\"picture\":[%d,%d],\"dev_ui\":%s,\"plinth_ui\":%s,\"native\":%s",
-        static_cast<long>(s_frames_done), yes(menu_open()), yes(s_fds), -1, 0u, yes(false), yes(false), yes(s_toast_up), qt,
+        static_cast<long>(s_frames_done), yes(menu_open()), yes(s_fds), s_fds ? ziz_fds_side() : -1,
+        s_fds ? ziz_fds_side_count() : 0u, yes(s_fds && ziz_fds_motor_on()), yes(s_fds && ziz_fds_writing()), yes(s_toast_up), qt,
         qb, qhle, qsave, qbind, pw, ph, yes(false), yes(true), yes(ziz_run_native != 0));
     n = std::min(n, static_cast<int>(sizeof text) - 1);
     ZizInputState pads{};
@@ -183,9 +187,37 @@ void cmd_action(int id, const char* line) {
     ziz_tcp_err(id, "action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a button (a ... right)");
 }
 
-void cmd_disk(int id, const char*) {
-    // Only a Disk System program has a drive, and this window runs cartridges.
-    ziz_tcp_err(id, "disk: not a disk program");
+// The drive as the disk shortcut and the menu work it: the one-button
+// action, a chosen side, or a plain eject or insert.
+void cmd_disk(int id, const char* line) {
+    if (!s_fds) {
+        ziz_tcp_err(id, "disk: not a disk program");
+        return;
+    }
+    char what[16] = "press";
+    ziz_tcp_str(line, "do", what, sizeof what);
+    int32_t side = -1;
+    ziz_tcp_long(line, "side", &side);
+    const uint64_t now = SDL_GetTicks64();
+    const long frame = static_cast<long>(s_frames_done);
+    bool done = false;
+    if (std::strcmp(what, "press") == 0)
+        done = ziz_host_disk_press(now, frame) != ZIZ_DISK_NONE;
+    else if (std::strcmp(what, "choose") == 0)
+        done = side >= 0 && ziz_host_disk_choose(now, frame, side) != ZIZ_DISK_NONE;
+    else if (std::strcmp(what, "eject") == 0)
+        done = ziz_host_disk_eject(frame);
+    else if (std::strcmp(what, "insert") == 0)
+        done = side >= 0 && ziz_host_disk_insert(frame, side);
+    else {
+        ziz_tcp_err(id, "disk: do is press, choose, eject or insert");
+        return;
+    }
+    if (!done) {
+        ziz_tcp_err(id, "disk: refused (see the drive state)");
+        return;
+    }
+    ziz_tcp_ok(id, nullptr);
 }
 
 // Opens or closes the menu when asked to change it, then passes one
@@ -212,8 +244,9 @@ void cmd_menu(int id, const char* line) {
     ziz_tcp_ok(id, ziz_ui_menu_open() ? "\"open\":true" : "\"open\":false");
 }
 
-// On a cartridge the drive's HLE text is empty; the choice is kept in
-// config.ini for the Disk System program that reads it.
+// Sets an axis's settings layer as the menu does: kept in config.ini and,
+// on a disk program, handed to the fast-load plan, whose text is the reply
+// (empty on a cartridge).
 void cmd_hle(int id, const char* line) {
     char axis[32], value[16];
     if (!ziz_tcp_str(line, "axis", axis, sizeof axis) || !ziz_tcp_str(line, "value", value, sizeof value)) {
@@ -228,8 +261,11 @@ void cmd_hle(int id, const char* line) {
         return;
     }
     *entry = std::strcmp(value, "on") == 0 ? 1 : std::strcmp(value, "off") == 0 ? 0 : -1;
+    if (s_fds) ziz_host_hle_user_set(entry == &s_set.fds_auto_swap ? 0 : 1, *entry);
     save_settings();
-    ziz_tcp_ok(id, "\"hle\":\"\"");
+    char text[96];
+    ziz_tcp_quote(s_fds ? ziz_host_hle_text() : "", text, sizeof text);
+    ziz_tcp_ok(id, (std::string("\"hle\":") + text).c_str());
 }
 
 void reply_picture_file(int id, const char* path, int w, int h) {

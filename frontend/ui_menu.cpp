@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "frontend/bindings.h"
+#include "runtime/disk_action.h"
+#include "runtime/fds_host.h"
+#include "runtime/fds_save.h"
 #include "runtime/mods_interface.h"
 
 namespace {
@@ -18,6 +21,9 @@ constexpr int kMaxModRows = 48;
 constexpr int kMaxModChoices = 16;
 
 const char* const kLauncherChoices[] = {"Disabled", "Enabled"};
+const char* const kHleChoices[] = {"Game default", "On", "Off"};
+const int32_t kHleValues[] = {-1, 1, 0};
+constexpr int kMaxSideChoices = 16;
 constexpr const char* kShortcutHelp = "Change bindings in the launcher's Controls page.";
 
 // Kinds of a mod row: a feature's switch, or one of its options.
@@ -44,6 +50,17 @@ PlinthRuntimeUi* s_ui = nullptr;
 
 char s_shortcut_label[ZIZ_SHORTCUT_COUNT][96];
 char s_shortcut_key[ZIZ_SHORTCUT_COUNT][24];
+
+// The Disk System rows: live texts, the two switch keys and the side
+// choices ("Empty", then one name per side).
+bool s_axes = false;
+char s_drive_desc[128];
+char s_eject_label[48];
+char s_axis_desc[2][160];
+char s_axis_key[2][16];
+char s_side_names[1 + kMaxSideChoices][24];
+const char* s_side_choices[1 + kMaxSideChoices];
+int32_t s_side_values[1 + kMaxSideChoices];
 ModRow s_mod[kMaxModRows];
 int s_mod_count = 0;
 
@@ -259,6 +276,126 @@ bool mod_enabled(const ModRow& row) {
     return find_feature(row, &feature) && feature.enabled && find_option(row, feature, &option) && !option.locked;
 }
 
+// --- Disk System rows ---
+
+long frames_now() { return s_host.frames_done ? static_cast<long>(s_host.frames_done()) : 0; }
+uint64_t now() { return s_host.now_ms ? s_host.now_ms() : 0; }
+
+ZizDiskToast drive_state() {
+    ZizDiskToast t{};
+    ziz_disk_action_toast(ziz_host_disk_action(), now(), &t);
+    return t;
+}
+
+// Axis N of a "ziz.hle.N" key, or -1.
+int axis_of(const char* key) {
+    if (!starts_with(key, "ziz.hle.")) return -1;
+    const char* n = key + 8;
+    return (n[0] == '0' || n[0] == '1') && !n[1] ? n[0] - '0' : -1;
+}
+
+int8_t* axis_setting(int axis) {
+    if (!s_host.settings) return nullptr;
+    return axis == 0 ? &s_host.settings->fds_auto_swap : &s_host.settings->fds_fast_load;
+}
+
+void add_disk_rows() {
+    const uint32_t sides = std::min<uint32_t>(drive_state().side_count, kMaxSideChoices);
+    std::snprintf(s_side_names[0], sizeof s_side_names[0], "Empty");
+    s_side_values[0] = -1;
+    for (uint32_t i = 0; i < sides; ++i) {
+        std::snprintf(s_side_names[i + 1], sizeof s_side_names[i + 1], "Disk %u Side %c", i / 2 + 1, 'A' + i % 2);
+        s_side_values[i + 1] = static_cast<int32_t>(i);
+    }
+    for (uint32_t i = 0; i <= sides; ++i) s_side_choices[i] = s_side_names[i];
+    add_row({"ziz.disk.side", "Disk Drive", "In the drive", s_drive_desc, PLINTH_UI_CHOICE, -1,
+             static_cast<int32_t>(sides) - 1, 1, s_side_choices, sides + 1, s_side_values});
+    add_row(action_row("ziz.disk.next", "Disk Drive", "Swap to the next side", "Eject, turn the disk over, insert."));
+    add_row(action_row("ziz.disk.eject", "Disk Drive", s_eject_label, "Take the disk out, or put the selected side in."));
+    for (int n = 0; n < 2; ++n) {
+        std::snprintf(s_axis_key[n], sizeof s_axis_key[n], "ziz.hle.%d", n);
+        add_row({s_axis_key[n], "Disk Drive", nes_fds_hle_axes[n].label, s_axis_desc[n], PLINTH_UI_CHOICE, -1, 1, 1, kHleChoices,
+                 3, kHleValues});
+    }
+    s_axes = true;
+}
+
+// Takes the side out, drops a swap under way, or puts the remembered side
+// back into an empty drive.
+bool eject_or_insert() {
+    const ZizDiskToast t = drive_state();
+    if (t.side_count == 0) return false;
+    if (t.has_target) {
+        ziz_disk_action_cancel(ziz_host_disk_action());
+        return true;
+    }
+    if (t.side >= 0) return ziz_host_disk_eject(frames_now());
+    const int remembered = ziz_host_disk_selected();
+    const int side = static_cast<int>(static_cast<uint32_t>(remembered < 0 ? 0 : remembered) % t.side_count);
+    return ziz_host_disk_insert(frames_now(), side);
+}
+
+// The disk button as the menu presses it: the first press only shows the
+// drive when its toast is not up yet.
+bool press_next() {
+    ZizDiskToast t{};
+    if (!ziz_disk_action_toast(ziz_host_disk_action(), now(), &t)) ziz_host_disk_press(now(), frames_now());
+    return ziz_host_disk_press(now(), frames_now()) != ZIZ_DISK_NONE;
+}
+
+bool axis_enabled(int axis) {
+    const ZizHlePlan* plan = ziz_host_hle_plan();
+    const char* source = axis == 0 ? plan->swap_source : plan->fast_source;
+    for (const char* fixed : {"env", "cli", "toggle"})
+        if (source && std::strcmp(source, fixed) == 0) return false;
+    const bool refused = axis == 0 ? plan->swap_refused : plan->fast_refused;
+    const int8_t* setting = axis_setting(axis);
+    return !refused || (setting && *setting == 1);
+}
+
+void refresh_disk_texts() {
+    const ZizDiskToast t = drive_state();
+    if (t.waiting_write) {
+        std::snprintf(s_drive_desc, sizeof s_drive_desc, "Waiting for the disk write to finish.");
+    } else if (t.has_target) {
+        std::snprintf(s_drive_desc, sizeof s_drive_desc, "Swapping: the drive is empty for a moment.");
+    } else if (t.side < 0) {
+        std::snprintf(s_drive_desc, sizeof s_drive_desc, "The drive is empty.");
+    } else {
+        const char* save = ziz_host_disk_save_status();
+        const bool has_save = save && *save;
+        std::snprintf(s_drive_desc, sizeof s_drive_desc, "Motor %s.%s%s", t.motor_on ? "on" : "off",
+                      has_save ? " Save: " : "", has_save ? save : "");
+    }
+    if (t.side >= 0 || t.has_target) {
+        std::snprintf(s_eject_label, sizeof s_eject_label, "Eject the disk");
+    } else {
+        const uint32_t count = t.side_count ? t.side_count : 1;
+        const int remembered = ziz_host_disk_selected();
+        char name[32];
+        ziz_disk_side_name(name, sizeof name,
+                           static_cast<int>(static_cast<uint32_t>(remembered < 0 ? 0 : remembered) % count));
+        std::snprintf(s_eject_label, sizeof s_eject_label, "Insert %s", name);
+    }
+    const ZizHlePlan* plan = ziz_host_hle_plan();
+    for (int n = 0; n < 2; ++n) {
+        const bool refused = n == 0 ? plan->swap_refused : plan->fast_refused;
+        const char* reason = n == 0 ? plan->swap_reason : plan->fast_reason;
+        if (refused) {
+            std::snprintf(s_axis_desc[n], sizeof s_axis_desc[n], "Unavailable: %s.", reason ? reason : "");
+            continue;
+        }
+        const char* source = n == 0 ? plan->swap_source : plan->fast_source;
+        const char* from = !source                             ? ""
+                           : std::strcmp(source, "game.toml") == 0 ? "the game's default"
+                           : std::strcmp(source, "settings") == 0  ? "your setting"
+                                                                   : source;
+        const bool on = n == 0 ? plan->swap_on : plan->fast_on;
+        std::snprintf(s_axis_desc[n], sizeof s_axis_desc[n], "%s Now %s (%s).", nes_fds_hle_axes[n].help,
+                      on ? "on" : "off", from);
+    }
+}
+
 // --- Callbacks ---
 
 int32_t clamp_to(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
@@ -280,6 +417,11 @@ bool get_value(const PlinthRuntimeUiItem* row, int32_t* out) {
     } else if (starts_with(key, "ziz.mod.")) {
         const ModRow* mod = mod_row(key);
         return mod && mod_get(*mod, out);
+    } else if (key_is(row, "ziz.disk.side")) {
+        const ZizDiskToast t = drive_state();
+        *out = t.has_target ? t.target : t.side;
+    } else if (axis_of(key) >= 0) {
+        *out = *axis_setting(axis_of(key));
     } else if (game_row(key)) {
         const PlinthRuntimeUiItemOps* ops = game_ops();
         return ops && ops->get_value && ops->get_value(ops->ctx, row, out);
@@ -307,6 +449,13 @@ bool set_value(const PlinthRuntimeUiItem* row, int32_t value) {
     } else if (starts_with(key, "ziz.mod.")) {
         const ModRow* mod = mod_row(key);
         return mod && mod_set(*mod, value);
+    } else if (key_is(row, "ziz.disk.side")) {
+        if (value < 0) return ziz_host_disk_eject(frames_now());
+        return ziz_host_disk_choose(now(), frames_now(), value) != ZIZ_DISK_NONE;
+    } else if (axis_of(key) >= 0) {
+        const int axis = axis_of(key);
+        *axis_setting(axis) = static_cast<int8_t>(std::clamp(value, -1, 1));
+        ziz_host_hle_user_set(axis, value);
     } else if (game_row(key)) {
         const PlinthRuntimeUiItemOps* ops = game_ops();
         return ops && ops->set_value && ops->set_value(ops->ctx, row, value);
@@ -346,6 +495,8 @@ int cb_run_action(void*, const PlinthRuntimeUiItem* row) {
         if (s_host.request_quit) s_host.request_quit();
         return 1;
     }
+    if (key_is(row, "ziz.disk.eject")) return eject_or_insert();
+    if (key_is(row, "ziz.disk.next")) return press_next();
     if (game_row(row->key)) {
         const PlinthRuntimeUiItemOps* ops = game_ops();
         return ops && ops->run_action && ops->run_action(ops->ctx, row);
@@ -357,6 +508,7 @@ int cb_is_enabled(void*, const PlinthRuntimeUiItem* row) {
     const char* key = row->key;
     if (!key) return 1;
     if (starts_with(key, "ziz.shortcut.")) return 0;
+    if (axis_of(key) >= 0) return axis_enabled(axis_of(key));
     if (key_is(row, "display.window_scale")) return s_host.settings && s_host.settings->fullscreen == 0;
     if (starts_with(key, "ziz.mod.")) {
         const ModRow* mod = mod_row(key);
@@ -385,6 +537,8 @@ void build_rows() {
     add_row({"launcher.enabled", "Display Options", "Launcher",
              "Show the launcher when starting the game. Takes effect on the next launch.", PLINTH_UI_CHOICE, 0, 1, 1,
              kLauncherChoices, 2, nullptr});
+    s_axes = false;
+    if (s_host.is_fds) add_disk_rows();
     add_row(action_row("ziz.controls", "Controls", "Control Setup",
                        "Configure keyboard and controller bindings. A: Ice pillars. B: Freeze/Push."));
     // The disk shortcut's row belongs to the Disk System rows.
@@ -442,6 +596,7 @@ void ziz_ui_menu_destroy() {
 }
 
 void ziz_ui_menu_refresh() {
+    if (s_axes) refresh_disk_texts();
     const ZizSettings* s = s_host.settings;
     for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i) {
         const ZizBinding b = s ? s->bindings.shortcut[i] : ZizBinding{0, 0};

@@ -273,6 +273,7 @@ int ziz_sdl_main(const char* title, int scale) {
     }
     if (!s_set_path[0]) ziz_settings_default(&s_set);
     if (scale >= 1) s_set.window_scale = std::min(scale, kMaxWindowScale);
+    s_fds = ziz_host_is_disk();  // the image is loaded by now, whatever it is
 
     int w = 0, h = 0;
     current_picture(&w, &h);

@@ -90,14 +90,17 @@ class Client:
 
 
 class Window:
-    def __init__(self, ziz, rom, config, extra=()):
+    def __init__(self, ziz, rom, config, extra=(), rom_name="probe.nes", prepare=None):
         self.dir = tempfile.mkdtemp(prefix="ziz_tcp_")
         self.bin = os.path.join(self.dir, "bin")
         self.work = os.path.join(self.dir, "work")
         os.makedirs(self.bin)
         os.makedirs(self.work)
         shutil.copy(ziz, os.path.join(self.bin, "ziz"))
-        shutil.copy(rom, os.path.join(self.work, "probe.nes"))
+        if rom:
+            shutil.copy(rom, os.path.join(self.work, rom_name))
+        if prepare:
+            prepare(self.work)
         with open(os.path.join(self.work, "config.ini"), "w") as f:
             f.write(config)
         self.port = free_port()
@@ -106,7 +109,7 @@ class Window:
         self.out = open(os.path.join(self.dir, "stdout.txt"), "w+")
         self.err = open(os.path.join(self.dir, "stderr.txt"), "w+")
         self.proc = subprocess.Popen(
-            [os.path.join(self.bin, "ziz"), "probe.nes", "--hidden", "--scale", "1", "--config", "config.ini",
+            [os.path.join(self.bin, "ziz"), rom_name, "--hidden", "--scale", "1", "--config", "config.ini",
              "--tcp", str(self.port)] + list(extra),
             cwd=self.work, env=env, stdout=self.out, stderr=self.err)
         deadline = time.time() + 30
@@ -136,11 +139,25 @@ class Window:
             self.proc.wait()
             return None
 
+    def close_showing_failures(self):
+        if FAILURES:
+            print("--- stdout\n" + self.stdout()[-3000:] + "\n--- stderr\n" + self.stderr()[-3000:])
+        self.close()
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def verdict():
+    """The exit status: 1 after any failed check."""
+    if FAILURES:
+        print("%d failures" % len(FAILURES))
+        return 1
+    print("all checks passed")
+    return 0
 
 
 def ram(c, addr, n=1):
@@ -583,15 +600,9 @@ def main():
         check(os.path.getsize(os.path.join(w.bin, "saves", "probe.sav")) == 8192, "battery save written")
         check("SkipLauncher" in open(w.path("config.ini")).read(), "config.ini written")
     finally:
-        if FAILURES:
-            print("--- stdout\n" + w.stdout()[-3000:] + "\n--- stderr\n" + w.stderr()[-3000:])
-        w.close()
+        w.close_showing_failures()
     pad_holds(ziz, rom)
-    if FAILURES:
-        print("%d failures" % len(FAILURES))
-        return 1
-    print("all checks passed")
-    return 0
+    return verdict()
 
 
 if __name__ == "__main__":
