@@ -10,6 +10,7 @@
 #include "frontend/ui_launcher.h"
 #include "frontend/window_internal.h"
 #include "runtime/cart_files.h"
+#include "runtime/fds_bios.h"
 #include "runtime/native_index.h"
 #include "runtime/session.h"
 
@@ -80,9 +81,9 @@ bool usable_image(const char* image) {
     return true;
 }
 
-// The game runs from a Disk System image when the native code was made
-// from one.
-bool disk_game() { return ziz_native_fds_bios_crc32 != 0; }
+// A disk game: the native code was made from a Disk System image, or the
+// image is one.
+bool disk_game(const char* image) { return ziz_native_fds_bios_crc32 != 0 || ziz_fds_image_file(image); }
 
 }  // namespace
 
@@ -123,7 +124,6 @@ bool ziz_sdl_error_box(const char* title, const char* message) {
 
 int ziz_sdl_prelaunch(const char** image, const char* bios, int8_t hle_pair[2], const char** bios_path) {
     static char cached_rom[4096];
-    (void)bios;  // the launcher's BIOS check takes it
     s_extras = ziz_session_extras();
     if (!s_set_path[0]) std::snprintf(s_set_path, sizeof s_set_path, "%s", ziz_settings_default_path());
 
@@ -132,7 +132,7 @@ int ziz_sdl_prelaunch(const char** image, const char* bios, int8_t hle_pair[2], 
         !ziz_settings_save(&s_set, s_set_path, game_keys()))
         std::fprintf(stderr, "cannot write the settings file %s\n", s_set_path);
 
-    s_fds = disk_game();
+    s_fds = disk_game(image ? *image : nullptr);
 
     char folder[kPathSize];
     ziz_program_folder(folder, sizeof folder);
@@ -150,13 +150,16 @@ int ziz_sdl_prelaunch(const char** image, const char* bios, int8_t hle_pair[2], 
         const bool wanted = !env_on("ZOVOZAVIV_NO_LAUNCHER") &&
                             (!usable_image(path) || !s_set.skip_launcher || env_on("ZOVOZAVIV_SHOW_LAUNCHER"));
         if (wanted) {
-            // Disk System BIOS sources come with the Disk System host; until
-            // then every image is a cartridge.
-            const int shown = ziz_ui_launcher(&s_set, s_set_path, s_extras, &path, s_fds, nullptr,
+            // The launcher's BIOS check: the command line's file, else the
+            // one the user picks, against the game's expected CRC.
+            ZizBiosSources sources;
+            sources.cli = bios;
+            sources.crc_override = ziz_native_fds_bios_crc32;
+            const int shown = ziz_ui_launcher(&s_set, s_set_path, s_extras, &path, s_fds, &sources,
                                               ziz_session_mods_provider());
             save_settings();
             if (shown == 1) return 1;
-            s_fds = disk_game();
+            s_fds = disk_game(path);
         }
         if (image) *image = path;
         mods_ok = ziz_session_mods_start(image ? *image : nullptr, message, sizeof message);

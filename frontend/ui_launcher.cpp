@@ -11,6 +11,7 @@
 
 #include "frontend/bindings.h"
 #include "menu/runtime_menu.h"
+#include "runtime/fds_bios.h"
 #include "runtime/native_index.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr int kLauncherButton[ZIZ_BUTTON_COUNT] = {ZIZ_BUTTON_UP, ZIZ_BUTTON_DOW
                                                    ZIZ_BUTTON_A,  ZIZ_BUTTON_B,    ZIZ_BUTTON_START, ZIZ_BUTTON_SELECT};
 
 const char* const FDS_PATTERNS[] = {"*.fds", "*.qd"};
+const char* const BIOS_PATTERNS[] = {"*.rom", "*.bin", "*.*"};
 
 PlinthLauncherCSettings io;
 PlinthLauncherCSettings defaults;
@@ -32,6 +34,7 @@ char name[256];
 char rom_cache[1100];
 char icon_path[1100];
 char out_rom[1024];
+ZizBiosSources bios_lookup;
 uint8_t sha256[1][32];
 
 int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
@@ -151,16 +154,33 @@ void from_launcher(const PlinthLauncherCSettings* in, ZizSettings* s, const int*
     }
 }
 
-int ziz_ui_bios_verify(void* sources, const char* bios_path, const char* rom_path, PlinthLauncherCBiosStatus* status) {
-    (void)bios_path;
-    (void)rom_path;
+int ziz_ui_bios_verify(void* user, const char* bios_path, const char* rom_path, PlinthLauncherCBiosStatus* status) {
     if (status) std::memset(status, 0, sizeof *status);
-    if (!sources) return 0;
-    // Disk System images do not load yet, so every image is a cartridge.
-    if (status) {
+    if (!user) return 0;
+    if (!status) return 1;
+    const ZizBiosSources& sources = *static_cast<const ZizBiosSources*>(user);
+    if (sources.crc_override == 0 && !ziz_fds_image_file(rom_path)) {
         status->ok = 1;
         status->not_needed = 1;
+        return 1;
     }
+    ZizBiosCheck check;
+    if (sources.cli && sources.cli[0]) {
+        // The command line's BIOS is the one this run uses whatever is
+        // picked; a picked file that is wrong still says so.
+        if (bios_path && bios_path[0] && ziz_fds_bios_check(bios_path, sources.crc_override, false, &check) != 0) {
+            copy_text(status->message, sizeof status->message, check.message);
+            return 1;
+        }
+        ZizBiosCheck located;
+        status->ok = ziz_fds_bios_locate(sources, false, &located) == 0;
+        std::snprintf(status->message, sizeof status->message, "%s (--fds-bios, this run)", located.message);
+        return 1;
+    }
+    ZizBiosSources picked = sources;
+    picked.config = bios_path;
+    status->ok = ziz_fds_bios_locate(picked, false, &check) == 0;
+    copy_text(status->message, sizeof status->message, check.message);
     return 1;
 }
 
@@ -215,8 +235,21 @@ int ziz_ui_launcher(ZizSettings* settings, const char* config_path, const ZizHos
         gi.rom_pattern_count = 2;
         gi.rom_filter = "Famicom Disk System image (.fds, .qd)";
     }
-    // The BIOS row and its check join with the Disk System host.
-    (void)sources;
+    if (sources) {
+        // The check decides per image: a cartridge needs no BIOS. The
+        // chosen file stands in for config.ini's, so that entry is cleared;
+        // the path travels back in the settings, not in side files.
+        bios_lookup = *sources;
+        bios_lookup.config = nullptr;
+        gi.bios_offered = 1;
+        gi.bios_label = "FDS BIOS";
+        gi.bios_patterns = BIOS_PATTERNS;
+        gi.bios_pattern_count = 3;
+        gi.bios_filter = "Famicom Disk System BIOS";
+        gi.bios_verify_ex = ziz_ui_bios_verify;
+        gi.bios_verify_user = &bios_lookup;
+        gi.no_side_files = 1;
+    }
 
     if (menu)
         plinth_launcher_set_game_menu(extras->items, extras->item_count, extras->item_callbacks);

@@ -29,6 +29,8 @@ void from_launcher(const PlinthLauncherCSettings* in, ZizSettings* settings, con
 int ziz_ui_launcher(ZizSettings* settings, const char* config_path, const ZizHostExtras* extras, const char** image,
                     bool is_fds, const ZizBiosSources* sources, const PlinthLauncherCModCallbacks* mods);
 
-// The launcher's BIOS check: 0 only without sources. Until Disk System
-// images load, every image is a cartridge and needs no BIOS.
+// The launcher's BIOS check, with the ZizBiosSources as user data: the
+// chosen BIOS file judged for the chosen image. A cartridge (without an
+// expected CRC) needs none; with --fds-bios that file is the one located.
+// Returns 1 when it answered, 0 only without sources.
 int ziz_ui_bios_verify(void* sources, const char* bios_path, const char* rom_path, PlinthLauncherCBiosStatus* status);

@@ -69,6 +69,25 @@ uint32_t nes_colour(int index) {
     return hw_palette_argb[index];
 }
 
+// The launcher's PLAY button in its picture: the middle of the console
+// theme's accent (0xE53227) in the lower right quarter, as a "click:X,Y"
+// command; empty when too little of the accent is there.
+std::string play_click(const Image& shot) {
+    long sx = 0, sy = 0, n = 0;
+    for (int y = shot.h / 2; y < shot.h; ++y)
+        for (int x = shot.w / 2; x < shot.w; ++x) {
+            const uint32_t c = shot.at(x, y);
+            const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+            if (std::abs(r - 0xE5) < 30 && std::abs(g - 0x32) < 30 && std::abs(b - 0x27) < 30) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    if (n <= 500) return "";
+    return "click:" + std::to_string(sx / n) + "," + std::to_string(sy / n);
+}
+
 // Shortcuts on buttons of the virtual controller.
 const char* const kConfig =
     "[Launcher]\nSkipLauncher = 1\n"
@@ -146,6 +165,23 @@ protected:
         std::string text;
         for (const std::string& line : lines) text += line + "\n";
         spit(work / "pad.txt", text);
+    }
+
+    // The stand-in BIOS as standin.bin, made right by standin.toml, and
+    // the disk program as game.fds with its configuration byte.
+    bool disk_files(uint8_t config) {
+        const std::vector<uint8_t>& bios = ziztest::fds_standin_bios();
+        if (bios.size() != 8192u) return false;
+        const auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+            std::ofstream(work / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        };
+        put("standin.bin", bios);
+        char side_file[64];
+        std::snprintf(side_file, sizeof side_file, "crc32 = 0x%08X\n", nes_crc32(0, bios.data(), bios.size()));
+        spit(work / "standin.toml", side_file);
+        put("game.fds", ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, config));
+        return true;
     }
 
     // A window run of the probe ROM driven by a script.
@@ -557,17 +593,7 @@ TEST_F(Window, X11OpenGlShowsThePicture) {
 // action steps every frame, and the disk save is written after the motor
 // stops rather than only when the window closes.
 TEST_F(Window, DiskShortcutSwapsSidesAndTheDiskSaveFollowsTheFrames) {
-    const std::vector<uint8_t>& bios = ziztest::fds_standin_bios();
-    ASSERT_EQ(bios.size(), 8192u);
-    const auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(work / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
-    put("standin.bin", bios);
-    char side_file[64];
-    std::snprintf(side_file, sizeof side_file, "crc32 = 0x%08X\n", nes_crc32(0, bios.data(), bios.size()));
-    spit(work / "standin.toml", side_file);
-    put("game.fds", ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, ziztest::kFdsWriteSave));
+    ASSERT_TRUE(disk_files(ziztest::kFdsWriteSave));
     spit(work / "config.ini", "[Launcher]\nSkipLauncher = 1\n[FDS]\nBios = standin.bin\n"
                               "[Gamepad.Shortcuts]\ndisk = back\n");
     script({"0" FF, "200 back" FF, "201" FF, "230 back" FF, "231" FF});
@@ -608,29 +634,55 @@ TEST_F(Window, LauncherPlayThenTheGame) {
     ASSERT_GT(shot.w, 0);
     ASSERT_LE(shot.w, 640);
     ASSERT_LE(shot.h, 480);
-    // The accent of the console theme (0xE53227): the PLAY button's top.
-    long sx = 0, sy = 0, n = 0;
-    for (int y = shot.h / 2; y < shot.h; ++y)
-        for (int x0 = shot.w / 2; x0 < shot.w; ++x0) {
-            const uint32_t c = shot.at(x0, y);
-            const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-            if (std::abs(r - 0xE5) < 30 && std::abs(g - 0x32) < 30 && std::abs(b - 0x27) < 30) {
-                sx += x0;
-                sy += y;
-                ++n;
-            }
-        }
-    ASSERT_GT(n, 500) << "no PLAY button in the launcher's picture";
+    const std::string click = play_click(shot);
+    ASSERT_FALSE(click.empty()) << "no PLAY button in the launcher's picture";
     fs::remove(work / "rom.cfg");
 
     res = run("probe.nes --config config.ini --exit-after 20 --present-out run.png --present-every 19",
-              with("wait:2;click:" + std::to_string(sx / n) + "," + std::to_string(sy / n) + ";wait:30"));
+              with("wait:2;" + click + ";wait:30"));
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_TRUE(fs::exists(work / "run_00020.png")) << "the game did not run to --exit-after\n" << res.err;
     EXPECT_EQ(ziztest::read_text(work / "rom.cfg"), (work / "probe.nes").string() + "\n");
     EXPECT_EQ(ziztest::read_text(work / "launcher-window.ini"),
               "# Launcher dimensions in logical UI units.\nlogical_width=" + std::to_string(shot.w) +
                   "\nlogical_height=" + std::to_string(shot.h) + "\n");
+}
+
+// A disk image in the launcher, in a real X11 window: without a BIOS,
+// PLAY starts nothing; with the stand-in BIOS from config.ini (made right
+// by its side file) PLAY runs the disk game. The BIOS path goes back in
+// config.ini; the launcher writes no bios.cfg beside it.
+TEST_F(Window, LauncherDiskGameNeedsTheBios) {
+    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
+    ASSERT_TRUE(disk_files(0));
+    const ziztest::Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const auto with = [&](const std::string& script) {
+        return std::vector<std::string>{"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ZOVOZAVIV_SHOW_LAUNCHER=1",
+                                        "ASAN_OPTIONS=detect_leaks=0", "ZIV_SCRIPT=" + script};
+    };
+    const std::string args = "game.fds --config config.ini --exit-after 20 --present-out run.png --present-every 19";
+
+    // Where PLAY is, with the BIOS in place.
+    spit(work / "config.ini", "[FDS]\nBios = standin.bin\n");
+    Result res = run(args, with("wait:2;shot:launcher.png;quit"));
+    ASSERT_EQ(res.status, 0) << res.err;
+    const std::string click = play_click(load_png(work / "launcher.png"));
+    ASSERT_FALSE(click.empty()) << "no PLAY button in the launcher's picture";
+    const std::string play = "wait:2;" + click + ";wait:30;quit";
+
+    spit(work / "config.ini", "[FDS]\nBios = missing.bin\n");
+    res = run(args, with(play));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_FALSE(fs::exists(work / "run_00020.png")) << "the disk game ran without a BIOS\n" << res.err;
+
+    spit(work / "config.ini", "[FDS]\nBios = standin.bin\n");
+    res = run(args, with(play));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_TRUE(fs::exists(work / "run_00020.png")) << "the disk game did not run to --exit-after\n" << res.err;
+    EXPECT_NE(res.out.find("fds:"), std::string::npos) << res.out;
+    EXPECT_NE(ziztest::read_text(work / "config.ini").find("Bios = standin.bin\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(work / "bios.cfg"));
 }
 
 }  // namespace
