@@ -22,6 +22,7 @@
 #include "machine/machine.h"
 #include "runtime/run.h"
 #include "runtime/snapshot.h"
+#include "support/audio_analysis.h"
 #include "support/test_support.h"
 
 namespace {
@@ -29,14 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kCpuHz = 1789772.6666666667;
-constexpr double kRate = 48000.0;
 constexpr int kFrames = 80;        // about 1.33 s
 constexpr size_t kSettle = 12000;  // the first quarter second: filters settle
 
-struct Write {
-    uint16_t addr;  // 0: wait `value` frames
-    uint8_t value;
-};
+using Write = ziztest::RegisterWrite;
+using ziztest::crossing_pitch_hz;
+using ziztest::magnitude;
+using ziztest::rms;
 
 // A 32 KB program for a board whose last 8 KB sit at $E000: the writes in
 // order, then a loop; the APU is never touched.
@@ -47,16 +47,7 @@ std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<Write>& wr
     spec.chr_8k = 1;
     std::vector<uint8_t> img = ziztest::make_ines(spec, 0xEA);
     uint8_t* prg = img.data() + 16;
-    std::vector<uint8_t> code = {0x78};  // SEI
-    for (const Write& w : writes) {
-        if (w.addr == 0)  // LDX #n; wait for vblank n times
-            code.insert(code.end(), {0xA2, w.value, 0x2C, 0x02, 0x20, 0x10, 0xFB, 0xCA, 0xD0, 0xF8});
-        else
-            code.insert(code.end(),
-                        {0xA9, w.value, 0x8D, static_cast<uint8_t>(w.addr), static_cast<uint8_t>(w.addr >> 8)});
-    }
-    const uint16_t loop = static_cast<uint16_t>(0xE000 + code.size());
-    code.insert(code.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});
+    const std::vector<uint8_t> code = ziztest::register_writes_code(writes, 0xE000);
     std::copy(code.begin(), code.end(), prg + 0x6000);
     for (int v = 0; v < 3; ++v) {  // NMI, reset and IRQ all at $E000
         prg[0x7FFA + 2 * v] = 0x00;
@@ -86,47 +77,11 @@ protected:
                                 std::to_string(frames) + " --wav-out '" + wav.string() + "' >/dev/null 2>&1";
         const int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
-        const std::vector<uint8_t> bytes = ziztest::read_file(wav);
-        std::vector<double> out;
-        for (size_t i = 44 + 2 * kSettle; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+        const std::vector<double> out = ziztest::wav_samples(wav, kSettle);
         EXPECT_GT(out.size() + kSettle, static_cast<size_t>(frames) * 790) << "the whole run recorded";
         return out;
     }
 };
-
-// Pitch from the rising zero crossings: whole periods between the first
-// and the last, with the crossing points interpolated.
-double pitch(const std::vector<double>& s) {
-    double first = -1, last = -1;
-    int periods = -1;
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double t = (i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-            if (first < 0) first = t;
-            last = t;
-            ++periods;
-        }
-    }
-    return periods > 0 ? periods * kRate / (last - first) : 0.0;
-}
-
-// The magnitude of one frequency (a single DFT bin, any frequency).
-double magnitude(const std::vector<double>& s, double hz) {
-    double re = 0, im = 0;
-    const double w = 2 * M_PI * hz / kRate;
-    for (size_t i = 0; i < s.size(); ++i) {
-        re += s[i] * std::cos(w * i);
-        im += s[i] * std::sin(w * i);
-    }
-    return std::hypot(re, im) / s.size();
-}
-
-double rms(const std::vector<double>& s) {
-    double sum = 0;
-    for (double v : s) sum += v * v;
-    return std::sqrt(sum / s.size());
-}
 
 }  // namespace
 
@@ -153,7 +108,7 @@ TEST_F(ExpansionAudio, Vrc6Pitch) {
         SCOPED_TRACE(c.what);
         const std::vector<double> s = record(sound_program(c.mapper, c.writes));
         EXPECT_GT(rms(s), 500.0);
-        EXPECT_NEAR(pitch(s), c.hz, c.hz * 0.002);
+        EXPECT_NEAR(crossing_pitch_hz(s), c.hz, c.hz * 0.002);
     }
 }
 
@@ -216,7 +171,7 @@ std::vector<double> envelope(const std::vector<double>& s, size_t n) {
 // F-number 290 in block 4 is 440 Hz; volume 4 is 12 dB under volume 0.
 TEST_F(ExpansionAudio, Vrc7PitchAndVolume) {
     const std::vector<double> loud = record(sound_program(85, fm_note(kSine, 290, 4, 0)));
-    EXPECT_NEAR(pitch(loud), 440.0, 1.0);
+    EXPECT_NEAR(crossing_pitch_hz(loud), 440.0, 1.0);
     const std::vector<double> quiet = record(sound_program(85, fm_note(kSine, 290, 4, 4)));
     EXPECT_NEAR(20 * std::log10(magnitude(quiet, 440.0) / magnitude(loud, 440.0)), -12.0, 0.5);
     // Submapper 1 has no sound; $0F bit 2 mutes it.
@@ -244,7 +199,7 @@ TEST_F(ExpansionAudio, Vrc7Tremolo) {
     mean /= env.size();
     std::vector<double> centred;
     for (double v : env) centred.push_back(v - mean);
-    EXPECT_NEAR(pitch(centred) / 480, 3.7, 0.2);  // 100 envelope values a second
+    EXPECT_NEAR(crossing_pitch_hz(centred) / 480, 3.7, 0.2);  // 100 envelope values a second
 }
 
 // Each built-in instrument sounds exactly as the custom patch holding its

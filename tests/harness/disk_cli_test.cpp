@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
+#include "support/audio_analysis.h"
 #include "support/fds_image.h"
 #include "support/test_support.h"
 
@@ -552,6 +555,66 @@ TEST_F(DiskCli, AFailedFlushKeepsThePreviousSave) {
     EXPECT_EQ(read_file(dir / "game.sav"), save);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), files_before + 2)
         << "only the two output files are new: no temporary file is left";
+}
+
+// A one-sided disk whose program only writes the sound channel's registers:
+// a sine in the wave table, full envelope gain, a fixed frequency and a
+// modulation unit that stands with a set counter, so its pitch offset is
+// constant. The console's own channels are never started.
+std::vector<uint8_t> tone_disk(uint16_t freq, int counter, uint8_t mod_gain, uint8_t master_vol) {
+    std::vector<RegisterWrite> w = {{0x4089, 0x80}};
+    for (int i = 0; i < 64; ++i)
+        w.push_back({static_cast<uint16_t>(0x4040 + i),
+                     static_cast<uint8_t>(std::lround(31.5 + 31.5 * std::sin(2 * std::numbers::pi * i / 64)))});
+    w.insert(w.end(), {{0x4089, master_vol},
+                       {0x4080, 0x80 | 32},
+                       {0x4082, static_cast<uint8_t>(freq)},
+                       {0x4083, static_cast<uint8_t>(0x40 | freq >> 8)},
+                       {0x4087, 0x80},
+                       {0x4084, static_cast<uint8_t>(0x80 | mod_gain)},
+                       {0x4085, static_cast<uint8_t>(counter & 0x7F)}});
+    FdsImageSpec spec;
+    FdsSideSpec side;
+    side.files.push_back({0, "TONE", 0x6000, 0, register_writes_code(w, 0x6000)});
+    std::vector<uint8_t> vectors;
+    for (int v = 0; v < 5; ++v) vectors.insert(vectors.end(), {0x00, 0x60});  // every vector at $6000
+    side.files.push_back({1, "VECTORS", 0xDFF6, 0, vectors});
+    spec.sides.push_back(side);
+    return make_fds_image(spec);
+}
+
+// The tone recorded by --wav-out peaks at the channel's frequency
+// (register value plus modulation offset) x CPU clock / 2^22, in every
+// drive profile (the hardware one through its output filter).
+TEST_F(DiskCli, ToneProgramPitchInTheWavFile) {
+    struct Case {
+        const char* profile;
+        uint16_t freq;
+        int counter;
+        uint8_t mod_gain;
+        uint8_t master_vol;
+        int offset;  // the modulation output: counter x gain / 16, rounded the channel's way, x freq / 64
+    };
+    const Case cases[] = {
+        {"mesen", 1500, 0, 0, 0, 0},
+        {"mesen2", 1500, 20, 10, 0, 328},
+        {"hardware", 2000, -20, 10, 2, -406},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        put("tone.fds", tone_disk(c.freq, c.counter, c.mod_gain, c.master_vol));
+        const Result res = run("tone.fds --frames 100 --wav-out tone.wav --fds-profile " + std::string(c.profile) + kBios);
+        ASSERT_EQ(res.status, 0) << res.err;
+        const std::vector<double> s = wav_samples(dir / "tone.wav");
+        ASSERT_GT(s.size(), 79000u) << "100 frames recorded";
+        // Quiet while the BIOS loads the disk: nothing else sounds.
+        EXPECT_LT(rms({s.begin() + 4800, s.begin() + 14400}), 20.0);
+        // The tone from 0.75 s on, its filters settled.
+        const std::vector<double> tone(s.begin() + 36000, s.end());
+        EXPECT_GT(rms(tone), 1000.0);
+        const double expected = (c.freq + c.offset) * 1789772.67 / 4194304.0;
+        EXPECT_NEAR(peak_hz(tone), expected, expected * 0.005);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
@@ -19,6 +18,7 @@
 #include "runtime/run.h"
 #include "runtime/snapshot.h"
 #include "runtime/state.h"
+#include "support/audio_analysis.h"
 #include "support/fds_image.h"
 #include "support/test_support.h"
 
@@ -372,43 +372,6 @@ TEST(FdsRun, StatesOfAnotherDiskAreRefused) {
     EXPECT_FALSE(ziz_state_load(cart_state.data, cart_state.size, message, sizeof message));
 }
 
-namespace {
-
-// Frequency of the strongest component of the samples (Hann window,
-// zero-padded FFT).
-double peak_hz(const std::vector<int16_t>& samples, double rate) {
-    size_t n = 1;
-    while (n < samples.size()) n <<= 1;
-    std::vector<std::complex<double>> x(n);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (samples.size() - 1));
-        x[i] = samples[i] * hann;
-    }
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / len);
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> t = 1;
-            for (size_t k = 0; k < len / 2; ++k, t *= step) {
-                const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * t;
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-            }
-        }
-    }
-    size_t best = 1;
-    for (size_t k = 2; k < n / 2; ++k)
-        if (std::abs(x[k]) > std::abs(x[best])) best = k;
-    return best * rate / n;
-}
-
-}  // namespace
-
 // A held tone heard through the machine's audio output: the pitch is the
 // wave frequency x CPU clock / 2^22, and a fixed modulation offset adds to
 // the frequency by the rounding rule.
@@ -442,7 +405,7 @@ TEST(FdsRun, PitchThroughTheAudioOutput) {
         std::vector<int16_t> buf(4096);
         while (ziz_audio_read(buf.data(), static_cast<int>(buf.size())) > 0) {
         }
-        std::vector<int16_t> samples;
+        std::vector<double> samples;
         while (samples.size() < 96000) {
             ziz_run_frame();
             for (int n; (n = ziz_audio_read(buf.data(), static_cast<int>(buf.size()))) > 0;)

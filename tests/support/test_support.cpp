@@ -91,6 +91,20 @@ std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code, uint16_
     return img;
 }
 
+std::vector<uint8_t> register_writes_code(const std::vector<RegisterWrite>& writes, uint16_t origin) {
+    std::vector<uint8_t> code = {0x78};  // SEI
+    for (const RegisterWrite& w : writes) {
+        if (w.addr == 0)  // LDX #n; BIT $2002; BPL -5; DEX; BNE -8
+            code.insert(code.end(), {0xA2, w.value, 0x2C, 0x02, 0x20, 0x10, 0xFB, 0xCA, 0xD0, 0xF8});
+        else
+            code.insert(code.end(),
+                        {0xA9, w.value, 0x8D, static_cast<uint8_t>(w.addr), static_cast<uint8_t>(w.addr >> 8)});
+    }
+    const uint16_t loop = static_cast<uint16_t>(origin + code.size());
+    code.insert(code.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});
+    return code;
+}
+
 std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit) {
     struct Chr {
         uint32_t rom;       // bytes of CHR ROM

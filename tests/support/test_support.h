@@ -45,6 +45,15 @@ std::vector<uint8_t> make_ines(const InesSpec& spec, uint8_t fill = 0);
 std::vector<uint8_t> make_nrom_program(const std::vector<uint8_t>& code_at_8000, uint16_t nmi = 0x8000,
                                        uint16_t reset = 0x8000, uint16_t irq = 0x8000);
 
+// Straight-line code for a program that only writes registers: SEI, each
+// write as LDA #value / STA addr (an `addr` of 0 waits for `value` vertical
+// blanks, polling $2002), then a jump to itself. `origin` is where it runs.
+struct RegisterWrite {
+    uint16_t addr;
+    uint8_t value;
+};
+std::vector<uint8_t> register_writes_code(const std::vector<RegisterWrite>& writes, uint16_t origin);
+
 // A NES 2.0 image of board `mapper` that the loader accepts: the first of
 // a fixed list of layouts, largest banks first (PRG ROM 128, 64, 32, 256 or
 // 512 KB; CHR ROM 64 or 8 KB, CHR RAM 8, 32 or 16 KB, or ROM with 8 KB of
