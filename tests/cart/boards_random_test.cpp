@@ -95,6 +95,9 @@ TEST(BoardsRandom, WritesAndReadsStayInsideTheBuffers) {
     std::mt19937 rng(2026);
     for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
         const ZizBoard& row = *MAPPERS[i];
+        // The Disk System loads disk images only, never a cartridge image;
+        // its drive registers have their own tests and the disk-image fuzzer.
+        if (row.caps & BOARD_DISK_SYSTEM) continue;
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(power_on_smallest(row.number)) << "no layout of board " << row.number << " loads";
         for (int step = 0; step < 16000; ++step) {

@@ -607,7 +607,16 @@ TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
     EXPECT_GT(ziz_cpu_ram()[0x12], kSaveAt) << "register write rounds";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BoardSaveLoad, testing::Range<size_t>(0, MAPPERS_COUNT),
+// The cartridge rows; the Disk System's states are checked in the middle of
+// disk work by its own tests.
+std::vector<size_t> cartridge_rows() {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < MAPPERS_COUNT; ++i)
+        if (!(MAPPERS[i]->caps & BOARD_DISK_SYSTEM)) rows.push_back(i);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoardSaveLoad, testing::ValuesIn(cartridge_rows()),
                          [](const testing::TestParamInfo<size_t>& info) {
                              return "mapper" + std::to_string(MAPPERS[info.param]->number);
                          });
