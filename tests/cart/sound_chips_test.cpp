@@ -109,12 +109,15 @@ TEST(SoundChips, Namco163ChannelsShareTheTime) {
         const double one_channel = kCpuHz / 15 / (32.0 * 65536 / 0x1000);
         EXPECT_NEAR(pitch(s), one_channel / channels, 0.5);
     }
-    const double level0 = namco163_sound_level();
-    ASSERT_NE(level0, 0.0);
+    // Levels as peaks over more than a period of the two-channel wave, so
+    // where the wave stands at one instant does not matter.
+    auto loudest = [] { return peak(run(namco163_sound_step, namco163_sound_level, 40000)); };
+    const double level0 = loudest();
+    ASSERT_GT(level0, 0.0);
     hw_cart.header.submapper = 4;
-    EXPECT_NEAR(20 * std::log10(namco163_sound_level() / level0), 4.5, 1e-9);
+    EXPECT_NEAR(20 * std::log10(loudest() / level0), 4.5, 1e-9);
     hw_cart.namco.reg[12] = 0x40;
-    EXPECT_EQ(namco163_sound_level(), 0.0);
+    EXPECT_EQ(loudest(), 0.0);
 }
 
 // MMC5 pulses: 1789773 / (16 (t + 1)) Hz, the level in step with the

@@ -32,9 +32,9 @@ static uint32_t prg_bank4(uint32_t bank) {
     const ZizCart& c = hw_cart;
     uint32_t b = bank & (c.prg_banks4k - 1);
     uint32_t n = (c.prg_len + 4095) / 4096;  // banks the image has
-    if (b < n) return b;
+    if (b < n || n == 0) return b;  // no PRG at all (a bare record): nothing to fold
     uint32_t base = 0;
-    while (b >= n) {  // n is never a power of two here, so never 0
+    while (b >= n) {  // n is never a power of two here, and not 0
         const uint32_t chip = std::bit_floor(n);
         base += chip;
         b -= chip;
