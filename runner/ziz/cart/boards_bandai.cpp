@@ -50,7 +50,7 @@ bool bandai_common_write(uint16_t addr, uint8_t value) {
 void fcg_apply() {
     ZizCart& c = hw_cart;
     map_prg16(0, c.prg & 0xFu);
-    map_prg16(1, c.prg_banks4k / 4 - 1);
+    map_prg16(1, last_prg16());
     for (int i = 0; i < 8; ++i) map_chr1(i, c.reg[i]);
     c.mirroring = bandai_mirroring();
 }

@@ -10,7 +10,7 @@ void ss88006_apply() {
     ZizCart& c = hw_cart;
     const ZizJaleco& j = c.jaleco;
     for (int q = 0; q < 3; ++q) map_prg8(q, j.prg[q] & 0x3Fu);
-    map_prg8(3, c.prg_banks4k / 2 - 1);
+    map_prg8(3, last_prg8());
     for (int i = 0; i < 8; ++i) map_chr1(i, j.chr[i]);
     c.mirroring = j.mirror;
     const bool ram = c.wram_present && c.wram_size;

@@ -11,8 +11,6 @@ namespace {
 // Mirroring values: 0 horizontal, 1 vertical, 2 / 3 one-screen lower / upper.
 uint8_t one_screen(bool upper) { return upper ? 3 : 2; }
 
-uint32_t last_prg16() { return hw_cart.prg_banks4k / 4 - 1; }
-
 // The latched byte of a board with bus conflicts.
 uint8_t latch_conflict(uint16_t addr, uint8_t value) {
     hw_cart.latch = hw_cart_bus_conflict(addr, value);

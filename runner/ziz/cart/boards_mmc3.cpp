@@ -38,7 +38,7 @@ inline void mmc3_chr_slot(int slot, uint32_t value) {
 
 void mmc3_apply() {
     ZizCart& c = hw_cart;
-    const uint32_t last = c.prg_banks4k / 2 - 1;
+    const uint32_t last = last_prg8();
     if (c.mapper == 206 && c.header.submapper == 1) {
         for (uint32_t i = 0; i < 8; ++i) c.prg_off[i] = (i & (c.prg_banks4k - 1)) << 12;
     } else if (c.bank_select & 0x40) {

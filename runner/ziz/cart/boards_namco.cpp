@@ -12,7 +12,7 @@ namespace {
 void namco_map_prg() {
     const uint8_t* reg = hw_cart.namco.reg;
     for (int q = 0; q < 3; ++q) map_prg8(q, reg[12 + q] & 0x3Fu);
-    map_prg8(3, hw_cart.prg_banks4k / 2 - 1);
+    map_prg8(3, last_prg8());
 }
 
 // ---- 163 (19)
@@ -54,7 +54,7 @@ void namco163_write_high(uint16_t addr, uint8_t value) {
 // The sound RAM port: the address moves on after each access when asked
 // to, and stops at the last byte.
 uint8_t& namco163_sound_byte() { return hw_cart.exram[hw_cart.namco.sound_addr & 0x7F]; }
-void namco163_sound_step() {
+void sound_addr_advance() {
     ZizNamco& n = hw_cart.namco;
     if (n.auto_inc && n.sound_addr != 127) ++n.sound_addr;
 }
@@ -76,24 +76,20 @@ void namco163_write_low(uint16_t addr, uint8_t value) {
         c.irq_out = 0;
     } else if (addr >= 0x4800) {
         namco163_sound_byte() = value;
-        namco163_sound_step();
+        sound_addr_advance();
     }
 }
 
 bool namco163_cpu_read(uint16_t addr, uint8_t& value) {
     ZizCart& c = hw_cart;
-    if (addr >= 0x6000) {
-        if (!c.wram_present || !c.wram_readable || c.wram_size == 0) return false;
-        value = c.wram[((addr & 0x1FFFu) + c.wram_off) % c.wram_size];
-        return true;
-    }
+    if (addr >= 0x6000) return cart_wram_read(addr, value);
     if (addr >= 0x5800) {
         value = static_cast<uint8_t>(c.namco.irq_counter >> 8);
     } else if (addr >= 0x5000) {
         value = static_cast<uint8_t>(c.namco.irq_counter);
     } else if (addr >= 0x4800) {
         value = namco163_sound_byte();
-        namco163_sound_step();
+        sound_addr_advance();
     } else {
         return false;
     }

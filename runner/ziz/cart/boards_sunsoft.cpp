@@ -15,8 +15,6 @@ uint8_t sunsoft_mirroring(uint8_t v) {
     return kMirroring[v & 3];
 }
 
-uint32_t last_prg8() { return hw_cart.prg_banks4k / 2 - 1; }
-
 // ---- Sunsoft-3 (67), one register per 2 KB of $8000-$FFFF.
 
 void sunsoft3_write(uint16_t addr, uint8_t value) {
@@ -132,9 +130,7 @@ bool fme7_cpu_read(uint16_t addr, uint8_t& value) {
         value = c.prg_data[((p & 0x3Fu) * 0x2000u + (addr & 0x1FFFu)) & (size - 1)];
         return true;
     }
-    if (!c.wram_present || !c.wram_readable || c.wram_size == 0) return false;
-    value = c.wram[((addr & 0x1FFFu) + c.wram_off) % c.wram_size];
-    return true;
+    return cart_wram_read(addr, value);
 }
 
 }  // namespace

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The second-last and last 8 KB banks (bank numbers wrap).
-uint32_t last_prg8() { return hw_cart.prg_banks4k / 2 - 1; }
-
 // ---- TC0190 (33) and TC0690 (48)
 
 void tc0190_apply() {

@@ -20,7 +20,7 @@ void rambo_apply() {
     map_prg8(swap, r[6]);
     map_prg8(2 - swap, r[15]);
     map_prg8(1, r[7]);
-    map_prg8(3, c.prg_banks4k / 2 - 1);
+    map_prg8(3, last_prg8());
     uint8_t banks[8];
     if (sel & 0x20) {
         banks[0] = r[0];

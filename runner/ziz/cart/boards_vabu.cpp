@@ -12,7 +12,7 @@ void g101_apply() {
     ZizCart& c = hw_cart;
     const bool one_screen = c.header.submapper == 1;
     const int swap = (!one_screen && (c.ctrl & 2)) ? 2 : 0;
-    const uint32_t last = c.prg_banks4k / 2 - 1;
+    const uint32_t last = last_prg8();
     map_prg8(swap, c.reg[0] & 0x1Fu);
     map_prg8(2 - swap, last - 1);
     map_prg8(1, c.reg[1] & 0x1Fu);

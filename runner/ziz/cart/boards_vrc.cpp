@@ -8,8 +8,6 @@
 
 namespace {
 
-uint32_t last_prg8() { return hw_cart.prg_banks4k / 2 - 1; }
-
 // Mirroring from a two-bit setting: 0 vertical, 1 horizontal, 2 and 3
 // one-screen.
 uint8_t vrc_mirroring(unsigned setting) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cart/board_table.h"
+#include "cart/hw_cart.h"
 
 // The rows of the supported boards, by family file.
 // boards_bandai.cpp
@@ -64,6 +65,11 @@ constexpr ZizBoard cart_latch_row(uint32_t number, const char* name, void (*powe
 // The row of a number: MAPPERS first, then BOARDS_PARTIAL, else a row with
 // no parts (board_table.cpp).
 const ZizBoard& cart_board_of(uint32_t mapper);
+
+// The last 8 KB and the last 16 KB PRG bank numbers (a board's fixed
+// banks; one less is the second-last, bank numbers wrap).
+inline uint32_t last_prg8() { return hw_cart.prg_banks4k / 2 - 1; }
+inline uint32_t last_prg16() { return hw_cart.prg_banks4k / 4 - 1; }
 
 // The default $6000-$7FFF cartridge RAM rule (hw_cart.cpp).
 bool cart_wram_read(uint16_t addr, uint8_t& value);

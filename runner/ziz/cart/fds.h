@@ -88,6 +88,11 @@ bool nes_fds_image(const uint8_t* image, size_t size, int mode, ZizFdsImage* rec
 // written, so a null buffer only measures.
 size_t nes_fds_side_stream(const ZizFdsImage& image, uint32_t side, bool exact, bool mesen_crc, uint8_t* buffer,
                            size_t capacity);
+// Where a side stream's disk-header block (block 1) starts: the offset of
+// its block code 0x01, which follows the leading zeros and a start mark
+// 0x80, with at least 57 bytes from the mark on. 0 when the stream does not
+// start so (block 1 never starts at 0: the mark comes first).
+size_t fds_block1_offset(const uint8_t* stream, size_t length);
 // Replaces the media with the image's sides. False (media unchanged) for
 // an unrecognised image or when memory runs out.
 bool ziz_fds_load_media(const uint8_t* image, size_t size, const ZizFdsOptions* options);

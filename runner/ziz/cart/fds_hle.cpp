@@ -55,10 +55,9 @@ uint8_t peek(uint16_t addr) {
 // The 10 identity bytes of a side's disk header (maker, name, type,
 // revision, side, disk, disk type and the byte after), when it has one.
 bool side_identity(const ZizFdsSide& s, uint8_t out[10]) {
-    uint32_t i = 0;
-    while (i < s.stream_len && s.stream[i] == 0) ++i;
-    if (s.stream_len - i < 57 || s.stream[i] != 0x80 || s.stream[i + 1] != 0x01) return false;
-    std::memcpy(out, s.stream + i + 16, 10);
+    const size_t block = fds_block1_offset(s.stream, s.stream_len);
+    if (block == 0) return false;
+    std::memcpy(out, s.stream + block + 15, 10);
     return true;
 }
 

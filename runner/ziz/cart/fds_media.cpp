@@ -247,6 +247,13 @@ bool ziz_fds_load_media(const uint8_t* image, size_t size, const ZizFdsOptions* 
     return true;
 }
 
+size_t fds_block1_offset(const uint8_t* stream, size_t length) {
+    size_t i = 0;
+    while (i < length && stream[i] == 0) ++i;
+    if (length - i < 57 || stream[i] != 0x80 || stream[i + 1] != 0x01) return 0;
+    return i + 1;
+}
+
 // ---------------------------------------------------------------------------
 // Queries
 

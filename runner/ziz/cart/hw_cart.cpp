@@ -84,7 +84,7 @@ void gxrom_reset() { nrom_reset(); }
 
 void uxrom_reset() {
     map_prg16(0, 0);
-    map_prg16(1, (hw_cart.prg_banks4k / 4) - 1);
+    map_prg16(1, last_prg16());
     map_chr8(0);
 }
 

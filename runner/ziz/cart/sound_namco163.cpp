@@ -2,8 +2,6 @@
 // sound RAM (the start of `exram`), one channel updated every 15 CPU cycles
 // from channel 7 downwards, so more channels share the time and each plays
 // lower. The output is the last updated channel's sample.
-#include <cmath>
-
 #include "cart/cart_boards.h"
 #include "cart/hw_cart.h"
 
@@ -12,6 +10,14 @@ namespace {
 constexpr unsigned kTicksPerChannel = 15;
 
 bool sound_disabled() { return hw_cart.namco.reg[12] & 0x40; }
+
+// The output gain by submapper, 10^(dB / 20): +12 dB (0, 1, 3), +16.5 dB
+// (4), +18.75 dB (5). Submapper 2 (0 here) and those past the table give
+// no output.
+constexpr double kGain12dB = 0x1.fd93c1f526ddfp+1;     // 3.98107170553497...
+constexpr double kGain16_5dB = 0x1.abbd77ab1823fp+2;   // 6.68343917568614...
+constexpr double kGain18_75dB = 0x1.151bcc206af5cp+3;  // 8.65964323360065...
+constexpr double kGainBySubmapper[6] = {kGain12dB, kGain12dB, 0.0, kGain12dB, kGain16_5dB, kGain18_75dB};
 
 }  // namespace
 
@@ -42,14 +48,7 @@ void namco163_sound_step() {
 double namco163_sound_level() {
     const ZizCart& c = hw_cart;
     if (sound_disabled()) return 0.0;
-    double gain_db;
-    switch (c.header.submapper) {
-        case 0:
-        case 1:
-        case 3: gain_db = 12.0; break;
-        case 4: gain_db = 16.5; break;
-        case 5: gain_db = 18.75; break;
-        default: return 0.0;
-    }
-    return static_cast<int16_t>(c.namco.sample) * std::pow(10.0, gain_db / 20.0) * 0.1488 / 225.0;
+    const uint8_t sub = c.header.submapper;
+    if (sub >= 6 || kGainBySubmapper[sub] == 0.0) return 0.0;
+    return static_cast<int16_t>(c.namco.sample) * kGainBySubmapper[sub] * 0.1488 / 225.0;
 }

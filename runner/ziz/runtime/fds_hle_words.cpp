@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "cart/fds.h"
 #include "machine/machine.h"
 #include "runtime/fds_bios.h"
 
@@ -103,9 +104,8 @@ ZizHleAnchor hle_anchor(const char* bios_path, uint32_t bios_crc32) {
 }
 
 bool nes_fds_hle_block1(const uint8_t* stream, size_t length, uint8_t* header) {
-    size_t i = 0;
-    while (i < length && stream[i] == 0) ++i;
-    if (length - i < 57 || stream[i] != 0x80 || stream[i + 1] != 0x01) return false;
-    if (header) std::memcpy(header, stream + i + 1, ZIZ_FDS_DISK_HEADER_SIZE);
+    const size_t block = fds_block1_offset(stream, length);
+    if (block == 0) return false;
+    if (header) std::memcpy(header, stream + block, ZIZ_FDS_DISK_HEADER_SIZE);
     return true;
 }
