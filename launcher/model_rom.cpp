@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/image_header.h"
 #include "launcher/hashes.h"
 #include "launcher/model.h"
 #include "launcher/paths.h"
@@ -58,8 +59,7 @@ void hash_file(LauncherModel* m) {
             read_all = false;  // no memory for the file: it is not hashed
         }
         if (read_all) {
-            size_t header = size % 1024 == 512 ? 512 : 0;
-            if (size > 16 && std::memcmp(bytes.data(), "NES\x1a", 4) == 0) header = 16;
+            const size_t header = ziz_image_header_size(bytes.data(), bytes.size());
             const uint8_t* body = bytes.data() + header;
             const size_t body_len = bytes.size() - header;
             m->crc32_ok = m->has_crc32 && plinthui_crc32_compute(body, body_len) == m->expected_crc32;

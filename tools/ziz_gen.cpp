@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "cart/hw_cart.h"
+#include "files/image_header.h"
 #include "gen_check.h"
 #include "gen_program.h"
 #include "gen_toml.h"
@@ -149,8 +150,7 @@ int main(int argc, char** argv) {
     // The launcher checks the bytes after the header: 16 bytes of an iNES
     // header, or a 512-byte copier header when the size is 512 past a
     // whole kilobyte.
-    size_t header = image.size() % 1024 == 512 ? 512 : 0;
-    if (image.size() > 16 && std::memcmp(image.data(), "NES\x1a", 4) == 0) header = 16;
+    const size_t header = ziz_image_header_size(image.data(), image.size());
     desc.rom_body_sha256 = zizgen::sha256_hex(image.data() + header, image.size() - header);
 
     zizgen::TomlDoc doc;

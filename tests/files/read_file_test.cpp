@@ -49,6 +49,7 @@ TEST(ReadFile, RefusesWhatIsNotAWholeRegularFileWithinTheLimit) {
         std::vector<uint8_t> data = {1, 2, 3};
         EXPECT_EQ(ziz_read_file((dir / c.name).c_str(), c.limit, &data), c.result);
         EXPECT_EQ(data.size(), c.size);
+        EXPECT_EQ(ziz_probe_file((dir / c.name).c_str(), c.limit), c.result) << "the probe answers as the read";
     }
     std::vector<uint8_t> data;
     ASSERT_EQ(ziz_read_file((dir / "small").c_str(), 5, &data), ZizReadResult::ok);

@@ -298,6 +298,59 @@ TEST(FdsHleWords, DiskHeaderAfterTheLeadingGap) {
     }
 }
 
+TEST(FdsNames, QuickDiskNameIsTheLastExtensionOnly) {
+    const struct {
+        const char* path;
+        bool qd;
+    } cases[] = {{"a.qd", true},   {"dir/a.QD", true},  {".qd", true},     {"a.Qd", false},
+                 {"a.qd.fds", false}, {"qd", false}, {"a.fds", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases) EXPECT_EQ(ziz_fds_quick_disk_name(c.path), c.qd) << (c.path ? c.path : "(null)");
+}
+
+TEST_F(FdsFiles, SideFileKeysReadOnceForEveryUser) {
+    const std::string bios = dir_.string() + "/keys.bin";
+    struct Case {
+        const char* what;
+        std::string side;  // empty: no side file
+        bool crc, size, check, pointer;
+        unsigned crc_value, size_value, check_value, pointer_value;
+    };
+    const Case cases[] = {
+        {"all four", "crc32 = 0xABCD\nsize = 4096\nhle_id_check = \"0xE010\"\nhle_id_pointer = 0x10\n", true, true,
+         true, true, 0xABCD, 4096, 0xE010, 0x10},
+        {"later line wins", "size = 1\nsize = 2\n", false, true, false, false, 0, 2, 0, 0},
+        {"no line end", "crc32=0x12", true, false, false, false, 0x12, 0, 0, 0},
+        {"a line over 256 characters is read in two", std::string(256, ' ') + "crc32 = 0x77\n", true, false, false,
+         false, 0x77, 0, 0, 0},
+        {"no side file", "", false, false, false, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir_ / "keys.toml");
+        if (!c.side.empty()) put_text("keys.toml", c.side);
+        const ZizBiosSideKeys k = ziz_fds_bios_side_keys(bios.c_str());
+        EXPECT_EQ(k.has_crc32, c.crc);
+        EXPECT_EQ(k.has_size, c.size);
+        EXPECT_EQ(k.has_id_check, c.check);
+        EXPECT_EQ(k.has_id_pointer, c.pointer);
+        if (c.crc) {
+            EXPECT_EQ(k.crc32, c.crc_value);
+        }
+        if (c.size) {
+            EXPECT_EQ(k.size, c.size_value);
+        }
+        if (c.check) {
+            EXPECT_EQ(k.hle_id_check, c.check_value);
+        }
+        if (c.pointer) {
+            EXPECT_EQ(k.hle_id_pointer, c.pointer_value);
+        }
+    }
+    fs::remove(dir_ / "keys.toml");
+    fs::create_directories(dir_ / "keys.toml");
+    EXPECT_FALSE(ziz_fds_bios_side_keys(bios.c_str()).has_crc32) << "a folder is no side file";
+}
+
 TEST_F(FdsFiles, AnchorFromTheSideFileMustReadBackFromTheBios) {
     ASSERT_TRUE(load_program());
     const std::vector<uint8_t>& bios = fds_standin_bios();

@@ -7,24 +7,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8_t>* out) {
-    out->clear();
+namespace {
+
+// Opens path and checks its type and size; *fd is left open (to be closed
+// by the caller) whenever it is not negative.
+ZizReadResult open_checked(const char* path, size_t max_size, int* fd, struct stat* st, int* error) {
+    *fd = -1;
     if (!path || !*path) return ZizReadResult::missing;
     // Non-blocking, so that opening a fifo returns at once; the type check
     // below then refuses it.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ZizReadResult::missing : ZizReadResult::failed;
+    *fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (*fd < 0) return errno == ENOENT || errno == ENOTDIR ? ZizReadResult::missing : ZizReadResult::failed;
+    if (::fstat(*fd, st) != 0) {
+        *error = errno;
+        return ZizReadResult::failed;
+    }
+    if (!S_ISREG(st->st_mode)) return ZizReadResult::not_regular;
+    if (st->st_size < 0 || static_cast<uint64_t>(st->st_size) > max_size) return ZizReadResult::too_large;
+    return ZizReadResult::ok;
+}
+
+}  // namespace
+
+ZizReadResult ziz_probe_file(const char* path, size_t max_size) {
+    int fd = -1, error = 0;
     struct stat st {};
-    ZizReadResult result = ZizReadResult::ok;
-    int error = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-        result = ZizReadResult::failed;
-    } else if (!S_ISREG(st.st_mode)) {
-        result = ZizReadResult::not_regular;
-    } else if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_size) {
-        result = ZizReadResult::too_large;
-    } else {
+    const ZizReadResult result = open_checked(path, max_size, &fd, &st, &error);
+    if (fd >= 0) ::close(fd);
+    if (error) errno = error;
+    return result;
+}
+
+ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8_t>* out) {
+    out->clear();
+    int fd = -1, error = 0;
+    struct stat st {};
+    ZizReadResult result = open_checked(path, max_size, &fd, &st, &error);
+    if (fd < 0) return result;
+    if (result == ZizReadResult::ok) {
         try {
             out->resize(static_cast<size_t>(st.st_size));
         } catch (const std::bad_alloc&) {

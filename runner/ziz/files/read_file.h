@@ -20,6 +20,10 @@ enum class ZizReadResult {
 // but ok, out is left empty.
 ZizReadResult ziz_read_file(const char* path, size_t max_size, std::vector<uint8_t>* out);
 
+// The same checks as ziz_read_file (open, regular file, size limit) without
+// reading the contents.
+ZizReadResult ziz_probe_file(const char* path, size_t max_size);
+
 // Short lower-case words for a result: "no such file", "not a regular
 // file", "too large", "read error"; "" for ok.
 const char* ziz_read_result_text(ZizReadResult result);

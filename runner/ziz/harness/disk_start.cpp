@@ -15,11 +15,6 @@
 
 namespace {
 
-bool quick_disk_name(const char* path) {
-    const char* dot = path ? std::strrchr(path, '.') : nullptr;
-    return dot && (std::strcmp(dot, ".qd") == 0 || std::strcmp(dot, ".QD") == 0);
-}
-
 // Writes the BIOS refusal to standard error (and a window's error box).
 void report_bios(const ZizOptions& o, const ZizBiosCheck& r, const ZizDiskWindowLayer& window) {
     const char* hint = o.fds_bios && *o.fds_bios ? "give --fds-bios the RAM Adapter BIOS"
@@ -62,11 +57,15 @@ bool parse_layer(const char* text, ZizHlePair* pair, const char* format) {
 
 }  // namespace
 
-bool disk_image_chosen(const std::vector<uint8_t>& image, const char* path) {
-    ZizCartMeta meta;
-    if (nes_cart_image(image.data(), image.size(), &meta)) return false;
+bool disk_image_chosen(const std::vector<uint8_t>& image, const char* path, bool* cart, ZizCartMeta* meta) {
+    ZizCartMeta decoded{};
+    *cart = nes_cart_image(image.data(), image.size(), &decoded);
+    if (*cart) {
+        *meta = decoded;
+        return false;
+    }
     ZizFdsImage record;
-    return nes_fds_image(image.data(), image.size(), quick_disk_name(path) ? 3 : 0, &record);
+    return nes_fds_image(image.data(), image.size(), ziz_fds_quick_disk_name(path) ? 3 : 0, &record);
 }
 
 int start_disk(const ZizOptions& o, const std::vector<uint8_t>& image, const ZizDiskWindowLayer& window,
@@ -90,7 +89,7 @@ int start_disk(const ZizOptions& o, const std::vector<uint8_t>& image, const Ziz
     options.crc_check = o.fds_crc_check ? 1 : 0;
     options.write_protect = o.fds_write_protect ? 1 : 0;
     options.boot_side = o.fds_boot_side;
-    options.qd = quick_disk_name(o.image) ? 1 : 0;
+    options.qd = ziz_fds_quick_disk_name(o.image) ? 1 : 0;
     if (!ziz_load_fds(bios.data.data(), bios.data.size(), image.data(), image.size(), &options)) {
         std::fprintf(stderr, "cannot load disk image %s\n", o.image);
         return 2;

@@ -18,7 +18,9 @@ struct ZizDiskWindowLayer {
 };
 
 // True when the bytes are taken as a disk image (and not as a cartridge).
-bool disk_image_chosen(const std::vector<uint8_t>& image, const char* path);
+// *cart tells whether they decode as a cartridge, whose fields then go to
+// *meta (left alone otherwise).
+bool disk_image_chosen(const std::vector<uint8_t>& image, const char* path, bool* cart, ZizCartMeta* meta);
 
 // Loads the disk with its BIOS and fills *meta with the Disk System
 // description, then opens the disk save. Returns -1 to go on, else the exit

@@ -253,8 +253,7 @@ bool write_whole(const char* path, const std::function<void(FILE*)>& writer) {
 // A log merged across runs must be readable where it exists, or the run
 // would end by failing to merge it.
 bool mergeable(const char* path) {
-    std::vector<uint8_t> text;
-    const ZizReadResult r = ziz_read_file(path, kMaxLogSize, &text);
+    const ZizReadResult r = ziz_probe_file(path, kMaxLogSize);
     if (r == ZizReadResult::ok || r == ZizReadResult::missing) return true;
     std::fprintf(stderr, "cannot read %s\n", path);
     return false;

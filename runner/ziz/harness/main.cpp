@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     ZizCartMeta meta{};
-    const bool is_disk = disk_image_chosen(image, o.image);
+    bool cart = false;
+    const bool is_disk = disk_image_chosen(image, o.image, &cart, &meta);
     if (is_disk) {
         if (o.acccoin || o.spam_page >= 0) {
             std::fputs("--acccoin/--spam need a cartridge\n", stderr);
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
         }
         const int status = start_disk(o, image, window, &meta);
         if (status >= 0) return status;
-    } else if (!nes_cart_image(image.data(), image.size(), &meta) || !ziz_load_ines(image.data(), image.size())) {
+    } else if (!cart || !ziz_load_ines(image.data(), image.size())) {
         cannot_load(o.image);
         return 2;
     }

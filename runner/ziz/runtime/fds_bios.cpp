@@ -7,6 +7,7 @@
 
 #include "cart/fds.h"
 #include "files/crc32.h"
+#include "files/read_file.h"
 
 namespace {
 
@@ -20,18 +21,17 @@ File open_read(const char* path) { return File(path && *path ? std::fopen(path, 
 void set_path(ZizBiosCheck* r, const char* path) { std::snprintf(r->path, sizeof r->path, "%s", path ? path : ""); }
 
 // "key = 0x1234" or "key = \"0x1234\"" with any spacing around '='.
-bool side_file_hex(const char* line, const char* format_plain, const char* format_quoted, unsigned* value) {
-    return std::sscanf(line, format_plain, value) == 1 || std::sscanf(line, format_quoted, value) == 1;
+bool side_file_hex(const char* line, const char* key, unsigned* value) {
+    char plain[64], quoted[64];
+    std::snprintf(plain, sizeof plain, " %s = 0x%%x", key);
+    std::snprintf(quoted, sizeof quoted, " %s = \"0x%%x\"", key);
+    return std::sscanf(line, plain, value) == 1 || std::sscanf(line, quoted, value) == 1;
 }
 
-bool read_whole(const char* path, std::vector<uint8_t>* out) {
-    File f = open_read(path);
-    if (!f) return false;
-    uint8_t chunk[8192];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) out->insert(out->end(), chunk, chunk + n);
-    return true;
-}
+// A side file is a few lines; anything larger is not one.
+constexpr size_t kMaxSideFile = 1u << 20;
+// Disk images and cartridges both stay far below this.
+constexpr size_t kMaxImageFile = 256u << 20;
 
 }  // namespace
 
@@ -43,20 +43,40 @@ std::string ziz_fds_bios_side_file(const char* bios_path) {
     return path + ".toml";
 }
 
+ZizBiosSideKeys ziz_fds_bios_side_keys(const char* bios_path) {
+    ZizBiosSideKeys keys;
+    std::vector<uint8_t> text;
+    if (!bios_path || !*bios_path ||
+        ziz_read_file(ziz_fds_bios_side_file(bios_path).c_str(), kMaxSideFile, &text) != ZizReadResult::ok) {
+        return keys;
+    }
+    // Lines of at most 256 characters; a longer one is read as several.
+    for (size_t at = 0; at < text.size();) {
+        char line[257];
+        size_t n = 0;
+        while (n < sizeof line - 1 && at < text.size()) {
+            line[n++] = static_cast<char>(text[at++]);
+            if (line[n - 1] == '\n') break;
+        }
+        line[n] = '\0';
+        unsigned value = 0;
+        if (side_file_hex(line, "crc32", &value)) keys.has_crc32 = true, keys.crc32 = value;
+        if (std::sscanf(line, " size = %u", &value) == 1) keys.has_size = true, keys.size = value;
+        if (side_file_hex(line, "hle_id_check", &value)) keys.has_id_check = true, keys.hle_id_check = value;
+        if (side_file_hex(line, "hle_id_pointer", &value)) keys.has_id_pointer = true, keys.hle_id_pointer = value;
+    }
+    return keys;
+}
+
 uint32_t ziz_fds_bios_expected(const char* path, uint32_t crc_override, uint32_t* size) {
     uint32_t expected_size = ZIZ_FDS_BIOS_SIZE;
     uint32_t crc = ZIZ_FDS_STANDARD_BIOS_CRC32;
     if (crc_override != 0) {
         crc = crc_override;
     } else if (path && *path) {
-        if (File f = open_read(ziz_fds_bios_side_file(path).c_str())) {
-            char line[257];
-            while (std::fgets(line, sizeof line, f.get())) {
-                unsigned value = 0;
-                if (side_file_hex(line, " crc32 = 0x%x", " crc32 = \"0x%x\"", &value)) crc = value;
-                if (std::sscanf(line, " size = %u", &value) == 1) expected_size = value;
-            }
-        }
+        const ZizBiosSideKeys keys = ziz_fds_bios_side_keys(path);
+        if (keys.has_crc32) crc = keys.crc32;
+        if (keys.has_size) expected_size = keys.size;
     }
     if (size) *size = expected_size;
     return crc;
@@ -166,12 +186,15 @@ bool ziz_fds_complete_cartridge(const uint8_t* d, size_t size) {
     return size >= 16 + trainer + prg + chr;
 }
 
+bool ziz_fds_quick_disk_name(const char* path) {
+    const size_t len = path ? std::strlen(path) : 0;
+    return len >= 3 && (std::strcmp(path + len - 3, ".qd") == 0 || std::strcmp(path + len - 3, ".QD") == 0);
+}
+
 bool ziz_fds_image_file(const char* path) {
     std::vector<uint8_t> data;
-    if (!read_whole(path, &data) || data.empty()) return false;
-    const size_t len = std::strlen(path);
-    const bool qd = len >= 3 && (std::strcmp(path + len - 3, ".qd") == 0 || std::strcmp(path + len - 3, ".QD") == 0);
+    if (ziz_read_file(path, kMaxImageFile, &data) != ZizReadResult::ok || data.empty()) return false;
     if (ziz_fds_complete_cartridge(data.data(), data.size())) return false;
     ZizFdsImage record;
-    return nes_fds_image(data.data(), data.size(), qd ? 3 : 0, &record);
+    return nes_fds_image(data.data(), data.size(), ziz_fds_quick_disk_name(path) ? 3 : 0, &record);
 }

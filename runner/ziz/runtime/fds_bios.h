@@ -35,12 +35,24 @@ struct ZizBiosCheck {
 // last path component has no '.').
 std::string ziz_fds_bios_side_file(const char* bios_path);
 
+// The keys of the BIOS side file (see ziz_fds_bios_side_file), each with
+// whether it was given; the last line of a key wins. A missing or unreadable
+// side file gives none.
+struct ZizBiosSideKeys {
+    bool has_crc32 = false, has_size = false, has_id_check = false, has_id_pointer = false;
+    unsigned crc32 = 0, size = 0, hle_id_check = 0, hle_id_pointer = 0;
+};
+ZizBiosSideKeys ziz_fds_bios_side_keys(const char* bios_path);
+
 // The expected CRC-32; *size gets the expected size. A non-zero override
 // decides alone; else the side file's crc32 and size lines; else the
 // standard BIOS.
 uint32_t ziz_fds_bios_expected(const char* path, uint32_t crc_override, uint32_t* size);
 int ziz_fds_bios_check(const char* path, uint32_t crc_override, bool keep, ZizBiosCheck* result);
 int ziz_fds_bios_locate(const ZizBiosSources& sources, bool keep, ZizBiosCheck* result);
+
+// Whether the name ends in ".qd" or ".QD" (a Quick Disk image).
+bool ziz_fds_quick_disk_name(const char* path);
 
 // Whether the file is a disk image rather than a cartridge or anything else.
 bool ziz_fds_image_file(const char* path);

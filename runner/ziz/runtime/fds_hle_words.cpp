@@ -43,13 +43,6 @@ bool apply_word(const std::string& word, ZizHlePair* pair) {
     return false;
 }
 
-bool side_file_hex(const char* line, const char* key, unsigned* value) {
-    char plain[64], quoted[64];
-    std::snprintf(plain, sizeof plain, " %s = 0x%%x", key);
-    std::snprintf(quoted, sizeof quoted, " %s = \"0x%%x\"", key);
-    return std::sscanf(line, plain, value) == 1 || std::sscanf(line, quoted, value) == 1;
-}
-
 }  // namespace
 
 bool nes_fds_hle_parse(const char* text, ZizHlePair* pair, const char** bad_word) {
@@ -80,15 +73,9 @@ ZizHleAnchor hle_anchor(const char* bios_path, uint32_t bios_crc32) {
         a.expected[1] = 0xE3;
         a.expected[2] = 0xE6;
     } else if (bios_path && *bios_path) {
-        if (FILE* f = std::fopen(ziz_fds_bios_side_file(bios_path).c_str(), "r")) {
-            char line[257];
-            while (std::fgets(line, sizeof line, f)) {
-                unsigned value = 0;
-                if (side_file_hex(line, "hle_id_check", &value)) a.anchor = static_cast<uint16_t>(value);
-                if (side_file_hex(line, "hle_id_pointer", &value)) a.id_ptr = static_cast<uint8_t>(value);
-            }
-            std::fclose(f);
-        }
+        const ZizBiosSideKeys keys = ziz_fds_bios_side_keys(bios_path);
+        if (keys.has_id_check) a.anchor = static_cast<uint16_t>(keys.hle_id_check);
+        if (keys.has_id_pointer) a.id_ptr = static_cast<uint8_t>(keys.hle_id_pointer);
         if (a.anchor != 0) {
             a.expected_count = 1;
             a.expected[0] = 0x20;  // JSR

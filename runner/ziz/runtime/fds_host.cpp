@@ -6,6 +6,7 @@
 
 #include "cart/fds.h"
 #include "diag/ring.h"
+#include "files/le_bytes.h"
 #include "runtime/fds_save.h"
 
 const ZizFdsHleAxis nes_fds_hle_axes[2] = {
@@ -210,30 +211,17 @@ uint64_t ziz_host_frame_ms(long frame) { return static_cast<uint64_t>(static_cas
 
 void ziz_host_frame_done(long frame) { fds_save_frame(frame); }
 
-namespace {
-
-void put_le(uint8_t* p, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint64_t get_le(const uint8_t* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
-
-}  // namespace
-
 size_t host_state_save(void* buffer, size_t capacity) {
     if (!buffer || capacity < ZIZ_HOST_STATE_SIZE) return ZIZ_HOST_STATE_SIZE;
     const ZizDiskAction* m = ziz_host_disk_action();
     uint8_t* p = static_cast<uint8_t*>(buffer);
     std::memset(p, 0, ZIZ_HOST_STATE_SIZE);
-    put_le(p, 1, 4);
-    put_le(p + 4, static_cast<uint32_t>(s_selected), 4);
-    put_le(p + 8, ziz_ring_frame, 8);
-    put_le(p + 16, static_cast<uint64_t>(static_cast<int64_t>(m->act_at)), 8);
-    put_le(p + 24, static_cast<uint32_t>(m->target), 4);
-    put_le(p + 28, static_cast<uint32_t>(m->last_side), 4);
+    ziz_put_le(p, 1, 4);
+    ziz_put_le(p + 4, static_cast<uint32_t>(s_selected), 4);
+    ziz_put_le(p + 8, ziz_ring_frame, 8);
+    ziz_put_le(p + 16, static_cast<uint64_t>(static_cast<int64_t>(m->act_at)), 8);
+    ziz_put_le(p + 24, static_cast<uint32_t>(m->target), 4);
+    ziz_put_le(p + 28, static_cast<uint32_t>(m->last_side), 4);
     p[32] = m->waiting;
     return ZIZ_HOST_STATE_SIZE;
 }
@@ -241,15 +229,15 @@ size_t host_state_save(void* buffer, size_t capacity) {
 bool host_state_load(const void* data, size_t length, bool apply) {
     if (!data || length != ZIZ_HOST_STATE_SIZE) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (get_le(p, 4) != 1 || static_cast<int64_t>(get_le(p + 8, 8)) < 0) return false;
+    if (ziz_get_le(p, 4) != 1 || static_cast<int64_t>(ziz_get_le(p + 8, 8)) < 0) return false;
     if (!apply) return true;
     ZizDiskAction* m = ziz_host_disk_action();
-    m->target = static_cast<int32_t>(get_le(p + 24, 4));
-    m->last_side = static_cast<int32_t>(get_le(p + 28, 4));
-    m->act_at = static_cast<int32_t>(get_le(p + 16, 4));
+    m->target = static_cast<int32_t>(ziz_get_le(p + 24, 4));
+    m->last_side = static_cast<int32_t>(ziz_get_le(p + 28, 4));
+    m->act_at = static_cast<int32_t>(ziz_get_le(p + 16, 4));
     m->waiting = p[32] != 0;
-    s_selected = static_cast<int32_t>(get_le(p + 4, 4));
-    ziz_state_note_host_frame(static_cast<uint32_t>(get_le(p + 8, 4)));
+    s_selected = static_cast<int32_t>(ziz_get_le(p + 4, 4));
+    ziz_state_note_host_frame(static_cast<uint32_t>(ziz_get_le(p + 8, 4)));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/read_file.h"
 #include "files/save_atomic.h"
 #include "runtime/fds_save.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr size_t kSideBytes = 65500;
 constexpr size_t kMaxRecord = 65535;
+// Far above any patch of a disk image.
+constexpr size_t kMaxPatchFile = 256u << 20;
 // A record at this offset would read as the end marker "EOF".
 constexpr size_t kEofOffset = 0x454F46;
 
@@ -160,12 +163,14 @@ std::vector<uint8_t> fds_plain_image(const ZizFdsImage& loaded, bool* cut) {
 
 bool fds_ips_import(const char* path, const ZizFdsImage& loaded, const ZizFdsOptions& options, uint32_t* replaced,
                     size_t* patch_size) {
-    size_t size = 0;
-    uint8_t* patch = fds_read_whole(path, &size, nullptr);
-    if (!patch) {
+    std::vector<uint8_t> bytes;
+    if (ziz_read_file(path, kMaxPatchFile, &bytes) != ZizReadResult::ok) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return false;
     }
+    static const uint8_t kEmpty = 0;
+    const uint8_t* patch = bytes.empty() ? &kEmpty : bytes.data();
+    const size_t size = bytes.size();
     *patch_size = size;
     *replaced = 0;
     bool ok = false;
@@ -187,7 +192,6 @@ bool fds_ips_import(const char* path, const ZizFdsImage& loaded, const ZizFdsOpt
             if (ok) ++*replaced;
         }
     }
-    std::free(patch);
     if (!ok) std::fprintf(stderr, "%s is not a Mesen disk save for this image\n", path);
     return ok;
 }

@@ -9,6 +9,8 @@
 
 #include "diag/ring.h"
 #include "files/crc32.h"
+#include "files/le_bytes.h"
+#include "files/read_file.h"
 #include "files/save_atomic.h"
 #include "runtime/fds_ips.h"
 
@@ -23,6 +25,8 @@ constexpr size_t kHeaderSize = 40;
 constexpr size_t kRecordHeader = 12;
 constexpr uint32_t kMaxStream = 1u << 20;
 constexpr uint32_t kMaxRecords = 255;
+// Every record at its largest, with room for the headers.
+constexpr size_t kMaxSaveFile = (kMaxRecords + 1) * (size_t{kMaxStream} + 64);
 constexpr long kStillFrames = 60;
 constexpr long kUnsavedFrames = 3600;
 
@@ -51,15 +55,6 @@ struct SaveContext {
 };
 
 SaveContext s;
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint64_t get64(const uint8_t* p) { return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32; }
 
 bool disk_changed() { return ziz_is_fds() && ziz_fds_disk_generation() != s.saved_generation; }
 
@@ -113,28 +108,6 @@ ZizFdsIdentity nes_fds_identity(const ZizFdsImage& image) {
     return id;
 }
 
-uint8_t* fds_read_whole(const char* path, size_t* size, bool* missing) {
-    *size = 0;
-    if (missing) *missing = false;
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
-        if (missing) *missing = errno == ENOENT;
-        return nullptr;
-    }
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return nullptr;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(data.empty() ? 1 : data.size()));
-    if (!out) return nullptr;
-    if (!data.empty()) std::memcpy(out, data.data(), data.size());
-    *size = data.size();
-    return out;
-}
-
 bool fds_save_build(uint8_t** out, size_t* out_size, uint32_t* records) {
     const std::vector<uint32_t> sides = changed_sides();
     *records = static_cast<uint32_t>(sides.size());
@@ -143,10 +116,10 @@ bool fds_save_build(uint8_t** out, size_t* out_size, uint32_t* records) {
     if (sides.size() > kMaxRecords || (!sides.empty() && sides.back() > 255)) return false;
     std::vector<uint8_t> file(kHeaderSize, 0);
     std::memcpy(file.data(), kMagic, 8);
-    put32(&file[8], 1);
-    put32(&file[12], s.identity.crc32);
-    put64(&file[16], s.identity.fnv64);
-    put32(&file[24], s.identity.side_bytes);
+    ziz_put_le32(&file[8], 1);
+    ziz_put_le32(&file[12], s.identity.crc32);
+    ziz_put_le64(&file[16], s.identity.fnv64);
+    ziz_put_le32(&file[24], s.identity.side_bytes);
     file[28] = static_cast<uint8_t>(s.identity.side_count);
     file[29] = static_cast<uint8_t>(s.identity.side_count >> 8);
     file[30] = static_cast<uint8_t>(s.identity.side_size);
@@ -159,14 +132,14 @@ bool fds_save_build(uint8_t** out, size_t* out_size, uint32_t* records) {
         uint32_t length = 0;
         const uint8_t* stream = ziz_fds_side_stream(side, &length);
         uint8_t record[kRecordHeader];
-        put32(record, side);
-        put32(record + 4, length);
-        put32(record + 8, nes_crc32(0, stream, length));
+        ziz_put_le32(record, side);
+        ziz_put_le32(record + 4, length);
+        ziz_put_le32(record + 8, nes_crc32(0, stream, length));
         file.insert(file.end(), record, record + kRecordHeader);
         file.insert(file.end(), stream, stream + length);
     }
     uint8_t crc[4];
-    put32(crc, nes_crc32(0, file.data(), file.size()));
+    ziz_put_le32(crc, nes_crc32(0, file.data(), file.size()));
     file.insert(file.end(), crc, crc + 4);
     *out = static_cast<uint8_t*>(std::malloc(file.size()));
     if (!*out) return false;
@@ -180,20 +153,20 @@ bool fds_save_check(const uint8_t* d, size_t size, const ZizFdsIdentity& identit
     *reason = kCorrupt;
     if (size < kHeaderSize + 4 || std::memcmp(d, kMagic, 8) != 0) return false;
     const size_t end = size - 4;
-    if (nes_crc32(0, d, end) != get32(d + end)) return false;
-    const uint32_t version = get32(d + 8);
+    if (nes_crc32(0, d, end) != ziz_get_le32(d + end)) return false;
+    const uint32_t version = ziz_get_le32(d + 8);
     if (version > 1) {
         *reason = "written by a newer version";
         return false;
     }
     if (version != 1) return false;
     const uint16_t side_count = static_cast<uint16_t>(d[28] | d[29] << 8);
-    if (get32(d + 36) != 0 || d[35] > side_count) return false;
+    if (ziz_get_le32(d + 36) != 0 || d[35] > side_count) return false;
     size_t at = kHeaderSize;
     int previous = -1;
     for (unsigned i = 0; i < d[35]; ++i) {
         if (end - at < kRecordHeader) return false;
-        const uint32_t index = get32(d + at), length = get32(d + at + 4), crc = get32(d + at + 8);
+        const uint32_t index = ziz_get_le32(d + at), length = ziz_get_le32(d + at + 4), crc = ziz_get_le32(d + at + 8);
         if (index > 255 || index >= side_count || static_cast<int>(index) <= previous) return false;
         if (length < 1 || length > kMaxStream || end - at - kRecordHeader < length) return false;
         if (nes_crc32(0, d + at + kRecordHeader, length) != crc) return false;
@@ -201,7 +174,7 @@ bool fds_save_check(const uint8_t* d, size_t size, const ZizFdsIdentity& identit
         at += kRecordHeader + length;
     }
     if (at != end) return false;
-    const ZizFdsIdentity header{get32(d + 12), get64(d + 16), get32(d + 24), side_count,
+    const ZizFdsIdentity header{ziz_get_le32(d + 12), ziz_get_le64(d + 16), ziz_get_le32(d + 24), side_count,
                                 static_cast<uint16_t>(d[30] | d[31] << 8)};
     if (!nes_fds_identity_equal(header, identity)) {
         *reason = "made for a different disk image";
@@ -214,7 +187,7 @@ bool fds_save_check(const uint8_t* d, size_t size, const ZizFdsIdentity& identit
 bool fds_save_apply(const uint8_t* data, uint32_t* bad_side) {
     size_t at = kHeaderSize;
     for (unsigned i = 0; i < data[35]; ++i) {
-        const uint32_t index = get32(data + at), length = get32(data + at + 4);
+        const uint32_t index = ziz_get_le32(data + at), length = ziz_get_le32(data + at + 4);
         if (!ziz_fds_set_side_stream(index, data + at + kRecordHeader, length)) {
             *bad_side = index;
             return false;
@@ -254,35 +227,34 @@ int fds_save_open(const char* save_path, const char* import_path, const char* ex
     }
     std::snprintf(s.status, sizeof s.status, "%s", save_path ? "NO SAVE YET" : "SAVING OFF");
     if (save_path) {
-        size_t file_size = 0;
-        bool missing = false;
-        uint8_t* data = fds_read_whole(save_path, &file_size, &missing);
-        if (!data && missing) {
+        std::vector<uint8_t> bytes;
+        const ZizReadResult read = ziz_read_file(save_path, kMaxSaveFile, &bytes);
+        if (read == ZizReadResult::missing) {
             std::printf("fds: no disk save yet at %s; writes will be saved there\n", save_path);
-        } else if (!data) {
-            std::fprintf(stderr, "cannot read disk save %s: %s\n", save_path, std::strerror(errno));
+        } else if (read != ZizReadResult::ok) {
+            std::fprintf(stderr, "cannot read disk save %s: %s\n", save_path,
+                         read == ZizReadResult::failed ? std::strerror(errno) : ziz_read_result_text(read));
             return 0;
         } else {
+            const uint8_t* data = bytes.data();
+            const size_t file_size = bytes.size();
             const char* reason = nullptr;
             if (!fds_save_check(data, file_size, s.identity, &reason)) {
                 std::fprintf(stderr,
                              "disk save %s is %s; not applied, left as it is (move it away to start from the "
                              "image)\n",
                              save_path, reason);
-                std::free(data);
                 return 0;
             }
             const unsigned records = data[35];
             uint32_t bad_side = 0;
             if (!fds_save_apply(data, &bad_side)) {
                 std::fprintf(stderr, "disk save %s: side %u could not be put back\n", save_path, bad_side);
-                std::free(data);
                 return 0;
             }
             std::printf("fds: disk save %s: %u changed side%s put back\n", save_path, records, plural(records));
             s.loaded = {0, records, static_cast<uint32_t>(file_size), 1};
             std::snprintf(s.status, sizeof s.status, "SAVE LOADED");
-            std::free(data);
         }
     }
     s.saved_generation = ziz_fds_disk_generation();

@@ -38,10 +38,6 @@ const char* ziz_host_disk_save_status();
 uint32_t fds_save_count();
 const char* fds_save_path();
 
-// The whole file in a new buffer (at least one byte allocated; free with
-// std::free), or null; *missing tells a file that does not exist.
-uint8_t* fds_read_whole(const char* path, size_t* size, bool* missing);
-
 // The disk-save file of the changed sides of the loaded media, in memory,
 // for the current identity and options; false when it cannot hold them.
 bool fds_save_build(uint8_t** out, size_t* out_size, uint32_t* records);

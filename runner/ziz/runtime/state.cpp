@@ -12,6 +12,7 @@
 #include "diag/ring.h"
 #include "diag/trace.h"
 #include "files/crc32.h"
+#include "files/le_bytes.h"
 #include "files/read_file.h"
 #include "files/save_atomic.h"
 #include "machine/cpu.h"
@@ -66,15 +67,6 @@ bool hardcore() {
     return e && e->assists_allowed && !e->assists_allowed(e->user);
 }
 
-uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 size_t apu_size() {
     size_t n = 0;
     apu_state_ptr(&n);
@@ -114,8 +106,8 @@ struct Builder {
     }
     void section(uint32_t t, const void* p, size_t n) {
         if (!reserve(8 + n)) return;
-        put_u32(data + size, t);
-        put_u32(data + size + 4, static_cast<uint32_t>(n));
+        ziz_put_le32(data + size, t);
+        ziz_put_le32(data + size + 4, static_cast<uint32_t>(n));
         size += 8;
         bytes(p, n);
     }
@@ -227,12 +219,12 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
     }
     Builder b;
     uint8_t header[kHeaderSize] = {'C', 'Y', 'C', 'S', 'T', 'A', 'T', 'E'};
-    put_u32(header + 8, ZIZ_STATE_VERSION);
-    put_u32(header + 12, ziz_prg_hash());
-    put_u32(header + 16, ziz_native_cart_hash);
-    put_u32(header + 20, ziz_state_layout_signature());
-    put_u32(header + 24, name_crc());
-    put_u32(header + 28, ziz_ring_frame);
+    ziz_put_le32(header + 8, ZIZ_STATE_VERSION);
+    ziz_put_le32(header + 12, ziz_prg_hash());
+    ziz_put_le32(header + 16, ziz_native_cart_hash);
+    ziz_put_le32(header + 20, ziz_state_layout_signature());
+    ziz_put_le32(header + 24, name_crc());
+    ziz_put_le32(header + 28, ziz_ring_frame);
     b.bytes(header, sizeof header);
 
     const ZizCpu c = cpu_record();
@@ -263,9 +255,9 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
     a.noise.pad0 = 0;
     b.section(T_APU, &a, sizeof a);
     uint8_t trace[12];
-    put_u32(trace, static_cast<uint32_t>(ziz_trace_hash));
-    put_u32(trace + 4, static_cast<uint32_t>(ziz_trace_hash >> 32));
-    put_u32(trace + 8, ziz_trace_cycle);
+    ziz_put_le32(trace, static_cast<uint32_t>(ziz_trace_hash));
+    ziz_put_le32(trace + 4, static_cast<uint32_t>(ziz_trace_hash >> 32));
+    ziz_put_le32(trace + 8, ziz_trace_cycle);
     b.section(T_TRAC, trace, sizeof trace);
 
     const ZizMachineParts& parts = ziz_machine_parts();
@@ -356,18 +348,18 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         return false;
     };
     if (!data || length < kHeaderSize || std::memcmp(data, "CYCSTATE", 8) != 0) return refuse("not a save state");
-    if (get_u32(data + 8) != ZIZ_STATE_VERSION) return refuse("save state of another version");
-    if (get_u32(data + 12) != ziz_prg_hash() || get_u32(data + 16) != ziz_native_cart_hash)
+    if (ziz_get_le32(data + 8) != ZIZ_STATE_VERSION) return refuse("save state of another version");
+    if (ziz_get_le32(data + 12) != ziz_prg_hash() || ziz_get_le32(data + 16) != ziz_native_cart_hash)
         return refuse("save state of another program");
-    if (get_u32(data + 24) != name_crc()) return refuse("save state of another program");
-    if (get_u32(data + 20) != ziz_state_layout_signature()) return refuse("save state of another build");
+    if (ziz_get_le32(data + 24) != name_crc()) return refuse("save state of another program");
+    if (ziz_get_le32(data + 20) != ziz_state_layout_signature()) return refuse("save state of another build");
     if (length < kHeaderSize + 8) return refuse("truncated save state");
 
     // Walk the section heads; every length is checked against what is left.
     size_t off = kHeaderSize;
     for (;;) {
-        const uint32_t t = get_u32(data + off);
-        const uint32_t n = get_u32(data + off + 4);
+        const uint32_t t = ziz_get_le32(data + off);
+        const uint32_t n = ziz_get_le32(data + off + 4);
         if (n > length - off - 8) return refuse("truncated save state");
         sections.push_back(Section{t, off + 8, n});
         off += 8 + static_cast<size_t>(n);
@@ -471,8 +463,8 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
     std::memcpy(hw_frame_bg, data + s_picb->offset, kPicbSize);
     *static_cast<ZizApu*>(apu_state_ptr(nullptr)) = a;
     const uint8_t* trace = data + s_trac->offset;
-    ziz_trace_hash = static_cast<uint64_t>(get_u32(trace)) | static_cast<uint64_t>(get_u32(trace + 4)) << 32;
-    ziz_trace_cycle = get_u32(trace + 8);
+    ziz_trace_hash = static_cast<uint64_t>(ziz_get_le32(trace)) | static_cast<uint64_t>(ziz_get_le32(trace + 4)) << 32;
+    ziz_trace_cycle = ziz_get_le32(trace + 8);
     if (ziz_machine_is_fds()) {
         // The first six bytes keep the live fast-load configuration.
         std::memcpy(static_cast<uint8_t*>(hle) + 6, data + fdsh->offset + 6, hle_len - 6);
@@ -485,7 +477,7 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
     hw_frame_done = 0;
     ziz_hook_hit = 0;
     ziz_hook_passed = -1;
-    const uint32_t frame = get_u32(data + 28);
+    const uint32_t frame = ziz_get_le32(data + 28);
     ziz_ring_frame = frame;
     s_loaded_frame = static_cast<long>(frame);
     if (s_host_set) s_host.load(data + host->offset, host->length, true);
