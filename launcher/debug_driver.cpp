@@ -10,15 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "files/png_writer.h"
 #include "launcher/launch_files.h"
 #include "launcher/model.h"
 #include "launcher/paths.h"
 #include "launcher/platform.h"
 #include "launcher/window_metrics.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace {
 
@@ -37,12 +34,6 @@ Uint32 window_id(const LauncherPlatform* p) { return (p && p->window) ? SDL_GetW
 Uint32 s_key_window = 0;
 
 bool starts(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
-void write_png(void* context, void* data, int size) {
-    static_cast<std::vector<unsigned char>*>(context)->insert(static_cast<std::vector<unsigned char>*>(context)->end(),
-                                                              static_cast<unsigned char*>(data),
-                                                              static_cast<unsigned char*>(data) + size);
-}
 
 }  // namespace
 
@@ -195,37 +186,24 @@ void launcher_debug_step(LauncherPlatform* p, LauncherModel* m) {
 
 bool launcher_capture_png(const char* path, int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    std::vector<unsigned char> pixels;
+    std::vector<unsigned char> rgba;
+    std::vector<uint32_t> argb;
     try {
-        pixels.resize(size_t(width) * size_t(height) * 4);
+        rgba.resize(size_t(width) * size_t(height) * 4);
+        argb.resize(size_t(width) * size_t(height));
     } catch (...) {
         return false;
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i) {
-        pixels[3 * i] = pixels[4 * i];
-        pixels[3 * i + 1] = pixels[4 * i + 1];
-        pixels[3 * i + 2] = pixels[4 * i + 2];
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // OpenGL's rows run bottom to top; the picture's run top to bottom.
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = rgba.data() + size_t(height - 1 - y) * size_t(width) * 4;
+        uint32_t* dst = argb.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x, src += 4)
+            dst[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | uint32_t(src[2]);
     }
-    const size_t row = size_t(width) * 3;
-    std::vector<unsigned char> scratch(row);
-    for (int y = 0; y < height / 2; ++y) {
-        unsigned char* a = pixels.data() + size_t(y) * row;
-        unsigned char* b = pixels.data() + size_t(height - 1 - y) * row;
-        std::memcpy(scratch.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, scratch.data(), row);
-    }
-    std::vector<unsigned char> png;
-    const bool encoded = stbi_write_png_to_func(write_png, &png, width, height, 3, pixels.data(), int(row)) != 0;
-    FILE* f = encoded && path ? std::fopen(path, "wb") : nullptr;
-    bool ok = false;
-    if (f) {
-        ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-        ok = std::fclose(f) == 0 && ok;
-    }
+    const bool ok = path && ziz_write_png(path, argb.data(), width, height);
     if (!ok) {
         std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", path ? path : "");
         return false;

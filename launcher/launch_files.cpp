@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "files/read_file.h"
 
 namespace {
 
@@ -58,16 +61,11 @@ void launcher_window_ini_parse(const char* text, int* width, int* height) {
 }
 
 void launcher_window_ini_read(const char* path, int* width, int* height) {
-    std::string text;
-    if (path && path[0]) {
-        if (FILE* f = std::fopen(path, "rb")) {
-            char buf[4096];
-            size_t n;
-            // Far more than a valid file holds; the rest is ignored.
-            while (text.size() < 65536 && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-            std::fclose(f);
-        }
-    }
+    // 64 KiB is far more than a valid file holds; a larger one, a folder or a
+    // fifo reads as empty.
+    std::vector<uint8_t> bytes;
+    if (path && path[0]) ziz_read_file(path, 65536, &bytes);
+    const std::string text(bytes.begin(), bytes.end());
     launcher_window_ini_parse(text.c_str(), width, height);
 }
 

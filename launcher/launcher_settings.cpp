@@ -12,6 +12,7 @@
 #include <string>
 
 #include "launcher/ini_writer.h"
+#include "launcher/launch_files.h"
 #include "launcher/launcher_api.h"
 
 namespace {
@@ -103,16 +104,6 @@ std::string trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(blanks) - a + 1);
 }
 
-bool parse_int(const std::string& text, int min, int max, int32_t* out) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end || errno == ERANGE || v < min || v > max) return false;
-    *out = static_cast<int32_t>(v);
-    return true;
-}
-
 bool lookup(const Name* names, size_t count, const std::string& text, int32_t* out) {
     for (size_t i = 0; i < count; ++i)
         if (strcasecmp(names[i].text, text.c_str()) == 0) {
@@ -130,9 +121,13 @@ void store(PlinthLauncherCSettings* s, const LauncherSettingDef& row, std::strin
     const size_t comment = value.find_first_of("#;");
     if (comment != std::string::npos) value = trim(value.substr(0, comment));
     int32_t v = 0;
+    long n = 0;
     bool ok = false;
     switch (row.kind) {
-    case kInteger: ok = parse_int(value, row.min, row.max, &v); break;
+    case kInteger:
+        ok = launcher_parse_int(value.c_str(), row.min, row.max, &n);
+        v = int32_t(n);
+        break;
     case kBoolean:
         if (strcasecmp(value.c_str(), "true") == 0) {
             v = 1;
@@ -141,7 +136,8 @@ void store(PlinthLauncherCSettings* s, const LauncherSettingDef& row, std::strin
             v = 0;
             ok = true;
         } else {
-            ok = parse_int(value, row.min, row.max, &v);
+            ok = launcher_parse_int(value.c_str(), row.min, row.max, &n);
+            v = int32_t(n);
         }
         break;
     case kOutputMethod: ok = lookup(kOutputMethodNames, std::size(kOutputMethodNames), value, &v); break;
@@ -173,19 +169,20 @@ int launcher_settings_supported(const PlinthLauncherCGameInfo* gi) {
 
 void launcher_settings_load(PlinthLauncherCSettings* settings, const PlinthLauncherCGameInfo* gi) {
     if (!settings || !launcher_settings_supported(gi)) return;
-    FILE* f = std::fopen(config_file(gi), "r");
-    if (!f) return;
+    size_t size = 0;
+    char* text = read_whole(config_file(gi), &size);
+    if (!text) return;
     std::string section;
-    char buffer[2048];
-    while (std::fgets(buffer, sizeof buffer, f)) {
-        if (!std::strchr(buffer, '\n') && !std::feof(f)) {
-            // Too long for the buffer: the whole line is skipped.
-            int c = 0;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {
-            }
-            continue;
-        }
-        const std::string line = trim(buffer);
+    for (size_t start = 0; start < size;) {
+        const char* newline = static_cast<const char*>(std::memchr(text + start, '\n', size - start));
+        const size_t end = newline ? size_t(newline - text) : size;
+        const size_t length = end - start;
+        const char* first = text + start;
+        start = newline ? end + 1 : size;
+        // Over 2047 bytes with its line end: the whole line is skipped. A
+        // NUL ends the line's text.
+        if (length > 2046) continue;
+        const std::string line = trim(std::string(first, length).c_str());
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
@@ -203,7 +200,7 @@ void launcher_settings_load(PlinthLauncherCSettings* settings, const PlinthLaunc
             break;
         }
     }
-    std::fclose(f);
+    std::free(text);
 }
 
 void launcher_settings_save(const PlinthLauncherCSettings* now, const PlinthLauncherCSettings* before,

@@ -312,7 +312,8 @@ int lps_streq_ci(const char* a, const char* b);
 void launcher_model_init(LauncherModel* model, const PlinthLauncherCSettings* settings,
                          const PlinthLauncherCGameInfo* game_info, const char* rom_path);
 void launcher_model_set_view(LauncherModel* model, int view);
-int launcher_model_netplay_room_max_players(const LauncherModel* model, int for_host);
+// Seats of a netplay room: the player count, 2 to 8.
+int launcher_model_netplay_room_max_players(const LauncherModel* model);
 int launcher_model_pak_ports(const LauncherModel* model);
 void launcher_model_apply_internal_resolution_settings(LauncherModel* model);
 void launcher_model_apply_renderer_settings(LauncherModel* model);
@@ -325,6 +326,10 @@ void launcher_model_commit(const LauncherModel* model, PlinthLauncherCSettings* 
 const char* launcher_model_rom_path(LauncherModel* model);
 const char* launcher_model_effective_rom_path(const LauncherModel* model);
 bool launcher_model_rom_verified(const LauncherModel* model);
+// A ROM or disc image is chosen and could be read (its size label is not "--").
+bool launcher_model_rom_readable(const LauncherModel* model);
+// The disc image's identity check found it unknown or wrong (verdict 0 or 3).
+bool launcher_model_disc_rejected(const LauncherModel* model);
 int launcher_model_disc_count(const LauncherModel* model);
 int launcher_model_disc_selected(const LauncherModel* model);
 int launcher_model_disc_number(const LauncherModel* model, int i);
@@ -373,6 +378,10 @@ bool launcher_model_netplay_disc_ok(const LauncherModel* model);
 void lm_persist_setup_sidecars(LauncherModel* model);
 
 // Page operations and restoring the game's default settings.
+// Brings the rewind depth (50, 100, 150, 200; else 50) and interval (1, 4,
+// 8, 12, 15; else 15) into their sets and, when clamp_run_ahead is set, the
+// run-ahead frames into 0..4.
+void lm_settle_rewind_and_run_ahead(PlinthLauncherCSettings* settings, bool clamp_run_ahead);
 void launcher_model_open_config(LauncherModel* model, int player);
 bool launcher_model_can_restore_defaults(const LauncherModel* model);
 void launcher_model_request_restore_defaults(LauncherModel* model);

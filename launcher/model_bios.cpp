@@ -46,19 +46,6 @@ void commit_or_clear(LauncherModel* m) {
     lm_persist_setup_sidecars(m);
 }
 
-const char* disc_path_for(const LauncherModel* m, int i) {
-    if (m->disc_paths[i][0]) return m->disc_paths[i];
-    return (m->discs && m->discs[i].default_path) ? m->discs[i].default_path : "";
-}
-
-bool disc_verdict_bad(const LauncherModel* m) {
-    return m->disc_identity.verdict == 0 || m->disc_identity.verdict == 3;
-}
-
-bool rom_readable_set(const LauncherModel* m) {
-    return m->rom_set && std::strcmp(m->rom_size_label, "--") != 0;
-}
-
 bool folder_of(const char* path, std::string* out) {
     const char* a = std::strrchr(path, '/');
     const char* b = std::strrchr(path, '\\');
@@ -238,8 +225,8 @@ void lm_bios_revert_uncommitted(LauncherModel* m) {
 }
 
 bool launcher_model_bios_blocks_play(const LauncherModel* m) {
-    if (!m || !m->bios_offered || m->job_running || !rom_readable_set(m)) return false;
-    if (launcher_profile_disc_based(m->profile) && disc_verdict_bad(m)) return false;
+    if (!m || !m->bios_offered || m->job_running || !launcher_model_rom_readable(m)) return false;
+    if (launcher_profile_disc_based(m->profile) && launcher_model_disc_rejected(m)) return false;
     if (!m->settings.bios_path[0]) return false;
     return m->bios_needs_build || (!m->bios_label && !m->bios_ok);
 }
@@ -290,11 +277,10 @@ const char* launcher_model_setup_bios_regen_blocker(const LauncherModel* m) {
     if (m->job_running) return "Wait for the current job to finish";
     if (has_bios_prepare(m)) return nullptr;
     if (!has_disc_prepare(m)) return "Generate is unavailable (project/SDK not found)";
-    if (!m->rom_set || !m->rom_path[0] || std::strcmp(m->rom_size_label, "--") == 0)
-        return "Select a disc image first";
+    if (!m->rom_path[0] || !launcher_model_rom_readable(m)) return "Select a disc image first";
     if (m->disc_count >= 2 && launcher_model_discs_ready_count(m) < m->disc_count)
         return "Locate every disc of the set first";
-    if (launcher_profile_disc_based(m->profile) && disc_verdict_bad(m)) return "Disc image not accepted";
+    if (launcher_profile_disc_based(m->profile) && launcher_model_disc_rejected(m)) return "Disc image not accepted";
     return nullptr;
 }
 
@@ -309,10 +295,10 @@ void launcher_model_setup_start_bios_regen(LauncherModel* m) {
 }
 
 bool launcher_model_can_launch(const LauncherModel* m) {
-    if (!m || !rom_readable_set(m)) return false;
+    if (!m || !launcher_model_rom_readable(m)) return false;
     if (m->rom_patch_offered && m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]) return false;
     if (launcher_profile_disc_based(m->profile)) {
-        if (disc_verdict_bad(m)) return false;
+        if (launcher_model_disc_rejected(m)) return false;
     } else {
         if (m->has_crc32 && !m->crc32_ok) return false;
         if (m->sha256_count && !m->sha256_ok) return false;
@@ -325,14 +311,10 @@ bool launcher_model_can_launch(const LauncherModel* m) {
 bool launcher_model_can_finish_setup(const LauncherModel* m) {
     if (!m || m->job_running || !m->rom_set || !m->rom_path[0]) return false;
     if (m->bios_offered && !m->bios_ok) return false;
-    if (m->disc_count >= 2) {
-        int ready = 0;
-        for (int i = 0; i < m->disc_count; ++i) ready += launcher_file_readable(disc_path_for(m, i));
-        if (ready < m->disc_count) return false;
-    }
+    if (m->disc_count >= 2 && launcher_model_discs_ready_count(m) < m->disc_count) return false;
     if (m->build_required && !m->build_done) return false;
     if (launcher_profile_disc_based(m->profile)) {
-        if (disc_verdict_bad(m)) return false;
+        if (launcher_model_disc_rejected(m)) return false;
         if (m->netplay_available && !m->disc_identity.layout_ok) return false;
     }
     return true;
@@ -362,7 +344,7 @@ void lm_persist_setup_sidecars(LauncherModel* m) {
         std::string joined;
         bool exists = false, too_long = false;
         for (int i = 0; i < discs; ++i) {
-            const char* p = disc_path_for(m, i);
+            const char* p = launcher_model_disc_path(m, i);
             exists = exists || launcher_file_readable(p);
             if (i) joined += '\n';
             joined += p;
@@ -380,7 +362,7 @@ void lm_persist_setup_sidecars(LauncherModel* m) {
     }
     if (m->disc_count >= 2 && m->persist_disc_paths) {
         const char* paths[kLauncherMaxDiscs];
-        for (int i = 0; i < discs; ++i) paths[i] = disc_path_for(m, i);
+        for (int i = 0; i < discs; ++i) paths[i] = launcher_model_disc_path(m, i);
         m->persist_disc_paths(m->persist_user, paths, discs, bios.c_str());
     } else if (m->persist_paths) {
         m->persist_paths(m->persist_user, rom.c_str(), bios.c_str());

@@ -209,8 +209,7 @@ void validate_settings(LauncherModel* m, const PlinthLauncherCGameInfo* gi) {
     } else {
         m->disc_selected = 0;
     }
-    if (!one_of(s.rewind_depth, {50, 100, 150, 200})) s.rewind_depth = 50;
-    if (!one_of(s.rewind_interval, {1, 4, 8, 12, 15})) s.rewind_interval = 15;
+    lm_settle_rewind_and_run_ahead(&s, m->run_ahead_offered);
     if (m->rom_patch_offered) {
         s.rom_patch_enabled = (s.rom_patch_enabled && s.rom_patch_path[0]) ? 1 : 0;
     } else {
@@ -240,7 +239,6 @@ void validate_settings(LauncherModel* m, const PlinthLauncherCGameInfo* gi) {
         s.sharp_fractional = (s.sharp_fractional && !linear) ? 1 : 0;
     }
     if (m->frame_blend_offered) s.frame_blend = s.frame_blend != 0;
-    if (m->run_ahead_offered) s.run_ahead = clamp_int(s.run_ahead, 0, 4);
     std::memset(s.netplay_match, 0, sizeof s.netplay_match);
 
     // The player-name default and the description come from the netplay
@@ -327,9 +325,6 @@ int pak_port_count(const LauncherModel* m) {
     return std::min(ports, 4);
 }
 
-// The first side file whose first line names a file that opens.
-bool side_file_rom(const char* name, char* out) { return lm_try_cached_rom_name(name, out) != 0; }
-
 void choose_starting_rom(LauncherModel* m, const char* rom_path) {
     if (rom_path && rom_path[0] && launcher_file_readable(rom_path)) {
         launcher_model_set_rom(m, rom_path);
@@ -338,8 +333,10 @@ void choose_starting_rom(LauncherModel* m, const char* rom_path) {
     const char* sidecar = (m->rom_sidecar && m->rom_sidecar[0]) ? m->rom_sidecar : "rom.cfg";
     char found[1024];
     const char* file_part = launcher_file_name_part(sidecar);
-    if (side_file_rom(sidecar, found) || (!lps_streq_ci(file_part, "rom.cfg") && side_file_rom("rom.cfg", found)) ||
-        (!lps_streq_ci(file_part, "disc.cfg") && side_file_rom("disc.cfg", found))) {
+    // The first side file whose first line names a file that opens.
+    if (lm_try_cached_rom_name(sidecar, found) ||
+        (!lps_streq_ci(file_part, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", found)) ||
+        (!lps_streq_ci(file_part, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", found))) {
         launcher_model_set_rom(m, found);
         return;
     }
@@ -393,7 +390,7 @@ void launcher_model_init(LauncherModel* m, const PlinthLauncherCSettings* settin
     if (m->profile->max_players > 0) m->players = clamp_int(m->players <= 0 ? 1 : m->players, 1, m->profile->max_players);
 
     // Netplay seats: the table's room-size operations are not called yet.
-    m->room_seats = clamp_int(m->players <= 0 ? 2 : m->players, 2, 8);
+    m->room_seats = launcher_model_netplay_room_max_players(m);
 
     PlinthLauncherCSettings& s = m->settings;
     if (m->pad_modes_offered) {
@@ -442,7 +439,7 @@ void launcher_model_init(LauncherModel* m, const PlinthLauncherCSettings* settin
     launcher_model_refresh_bios_status(m);
     // Netplay start-up and the toolchain probes come with their screens.
     if (m->setup_enabled) {
-        const bool unreadable = !m->rom_set || std::strcmp(m->rom_size_label, "--") == 0;
+        const bool unreadable = !launcher_model_rom_readable(m);
         if (m->always_show_setup || unreadable || (m->bios_offered && !m->bios_ok && !m->bios_needs_build))
             m->setup_open = true;
         m->setup_step = 1;
@@ -464,7 +461,7 @@ void launcher_model_set_view(LauncherModel* m, int view) {
     m->view = view;
 }
 
-int launcher_model_netplay_room_max_players(const LauncherModel* m, int for_host) {
+int launcher_model_netplay_room_max_players(const LauncherModel* m) {
     if (!m) return 2;
     return clamp_int(m->players <= 0 ? 2 : m->players, 2, 8);
 }

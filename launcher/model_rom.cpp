@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "files/crc32.h"
 #include "files/image_header.h"
-#include "launcher/hashes.h"
+#include "files/sha.h"
 #include "launcher/model.h"
 #include "launcher/paths.h"
 
@@ -62,15 +63,20 @@ void hash_file(LauncherModel* m) {
             const size_t header = ziz_image_header_size(bytes.data(), bytes.size());
             const uint8_t* body = bytes.data() + header;
             const size_t body_len = bytes.size() - header;
-            m->crc32_ok = m->has_crc32 && plinthui_crc32_compute(body, body_len) == m->expected_crc32;
+            m->crc32_ok = m->has_crc32 && nes_crc32(0, body, body_len) == m->expected_crc32;
             uint8_t digest[32];
-            plinthui_sha256_compute(body, body_len, digest);
+            ziz_sha256(body, body_len, digest);
             for (size_t i = 0; i < m->sha256_count && m->sha256_list; ++i)
                 if (std::memcmp(digest, m->sha256_list[i], 32) == 0) m->sha256_ok = true;
             if (m->sha1_count && m->sha1_list) {
                 uint8_t sha1[20];
-                plinthui_sha1_compute(body, body_len, sha1);
-                plinthui_sha1_hex(sha1, m->rom_sha1_hex);
+                ziz_sha1(body, body_len, sha1);
+                static const char kHex[] = "0123456789abcdef";
+                for (int i = 0; i < 20; ++i) {
+                    m->rom_sha1_hex[2 * i] = kHex[sha1[i] >> 4];
+                    m->rom_sha1_hex[2 * i + 1] = kHex[sha1[i] & 15];
+                }
+                m->rom_sha1_hex[40] = 0;
                 for (size_t i = 0; i < m->sha1_count; ++i) {
                     const char* want = m->sha1_list[i];
                     if (!want || std::strlen(want) != 40) continue;
@@ -139,9 +145,6 @@ void identify_disc(LauncherModel* m) {
         m->disc_identity.verdict = 1;
     }
 }
-
-// The executable's folder, or false.
-bool exe_folder(char* out, size_t size) { return launcher_exe_folder(out, size); }
 
 bool read_first_line(const char* path, char* out, size_t size) {
     FILE* f = std::fopen(path, "r");
@@ -215,7 +218,7 @@ void launcher_model_commit(const LauncherModel* m, PlinthLauncherCSettings* out)
     char target[1024];
     if (lm_cache_candidate_path(nullptr, name, target, sizeof target)) lm_write_sidecar_in_dir(nullptr, target, full);
     char folder[1024];
-    if (exe_folder(folder, sizeof folder) && lm_cache_candidate_path(folder, name, target, sizeof target))
+    if (launcher_exe_folder(folder, sizeof folder) && lm_cache_candidate_path(folder, name, target, sizeof target))
         lm_write_sidecar_in_dir(nullptr, target, full);
 }
 
@@ -243,6 +246,14 @@ const char* launcher_model_disc_label(LauncherModel* m, int i) {
     if (m->discs[i].label && m->discs[i].label[0]) return m->discs[i].label;
     std::snprintf(m->disc_labels[i], sizeof m->disc_labels[i], "Disc %d", launcher_model_disc_number(m, i));
     return m->disc_labels[i];
+}
+
+bool launcher_model_rom_readable(const LauncherModel* m) {
+    return m && m->rom_set && std::strcmp(m->rom_size_label, "--") != 0;
+}
+
+bool launcher_model_disc_rejected(const LauncherModel* m) {
+    return m && (m->disc_identity.verdict == 0 || m->disc_identity.verdict == 3);
 }
 
 const char* launcher_model_disc_path(const LauncherModel* m, int i) {
@@ -368,7 +379,7 @@ int lm_try_cached_rom_name(const char* name, char* out) {
     if (!out) return 0;
     char candidate[1100];
     char folder[1024];
-    const bool have_folder = exe_folder(folder, sizeof folder);
+    const bool have_folder = launcher_exe_folder(folder, sizeof folder);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && !have_folder) break;
         if (!lm_cache_candidate_path(pass ? folder : nullptr, name, candidate, sizeof candidate)) continue;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/paths.h"
+
 extern char** environ;
 
 namespace {
@@ -164,9 +166,7 @@ bool launcher_native_file_picker_available() { return on_path("zenity") || on_pa
 
 bool launcher_picker_extension_allowed(const char* path, const char* const* patterns, int count) {
     if (count < 1 || !patterns) return true;
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
+    const char* name = launcher_file_name_part(path);
     const char* ext = std::strrchr(name, '.');
     for (int i = 0; i < count; ++i) {
         const char* pat = patterns[i];

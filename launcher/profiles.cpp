@@ -1,4 +1,6 @@
 // The eleven console profiles: media, buttons, pad art, panels, patterns.
+#include <iterator>
+
 #include "launcher/model.h"
 
 namespace {
@@ -63,11 +65,6 @@ const char* const kNesPatterns[] = {"*.nes"};
 const char* const kGbPatterns[] = {"*.gb", "*.gbc", "*.sgb"};
 const char* const kNdsPatterns[] = {"*.nds", "*.srl"};
 
-template <typename T, int N>
-constexpr int32_t count_of(const T (&)[N]) {
-    return N;
-}
-
 // Feature flags: only ws_cells and disc_based are read so far.
 constexpr LauncherProfileFeatures features(int32_t save_kind, int32_t save_slots, bool ws_cells, bool disc_based) {
     LauncherProfileFeatures f{save_kind, save_slots, nullptr, {}};
@@ -79,67 +76,67 @@ constexpr LauncherProfileFeatures features(int32_t save_kind, int32_t save_slots
 }  // namespace
 
 const LauncherSystemProfile kSystemProfilePsx = {
-    "psx", "PLAYSTATION", "psx", "Disc", kPsxButtons, count_of(kPsxButtons),
+    "psx", "PLAYSTATION", "psx", "Disc", kPsxButtons, std::size(kPsxButtons),
     {"pad.tga", "pad_analog.tga", "pad_digital.tga"}, 8, nullptr, 0, 0, features(2, 2, false, true), nullptr,
-    0x2C391, kDashGameControllerSave, kSetPsx, kControllerPanels, nullptr, 0, kPsxPatterns, count_of(kPsxPatterns),
+    0x2C391, kDashGameControllerSave, kSetPsx, kControllerPanels, nullptr, 0, kPsxPatterns, std::size(kPsxPatterns),
     "PlayStation disc / SBI (.cue/.bin/.car/.sbi/.chd)", {nullptr, nullptr}, 0, "brand_psx.tga", nullptr};
 
 const LauncherSystemProfile kSystemProfileSnes = {
-    "snes", "SUPER NINTENDO", nullptr, "ROM", kSnesButtons, count_of(kSnesButtons), {"pad.tga", nullptr, nullptr},
+    "snes", "SUPER NINTENDO", nullptr, "ROM", kSnesButtons, std::size(kSnesButtons), {"pad.tga", nullptr, nullptr},
     2, nullptr, 0, 0, features(0, 0, false, false), nullptr, 0xC7FF, kDashGameController, kSetVideoAudioHotkeys,
-    kControllerPanels, nullptr, 0, kSnesPatterns, count_of(kSnesPatterns), "SNES ROM (.sfc .smc .fig .swc)",
+    kControllerPanels, nullptr, 0, kSnesPatterns, std::size(kSnesPatterns), "SNES ROM (.sfc .smc .fig .swc)",
     {nullptr, nullptr}, 0, nullptr, nullptr};
 
 const LauncherSystemProfile kSystemProfileN64 = {
-    "n64", "NINTENDO 64", "n64", "ROM", kN64Buttons, count_of(kN64Buttons), {"pad_n64.tga", nullptr, nullptr}, 4,
+    "n64", "NINTENDO 64", "n64", "ROM", kN64Buttons, std::size(kN64Buttons), {"pad_n64.tga", nullptr, nullptr}, 4,
     nullptr, 0, 1, features(0, 0, false, false), nullptr, 0x7FF, kDashN64, kSetVideoAudio, kControllerPanels,
-    nullptr, 0, kN64Patterns, count_of(kN64Patterns), "N64 ROM (.z64 .n64 .v64)", {nullptr, nullptr}, 0, nullptr,
+    nullptr, 0, kN64Patterns, std::size(kN64Patterns), "N64 ROM (.z64 .n64 .v64)", {nullptr, nullptr}, 0, nullptr,
     "wordmark_n64.tga"};
 
 const LauncherSystemProfile kSystemProfileGenesis = {
-    "genesis", "SEGA GENESIS", "genesis", "ROM", kGenesisButtons, count_of(kGenesisButtons),
-    {"pad_genesis.tga", nullptr, nullptr}, 4, kGenesisPadModes, count_of(kGenesisPadModes), 0,
+    "genesis", "SEGA GENESIS", "genesis", "ROM", kGenesisButtons, std::size(kGenesisButtons),
+    {"pad_genesis.tga", nullptr, nullptr}, 4, kGenesisPadModes, std::size(kGenesisPadModes), 0,
     features(0, 0, true, false), nullptr, 0x7FF, kDashGameController, kSetVideoAudio, kControllerPanels, nullptr, 0,
-    kGenesisPatterns, count_of(kGenesisPatterns), "Sega Genesis ROM (.bin/.md/.gen/.smd)", {nullptr, nullptr}, 0,
+    kGenesisPatterns, std::size(kGenesisPatterns), "Sega Genesis ROM (.bin/.md/.gen/.smd)", {nullptr, nullptr}, 0,
     "brand_genesis.tga", nullptr};
 
 const LauncherSystemProfile kSystemProfileGba = {
-    "gba", "GAME BOY ADVANCE", "gba", "ROM", kGbaButtons, count_of(kGbaButtons), {"pad_gba.tga", nullptr, nullptr},
+    "gba", "GAME BOY ADVANCE", "gba", "ROM", kGbaButtons, std::size(kGbaButtons), {"pad_gba.tga", nullptr, nullptr},
     1, nullptr, 0, 0, features(0, 0, false, false), nullptr, 0x3F5, kDashGameController, kSetGba, kControllerPanels,
-    kGbaScreens, count_of(kGbaScreens), kGbaPatterns, count_of(kGbaPatterns), "Game Boy Advance ROM (.gba)",
+    kGbaScreens, std::size(kGbaScreens), kGbaPatterns, std::size(kGbaPatterns), "Game Boy Advance ROM (.gba)",
     {nullptr, nullptr}, 0, nullptr, nullptr};
 
 const LauncherSystemProfile kSystemProfileNes = {
-    "nes", "NINTENDO ENTERTAINMENT SYSTEM", "nes", "ROM", kNesButtons, count_of(kNesButtons),
+    "nes", "NINTENDO ENTERTAINMENT SYSTEM", "nes", "ROM", kNesButtons, std::size(kNesButtons),
     {"pad_nes.tga", nullptr, nullptr}, 4, nullptr, 0, 0, features(0, 0, false, false), nullptr, 0x7FF,
-    kDashGameController, kSetNes, kControllerPanels, nullptr, 0, kNesPatterns, count_of(kNesPatterns),
+    kDashGameController, kSetNes, kControllerPanels, nullptr, 0, kNesPatterns, std::size(kNesPatterns),
     "NES ROM (.nes)", {"Accelerated", "Software"}, 1, "brand_nes.tga", nullptr};
 
 const LauncherSystemProfile kSystemProfileGbc = {
-    "gbc", "GAME BOY COLOR", "gbc", "ROM", kGbButtons, count_of(kGbButtons), {"pad_gbc.tga", nullptr, nullptr}, 1,
+    "gbc", "GAME BOY COLOR", "gbc", "ROM", kGbButtons, std::size(kGbButtons), {"pad_gbc.tga", nullptr, nullptr}, 1,
     nullptr, 0, 0, features(0, 0, false, false), nullptr, 0x7FF, kDashGameController, kSetVideoAudio,
-    kControllerPanels, kGbScreens, count_of(kGbScreens), kGbPatterns, count_of(kGbPatterns),
+    kControllerPanels, kGbScreens, std::size(kGbScreens), kGbPatterns, std::size(kGbPatterns),
     "Game Boy Color ROM (.gbc/.gb)", {nullptr, nullptr}, 0, "brand_gbc.tga", nullptr};
 
 const LauncherSystemProfile kSystemProfileGb = {
-    "gb", "GAME BOY", "gb", "ROM", kGbButtons, count_of(kGbButtons), {"pad_gb.tga", nullptr, nullptr}, 1, nullptr,
+    "gb", "GAME BOY", "gb", "ROM", kGbButtons, std::size(kGbButtons), {"pad_gb.tga", nullptr, nullptr}, 1, nullptr,
     0, 0, features(0, 0, false, false), nullptr, 0x7FF, kDashGameController, kSetVideoAudio, kControllerPanels,
-    kGbScreens, count_of(kGbScreens), kGbPatterns, count_of(kGbPatterns), "Game Boy ROM (.gb/.gbc)",
+    kGbScreens, std::size(kGbScreens), kGbPatterns, std::size(kGbPatterns), "Game Boy ROM (.gb/.gbc)",
     {nullptr, nullptr}, 0, "brand_gb.tga", nullptr};
 
 const LauncherSystemProfile kSystemProfileNds = {
-    "nds", "NINTENDO DS", "nds", "ROM", kNdsButtons, count_of(kNdsButtons), {"pad_nds.tga", nullptr, nullptr}, 1,
+    "nds", "NINTENDO DS", "nds", "ROM", kNdsButtons, std::size(kNdsButtons), {"pad_nds.tga", nullptr, nullptr}, 1,
     nullptr, 0, 0, features(0, 0, false, false), nullptr, 0x7FF, kDashNds, kSetNds, kControllerPanels, nullptr, 0,
-    kNdsPatterns, count_of(kNdsPatterns), "Nintendo DS ROM (.nds .srl)", {nullptr, nullptr}, 1, "brand_nds.tga",
+    kNdsPatterns, std::size(kNdsPatterns), "Nintendo DS ROM (.nds .srl)", {nullptr, nullptr}, 1, "brand_nds.tga",
     nullptr};
 
 const LauncherSystemProfile kSystemProfile_smsgg = {
-    "smsgg", "MASTER SYSTEM", nullptr, "ROM", kSnesButtons, count_of(kSnesButtons), {"pad.tga", nullptr, nullptr},
+    "smsgg", "MASTER SYSTEM", nullptr, "ROM", kSnesButtons, std::size(kSnesButtons), {"pad.tga", nullptr, nullptr},
     2, nullptr, 0, 0, features(0, 0, false, false), nullptr, 0x7FF, kDashGameController, kSetVideoAudioHotkeys,
     kControllerPanels, nullptr, 0, nullptr, 0, nullptr, {nullptr, nullptr}, 0, nullptr, nullptr};
 
 const LauncherSystemProfile kSystemProfile_vb = {
-    "vb", "VIRTUAL BOY", nullptr, "ROM", kSnesButtons, count_of(kSnesButtons), {"pad.tga", nullptr, nullptr}, 2,
+    "vb", "VIRTUAL BOY", nullptr, "ROM", kSnesButtons, std::size(kSnesButtons), {"pad.tga", nullptr, nullptr}, 2,
     nullptr, 0, 0, features(0, 0, false, false), nullptr, 0x7FF, kDashGameController, kSetVideoAudioHotkeys,
     kControllerPanels, nullptr, 0, nullptr, 0, nullptr, {nullptr, nullptr}, 0, nullptr, nullptr};
 

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "launcher/launch_files.h"
-
 bool launcher_parse_bounds(const char* text, LauncherSize* out) {
     if (!text || !text[0]) return false;
     char* end = nullptr;

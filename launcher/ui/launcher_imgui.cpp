@@ -327,10 +327,9 @@ const char* disabled_play_tooltip(const LauncherModel* m, char* buf, size_t size
     if (m->bios_label && launcher_model_bios_missing(m)) {
         std::snprintf(buf, size, launcher_i18n_text("Select the %s first"), m->bios_label);
     } else if (!m->bios_offered || m->bios_ok) {
-        if (!m->rom_set || std::strcmp(m->rom_size_label, "--") == 0)
+        if (!launcher_model_rom_readable(m))
             std::snprintf(buf, size, launcher_i18n_text("Select a valid %s first"), noun);
-        else if (launcher_profile_disc_based(m->profile) &&
-                 (m->disc_identity.verdict == 0 || m->disc_identity.verdict == 3))
+        else if (launcher_profile_disc_based(m->profile) && launcher_model_disc_rejected(m))
             std::snprintf(buf, size, launcher_i18n_text("Select a verified %s first"), noun);
         else if (m->job_running)
             std::snprintf(buf, size, "%s", launcher_i18n_text("Wait for the current setup job to finish"));

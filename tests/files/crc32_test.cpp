@@ -18,6 +18,7 @@ TEST(Crc32, KnownValues) {
         {"123456789", 0xCBF43926u},
     };
     for (const Case& c : cases) EXPECT_EQ(nes_crc32(0, c.text, std::strlen(c.text)), c.crc) << c.text;
+    EXPECT_EQ(nes_crc32(0, nullptr, 0), 0u);
 }
 
 TEST(Crc32, ChainedCallsMatchOneCall) {

@@ -1,6 +1,7 @@
 // launcher-window.ini lines, the status-file escaping, the window-size
 // arithmetic and the number parsing, as pure functions and on real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,16 +10,14 @@
 #include <string>
 
 #include "launcher/launch_files.h"
+#include "support/test_support.h"
 #include "launcher/window_metrics.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ziztest::read_text;
 
 TEST(LauncherWindowIni, Lines) {
     struct Row {
@@ -51,7 +50,7 @@ TEST(LauncherWindowIni, FileRoundTripAndPath) {
     fs::create_directories(dir);
     const std::string path = (dir / "launcher-window.ini").string();
     ASSERT_TRUE(launcher_window_ini_write(path.c_str(), 1234, 567));
-    EXPECT_EQ(read_file(path), "# Launcher dimensions in logical UI units.\nlogical_width=1234\nlogical_height=567\n");
+    EXPECT_EQ(read_text(path), "# Launcher dimensions in logical UI units.\nlogical_width=1234\nlogical_height=567\n");
     int w = 0, h = 0;
     launcher_window_ini_read(path.c_str(), &w, &h);
     EXPECT_EQ(w, 1234);
@@ -63,6 +62,18 @@ TEST(LauncherWindowIni, FileRoundTripAndPath) {
     launcher_window_ini_read((dir / "missing.ini").string().c_str(), &w, &h);
     EXPECT_EQ(w, 1100);
     EXPECT_EQ(h, 880);
+    // A fifo, a folder and a file over 64 KiB read as no file (and a fifo
+    // never blocks).
+    const fs::path fifo = dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path big = dir / "big.ini";
+    std::ofstream(big, std::ios::binary) << "logical_width=1234\nlogical_height=567\n" << std::string(65536, '#');
+    for (const fs::path& p : {fifo, dir, big}) {
+        w = h = 0;
+        launcher_window_ini_read(p.c_str(), &w, &h);
+        EXPECT_EQ(w, 1100) << p;
+        EXPECT_EQ(h, 880) << p;
+    }
     fs::remove_all(dir);
 
     char out[1100];
@@ -81,12 +92,12 @@ TEST(LauncherStatusFile, Escaping) {
     fs::create_directories(dir);
     const std::string record = (dir / "rec\"\tord").string();
     handoff_status(record.c_str(), true, nullptr);
-    EXPECT_EQ(read_file(record + ".status"), "{\"ok\":true}\n");
+    EXPECT_EQ(read_text(record + ".status"), "{\"ok\":true}\n");
     handoff_status(record.c_str(), false, ("cannot read " + record + "\\x\n").c_str());
     const std::string want_path = (dir / "rec\\\" ord").string();
-    EXPECT_EQ(read_file(record + ".status"), "{\"ok\":false,\"why\":\"cannot read " + want_path + "\\\\x \"}\n");
+    EXPECT_EQ(read_text(record + ".status"), "{\"ok\":false,\"why\":\"cannot read " + want_path + "\\\\x \"}\n");
     handoff_status(record.c_str(), false, nullptr);
-    EXPECT_EQ(read_file(record + ".status"), "{\"ok\":false,\"why\":\"\"}\n");
+    EXPECT_EQ(read_text(record + ".status"), "{\"ok\":false,\"why\":\"\"}\n");
     handoff_status("", false, "x");  // nothing, no crash
     fs::remove_all(dir);
 }

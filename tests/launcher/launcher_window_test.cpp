@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/hashes.h"
+#include "files/sha.h"
 #include "menu/launcher_theme.h"
+#include "support/test_support.h"
 #include "support/xvfb.h"
 
 #define STB_IMAGE_STATIC
@@ -34,10 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ziztest::read_text;
 
 using ziztest::have_xvfb;
 
@@ -76,7 +74,7 @@ std::string write_rom(const fs::path& path) {
     for (int i = 0; i < 32768; ++i) rom += char(i * 3);
     std::ofstream(path, std::ios::binary) << rom;
     uint8_t d[32];
-    plinthui_sha256_compute(reinterpret_cast<const uint8_t*>(rom.data()) + 16, rom.size() - 16, d);
+    ziz_sha256(reinterpret_cast<const uint8_t*>(rom.data()) + 16, rom.size() - 16, d);
     char hex[65];
     for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
     return hex;
@@ -126,8 +124,8 @@ protected:
             r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        r.out = read_file(out);
-        r.err = read_file(err);
+        r.out = read_text(out);
+        r.err = read_text(err);
         return r;
     }
     std::vector<std::string> x11(const Xvfb& x, std::vector<std::string> more = {}) {
@@ -182,7 +180,7 @@ TEST_F(LauncherWindow, ShotHasTheDrawableSizeAndTheThemeColours) {
         at = found;
     }
     // The window size is kept beside config.ini.
-    EXPECT_EQ(read_file(work / "launcher-window.ini"),
+    EXPECT_EQ(read_text(work / "launcher-window.ini"),
               "# Launcher dimensions in logical UI units.\nlogical_width=1100\nlogical_height=880\n");
 }
 
@@ -196,7 +194,7 @@ TEST_F(LauncherWindow, ForcedScaleDoublesTheWindow) {
     EXPECT_EQ(img.w, 2200);
     EXPECT_EQ(img.h, 1760);
     // The logical size stays the requested one.
-    EXPECT_NE(read_file(work / "launcher-window.ini").find("logical_width=1100\nlogical_height=880\n"),
+    EXPECT_NE(read_text(work / "launcher-window.ini").find("logical_width=1100\nlogical_height=880\n"),
               std::string::npos);
 }
 
@@ -207,7 +205,7 @@ TEST_F(LauncherWindow, SmokeFramesQuitAndBadIniGivesDefaultSize) {
     const Result r = run({config(), ""}, x11(x, {"ZIV_SMOKE_FRAMES=3"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
-    EXPECT_NE(read_file(work / "launcher-window.ini").find("logical_width=1100\n"), std::string::npos);
+    EXPECT_NE(read_text(work / "launcher-window.ini").find("logical_width=1100\n"), std::string::npos);
 }
 
 // A click on PLAY, found in a first picture by its accent colour, plays the
@@ -238,7 +236,7 @@ TEST_F(LauncherWindow, ClickOnPlayPlaysTheVerifiedRom) {
     r = run({config(), "game.nes", hex}, x11(x, {"ZIV_SCRIPT=wait:2;" + click + ";wait:30"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("result=0 out=[game.nes]"), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(read_file(work / "rom.cfg"), (work / "game.nes").string() + "\n");
+    EXPECT_EQ(read_text(work / "rom.cfg"), (work / "game.nes").string() + "\n");
 
     // A wrong digest disables PLAY: the same click does nothing.
     fs::remove(work / "rom.cfg");
@@ -340,7 +338,7 @@ TEST_F(LauncherWindow, SelfTestAndLaunchRecordOpenNoWindow) {
     std::ofstream(record) << "{}";
     r = run({config(), ""}, {"PLINTH_NETPLAY_LAUNCH=" + record});
     EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(read_file(record + ".status"),
+    EXPECT_EQ(read_text(record + ".status"),
               "{\"ok\":false,\"why\":\"this build of the game cannot start a match it did not negotiate itself; "
               "update the game\"}\n");
     EXPECT_EQ(r.err.find("SDL runtime"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,18 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "launcher/hashes.h"
+#include "files/sha.h"
 #include "launcher/model.h"
 #include "launcher/paths.h"
+#include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ziztest::read_text;
 
 void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -38,7 +37,7 @@ std::string ines(size_t body, uint8_t seed = 0) {
 
 std::array<uint8_t, 32> digest_after(const std::string& file, size_t header) {
     std::array<uint8_t, 32> d{};
-    plinthui_sha256_compute(reinterpret_cast<const uint8_t*>(file.data()) + header, file.size() - header, d.data());
+    ziz_sha256(reinterpret_cast<const uint8_t*>(file.data()) + header, file.size() - header, d.data());
     return d;
 }
 
@@ -247,9 +246,9 @@ TEST_F(LauncherModelTest, Sha1TextsCompareCaseInsensitivelyAtExactlyForty) {
     const std::string rom = ines(1000);
     write_file(dir / "game.nes", rom);
     uint8_t d[20];
-    plinthui_sha1_compute(reinterpret_cast<const uint8_t*>(rom.data()) + 16, rom.size() - 16, d);
+    ziz_sha1(reinterpret_cast<const uint8_t*>(rom.data()) + 16, rom.size() - 16, d);
     char hex[41];
-    plinthui_sha1_hex(d, hex);
+    for (int i = 0; i < 20; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
     std::string upper = hex;
     for (char& c : upper) c = char(std::toupper(c));
     const std::string longer = upper + "0";
@@ -286,7 +285,7 @@ TEST_F(LauncherModelTest, CommitWritesRomCfgOnlyAfterEveryCheckPassed) {
     gi.sha256_list = reinterpret_cast<const uint8_t(*)[32]>(good.data());
     init("game.nes");
     launcher_model_commit(model.get(), nullptr);
-    EXPECT_EQ(read_file(sidecar), (dir / "game.nes").string() + "\n");
+    EXPECT_EQ(read_text(sidecar), (dir / "game.nes").string() + "\n");
 
     // No digests at all: not verified, yet any ROM that opens is written.
     fs::remove(sidecar);
@@ -297,10 +296,10 @@ TEST_F(LauncherModelTest, CommitWritesRomCfgOnlyAfterEveryCheckPassed) {
     EXPECT_FALSE(launcher_model_rom_verified(model.get()));
     EXPECT_FALSE(fs::exists(dir / "sub"));
     launcher_model_commit(model.get(), nullptr);
-    EXPECT_EQ(read_file(sidecar), "");  // the path does not open: "sub" is missing
+    EXPECT_EQ(read_text(sidecar), "");  // the path does not open: "sub" is missing
     fs::create_directories(dir / "sub");
     launcher_model_commit(model.get(), nullptr);
-    EXPECT_EQ(read_file(sidecar), (dir / "other.nes").string() + "\n");
+    EXPECT_EQ(read_text(sidecar), (dir / "other.nes").string() + "\n");
 
     // Two configured discs never write rom.cfg.
     fs::remove(sidecar);
@@ -343,7 +342,7 @@ TEST_F(LauncherModelTest, SidecarHelpers) {
     EXPECT_EQ(lm_cache_candidate_path("folder", "rom.cfg", out, 10), 0);  // does not fit
 
     lm_write_sidecar_in_dir(dir.string().c_str(), "x.cfg", "value");
-    EXPECT_EQ(read_file(dir / "x.cfg"), "value\n");
+    EXPECT_EQ(read_text(dir / "x.cfg"), "value\n");
     lm_write_sidecar_in_dir((dir.string() + "/").c_str(), "x.cfg", "");
     EXPECT_FALSE(fs::exists(dir / "x.cfg"));
 }

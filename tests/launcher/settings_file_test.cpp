@@ -12,15 +12,13 @@
 #include "launcher/ini_writer.h"
 #include "launcher/launcher_api.h"
 #include "launcher/launcher_settings.h"
+#include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ziztest::read_text;
 
 class LauncherConfigFile : public ::testing::Test {
 protected:
@@ -71,12 +69,12 @@ TEST_F(LauncherConfigFile, KeyWrites) {
         fs::remove(file);
         if (r.before) write(r.before);
         launcher_ini_kv_write(path.c_str(), r.section, r.key, r.value);
-        EXPECT_EQ(read_file(file), r.after) << (r.before ? r.before : "(no file)");
+        EXPECT_EQ(read_text(file), r.after) << (r.before ? r.before : "(no file)");
     }
     // The line is cut to 767 characters.
     fs::remove(file);
     launcher_ini_kv_write(path.c_str(), "S", "k", std::string(900, 'x').c_str());
-    EXPECT_EQ(read_file(file), "[S]\nk = " + std::string(763, 'x') + "\n");
+    EXPECT_EQ(read_text(file), "[S]\nk = " + std::string(763, 'x') + "\n");
 
     size_t count = 99;
     EXPECT_EQ(read_whole((dir / "missing").c_str(), &count), nullptr);
@@ -177,6 +175,19 @@ TEST_F(LauncherSettingsFile, Load) {
     EXPECT_STREQ(s.shader_path, "a;b.glsl") << "a path of 512 characters does not fit";
 }
 
+// A fifo or a folder in the config file's place reads as no file, and a
+// fifo never blocks the load.
+TEST_F(LauncherSettingsFile, FifoOrFolderLoadsNothing) {
+    const fs::path fifo = dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& p : {fifo, dir}) {
+        gi.config_path = p.c_str();
+        launcher_settings_load(&s, &gi);
+        EXPECT_EQ(s.window_scale, 2) << p;
+        EXPECT_STREQ(s.shader_path, "old.glsl") << p;
+    }
+}
+
 TEST_F(LauncherSettingsFile, SaveWritesWhatChanged) {
     gi.rewind_offered = 1;
     gi.vsync_offered = 1;
@@ -193,7 +204,7 @@ TEST_F(LauncherSettingsFile, SaveWritesWhatChanged) {
     std::strcpy(now.shader_path, "new\n");    // not offered, and a line end
     std::strcpy(now.pad_guid[1], "a\rb");     // a line end: not written
     launcher_settings_save(&now, &before, &gi);
-    EXPECT_EQ(read_file(file),
+    EXPECT_EQ(read_text(file),
               "# kept\n[Sound]\nVolume = 70\n\n[Graphics]\nVSync = 0\n\n[Rewind]\nDepth = 100\n\n"
               "[Controller]\nSourceP1 = 2\n\n[GamepadMap]\nEnableGamepad1 = true\n");
 }

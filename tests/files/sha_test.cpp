@@ -1,10 +1,10 @@
-// The launcher's digests against published vectors, around the one- and
+// SHA-256 and SHA-1 against published vectors, around the one- and
 // two-block padding boundary (55/56 bytes) and the block size.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "launcher/hashes.h"
+#include "files/sha.h"
 
 namespace {
 
@@ -20,27 +20,17 @@ std::string hex(const uint8_t* d, size_t n) {
 
 std::string sha256(const std::string& s) {
     uint8_t d[32];
-    plinthui_sha256_compute(reinterpret_cast<const uint8_t*>(s.data()), s.size(), d);
+    ziz_sha256(s.data(), s.size(), d);
     return hex(d, 32);
 }
 
 std::string sha1(const std::string& s) {
     uint8_t d[20];
-    plinthui_sha1_compute(reinterpret_cast<const uint8_t*>(s.data()), s.size(), d);
-    char text[41];
-    plinthui_sha1_hex(d, text);
-    EXPECT_EQ(hex(d, 20), text);
-    return text;
+    ziz_sha1(s.data(), s.size(), d);
+    return hex(d, 20);
 }
 
-TEST(LauncherHashes, Crc32) {
-    EXPECT_EQ(plinthui_crc32_compute(nullptr, 0), 0u);
-    EXPECT_EQ(plinthui_crc32_compute(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
-    // An odd length takes the last byte on its own.
-    EXPECT_EQ(plinthui_crc32_compute(reinterpret_cast<const uint8_t*>("a"), 1), 0xE8B7BE43u);
-}
-
-TEST(LauncherHashes, Sha256AndSha1Vectors) {
+TEST(Sha, Sha256AndSha1Vectors) {
     struct Row {
         std::string input, sha256, sha1;
     };
