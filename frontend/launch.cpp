@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frontend/sdl_frontend.h"
+#include "frontend/sibling_path.h"
 #include "frontend/ui_launcher.h"
 #include "frontend/window_internal.h"
 #include "runtime/cart_files.h"
@@ -52,20 +53,12 @@ bool quiet_video_driver() {
     return v && (std::strcmp(v, "dummy") == 0 || std::strcmp(v, "offscreen") == 0);
 }
 
-// Position just after the later of the last '/' and '\\'; 0 without either.
-size_t folder_end(const char* path) {
-    size_t cut = 0;
-    for (size_t i = 0; path[i]; ++i)
-        if (path[i] == '/' || path[i] == '\\') cut = i + 1;
-    return cut;
-}
-
 // The first line of rom.cfg beside the settings file, without its line end;
 // empty when the file is missing or its first line is.
 void read_rom_cfg(char* out, size_t size) {
     out[0] = '\0';
     char path[kPathSize + 16];
-    std::snprintf(path, sizeof path, "%.*srom.cfg", static_cast<int>(folder_end(s_set_path)), s_set_path);
+    ziz_sibling_path(path, sizeof path, s_set_path, "rom.cfg");
     FILE* f = std::fopen(path, "r");
     if (!f) return;
     if (!std::fgets(out, static_cast<int>(size), f)) out[0] = '\0';

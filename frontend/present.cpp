@@ -42,10 +42,8 @@ constexpr int kBezelBottom = 132;
 SDL_Texture* bezel_texture() {
     if (!s_bezel_tried) {
         s_bezel_tried = true;
-        char* base = SDL_GetBasePath();
         char path[kPathSize + 32];
-        std::snprintf(path, sizeof path, "%sassets/borvik/bezel.bmp", base ? base : "");
-        SDL_free(base);
+        borvik_asset_path(path, sizeof path, "bezel.bmp");
         if (SDL_Surface* art = SDL_LoadBMP(path)) {
             s_bezel_texture = SDL_CreateTextureFromSurface(s_ren, art);
             SDL_FreeSurface(art);
@@ -92,18 +90,10 @@ SDL_ScaleMode texture_scale_mode() { return s_set.linear_filter ? SDL_ScaleModeL
 
 // Reads the whole output back and writes it as a numbered PNG.
 void write_present_out() {
-    int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(s_ren, &ow, &oh) != 0 || ow < 1 || oh < 1) return;
-    std::vector<uint32_t> pixels;
-    try {
-        pixels.resize(static_cast<size_t>(ow) * static_cast<size_t>(oh));
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    if (read_drawable(pixels.data(), ow * 4) != 0) return;
     char path[kPathSize + 32];
     numbered_path(path, sizeof path, s_present_out, static_cast<long>(s_frames_done));
-    if (!ziz_write_png(path, pixels.data(), ow, oh)) std::fprintf(stderr, "cannot write %s\n", path);
+    int ow = 0, oh = 0;
+    if (write_output_png(path, &ow, &oh) == OutputPng::kNotWritten) std::fprintf(stderr, "cannot write %s\n", path);
 }
 
 }  // namespace
@@ -158,9 +148,23 @@ void apply_settings() {
     report_output_size();
 }
 
-int read_drawable(uint32_t* pixels, int pitch) {
-    const OutputPixels output(s_ren);
-    return SDL_RenderReadPixels(s_ren, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
+OutputPng write_output_png(const char* path, int* w, int* h) {
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(s_ren, &ow, &oh) != 0 || ow < 1 || oh < 1) return OutputPng::kNoOutput;
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(static_cast<size_t>(ow) * static_cast<size_t>(oh));
+    } catch (const std::bad_alloc&) {
+        return OutputPng::kNoMemory;
+    }
+    {
+        const OutputPixels output(s_ren);
+        if (SDL_RenderReadPixels(s_ren, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), ow * 4) != 0)
+            return OutputPng::kNoOutput;
+    }
+    *w = ow;
+    *h = oh;
+    return ziz_write_png(path, pixels.data(), ow, oh) ? OutputPng::kWritten : OutputPng::kNotWritten;
 }
 
 void present(uint64_t iteration) {

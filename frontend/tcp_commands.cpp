@@ -177,9 +177,8 @@ void cmd_action(int id, const char* line) {
             ziz_tcp_ok(id, nullptr);
             return;
         }
-    static const char* const kButtons[ZIZ_BUTTON_COUNT] = {"a", "b", "select", "start", "up", "down", "left", "right"};
     for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i)
-        if (std::strcmp(name, kButtons[i]) == 0 && (player == 1 || player == 2)) {
+        if (std::strcmp(name, ziz_button_key(i)) == 0 && (player == 1 || player == 2)) {
             s_act_hold[(player - 1) * ZIZ_BUTTON_COUNT + i] = frames;
             ziz_tcp_ok(id, nullptr);
             return;
@@ -253,15 +252,16 @@ void cmd_hle(int id, const char* line) {
         ziz_tcp_err(id, "hle: axis (auto-swap, fast-load, ...) and value (on, off, default)");
         return;
     }
-    int8_t* entry = std::strcmp(axis, "auto-swap") == 0   ? &s_set.fds_auto_swap
-                    : std::strcmp(axis, "fast-load") == 0 ? &s_set.fds_fast_load
-                                                          : nullptr;
-    if (!entry) {
+    const auto found = std::find_if(std::begin(nes_fds_hle_axes), std::end(nes_fds_hle_axes),
+                                    [&](const ZizFdsHleAxis& a) { return std::strcmp(axis, a.word) == 0; });
+    if (found == std::end(nes_fds_hle_axes)) {
         ziz_tcp_err(id, "hle: unknown axis");
         return;
     }
+    const int n = static_cast<int>(found - std::begin(nes_fds_hle_axes));
+    int8_t* entry = n == 0 ? &s_set.fds_auto_swap : &s_set.fds_fast_load;
     *entry = std::strcmp(value, "on") == 0 ? 1 : std::strcmp(value, "off") == 0 ? 0 : -1;
-    if (s_fds) ziz_host_hle_user_set(entry == &s_set.fds_auto_swap ? 0 : 1, *entry);
+    if (s_fds) ziz_host_hle_user_set(n, *entry);
     save_settings();
     char text[96];
     ziz_tcp_quote(s_fds ? ziz_host_hle_text() : "", text, sizeof text);
@@ -402,14 +402,13 @@ void cmd_video(int id, const char* line) {
         }
         ziz_video_set_mode(mode);
     }
-    static const char* const kNames[] = {"stock", "16:9", "21:9", "32:9", "fit"};
     const int mode = ziz_video_mode();
     int ow = 0, oh = 0;
     if (s_ren) SDL_GetRendererOutputSize(s_ren, &ow, &oh);
     char fields[256];
     std::snprintf(fields, sizeof fields,
                   "\"mode\":\"%s\",\"width\":%d,\"native_x0\":%d,\"drawable\":[%d,%d],\"compositor\":%s",
-                  mode >= 0 && mode <= 4 ? kNames[mode] : "?", ziz_video_width(), ziz_video_native_x0(), ow, oh,
+                  ziz_video_mode_name(mode), ziz_video_width(), ziz_video_native_x0(), ow, oh,
                   yes(ziz_render_has_compositor()));
     ziz_tcp_ok(id, fields);
 }
@@ -526,21 +525,11 @@ void tcp_answer_ui_shot() {
     s_ui_shot_id = -1;
     const bool client_here = ziz_tcp_client_serial() == s_ui_shot_client;
     int ow = 0, oh = 0;
-    std::vector<uint32_t> pixels;
-    bool written = false;
-    if (SDL_GetRendererOutputSize(s_ren, &ow, &oh) == 0 && ow > 0 && oh > 0) {
-        try {
-            pixels.resize(static_cast<size_t>(ow) * static_cast<size_t>(oh));
-            if (read_drawable(pixels.data(), ow * 4) == 0) {
-                written = ziz_write_png(s_ui_shot, pixels.data(), ow, oh);
-                if (!written) SDL_SetError("cannot write the file");
-            }
-        } catch (const std::bad_alloc&) {
-            SDL_SetError("out of memory");
-        }
-    }
+    const OutputPng result = write_output_png(s_ui_shot, &ow, &oh);
+    if (result == OutputPng::kNoMemory) SDL_SetError("out of memory");
+    if (result == OutputPng::kNotWritten) SDL_SetError("cannot write the file");
     if (!client_here) return;
-    if (written)
+    if (result == OutputPng::kWritten)
         reply_picture_file(id, s_ui_shot, ow, oh);
     else
         ziz_tcp_err(id, SDL_GetError());

@@ -1,6 +1,7 @@
 // The loopback control server on POSIX sockets, its request readers and
 // its reply writers.
 #include "frontend/tcp_server.h"
+#include "frontend/sibling_path.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -355,9 +356,8 @@ int ziz_tcp_choose_port(int option, const char* env_value, const char* default_c
         if (port != 0) return port;
     }
     if (!default_config_path) return 0;
-    std::string path = default_config_path;
-    const size_t slash = path.rfind('/');
-    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "debug.ini";
+    const std::string path =
+        std::string(default_config_path, ziz_folder_end(default_config_path)) + "debug.ini";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         std::fclose(f);
         return ZIZ_TCP_DEBUG_PORT;

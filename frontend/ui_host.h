@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "frontend/settings.h"
 #include "runtime/host_extras.h"
@@ -25,3 +26,8 @@ struct ZizUiHost {
     const char* image_path;
     void (*mods_reapply)();
 };
+
+// The game brings its own menu: its first row's key starts with "borvik.".
+inline bool ziz_host_has_game_menu(const ZizHostExtras* x) {
+    return x && x->items && x->item_count > 0 && x->items[0].key && std::strncmp(x->items[0].key, "borvik.", 7) == 0;
+}

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "frontend/bindings.h"
+#include "frontend/sibling_path.h"
+#include "frontend/ui_host.h"
 #include "menu/runtime_menu.h"
 #include "runtime/fds_bios.h"
 #include "runtime/native_index.h"
@@ -36,8 +38,6 @@ char icon_path[1100];
 char out_rom[1024];
 ZizBiosSources bios_lookup;
 uint8_t sha256[1][32];
-
-int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
 void copy_text(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
@@ -81,19 +81,7 @@ void fill_name(const char* image) {
 // a folder part).
 void fill_rom_cache(const char* config_path) {
     const char* path = (config_path && config_path[0]) ? config_path : "config.ini";
-    const char* cut = nullptr;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') cut = p;
-    if (!cut) {
-        copy_text(rom_cache, sizeof rom_cache, "rom.cfg");
-        return;
-    }
-    std::snprintf(rom_cache, sizeof rom_cache, "%.*srom.cfg", int(cut - path + 1), path);
-}
-
-bool game_menu(const ZizHostExtras* extras) {
-    return extras && extras->items && extras->item_count > 0 && extras->items[0].key &&
-           std::strncmp(extras->items[0].key, "borvik.", 7) == 0;
+    ziz_sibling_path(rom_cache, sizeof rom_cache, path, "rom.cfg");
 }
 
 }  // namespace
@@ -130,18 +118,18 @@ void to_launcher(const ZizSettings* s, PlinthLauncherCSettings* out, const int* 
 }
 
 void from_launcher(const PlinthLauncherCSettings* in, ZizSettings* s, const int* list, int count) {
-    s->window_scale = clamp(in->window_scale, 1, 8);
-    s->fullscreen = clamp(in->fullscreen, 0, 2);
+    s->window_scale = std::clamp<int>(in->window_scale, 1, 8);
+    s->fullscreen = std::clamp<int>(in->fullscreen, 0, 2);
     s->integer_scale = in->integer_scale != 0;
     s->linear_filter = in->linear_filtering != 0;
     s->audio_enabled = in->audio_enabled != 0;
-    s->volume = clamp(in->volume, 0, 100);
+    s->volume = std::clamp<int>(in->volume, 0, 100);
     s->skip_launcher = in->skip_launcher != 0;
     std::snprintf(s->bios, sizeof s->bios, "%.511s", in->bios_path);
     ZizBindings& b = s->bindings;
     for (int p = 0; p < 2; ++p) {
-        b.source[p] = clamp(in->player_source[p], 0, 2);
-        b.deadzone[p] = clamp(in->deadzone[p], 0, 100);
+        b.source[p] = std::clamp<int>(in->player_source[p], 0, 2);
+        b.deadzone[p] = std::clamp<int>(in->deadzone[p], 0, 100);
         std::snprintf(b.device[p], sizeof b.device[p], "%.39s", in->pad_guid[p]);
         for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
             b.button[p][kLauncherButton[i]].key = in->key_binds[p][i];
@@ -209,7 +197,7 @@ int ziz_ui_launcher(ZizSettings* settings, const char* config_path, const ZizHos
         SDL_free(base);
     }
     std::memset(&gi, 0, sizeof gi);
-    const bool menu = game_menu(extras);
+    const bool menu = ziz_host_has_game_menu(extras);
     gi.title = menu ? "Borvik Quarlen NES Plinth" : name;
     if (parse_sha256(ziz_native_rom_sha256, sha256[0])) {
         gi.sha256_list = sha256;

@@ -322,6 +322,12 @@ void add_disk_rows() {
 
 // Takes the side out, drops a swap under way, or puts the remembered side
 // back into an empty drive.
+// The side remembered for the next insert, as a side of a disk of count sides.
+int remembered_side(uint32_t count) {
+    const int remembered = ziz_host_disk_selected();
+    return static_cast<int>(static_cast<uint32_t>(remembered < 0 ? 0 : remembered) % count);
+}
+
 bool eject_or_insert() {
     const ZizDiskToast t = drive_state();
     if (t.side_count == 0) return false;
@@ -330,9 +336,7 @@ bool eject_or_insert() {
         return true;
     }
     if (t.side >= 0) return ziz_host_disk_eject(frames_now());
-    const int remembered = ziz_host_disk_selected();
-    const int side = static_cast<int>(static_cast<uint32_t>(remembered < 0 ? 0 : remembered) % t.side_count);
-    return ziz_host_disk_insert(frames_now(), side);
+    return ziz_host_disk_insert(frames_now(), remembered_side(t.side_count));
 }
 
 // The disk button as the menu presses it: the first press only shows the
@@ -371,10 +375,8 @@ void refresh_disk_texts() {
         std::snprintf(s_eject_label, sizeof s_eject_label, "Eject the disk");
     } else {
         const uint32_t count = t.side_count ? t.side_count : 1;
-        const int remembered = ziz_host_disk_selected();
         char name[32];
-        ziz_disk_side_name(name, sizeof name,
-                           static_cast<int>(static_cast<uint32_t>(remembered < 0 ? 0 : remembered) % count));
+        ziz_disk_side_name(name, sizeof name, remembered_side(count));
         std::snprintf(s_eject_label, sizeof s_eject_label, "Insert %s", name);
     }
     const ZizHlePlan* plan = ziz_host_hle_plan();
@@ -397,8 +399,6 @@ void refresh_disk_texts() {
 }
 
 // --- Callbacks ---
-
-int32_t clamp_to(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
 bool get_value(const PlinthRuntimeUiItem* row, int32_t* out) {
     ZizSettings* s = s_host.settings;
@@ -435,12 +435,12 @@ bool set_value(const PlinthRuntimeUiItem* row, int32_t value) {
     ZizSettings* s = s_host.settings;
     const char* key = row->key;
     if (!s || !key) return false;
-    if (key_is(row, "display.fullscreen")) s->fullscreen = clamp_to(value, 0, 2);
-    else if (key_is(row, "display.window_scale")) s->window_scale = clamp_to(value, 1, 8);
+    if (key_is(row, "display.fullscreen")) s->fullscreen = std::clamp<int32_t>(value, 0, 2);
+    else if (key_is(row, "display.window_scale")) s->window_scale = std::clamp<int32_t>(value, 1, 8);
     else if (key_is(row, "graphics.integer_scale")) s->integer_scale = value ? 1 : 0;
     else if (key_is(row, "graphics.linear_filter")) s->linear_filter = value ? 1 : 0;
     else if (key_is(row, "audio.enabled")) s->audio_enabled = value ? 1 : 0;
-    else if (key_is(row, "audio.volume")) s->volume = clamp_to(value, 0, 100);
+    else if (key_is(row, "audio.volume")) s->volume = std::clamp<int32_t>(value, 0, 100);
     else if (key_is(row, "launcher.enabled")) s->skip_launcher = value == 0 ? 1 : 0;
     else if (key_is(row, "display.view_mode")) {
         const ZizHostExtras* x = s_host.extras;
@@ -566,7 +566,7 @@ PlinthRuntimeUi* ziz_ui_menu_create(const ZizUiHost* host) {
     d.base.subtitle = s_host.is_fds ? "FAMICOM DISK SYSTEM" : "NES";
     d.base.theme = "nes";
     const ZizHostExtras* x = s_host.extras;
-    if (x && x->items && x->item_count > 0 && starts_with(x->items[0].key, "borvik.")) {
+    if (ziz_host_has_game_menu(x)) {
         d.base.title = "Borvik Quarlen";
         d.base.subtitle = "NES PLINTH";
         d.base.theme = "borvik";

@@ -496,6 +496,7 @@ bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* ho
         ImGui::DestroyContext(s_ctx);
         s_ctx = nullptr;
         s_browser_font = nullptr;
+        ziz_ui_menu_destroy();
         return false;
     }
     if (!imgui_shim::renderer_init(renderer)) {
@@ -504,6 +505,7 @@ bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* ho
         ImGui::DestroyContext(s_ctx);
         s_ctx = nullptr;
         s_browser_font = nullptr;
+        ziz_ui_menu_destroy();
         return false;
     }
     s_ren = renderer;
@@ -521,8 +523,7 @@ bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* ho
             for (intptr_t i = 0; i < x->item_count; ++i)
                 if (x->items[i].section && std::strcmp(x->items[i].section, "Achievements") == 0)
                     s_browser_items.push_back(&x->items[i]);
-        const char* first = x->items && x->item_count > 0 ? x->items[0].key : nullptr;
-        if (first && std::strncmp(first, "borvik.", 7) == 0) {
+        if (ziz_host_has_game_menu(x)) {
             s_background = load_art("background.bmp");
             s_logo = load_art("logo.bmp");
             s_achievement_art = load_art("achievement-card.png");

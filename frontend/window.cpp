@@ -135,10 +135,8 @@ int window_failed() {
 }
 
 void set_icon() {
-    char* base = SDL_GetBasePath();
     char path[kPathSize + 32];
-    std::snprintf(path, sizeof path, "%sassets/borvik/icon.bmp", base ? base : "");
-    SDL_free(base);
+    borvik_asset_path(path, sizeof path, "icon.bmp");
     if (SDL_Surface* icon = SDL_LoadBMP(path)) {
         SDL_SetWindowIcon(s_win, icon);
         SDL_FreeSurface(icon);
@@ -179,6 +177,12 @@ int nav_code_of_button(int button) {
 }
 
 }  // namespace
+
+void borvik_asset_path(char* out, size_t size, const char* name) {
+    char* base = SDL_GetBasePath();
+    std::snprintf(out, size, "%sassets/borvik/%s", base ? base : "", name);
+    SDL_free(base);
+}
 
 void drain_events(bool menu_open) {
     SDL_Event ev;

@@ -40,6 +40,8 @@ const ZizSettingsExtension* game_keys();
 void save_settings();
 
 // The window loop (window.cpp).
+// assets/borvik/NAME in the program's folder (SDL's base path).
+void borvik_asset_path(char* out, size_t size, const char* name);
 extern SDL_Window* s_win;
 extern SDL_Renderer* s_ren;
 extern uint32_t s_frames_done;
@@ -68,7 +70,9 @@ bool ensure_texture(int w, int h);
 // Tells the video width modes the size of the renderer's output.
 void report_output_size();
 void apply_settings();
-int read_drawable(uint32_t* pixels, int pitch);
+// Reads the whole output back and writes it to path as a PNG of *w by *h.
+enum class OutputPng { kNoOutput, kNoMemory, kNotWritten, kWritten };
+OutputPng write_output_png(const char* path, int* w, int* h);
 void present(uint64_t iteration);
 void present_shutdown();
 

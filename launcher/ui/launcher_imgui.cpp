@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cctype>

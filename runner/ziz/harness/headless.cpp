@@ -205,11 +205,6 @@ double percent(uint64_t part, uint64_t whole) {
     return whole ? static_cast<double>(part) * 100.0 / static_cast<double>(whole) : 0.0;
 }
 
-const char* video_mode_name(int mode) {
-    static const char* const kNames[] = {"stock", "16:9", "21:9", "32:9", "fit"};
-    return mode >= 0 && mode <= 4 ? kNames[mode] : "?";
-}
-
 // An output whose failure is reported once ("cannot write PATH") and
 // leaves the exit status alone.
 struct SideOutput {
@@ -705,7 +700,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
         ZizRenderStats stats{};
         ziz_render_stats(&stats);
         std::printf("present: width %d (%s), %llu composed, %llu pillarboxed, %llu native\n", ziz_video_width(),
-                    video_mode_name(ziz_video_mode()), static_cast<unsigned long long>(stats.composed),
+                    ziz_video_mode_name(ziz_video_mode()), static_cast<unsigned long long>(stats.composed),
                     static_cast<unsigned long long>(stats.pillarboxed), static_cast<unsigned long long>(stats.native));
     }
     if (o.ring_out) {

@@ -59,7 +59,6 @@ inline void pop_font() { ImGui::PopFont(); }
 
 // ---- The launcher's differences (SDL2 + OpenGL3 backends) ----
 
-#include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
 namespace imgui_shim {

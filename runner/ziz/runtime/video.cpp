@@ -110,3 +110,8 @@ void ziz_video_reset() {
     s_draw_w = 0;
     s_draw_h = 0;
 }
+
+const char* ziz_video_mode_name(int mode) {
+    static const char* const kNames[] = {"stock", "16:9", "21:9", "32:9", "fit"};
+    return mode >= 0 && mode <= 4 ? kNames[mode] : "?";
+}

@@ -10,6 +10,8 @@ constexpr int ZIZ_VIDEO_MAX_WIDTH = 864;
 // 0 stock, 1 16:9, 2 21:9, 3 32:9, 4 fit the window; others are ignored.
 void ziz_video_set_mode(int mode);
 int ziz_video_mode();
+// The name of a mode ("stock", "16:9", "21:9", "32:9", "fit"), or "?".
+const char* ziz_video_mode_name(int mode);
 int ziz_video_width();
 int ziz_video_native_x0();
 void ziz_video_request_width(int width);
