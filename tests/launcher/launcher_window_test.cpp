@@ -39,7 +39,6 @@ std::string read_file(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-using ziztest::have_xvfb;
 
 // A private X server at 96 DPI, large enough for the launcher's window.
 struct Xvfb : ziztest::Xvfb {
@@ -138,10 +137,6 @@ protected:
     }
     std::string config() const { return (work / "config.ini").string(); }
 };
-
-#define NEED_XVFB(x)                                                                                        \
-    if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping"; \
-    ASSERT_FALSE((x).display().empty()) << "Xvfb did not start"
 
 TEST_F(LauncherWindow, ShotHasTheDrawableSizeAndTheThemeColours) {
     const Xvfb x;
