@@ -43,21 +43,9 @@ BENCHMARK(BM_FmSamples)->Unit(benchmark::kMicrosecond);
 
 // The same program (register writes, then a loop) on mapper 85 or 0.
 std::vector<uint8_t> program(uint16_t mapper) {
-    ziztest::InesSpec spec;
-    spec.mapper = mapper;
-    spec.prg_16k = 2;
-    spec.chr_8k = 1;
-    std::vector<uint8_t> img = ziztest::make_ines(spec, 0xEA);
-    uint8_t* last = img.data() + 16 + 0x6000;
-    std::vector<uint8_t> code;
-    for (const auto& [reg, value] : six_notes())
-        code.insert(code.end(), {0xA9, reg, 0x8D, 0x10, 0x90, 0xA9, value, 0x8D, 0x30, 0x90});
-    const uint16_t loop = static_cast<uint16_t>(0xE000 + code.size());
-    code.insert(code.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});
-    std::copy(code.begin(), code.end(), last);
-    const uint8_t vectors[] = {0x00, 0xE0, 0x00, 0xE0, 0x00, 0xE0};
-    std::copy(std::begin(vectors), std::end(vectors), last + 0x1FFA);
-    return img;
+    std::vector<ziztest::RegisterWrite> writes;
+    for (const auto& [reg, value] : six_notes()) writes.insert(writes.end(), {{0x9010, reg}, {0x9030, value}});
+    return ziztest::sound_program(mapper, writes);
 }
 
 void BM_Frames(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cart/hw_cart.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -14,16 +15,7 @@ protected:
     void SetUp() override { std::memset(&hw_cart, 0, sizeof hw_cart); }
     void TearDown() override { std::memset(&hw_cart, 0, sizeof hw_cart); }
 
-    static std::string dump() {
-        FILE* f = std::tmpfile();
-        hw_cart_state_dump(f);
-        std::string text(static_cast<size_t>(std::ftell(f)), '\0');
-        std::rewind(f);
-        size_t n = std::fread(text.data(), 1, text.size(), f);
-        text.resize(n);
-        std::fclose(f);
-        return text;
-    }
+    static std::string dump() { return ziztest::capture_text(hw_cart_state_dump); }
 };
 
 TEST_F(CartState, HashCoversBankingButOnlyTheBoardsOwnBlocks) {

@@ -38,23 +38,7 @@ using ziztest::crossing_pitch_hz;
 using ziztest::magnitude;
 using ziztest::rms;
 
-// A 32 KB program for a board whose last 8 KB sit at $E000: the writes in
-// order, then a loop; the APU is never touched.
-std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<Write>& writes) {
-    ziztest::InesSpec spec;
-    spec.mapper = mapper;
-    spec.prg_16k = 2;
-    spec.chr_8k = 1;
-    std::vector<uint8_t> img = ziztest::make_ines(spec, 0xEA);
-    uint8_t* prg = img.data() + 16;
-    const std::vector<uint8_t> code = ziztest::register_writes_code(writes, 0xE000);
-    std::copy(code.begin(), code.end(), prg + 0x6000);
-    for (int v = 0; v < 3; ++v) {  // NMI, reset and IRQ all at $E000
-        prg[0x7FFA + 2 * v] = 0x00;
-        prg[0x7FFB + 2 * v] = 0xE0;
-    }
-    return img;
-}
+using ziztest::sound_program;
 
 class ExpansionAudio : public testing::Test {
 protected:
@@ -71,8 +55,7 @@ protected:
     // The recorded samples after the settling time.
     std::vector<double> record(const std::vector<uint8_t>& image, int frames = kFrames) {
         const fs::path rom = dir / "sound.nes", wav = dir / "sound.wav";
-        std::ofstream(rom, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        ziztest::write_file(rom, image);
         const std::string cmd = "'" + std::string(ZIZ_BINARY) + "' '" + rom.string() + "' --frames " +
                                 std::to_string(frames) + " --wav-out '" + wav.string() + "' >/dev/null 2>&1";
         const int raw = std::system(cmd.c_str());
@@ -304,8 +287,7 @@ TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
         SCOPED_TRACE(c.mapper);
         const std::vector<uint8_t> image = sound_program(c.mapper, c.writes);
         const fs::path rom = dir / "sound.nes";
-        std::ofstream(rom, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        ziztest::write_file(rom, image);
         const auto run = [&](const std::string& args) {
             const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' sound.nes " + args +
                                     " >/dev/null 2>&1";

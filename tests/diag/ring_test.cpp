@@ -11,20 +11,12 @@
 #include <vector>
 
 #include "machine/hw_bus.h"
+#include "support/test_support.h"
 
 namespace {
 
 std::string dump_text(uint32_t first = 0, uint32_t last = 0xFFFFFFFFu) {
-    FILE* f = std::tmpfile();
-    if (!f) return "";
-    ziz_ring_dump(f, first, last);
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return text;
+    return ziztest::capture_text([&](FILE* f) { ziz_ring_dump(f, first, last); });
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

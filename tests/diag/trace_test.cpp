@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/test_support.h"
 
-std::string read_back(FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    return text;
-}
+namespace {
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -115,14 +108,16 @@ TEST_F(TraceTest, HashFollowsInstructionAndCycleWords) {
 }
 
 TEST_F(TraceTest, TextTraceLines) {
-    FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    ziz_trace_file = f;
-    for (const Step& s : kSteps) run_step(s);
-    ziz_trace_file = nullptr;
+    bool opened = false;
+    const std::string text = ziztest::capture_text([&](FILE* f) {
+        opened = true;
+        ziz_trace_file = f;
+        for (const Step& s : kSteps) run_step(s);
+        ziz_trace_file = nullptr;
+    });
+    ASSERT_TRUE(opened);
 
-    std::vector<std::string> lines = split_lines(read_back(f));
-    std::fclose(f);
+    std::vector<std::string> lines = split_lines(text);
     ASSERT_EQ(lines.size(), kSteps.size());
     for (size_t i = 0; i < kSteps.size(); ++i) EXPECT_EQ(lines[i], kSteps[i].line);
 }
@@ -232,12 +227,14 @@ TEST(MemDump, TextLayout) {
     m.frame[239 * 256 + 255] = 0x3F;
     const uint8_t wram[3] = {0xAA, 0xBB, 0xCC};
 
-    FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    ziz_mem_dump(f, 123456789012ull, m.ram.data(), m.ciram.data(), m.ciram.size(), m.oam.data(), m.palette.data(),
-                 nullptr, 0, wram, 3, m.frame.data());
-    std::vector<std::string> lines = split_lines(read_back(f));
-    std::fclose(f);
+    bool opened = false;
+    const std::string text = ziztest::capture_text([&](FILE* f) {
+        opened = true;
+        ziz_mem_dump(f, 123456789012ull, m.ram.data(), m.ciram.data(), m.ciram.size(), m.oam.data(),
+                     m.palette.data(), nullptr, 0, wram, 3, m.frame.data());
+    });
+    ASSERT_TRUE(opened);
+    std::vector<std::string> lines = split_lines(text);
 
     // cycles, 64 ram rows, 2 ciram, 8 oam, palette, 1 wram, 240 frame lines.
     ASSERT_EQ(lines.size(), 1u + 64 + 2 + 8 + 1 + 1 + 240);

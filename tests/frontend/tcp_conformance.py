@@ -326,7 +326,7 @@ def holds(c):
     check(r.get("ok") is True, "the rewind shortcut with player 3 is taken: %r" % r)
     # The save_state shortcut saves the slot; its note is the toast on screen.
     c.ask("action", name="save_state", frames=1)
-    r = state_until(c, "toast", {"visible": True, "title": "STATE SAVED", "body": ""})
+    r = state_until(c, lambda r: r.get("toast") == {"visible": True, "title": "STATE SAVED", "body": ""})
     check(r.get("toast") == {"visible": True, "title": "STATE SAVED", "body": ""}, "state's toast: %r" % r)
 
 
@@ -361,10 +361,12 @@ def png_size(path):
         return list(struct.unpack(">II", f.read(24)[16:24]))
 
 
-def state_until(c, key, value, timeout=10.0):
+def state_until(c, pred, timeout=10.0):
+    """The state answer once pred(answer) holds, or the last one after
+    timeout seconds."""
     end = time.time() + timeout
     r = c.ask("state")
-    while r.get(key) != value and time.time() < end:
+    while not pred(r) and time.time() < end:
         time.sleep(0.02)
         r = c.ask("state")
     return r
@@ -375,7 +377,7 @@ def open_menu(c):
     screenshot shows it. Returns the frame the game stopped at."""
     r = c.ask("key", name="Escape", frames=1)
     check(r.get("ok") is True, "key Escape: %r" % r)
-    r = state_until(c, "menu_open", True)
+    r = state_until(c, lambda r: r.get("menu_open") is True)
     check(r.get("menu_open") is True, "key Escape opens the menu: %r" % r)
     frame = r.get("frame")
     time.sleep(0.3)

@@ -8,19 +8,9 @@ usage: tcp_disk.py ZIZ DISK_FILES"""
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tcp_conformance import Client, Window, check, verdict, wait_frames  # noqa: E402
-
-
-def state_until(c, pred, timeout=10.0):
-    deadline = time.time() + timeout
-    s = c.ask("state")
-    while not pred(s) and time.time() < deadline:
-        time.sleep(0.02)
-        s = c.ask("state")
-    return s
+from tcp_conformance import Client, Window, check, state_until, verdict, wait_frames  # noqa: E402
 
 
 def errors(c):

@@ -352,9 +352,8 @@ TEST(MenuWindow, OpenGlChild) {
 
 TEST(MenuWindow, OpenGlUnderXvfbMatchesSoftware) {
     if (std::getenv(kChildEnv)) GTEST_SKIP();
-    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
     const ziztest::Xvfb x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    NEED_XVFB(x);
     const fs::path out = fs::temp_directory_path() / ("ziz_menu_gl_" + std::to_string(::getpid()));
     fs::remove_all(out);
     fs::create_directories(out);

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "default_config.h"
-#include "files/crc32.h"
 #include "support/fds_image.h"
+#include "support/fds_standin.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
 #include "ppu/palette.h"
@@ -44,7 +44,6 @@ struct Result {
 };
 
 
-void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 struct Image {
     int w = 0, h = 0;
@@ -108,7 +107,7 @@ protected:
         fs::create_directories(work);
         fs::copy_file(ZIZ_BINARY, bin / "ziz");
         fs::copy_file(ZIZ_PROBE_ROM, work / "probe.nes");
-        spit(work / "config.ini", kConfig);
+        ziztest::write_text(work / "config.ini", kConfig);
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -164,24 +163,16 @@ protected:
     void script(const std::vector<std::string>& lines) {
         std::string text;
         for (const std::string& line : lines) text += line + "\n";
-        spit(work / "pad.txt", text);
+        ziztest::write_text(work / "pad.txt", text);
     }
 
     // The stand-in BIOS as standin.bin, made right by standin.toml, and
     // the disk program as game.fds with its configuration byte.
     bool disk_files(uint8_t config) {
-        const std::vector<uint8_t>& bios = ziztest::fds_standin_bios();
-        if (bios.size() != 8192u) return false;
-        const auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
-            std::ofstream(work / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        };
-        put("standin.bin", bios);
-        char side_file[64];
-        std::snprintf(side_file, sizeof side_file, "crc32 = 0x%08X\n", nes_crc32(0, bios.data(), bios.size()));
-        spit(work / "standin.toml", side_file);
-        put("game.fds", ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, config));
-        return true;
+        // The side file leaves the fast-load anchor out.
+        return ziztest::write_fds_standin(work, false) &&
+               ziztest::write_file(work / "game.fds",
+                                   ziztest::make_fds_program_image(ziztest::FdsFormat::Headered, config));
     }
 
     // A window run of the probe ROM driven by a script.
@@ -255,7 +246,7 @@ TEST_F(Window, PadPressesReachTheRomAndScreenshotsAreKept) {
 
     // A later run numbers on after the highest screenshot there.
     const std::string first = ziztest::read_text(work / "ziz_shot_0000.png");
-    spit(work / "ziz_shot_0009.png", "keep");
+    ziztest::write_text(work / "ziz_shot_0009.png", "keep");
     const Result again = play({"0" FF, "5 y" FF, "6" FF}, 10);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("saved ziz_shot_0010.png\n"), std::string::npos) << again.out;
@@ -354,7 +345,7 @@ TEST_F(Window, GameProgramShowsItsFilterAndBezel) {
     const std::string args = "standin.nes --hidden --no-save --config config.ini --scale 1 --exit-after 61 "
                              "--present-out run.png --present-every 60";
     const auto presented = [&](const std::string& game_keys) {
-        spit(work / "config.ini", std::string(kConfig) + "[Game]\nWidescreenEnabled = 0\n" + game_keys);
+        ziztest::write_text(work / "config.ini", std::string(kConfig) + "[Game]\nWidescreenEnabled = 0\n" + game_keys);
         fs::remove(work / "run_00061.png");
         const Result res = run(args);
         EXPECT_EQ(res.status, 0) << res.err;
@@ -396,7 +387,7 @@ TEST_F(Window, GameKeysRoundTripAndViewModeWidensThePicture) {
     exe = "zovozaviv";
     fs::copy_file(ZIZ_GAME_BINARY, bin / exe);
     fs::copy_file(ZIZ_STANDIN_IMAGE, work / "standin.nes");
-    spit(work / "config.ini", std::string(kConfig) +
+    ziztest::write_text(work / "config.ini", std::string(kConfig) +
                                   "[Game]\nViewMode = 1\n  DisplayFilter =  2 \nAchievementsEnabled = 0\nBezelMode = 1\n"
                                   "FreezeTimer = 1\nInfiniteLives = 1\nInvincibility = 1\nIsometricEnabled = 1\n"
                                   "ZephyrRevel = 1\nWidescreenEnabled = 1\n");
@@ -444,7 +435,7 @@ void write_bezel_bmp(const fs::path& p) {
             for (int i = 0; i < 4; ++i) bmp += static_cast<char>(c >> (8 * i));
         }
     fs::create_directories(p.parent_path());
-    spit(p, bmp);
+    ziztest::write_text(p, bmp);
 }
 
 // With the artwork beside the program, the bezel's nine slices frame the
@@ -456,7 +447,7 @@ TEST_F(Window, BezelFramesThePicture) {
     fs::copy_file(ZIZ_GAME_BINARY, bin / exe);
     fs::copy_file(ZIZ_STANDIN_IMAGE, work / "standin.nes");
     write_bezel_bmp(bin / "assets" / "borvik" / "bezel.bmp");
-    spit(work / "config.ini", std::string(kConfig) + "[Game]\nWidescreenEnabled = 0\nBezelMode = 1\n");
+    ziztest::write_text(work / "config.ini", std::string(kConfig) + "[Game]\nWidescreenEnabled = 0\nBezelMode = 1\n");
     const Result res = run("standin.nes --hidden --no-save --config config.ini --scale 1 --exit-after 61 "
                            "--present-out run.png --present-every 60");
     ASSERT_EQ(res.status, 0) << res.err;
@@ -548,9 +539,8 @@ TEST_F(Window, MenuShortcutOpensTheMenuAndStopsTheGame) {
 // from the window, is the headless picture of the same frame with the top
 // and bottom eight lines black.
 TEST_F(Window, X11OpenGlShowsThePicture) {
-    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
     const ziztest::Xvfb x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    NEED_XVFB(x);
     const Result res = run("probe.nes --config config.ini --scale 1 --exit-after 31 --present-out run.png "
                            "--present-every 10",
                            {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "LD_DEBUG=libs", "DISPLAY=" + x.display(),
@@ -594,7 +584,7 @@ TEST_F(Window, X11OpenGlShowsThePicture) {
 // stops rather than only when the window closes.
 TEST_F(Window, DiskShortcutSwapsSidesAndTheDiskSaveFollowsTheFrames) {
     ASSERT_TRUE(disk_files(ziztest::kFdsWriteSave));
-    spit(work / "config.ini", "[Launcher]\nSkipLauncher = 1\n[FDS]\nBios = standin.bin\n"
+    ziztest::write_text(work / "config.ini", "[Launcher]\nSkipLauncher = 1\n[FDS]\nBios = standin.bin\n"
                               "[Gamepad.Shortcuts]\ndisk = back\n");
     script({"0" FF, "200 back" FF, "201" FF, "230 back" FF, "231" FF});
     const Result res = run("game.fds --hidden --scale 1 --config config.ini --virtual-pad pad.txt --exit-after 300 "
@@ -613,9 +603,8 @@ TEST_F(Window, DiskShortcutSwapsSidesAndTheDiskSaveFollowsTheFrames) {
 // --exit-after; rom.cfg then names the image by its full path and the
 // launcher's size is kept beside config.ini. Quitting ends with status 0.
 TEST_F(Window, LauncherPlayThenTheGame) {
-    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
     const ziztest::Xvfb x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    NEED_XVFB(x);
     const std::vector<std::string> x11 = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ZOVOZAVIV_SHOW_LAUNCHER=1",
                                           "ASAN_OPTIONS=detect_leaks=0"};
     auto with = [&](const std::string& script) {
@@ -653,10 +642,9 @@ TEST_F(Window, LauncherPlayThenTheGame) {
 // by its side file) PLAY runs the disk game. The BIOS path goes back in
 // config.ini; the launcher writes no bios.cfg beside it.
 TEST_F(Window, LauncherDiskGameNeedsTheBios) {
-    if (!ziztest::have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";
-    ASSERT_TRUE(disk_files(0));
     const ziztest::Xvfb x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    NEED_XVFB(x);
+    ASSERT_TRUE(disk_files(0));
     const auto with = [&](const std::string& script) {
         return std::vector<std::string>{"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ZOVOZAVIV_SHOW_LAUNCHER=1",
                                         "ASAN_OPTIONS=detect_leaks=0", "ZIV_SCRIPT=" + script};
@@ -664,19 +652,19 @@ TEST_F(Window, LauncherDiskGameNeedsTheBios) {
     const std::string args = "game.fds --config config.ini --exit-after 20 --present-out run.png --present-every 19";
 
     // Where PLAY is, with the BIOS in place.
-    spit(work / "config.ini", "[FDS]\nBios = standin.bin\n");
+    ziztest::write_text(work / "config.ini", "[FDS]\nBios = standin.bin\n");
     Result res = run(args, with("wait:2;shot:launcher.png;quit"));
     ASSERT_EQ(res.status, 0) << res.err;
     const std::string click = play_click(load_png(work / "launcher.png"));
     ASSERT_FALSE(click.empty()) << "no PLAY button in the launcher's picture";
     const std::string play = "wait:2;" + click + ";wait:30;quit";
 
-    spit(work / "config.ini", "[FDS]\nBios = missing.bin\n");
+    ziztest::write_text(work / "config.ini", "[FDS]\nBios = missing.bin\n");
     res = run(args, with(play));
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_FALSE(fs::exists(work / "run_00020.png")) << "the disk game ran without a BIOS\n" << res.err;
 
-    spit(work / "config.ini", "[FDS]\nBios = standin.bin\n");
+    ziztest::write_text(work / "config.ini", "[FDS]\nBios = standin.bin\n");
     res = run(args, with(play));
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_TRUE(fs::exists(work / "run_00020.png")) << "the disk game did not run to --exit-after\n" << res.err;

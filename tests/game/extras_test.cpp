@@ -13,6 +13,7 @@
 #include "runtime/host_display.h"
 #include "runtime/mod_registry.h"
 #include "runtime/video.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -117,15 +118,7 @@ TEST_F(GameTest, GameKeysAsTheyLoad) {
 }
 
 std::string saved_lines() {
-    FILE* f = std::tmpfile();
-    if (!f) return "no temporary file";
-    ziz_host_extras()->save_setting(nullptr, f);
-    std::rewind(f);
-    std::string text;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, f)) text += buf;
-    std::fclose(f);
-    return text;
+    return ziztest::capture_text([](FILE* f) { ziz_host_extras()->save_setting(nullptr, f); });
 }
 
 TEST_F(GameTest, GameKeysWrittenAndReadBack) {

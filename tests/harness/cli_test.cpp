@@ -56,8 +56,7 @@ protected:
         auto image = ziztest::make_nrom_program(code);
         std::fill(image.end() - 8192, image.end(), 0);  // blank tiles: only the backdrop shows
         rom = dir / "tone.nes";
-        std::ofstream(rom, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                   static_cast<std::streamsize>(image.size()));
+        ziztest::write_file(rom, image);
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -72,7 +71,7 @@ protected:
     std::string r() const { return "'" + rom.string() + "'"; }
 
     void write(const fs::path& name, const std::string& text) const {
-        std::ofstream(dir / name, std::ios::binary) << text;
+        ziztest::write_text(dir / name, text);
     }
     // An NROM image with 8 KB of battery RAM that its program fills in.
     std::string battery_rom() const {
@@ -256,8 +255,7 @@ TEST_F(Cli, UnsupportedBoardsAreRefused) {
         spec.prg_16k = 2;
         const std::vector<uint8_t> image = ziztest::make_ines(spec);
         const std::string name = "board" + std::to_string(mapper) + ".nes";
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        ziztest::write_file(dir / name, image);
         const Result res = run(name + " --headless");
         EXPECT_EQ(res.status, 2);
         EXPECT_EQ(res.err, "cannot load " + name + " (invalid or unsupported cartridge; see runner/ziz/MAPPERS.md)\n");
@@ -267,7 +265,7 @@ TEST_F(Cli, UnsupportedBoardsAreRefused) {
 TEST_F(Cli, DiskImagesNeedACartridgeForTheTestDriver) {
     std::string disk = "FDS\x1A\x01";
     disk.resize(16 + 65500, '\0');
-    std::ofstream(dir / "game.fds", std::ios::binary) << disk;
+    ziztest::write_text(dir / "game.fds", disk);
     const Result res = run("game.fds --acccoin");
     EXPECT_EQ(res.err, "--acccoin/--spam need a cartridge\n");
 }

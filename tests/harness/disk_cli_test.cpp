@@ -23,6 +23,7 @@
 #include <stb/stb_image.h>
 #include "support/audio_analysis.h"
 #include "support/fds_image.h"
+#include "support/fds_standin.h"
 #include "support/test_support.h"
 
 namespace {
@@ -48,20 +49,13 @@ protected:
         fs::create_directories(dir);
         const std::vector<uint8_t>& bios = fds_standin_bios();
         ASSERT_EQ(bios.size(), 8192u);
-        put("standin.bin", bios);
+        ASSERT_TRUE(write_fds_standin(dir, true));
         bios_crc = nes_crc32(0, bios.data(), bios.size());
-        char side[160];
-        std::snprintf(side, sizeof side, "crc32 = 0x%08X\nhle_id_check = 0x%04X\nhle_id_pointer = 0x%02X\n", bios_crc,
-                      kFdsStandinAnchor, kFdsStandinIdPtr);
-        put_text("standin.toml", side);
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    void put(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    void put_text(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+    void put(const std::string& name, const std::vector<uint8_t>& bytes) const { write_file(dir / name, bytes); }
+    void put_text(const std::string& name, const std::string& text) const { write_text(dir / name, text); }
 
     Result run(const std::string& args) const {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";

@@ -37,7 +37,6 @@ namespace fs = std::filesystem;
 
 using ziztest::read_text;
 
-using ziztest::have_xvfb;
 
 // A private X server at 96 DPI, large enough for the launcher's window.
 struct Xvfb : ziztest::Xvfb {
@@ -136,10 +135,6 @@ protected:
     }
     std::string config() const { return (work / "config.ini").string(); }
 };
-
-#define NEED_XVFB(x)                                                                                        \
-    if (!have_xvfb()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping"; \
-    ASSERT_FALSE((x).display().empty()) << "Xvfb did not start"
 
 TEST_F(LauncherWindow, ShotHasTheDrawableSizeAndTheThemeColours) {
     const Xvfb x;

@@ -44,7 +44,7 @@ protected:
 
     std::string put(const std::string& name, const std::vector<uint8_t>& bytes) {
         const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        ziztest::write_file(p, bytes);
         return p.string();
     }
     std::string put_text(const std::string& name, const std::string& text) {

@@ -1,8 +1,8 @@
 #include "support/fds_image.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "support/files.h"
 
 namespace ziztest {
 
@@ -10,12 +10,6 @@ namespace {
 
 constexpr size_t kSide = 65500;
 constexpr size_t kQdSide = 65536;
-
-std::vector<uint8_t> read_all(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Appends a block, with its CRC behind it in QD form.
 void put_block(std::vector<uint8_t>& out, const std::vector<uint8_t>& block, bool qd, bool broken) {
@@ -104,12 +98,12 @@ std::vector<uint8_t> make_fds_image(const FdsImageSpec& spec) {
 }
 
 const std::vector<uint8_t>& fds_standin_bios() {
-    static const std::vector<uint8_t> bios = read_all(ZIZ_FDS_FIXTURES "/standin_bios.bin");
+    static const std::vector<uint8_t> bios = read_file(ZIZ_FDS_FIXTURES "/standin_bios.bin");
     return bios;
 }
 
 const std::vector<uint8_t>& fds_disk_program() {
-    static const std::vector<uint8_t> program = read_all(ZIZ_FDS_FIXTURES "/disk_program.bin");
+    static const std::vector<uint8_t> program = read_file(ZIZ_FDS_FIXTURES "/disk_program.bin");
     return program;
 }
 

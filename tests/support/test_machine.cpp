@@ -14,10 +14,8 @@ namespace ziztest {
 bool power_on_image(const std::vector<uint8_t>& image, uint8_t align, int32_t ram_fill) {
     if (!ziz_load_ines(image.data(), image.size())) {
         // A disk image runs with the stand-in BIOS.
-        ZizFdsImage disk;
         const std::vector<uint8_t>& bios = fds_standin_bios();
-        if (!nes_fds_image(image.data(), image.size(), 0, &disk) ||
-            !ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), nullptr))
+        if (!ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), nullptr))
             return false;
     }
     std::memset(hw_code_watch, 0, sizeof hw_code_watch);

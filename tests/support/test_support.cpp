@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,17 +21,6 @@ std::optional<std::filesystem::path> roms_dir() {
     std::error_code ec;
     if (!std::filesystem::is_directory(p, ec)) return std::nullopt;
     return p;
-}
-
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string capture_text(const std::function<void(FILE*)>& write) {
@@ -103,6 +93,22 @@ std::vector<uint8_t> register_writes_code(const std::vector<RegisterWrite>& writ
     const uint16_t loop = static_cast<uint16_t>(origin + code.size());
     code.insert(code.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});
     return code;
+}
+
+std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<RegisterWrite>& writes) {
+    InesSpec spec;
+    spec.mapper = mapper;
+    spec.prg_16k = 2;
+    spec.chr_8k = 1;
+    std::vector<uint8_t> img = make_ines(spec, 0xEA);
+    uint8_t* prg = img.data() + 16;
+    const std::vector<uint8_t> code = register_writes_code(writes, 0xE000);
+    std::copy(code.begin(), code.end(), prg + 0x6000);
+    for (int v = 0; v < 3; ++v) {  // NMI, reset and IRQ all at $E000
+        prg[0x7FFA + 2 * v] = 0x00;
+        prg[0x7FFB + 2 * v] = 0xE0;
+    }
+    return img;
 }
 
 std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit) {

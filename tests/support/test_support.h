@@ -10,17 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace ziztest {
 
 // Folder of the public test ROMs (ZIZ_ROMS_DIR), or nullopt when absent.
 std::optional<std::filesystem::path> roms_dir();
 
-// Reads a whole file; empty on failure.
-std::vector<uint8_t> read_file(const std::filesystem::path& path);
 // The lines of a --hash-out file whose frame number is at least `first`.
 std::vector<std::string> hash_lines_from(const std::filesystem::path& path, long first);
-// Reads a whole file as text; empty on failure.
-std::string read_text(const std::filesystem::path& path);
 
 // The text a writer puts into a stream (a temporary file).
 std::string capture_text(const std::function<void(FILE*)>& write);
@@ -53,6 +51,10 @@ struct RegisterWrite {
     uint8_t value;
 };
 std::vector<uint8_t> register_writes_code(const std::vector<RegisterWrite>& writes, uint16_t origin);
+
+// A 32 KB program for a board whose last 8 KB sit at $E000: the writes in
+// order (register_writes_code), then a loop; the APU is never touched.
+std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<RegisterWrite>& writes);
 
 // A NES 2.0 image of board `mapper` that the loader accepts: the first of
 // a fixed list of layouts, largest banks first (PRG ROM 128, 64, 32, 256 or

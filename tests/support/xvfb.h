@@ -66,3 +66,10 @@ private:
 inline bool have_xvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
 }  // namespace ziztest
+
+// In a test, after `const ziztest::Xvfb x;`: skips the test when Xvfb is not
+// installed, and fails it when the server did not start.
+#define NEED_XVFB(x)                                                                                    \
+    if (!::ziztest::have_xvfb())                                                                        \
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it); skipping";       \
+    ASSERT_FALSE((x).display().empty()) << "Xvfb did not start"
