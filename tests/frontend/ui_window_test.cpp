@@ -8,9 +8,6 @@
 
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -25,10 +22,9 @@
 #include "frontend/ui_views_probe.h"
 #include "frontend/window_internal.h"
 #include "menu/launcher_theme.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -363,17 +359,11 @@ TEST(MenuWindow, OpenGlUnderXvfbMatchesSoftware) {
     // leak check; the walk's own leaks are checked by the dummy-driver test.
     std::string exe = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=MenuWindow.OpenGlChild";
-    std::vector<std::string> vars{std::string(kChildEnv) + "=" + out.string(), "DISPLAY=" + x.display(),
-                                  "ASAN_OPTIONS=detect_leaks=0"};
-    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-    std::vector<char*> argv{exe.data(), filter.data(), nullptr}, envp;
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the OpenGL walk failed";
+    const std::vector<std::string> vars{std::string(kChildEnv) + "=" + out.string(), "DISPLAY=" + x.display(),
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+    const pid_t pid = ziztest::start_child({exe, filter}, ziztest::env_with(vars));
+    ASSERT_NE(pid, -1);
+    ASSERT_EQ(ziztest::wait_child(pid).status, 0) << "the OpenGL walk failed";
 
     g_quits = 0;
     Walk w;

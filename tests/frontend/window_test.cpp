@@ -6,11 +6,7 @@
 // trigger) so it is not paced to 60 frames per second.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +17,7 @@
 #include <vector>
 
 #include "default_config.h"
+#include "support/child_process.h"
 #include "support/fds_image.h"
 #include "support/fds_standin.h"
 #include "support/test_support.h"
@@ -30,8 +27,6 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
-
-extern char** environ;
 
 namespace {
 
@@ -122,37 +117,16 @@ protected:
         }
         std::vector<std::string> vars{"SDL_AUDIODRIVER=dummy"};
         vars.insert(vars.end(), env.begin(), env.end());
-        for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-        std::vector<char*> argv, envp;
-        for (std::string& w : words) argv.push_back(w.data());
-        for (std::string& v : vars) envp.push_back(v.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return ziztest::start_child(words, ziztest::env_with(vars), {work, dir / "stdout.txt", dir / "stderr.txt"});
     }
 
     // Waits for the run to end; one that is still going after two minutes
     // has hung and is killed.
     Result finish(pid_t pid) {
         if (pid < 0) return {-1, "", "could not run ziz"};
-        int raw = 0;
-        pid_t done = 0;
-        for (int wait = 0; wait < 24000 && (done = ::waitpid(pid, &raw, WNOHANG)) == 0; ++wait) ::usleep(5000);
-        if (done == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &raw, 0);
-            return {-1, ziztest::read_text(dir / "stdout.txt"), "hung: " + ziztest::read_text(dir / "stderr.txt")};
-        }
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ziztest::read_text(dir / "stdout.txt"), ziztest::read_text(dir / "stderr.txt")};
+        const ziztest::ChildEnd end = ziztest::wait_child(pid, 120000);
+        const std::string out = ziztest::read_text(dir / "stdout.txt"), err = ziztest::read_text(dir / "stderr.txt");
+        return {end.status, out, end.hung ? "hung: " + err : err};
     }
 
     Result run(const std::string& args, const std::vector<std::string>& env = {"SDL_VIDEODRIVER=dummy"}) {

@@ -4,11 +4,6 @@
 // run without any display.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +16,7 @@
 
 #include "files/sha.h"
 #include "menu/launcher_theme.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
 
@@ -28,8 +24,6 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb_image.h>
-
-extern char** environ;
 
 namespace {
 
@@ -104,25 +98,9 @@ protected:
         env_s.insert(env_s.end(), {"PATH=/usr/bin:/bin", "HOME=" + work.string()});
         for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* v = std::getenv(keep)) env_s.push_back(std::string(keep) + "=" + v);
-        std::vector<char*> argv, envp;
-        for (std::string& s : argv_s) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        for (std::string& s : env_s) envp.push_back(s.data());
-        envp.push_back(nullptr);
         const fs::path out = work / "host.out", err = work / "host.err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-        pid_t pid = -1;
         Result r;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        r.status = ziztest::wait_child(ziztest::start_child(argv_s, env_s, {work, out, err})).status;
         r.out = read_text(out);
         r.err = read_text(err);
         return r;
