@@ -560,12 +560,14 @@ TEST_F(Window, DiskShortcutSwapsSidesAndTheDiskSaveFollowsTheFrames) {
     ASSERT_TRUE(disk_files(ziztest::kFdsWriteSave));
     ziztest::write_text(work / "config.ini", "[Launcher]\nSkipLauncher = 1\n[FDS]\nBios = standin.bin\n"
                               "[Gamepad.Shortcuts]\ndisk = back\n");
-    script({"0" FF, "200 back" FF, "201" FF, "230 back" FF, "231" FF});
+    // The second press must come while the first one's note is still up
+    // (3 s of the wall clock): two frames later, however slow the machine.
+    script({"0" FF, "200 back" FF, "201" FF, "202 back" FF, "203" FF});
     const Result res = run("game.fds --hidden --scale 1 --config config.ini --virtual-pad pad.txt --exit-after 300 "
                            "--save-file game.sav");
     ASSERT_EQ(res.status, 0) << res.err;
-    for (const char* line : {"] f=200 disk action: peek (side 0, target -1)\n", "] f=230 eject side 0 (disk action)\n",
-                             "] f=260 insert side 1 (disk action)\n", " saved 1 changed side to game.sav\n"}) {
+    for (const char* line : {"] f=200 disk action: peek (side 0, target -1)\n", "] f=202 eject side 0 (disk action)\n",
+                             "] f=232 insert side 1 (disk action)\n", " saved 1 changed side to game.sav\n"}) {
         EXPECT_NE(res.out.find(line), std::string::npos) << line << res.out;
     }
     EXPECT_EQ(res.out.find("] f=0 saved"), std::string::npos) << res.out;

@@ -117,27 +117,30 @@ TEST(GameWindow, GameToastStaysForTheNoteTimeAndGoes) {
     EXPECT_EQ(borvik::toast_log().count, toasts + 2);
 
     // A new overlay window shows from its second frame, so the capture of
-    // frame 1 is not judged. The toast is up at frames 11 and 21, stays up
-    // without a gap, then goes for good and leaves the plain picture.
-    ASSERT_GT(diffs[1].pixels, 0u) << "no toast at frame 11";
-    ASSERT_GT(diffs[2].pixels, 0u) << "no toast at frame 21";
+    // frame 1 is not judged. The toast is raised just before frame 1's
+    // capture and lasts the note's time (2.5 s) of the wall clock, however
+    // fast the loop runs (slower than the console on a loaded machine): every
+    // capture written within 2 s of frame 1's shows it, it stays up without a
+    // gap, then goes for good and leaves the plain picture, no sooner than
+    // 2 s after frame 1's capture (the margin covers the rest of that
+    // iteration).
+    const auto since_first = [&](size_t i) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(written[i] - written[0]).count();
+    };
+    for (size_t i = 1; i < diffs.size() && since_first(i) < 2000; ++i)
+        ASSERT_GT(diffs[i].pixels, 0u) << "no toast at frame " << i * kEvery + 1 << ", " << since_first(i)
+                                       << " ms after frame 1";
     size_t gone = 1;
     while (gone < diffs.size() && diffs[gone].pixels > 0) ++gone;
     ASSERT_LT(gone, diffs.size()) << "the toast never went";
     for (size_t i = gone; i < diffs.size(); ++i)
         EXPECT_EQ(diffs[i].pixels, 0u) << "toast back at frame " << i * kEvery + 1;
+    EXPECT_GE(since_first(gone), 2000) << "gone at frame " << gone * kEvery + 1;
     // It is a box at the top centre, in front of an unchanged picture.
     for (size_t i = 1; i < gone; ++i) {
         EXPECT_LT(diffs[i].y1, 120) << "frame " << i * kEvery + 1;
         EXPECT_LE(std::abs(diffs[i].x0 + diffs[i].x1 - 255), 4) << "frame " << i * kEvery + 1;
     }
-    // It lasted the note's time: the first capture without it was written at
-    // least about 2.5 seconds after frame 1's (a capture written after the
-    // toast was raised; the margin covers the rest of that iteration). The
-    // loop runs no faster than the console, so frame 191 comes well after it.
-    const auto lasted =
-        std::chrono::duration_cast<std::chrono::milliseconds>(written[gone] - written[0]).count();
-    EXPECT_GE(lasted, 2000) << "gone at frame " << gone * kEvery + 1;
     fs::remove_all(dir);
 }
 
