@@ -420,6 +420,14 @@ std::vector<std::string> lines_from(const fs::path& path, long first, bool drop_
 TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
     std::vector<Write> vrc7 = fm_note(kSine, 290, 4, 0);
     fm(vrc7, 0x00, 0x41);  // vibrato on the modulator
+    // 5B: tone A, noise on B, a repeating triangle envelope on C.
+    std::vector<Write> s5b = psg_tone_a(100, 12);
+    for (const auto& [reg, value] : std::vector<std::pair<uint8_t, uint8_t>>{
+             {4, 0x80}, {6, 0x0F}, {7, 0x2A}, {9, 10}, {10, 0x10}, {11, 0x40}, {12, 0}, {13, 0x0E}})
+        psg(s5b, reg, value);
+    // Namco 163: two channels, channel 6 a little higher.
+    std::vector<Write> n163 = namco_note(2, 8);
+    sound_ram(n163, 0x70, {0x55});
     const struct {
         uint16_t mapper;
         std::vector<Write> writes;
@@ -427,6 +435,8 @@ TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
         {24, {{0x9000, 0x5F}, {0x9001, 0x80}, {0x9002, 0x81}, {0xB000, 0x2A}, {0xB001, 0x40}, {0xB002, 0x82}}},
         {26, {{0xA000, 0x3A}, {0xA002, 0x40}, {0xA001, 0x81}}},
         {85, vrc7},
+        {69, s5b},
+        {19, n163},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mapper);
