@@ -1,6 +1,8 @@
 // Cartridge sound cost: samples per second of the FM core with six
-// channels sounding, and whole frames of a program playing six FM channels
-// beside the same program on a board without sound.
+// channels sounding, and whole frames of a program playing each sound board
+// (the VRC7, the 5B, the Namco 163) beside the same on boards without sound:
+// the Sunsoft-3 (67), clocked every CPU cycle for its counter as the sound
+// boards are, and NROM.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -41,11 +43,28 @@ void BM_FmSamples(benchmark::State& state) {
 }
 BENCHMARK(BM_FmSamples)->Unit(benchmark::kMicrosecond);
 
-// The same program (register writes, then a loop) on mapper 85 or 0.
+// A program (register writes, then a loop) playing each board's chip:
+// six FM notes on mapper 85 (boards 67 and 0 take the same writes and
+// ignore them), the 5B's three channels with noise and the envelope on 69,
+// eight wavetable channels on the Namco 163 (19).
 std::vector<uint8_t> program(uint16_t mapper) {
-    std::vector<ziztest::RegisterWrite> writes;
-    for (const auto& [reg, value] : six_notes()) writes.insert(writes.end(), {{0x9010, reg}, {0x9030, value}});
-    return ziztest::sound_program(mapper, writes);
+    std::vector<ziztest::RegisterWrite> w;
+    if (mapper == 69) {
+        const std::pair<uint8_t, uint8_t> regs[] = {{0, 100}, {2, 0x40}, {4, 0x80}, {6, 0x0F}, {7, 0x28},
+                                                    {8, 12},  {9, 10},   {10, 0x10}, {11, 0x40}, {13, 0x0E}};
+        for (const auto& [reg, value] : regs) w.insert(w.end(), {{0xC000, reg}, {0xE000, value}});
+    } else if (mapper == 19) {
+        w.push_back({0xF800, 0x80});  // a 16-step sine at sound RAM 0, auto-increment
+        for (uint8_t b : {0xB8, 0xED, 0xEF, 0xBD, 0x58, 0x23, 0x21, 0x53}) w.push_back({0x4800, b});
+        w.push_back({0xF800, 0xC0});  // the eight channels' registers at $40
+        for (uint8_t ch = 0; ch < 8; ++ch)
+            for (uint8_t b : {static_cast<uint8_t>(0x40 + 16 * ch), uint8_t{0}, uint8_t{0x0F}, uint8_t{0}, uint8_t{0xF0},
+                              uint8_t{0}, uint8_t{0}, static_cast<uint8_t>(ch == 7 ? 0x78 : 0x08)})
+                w.push_back({0x4800, b});
+    } else {
+        for (const auto& [reg, value] : six_notes()) w.insert(w.end(), {{0x9010, reg}, {0x9030, value}});
+    }
+    return ziztest::sound_program(mapper, w);
 }
 
 void BM_Frames(benchmark::State& state) {
@@ -60,7 +79,7 @@ void BM_Frames(benchmark::State& state) {
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Frames)->Arg(85)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames)->Arg(85)->Arg(69)->Arg(19)->Arg(67)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

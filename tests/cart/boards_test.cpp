@@ -90,8 +90,8 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
     const Row rows[] = {
         {20, "FDS RAM Adapter", W::None, 1, DISK},
-        {69, "Sunsoft FME-7 / 5B", W::None, 1, 0},
-        {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE},
+        {69, "Sunsoft FME-7 / 5B", W::None, 1, BOARD_AUDIO},
+        {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE | BOARD_AUDIO},
         {18, "Jaleco SS88006", W::None, 0, PLAIN},
         {64, "Tengen RAMBO-1", W::A12Counter, 0, PLAIN | COUNTER},
         {158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", W::A12Counter, 0, PLAIN | COUNTER | PAGE},

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cart/hw_cart.h"
@@ -85,6 +86,17 @@ TEST_F(CartState, DumpLinesByBoard) {
     EXPECT_EQ(text.find("cart.fme7.command 0\n"), 0u);
     EXPECT_NE(text.find("cart.5b.lfsr 10001\n"), std::string::npos);
     EXPECT_NE(text.find("cart.5b.regF 00\n"), std::string::npos);
+}
+
+// A loaded state's 5B envelope level indexes the 32 amplitudes: one past
+// the table is refused, the top level is not.
+TEST(CartStateCheck, RefusesA5bEnvelopeLevelPastItsTable) {
+    ASSERT_TRUE(ziztest::power_on_image(ziztest::sound_program(69, {})));
+    const auto record = std::make_unique<ZizCart>(hw_cart);
+    record->fme7.env_level = 31;
+    EXPECT_TRUE(hw_cart_state_valid(*record));
+    record->fme7.env_level = 32;
+    EXPECT_FALSE(hw_cart_state_valid(*record));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cart/fm_core.h"
@@ -254,6 +255,150 @@ TEST_F(ExpansionAudio, Vrc7KeyOffAndSixChannels) {
 
 namespace {
 
+// A register of the 5B through the FME-7's address ($C000) and data ($E000)
+// ports.
+void psg(std::vector<Write>& w, uint8_t reg, uint8_t value) {
+    w.push_back({0xC000, reg});
+    w.push_back({0xE000, value});
+}
+
+// Tone A alone (no noise, B and C silent) at `period` and volume `volume`.
+std::vector<Write> psg_tone_a(unsigned period, uint8_t volume) {
+    std::vector<Write> w;
+    psg(w, 0, static_cast<uint8_t>(period));
+    psg(w, 1, static_cast<uint8_t>(period >> 8));
+    psg(w, 7, 0x3E);
+    psg(w, 8, volume);
+    return w;
+}
+
+// The magnitude of `hz` in samples [from, to) seconds of a recording.
+double magnitude_in(const std::vector<double>& s, double hz, double from, double to) {
+    const auto at = [&](double t) { return s.begin() + static_cast<long>(t * ziztest::kWavRate); };
+    return magnitude({at(from), at(to)}, hz);
+}
+
+}  // namespace
+
+// Tone 1789773/(32 period) Hz on each channel, the period's high register
+// taking only its low four bits; volume 13 is 6 dB under 15.
+TEST_F(ExpansionAudio, Sunsoft5bToneAndVolume) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint8_t, uint8_t>> regs;
+        double hz;
+    };
+    const Case cases[] = {
+        {"A, period 100", {{0, 100}, {1, 0}, {7, 0x3E}, {8, 15}}, kCpuHz / (32 * 100)},
+        {"B, period $123", {{2, 0x23}, {3, 0x01}, {7, 0x3D}, {9, 15}}, kCpuHz / (32 * 0x123)},
+        {"C, period $0FE, high bits ignored", {{4, 0xFE}, {5, 0xF0}, {7, 0x3B}, {10, 15}}, kCpuHz / (32 * 0xFE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Write> w;
+        for (const auto& [reg, value] : c.regs) psg(w, reg, value);
+        const std::vector<double> s = record(sound_program(69, w));
+        EXPECT_GT(rms(s), 500.0);
+        EXPECT_NEAR(crossing_pitch_hz(s), c.hz, c.hz * 0.002);
+    }
+    const double hz = kCpuHz / (32 * 100);
+    const double full = magnitude(record(sound_program(69, psg_tone_a(100, 15))), hz);
+    const double v13 = magnitude(record(sound_program(69, psg_tone_a(100, 13))), hz);
+    EXPECT_NEAR(20 * std::log10(v13 / full), -6.0, 0.1);
+}
+
+// A register 13 write through the data port restarts the envelope: shape
+// $09 falls from full at 1.5 dB every 16 E cycles and then holds silence.
+TEST_F(ExpansionAudio, Sunsoft5bEnvelopeFromItsShapeWrite) {
+    constexpr unsigned kPeriod = 0x1000;
+    std::vector<Write> w = psg_tone_a(100, 0x10);  // channel A follows the envelope
+    psg(w, 11, static_cast<uint8_t>(kPeriod));
+    psg(w, 12, static_cast<uint8_t>(kPeriod >> 8));
+    psg(w, 13, 0x09);
+    const std::vector<double> s = record(sound_program(69, w), 90);
+    const double hz = kCpuHz / (32 * 100);
+    // The recording starts a quarter second after power-on; the ramp lasts
+    // 31 steps, 1.14 s.
+    const double early = magnitude_in(s, hz, 0.05, 0.25), later = magnitude_in(s, hz, 0.35, 0.55);
+    const double db_per_s = 1.5 * kCpuHz / (16.0 * kPeriod);
+    EXPECT_NEAR(20 * std::log10(later / early), -0.3 * db_per_s, 1.0);
+    EXPECT_LT(magnitude_in(s, hz, 0.95, 1.2), 0.01 * early) << "silent once the ramp has ended";
+}
+
+namespace {
+
+// A sound RAM byte stream through the Namco 163's port: the address with
+// auto-increment at $F800, then the bytes at $4800.
+void sound_ram(std::vector<Write>& w, uint8_t addr, const std::vector<uint8_t>& bytes) {
+    w.push_back({0xF800, static_cast<uint8_t>(0x80 | addr)});
+    for (uint8_t b : bytes) w.push_back({0x4800, b});
+}
+
+constexpr uint32_t kNamcoFreq = 0x0F00;
+
+// A 16-step sine at RAM 0, played by channels 6 and 7 at one frequency and
+// volume; `channels` in use (1: channel 7 alone, 2: both).
+std::vector<Write> namco_note(unsigned channels, uint8_t volume) {
+    constexpr uint8_t kWave[16] = {8, 11, 13, 14, 15, 14, 13, 11, 8, 5, 3, 2, 1, 2, 3, 5};
+    std::vector<uint8_t> packed;
+    for (int i = 0; i < 16; i += 2) packed.push_back(static_cast<uint8_t>(kWave[i] | kWave[i + 1] << 4));
+    std::vector<Write> w;
+    sound_ram(w, 0x00, packed);
+    // Frequency low, phase, frequency middle, phase, frequency high and
+    // length 16, phase, wave address, volume.
+    const std::vector<uint8_t> channel = {static_cast<uint8_t>(kNamcoFreq), 0, static_cast<uint8_t>(kNamcoFreq >> 8),
+                                          0, static_cast<uint8_t>(0xF0 | (kNamcoFreq >> 16)), 0, 0x00, volume};
+    std::vector<uint8_t> both = channel;
+    both.insert(both.end(), channel.begin(), channel.end());
+    both.back() = static_cast<uint8_t>((channels - 1) << 4 | volume);  // $7F: channel 7's volume, the count
+    sound_ram(w, 0x70, both);
+    return w;
+}
+
+// The image at a NES 2.0 submapper.
+std::vector<uint8_t> with_submapper(std::vector<uint8_t> image, uint8_t submapper) {
+    image[7] |= 0x08;
+    image[8] = static_cast<uint8_t>(submapper << 4);
+    return image;
+}
+
+}  // namespace
+
+// Channels take turns of 15 CPU cycles: going from one channel to two
+// halves every channel's pitch.
+TEST_F(ExpansionAudio, Namco163PitchHalvesWithTwoChannels) {
+    for (unsigned n : {1u, 2u}) {
+        SCOPED_TRACE(n);
+        const double hz = kNamcoFreq * kCpuHz / (15.0 * n * 65536 * 16);
+        const std::vector<double> s = record(sound_program(19, namco_note(n, 8)));
+        EXPECT_GT(rms(s), 500.0);
+        EXPECT_NEAR(crossing_pitch_hz(s), hz, hz * 0.002);
+    }
+}
+
+// The output gain by submapper, against submapper 0; submapper 2 and the
+// disable bit ($E000 bit 6) are silent.
+TEST_F(ExpansionAudio, Namco163GainBySubmapper) {
+    const double hz = kNamcoFreq * kCpuHz / (15.0 * 65536 * 16);
+    const double base = magnitude(record(with_submapper(sound_program(19, namco_note(1, 8)), 0)), hz);
+    ASSERT_GT(base, 0.0);
+    const struct {
+        uint8_t submapper;
+        double db;
+    } gains[] = {{1, 0.0}, {3, 0.0}, {4, 4.5}, {5, 6.75}};
+    for (const auto& g : gains) {
+        SCOPED_TRACE(int(g.submapper));
+        const double m = magnitude(record(with_submapper(sound_program(19, namco_note(1, 8)), g.submapper)), hz);
+        EXPECT_NEAR(20 * std::log10(m / base), g.db, 0.1);
+    }
+    EXPECT_LT(rms(record(with_submapper(sound_program(19, namco_note(1, 8)), 2))), 20.0);
+    std::vector<Write> disabled = namco_note(1, 8);
+    disabled.push_back({0xE000, 0x40});
+    EXPECT_LT(rms(record(sound_program(19, disabled))), 20.0);
+}
+
+namespace {
+
 std::vector<std::string> lines_from(const fs::path& path, long first, bool drop_hw) {
     std::ifstream in(path);
     std::vector<std::string> out;
@@ -275,6 +420,14 @@ std::vector<std::string> lines_from(const fs::path& path, long first, bool drop_
 TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
     std::vector<Write> vrc7 = fm_note(kSine, 290, 4, 0);
     fm(vrc7, 0x00, 0x41);  // vibrato on the modulator
+    // 5B: tone A, noise on B, a repeating triangle envelope on C.
+    std::vector<Write> s5b = psg_tone_a(100, 12);
+    for (const auto& [reg, value] : std::vector<std::pair<uint8_t, uint8_t>>{
+             {4, 0x80}, {6, 0x0F}, {7, 0x2A}, {9, 10}, {10, 0x10}, {11, 0x40}, {12, 0}, {13, 0x0E}})
+        psg(s5b, reg, value);
+    // Namco 163: two channels, channel 6 a little higher.
+    std::vector<Write> n163 = namco_note(2, 8);
+    sound_ram(n163, 0x70, {0x55});
     const struct {
         uint16_t mapper;
         std::vector<Write> writes;
@@ -282,6 +435,8 @@ TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
         {24, {{0x9000, 0x5F}, {0x9001, 0x80}, {0x9002, 0x81}, {0xB000, 0x2A}, {0xB001, 0x40}, {0xB002, 0x82}}},
         {26, {{0xA000, 0x3A}, {0xA002, 0x40}, {0xA001, 0x81}}},
         {85, vrc7},
+        {69, s5b},
+        {19, n163},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mapper);

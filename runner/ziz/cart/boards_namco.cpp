@@ -110,6 +110,12 @@ void namco163_power_on() {
     namco163_apply();
 }
 
+// The counter first, then the sound, in each CPU cycle.
+void namco163_clock() {
+    namco163_cpu_clock();
+    namco163_sound_step();
+}
+
 // ---- 175 / 340 (210)
 
 void namco175_apply() {
@@ -147,10 +153,11 @@ const ZizBoard BOARD_NAMCO163{
     .write_high = namco163_write_high,
     .write_low = namco163_write_low,
     .cpu_read = namco163_cpu_read,
-    .cpu_clock = namco163_cpu_clock,
+    .cpu_clock = namco163_clock,
     .nt_a10 = namco163_nt_a10,
     .nt_read = namco163_nt_read,
     .nt_write = namco163_nt_write,
+    .audio_level = namco163_sound_level,
     .save_slot = namco163_save_slot,
     .hash = cart_hash_namco,
 };

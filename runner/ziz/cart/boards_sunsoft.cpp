@@ -112,7 +112,9 @@ void fme7_write(uint16_t addr, uint8_t value) {
         }
         case 6: f.s5b_addr = value; break;
         default:
-            if (f.s5b_addr < 16) f.s5b_regs[f.s5b_addr] = value;
+            // Addresses 16 and up select nothing: the data port drops the
+            // byte.
+            if (f.s5b_addr < 16) s5b_sound_write(f.s5b_addr, value);
             break;
     }
 }
@@ -133,6 +135,12 @@ bool fme7_cpu_read(uint16_t addr, uint8_t& value) {
     return cart_wram_read(addr, value);
 }
 
+// The counter first, then the sound, in each CPU cycle.
+void fme7_clock() {
+    fme7_cpu_clock();
+    s5b_sound_step();
+}
+
 }  // namespace
 
 const ZizBoard BOARD_FME7{
@@ -142,7 +150,8 @@ const ZizBoard BOARD_FME7{
     .power_on = fme7_apply,
     .write_high = fme7_write,
     .cpu_read = fme7_cpu_read,
-    .cpu_clock = fme7_cpu_clock,
+    .cpu_clock = fme7_clock,
+    .audio_level = s5b_sound_level,
     .hash = cart_hash_fme7,
     .dump = cart_dump_fme7,
 };

@@ -34,5 +34,8 @@ bool hw_cart_state_valid(const ZizCart& c) {
     if (c.mirroring > 3 || c.wram_readable > 1 || c.wram_writable > 1) return false;
     // The MMC1's serial port takes five writes.
     if ((c.mapper == 1 || c.mapper == 155) && c.shift_count > 4) return false;
+    // The 5B's envelope level picks one of its 32 amplitudes (the block
+    // stays zero on every other board).
+    if (c.fme7.env_level > 31) return false;
     return true;
 }
