@@ -1,14 +1,16 @@
 // Small 6502 programs for the board IRQ tests, assembled byte by byte into
-// the last 8 KB ($E000) of a 32 KB image. Every board these tests run keeps
+// the last 8 KB of PRG ROM ($E000). Every board these tests run keeps
 // its last 8 KB at $E000 from power-on, so the reset, NMI and IRQ vectors
 // point into it. The builder counts the CPU cycles of what it emits since
 // the last mark, so a program can place an instruction a known number of
 // cycles after a register write.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "support/test_support.h"
@@ -34,6 +36,7 @@ public:
         return *this;
     }
 
+    // Raw code; its cycles are not counted.
     BoardProgram& bytes(std::initializer_list<uint8_t> b) {
         main_.insert(main_.end(), b);
         return *this;
