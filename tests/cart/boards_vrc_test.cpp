@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cart/hw_cart.h"
+#include "irq_program.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "ppu/ppu.h"
@@ -327,30 +328,15 @@ TEST(VrcBoards, Vrc1AndVrc3) {
 
 namespace {
 
-// A program for a board whose last 8 KB sit at $E000: the writes, CLI and
-// a loop at $E000; the IRQ handler at $E100 writes the acknowledge register
-// and returns.
+// A program that makes the writes, clears I and loops; its IRQ handler
+// writes the acknowledge register and returns.
 std::vector<uint8_t> irq_program(uint16_t mapper, uint8_t sub, const std::vector<std::pair<uint16_t, uint8_t>>& writes,
                                  uint16_t ack) {
-    ziztest::InesSpec spec;
-    spec.mapper = mapper;
-    spec.flags7 = 0x08;
-    spec.byte8 = static_cast<uint8_t>(sub << 4);
-    spec.prg_16k = 2;
-    spec.chr_8k = 1;
-    std::vector<uint8_t> img = ziztest::make_ines(spec, 0xEA);
-    uint8_t* last = img.data() + 16 + 0x6000;
-    std::vector<uint8_t> code = {0xA9, 0x40, 0x8D, 0x17, 0x40};  // no APU frame IRQ
-    for (const auto& [addr, value] : writes)
-        code.insert(code.end(), {0xA9, value, 0x8D, static_cast<uint8_t>(addr), static_cast<uint8_t>(addr >> 8)});
-    const uint16_t loop = static_cast<uint16_t>(0xE000 + code.size() + 1);
-    code.insert(code.end(), {0x58, 0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});  // CLI; JMP *
-    std::copy(code.begin(), code.end(), last);
-    const uint8_t handler[] = {0x48, 0x8D, static_cast<uint8_t>(ack), static_cast<uint8_t>(ack >> 8), 0x68, 0x40};
-    std::copy(std::begin(handler), std::end(handler), last + 0x100);  // PHA; STA ack; PLA; RTI
-    const uint8_t vectors[] = {0x00, 0xE1, 0x00, 0xE0, 0x00, 0xE1};
-    std::copy(std::begin(vectors), std::end(vectors), last + 0x1FFA);
-    return img;
+    carttest::BoardProgram p;
+    for (const auto& [addr, value] : writes) p.write(addr, value);
+    p.cli().spin();
+    p.handler({0x48, 0x8D, static_cast<uint8_t>(ack), static_cast<uint8_t>(ack >> 8), 0x68, 0x40});  // PHA; STA; PLA; RTI
+    return p.image(mapper, sub);
 }
 
 }  // namespace
@@ -379,7 +365,7 @@ TEST(VrcBoards, LineIrqEveryTwoLines) {
         while (entries.size() < 200 && hw.cycles < 200000) {
             cpu_interp_step();
             if (!control_cycle && hw_cart.irq_enable) control_cycle = hw.cycles;
-            if (cpu.pc == 0xE100) entries.push_back(hw.cycles);
+            if (cpu.pc == carttest::BoardProgram::kHandler) entries.push_back(hw.cycles);
         }
         ASSERT_EQ(entries.size(), 200u);
         // Two lines to the first IRQ (entry takes up to an instruction and
