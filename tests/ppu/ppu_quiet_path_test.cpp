@@ -251,7 +251,8 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
         ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << how;
         // The run really took its paths.
         EXPECT_GT(fast.quiet_steps, fast.steps / 4) << how;
-        if (mode == Mode::Deferred && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
+        // A board that follows the PPU every cycle keeps it from being owed.
+        if (mode == Mode::Deferred && !hw_cart_follows_ppu() && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
             EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
             // Light cycles need owed steps; a few per instruction. A board
             // clocked every cycle, or one that sees reads or low writes,
