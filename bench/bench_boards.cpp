@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "frame_runs.h"
 #include "machine/machine.h"
-#include "runtime/run.h"
 #include "support/files.h"
 #include "support/test_support.h"
 
@@ -16,20 +16,8 @@ namespace {
 constexpr int kFrames = 120;
 
 void run_frames(benchmark::State& state, const std::vector<uint8_t>& image) {
-    int64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (image.empty() || !ziz_load_ines(image.data(), image.size())) {
-            state.SkipWithError("image refused");
-            return;
-        }
-        ziz_power_on(0);
-        ziz_run_power_on();
-        state.ResumeTiming();
-        for (int f = 0; f < kFrames; ++f) ziz_run_frame();
-        frames += kFrames;
-    }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    zizbench::run_frames(state, kFrames,
+                         [&] { return !image.empty() && ziz_load_ines(image.data(), image.size()); });
 }
 
 void BM_Mmc5PictureFrames(benchmark::State& state) {

@@ -97,7 +97,7 @@ uint32_t chr_index(uint16_t addr) {
     } else if (m.exram_active && m.exram_mode == 1) {
         unit = (uint32_t{m.chr_upper} << 8) | ((m.ext_attr & 0x3Fu) << 2) | (s & 3);
     } else {
-        const uint32_t mask = ~0u << (3 - m.chr_mode);
+        const uint32_t mask = ~0u << (3 - (m.chr_mode & 3));
         const uint32_t low = ~mask & 7;
         bool set_b;
         if (!(m.ppuctrl & 0x20))
@@ -228,7 +228,7 @@ void write_ppu_register(uint16_t addr, uint8_t value) {
 
 void write_chr_reg(unsigned r, uint8_t value) {
     ZizMmc5& m = mmc5();
-    const uint32_t bank = ((uint32_t{m.chr_upper} << 8) | value) << (3 - m.chr_mode);
+    const uint32_t bank = ((uint32_t{m.chr_upper} << 8) | value) << (3 - (m.chr_mode & 3));
     m.chr_regs[r] = static_cast<uint16_t>((bank & 0x3FF) | (value & 1u));
     m.last_set = r >= 8;
 }
@@ -393,7 +393,7 @@ bool mmc5_nt_read(uint16_t addr, bool reading, uint8_t& value) {
     if (m.exram_active && m.split_active) {
         const unsigned pos = m.split_nt_pos;
         if (attribute) {
-            const uint8_t a = hw_cart.exram[960 + (pos >> 7) * 8 + ((pos >> 2) & 7)];
+            const uint8_t a = hw_cart.exram[(960 + (pos >> 7) * 8 + ((pos >> 2) & 7)) & 0x3FF];
             value = static_cast<uint8_t>(0x55 * ((a >> ((pos & 2) | ((pos >> 4) & 4))) & 3));
         } else {
             value = m.split_tile;
