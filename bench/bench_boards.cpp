@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "cart/hw_cart.h"
 #include "frame_runs.h"
-#include "machine/machine.h"
 #include "support/files.h"
 #include "support/test_support.h"
 
