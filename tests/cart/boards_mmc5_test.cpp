@@ -4,7 +4,15 @@
 // program's picture, line IRQ and split checked at known pixels.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "cart/hw_cart.h"
@@ -371,4 +379,40 @@ TEST(Mmc5Program, SplitExtendedAttributesFillAndTallSprites) {
     for (const Probe& p : probes)
         EXPECT_EQ(pixel(p.x, p.y), p.want) << p.what << " at " << p.x << "," << p.y << std::hex << " got $"
                                            << pixel(p.x, p.y);
+}
+
+// ZIZ_MMC5_TRACE: a line per counted PPU read on standard error, with the
+// line counter going through a whole frame; nothing without the variable.
+TEST(Mmc5Program, TraceLinesOnRequest) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ziz_mmc5_trace_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto run = [&](bool trace) {
+        const fs::path err = dir / "err.txt";
+        const std::string cmd = std::string(trace ? "ZIZ_MMC5_TRACE=1 " : "") + "'" + ZIZ_BINARY + "' '" +
+                                ZIZ_MMC5_PROGRAM + "' --frames 8 >/dev/null 2>'" + err.string() + "'";
+        const int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+        std::ifstream in(err);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> lines = run(true);
+    const std::regex format(
+        R"(M5 ([0-9a-f]{4}) fetch=(\d+) line=(\d+) frame=([01]) repeats=(\d+) split=([01]) y=(\d+) nt=(\d+))");
+    int most_line = -1, bad = 0;
+    for (const std::string& l : lines) {
+        std::smatch m;
+        if (!std::regex_match(l, m, format)) {
+            ++bad;
+            continue;
+        }
+        if (m[4] == "1") most_line = std::max(most_line, std::stoi(m[3]));
+    }
+    EXPECT_GT(lines.size(), 100000u);
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(most_line, 239);
+    EXPECT_TRUE(run(false).empty());
+    fs::remove_all(dir);
 }

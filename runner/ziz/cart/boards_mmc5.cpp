@@ -134,7 +134,7 @@ void restart_frame() {
 }
 
 // Every PPU read with the read strobe; only the first of a strobe counts.
-void ppu_read(uint16_t addr) {
+void track_fetch(uint16_t addr) {
     ZizMmc5& m = mmc5();
     if (m.fetch_seen) return;
     if (trace_on())
@@ -373,7 +373,7 @@ bool mmc5_irq() {
 }
 
 uint8_t mmc5_chr_read(uint16_t addr) {
-    ppu_read(addr);
+    track_fetch(addr);
     return hw_cart.chr_data ? hw_cart.chr_data[chr_index(addr)] : 0;
 }
 
@@ -387,7 +387,7 @@ uint16_t mmc5_nt_a10(uint16_t vbus) { return (nt_source(vbus) & 1) ? 0x400 : 0; 
 
 bool mmc5_nt_read(uint16_t addr, bool reading, uint8_t& value) {
     if (!reading) return true;
-    ppu_read(addr);
+    track_fetch(addr);
     const ZizMmc5& m = mmc5();
     const bool attribute = (addr & 0x3FF) >= 0x3C0;
     if (m.exram_active && m.split_active) {
