@@ -225,7 +225,9 @@ TEST(Mmc5, ExramModesAndNametableSources) {
         EXPECT_EQ(hw_cart.exram[0x123], m.stored < 0 ? 0x77 : m.stored);
         uint8_t v = 0x5A;
         EXPECT_EQ(hw_cart_cpu_read(0x5D23, v), m.cpu_reads);
-        if (m.cpu_reads) EXPECT_EQ(v, hw_cart.exram[0x123]);
+        if (m.cpu_reads) {
+            EXPECT_EQ(v, hw_cart.exram[0x123]);
+        }
     }
 
     // Quarters: CIRAM page 0, CIRAM page 1, ExRAM, fill.
