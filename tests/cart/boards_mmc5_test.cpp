@@ -322,6 +322,68 @@ TEST(Mmc5, MultiplierPinsPcmAndTimer) {
 
 namespace {
 
+// One PPU read with the read strobe, then the strobe's end.
+void fetch(uint16_t addr) {
+    uint8_t v = 0;
+    if (addr >= 0x2000)
+        hw_cart_nt_read(addr, true, v);
+    else
+        hw_cart_chr_read(addr);
+    hw_cart_ppu_rd(false);
+}
+
+// A line as the tracker sees it: reads of changing addresses, then the
+// three reads of one nametable address that end it.
+void line_of_fetches() {
+    for (uint16_t i = 0; i < 40; ++i) fetch(static_cast<uint16_t>((i & 1) ? 0x2000 + i : 0x0100 + i));
+    for (int i = 0; i < 3; ++i) fetch(0x2021);
+}
+
+}  // namespace
+
+// The line IRQ from the fetch tracker: raised as the counted line reaches
+// $5203 (never for 0), acknowledged by reading $5204 while the frame goes
+// on, ended with the frame by a read of the NMI vector or by the PPU going
+// quiet for three CPU cycles.
+TEST(Mmc5, LineIrqFromFetches) {
+    struct Case {
+        uint8_t irq_line;
+        int raised_after;  // lines of fetches (the first starts the frame); -1: never
+    };
+    for (const Case& k : {Case{0, -1}, Case{1, 2}, Case{5, 6}, Case{12, 13}}) {
+        SCOPED_TRACE(int(k.irq_line));
+        load();
+        hw_write(0x2001, 0x18);
+        hw_write(0x5203, k.irq_line);
+        hw_write(0x5204, 0x80);
+        int raised = -1;
+        for (int l = 1; l <= 20 && raised < 0; ++l) {
+            line_of_fetches();
+            fetch(0x23C1);  // the first read of the next line counts it
+            if (hw_cart_irq()) raised = l;
+        }
+        EXPECT_EQ(raised, k.raised_after);
+        if (raised < 0) continue;
+        EXPECT_EQ(hw_read(0x5204), 0xC0);
+        EXPECT_FALSE(hw_cart_irq());
+        EXPECT_EQ(hw_read(0x5204), 0x40) << "still in the frame";
+        hw_read(0xFFFA);
+        EXPECT_EQ(hw_read(0x5204), 0x00) << "the NMI vector read ends the frame";
+    }
+    // Three CPU cycles without a PPU read leave the frame, keeping a
+    // pending IRQ.
+    line_of_fetches();
+    fetch(0x23C1);
+    EXPECT_EQ(hw_read(0x5204) & 0x40, 0x40);
+    ppu.rd = 0;
+    for (int i = 0; i < 2; ++i) hw_cart_cpu_clock();
+    EXPECT_EQ(hw_read(0x5204) & 0x40, 0x40);
+    hw_cart_cpu_clock();
+    EXPECT_EQ(hw_read(0x5204) & 0x40, 0x00);
+}
+
+namespace {
+
 std::vector<uint8_t> mmc5_program() { return ziztest::read_file(ZIZ_MMC5_PROGRAM); }
 
 // Runs frames by the interpreter; `on_irq` sees every instruction start.
