@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cart/fds.h"
+#include "frame_runs.h"
 #include "machine/machine.h"
 #include "runtime/run.h"
 #include "support/fds_image.h"
@@ -16,24 +17,9 @@ namespace {
 
 constexpr int kFrames = 120;
 
-// Times kFrames frames after `load` (not timed) has loaded and powered a
-// program on; false from `load` stops the benchmark.
 template <typename Load>
 void run_frames(benchmark::State& state, Load load) {
-    int64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!load()) {
-            state.SkipWithError("image refused");
-            return;
-        }
-        ziz_power_on(0);
-        ziz_run_power_on();
-        state.ResumeTiming();
-        for (int f = 0; f < kFrames; ++f) ziz_run_frame();
-        frames += kFrames;
-    }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    zizbench::run_frames(state, kFrames, load);
 }
 
 // Boot, the swap to side B and its load: 120 frames, most of them with the

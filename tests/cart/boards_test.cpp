@@ -87,9 +87,12 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     using W = ZizWatch;
     // The built boards in the order of the full table.
     constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
+    constexpr uint32_t MMC5 = BOARD_LOW_WRITES | BOARD_FOLLOWS_PPU | LATCH | PATTERN | BOARD_CHR_INDEX | ROUTED | PAGE |
+                              BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO;
     constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
     const Row rows[] = {
         {20, "FDS RAM Adapter", W::None, 1, DISK},
+        {5, "MMC5", W::None, 1, MMC5},
         {69, "Sunsoft FME-7 / 5B", W::None, 1, BOARD_AUDIO},
         {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE | BOARD_AUDIO},
         {18, "Jaleco SS88006", W::None, 0, PLAIN},

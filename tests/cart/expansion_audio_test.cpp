@@ -41,6 +41,13 @@ using ziztest::rms;
 
 using ziztest::sound_program;
 
+// Frames the envelope of `s` in blocks of `n` samples (RMS each).
+std::vector<double> envelope(const std::vector<double>& s, size_t n) {
+    std::vector<double> out;
+    for (size_t i = 0; i + n <= s.size(); i += n) out.push_back(rms({s.begin() + i, s.begin() + i + n}));
+    return out;
+}
+
 class ExpansionAudio : public testing::Test {
 protected:
     fs::path dir;
@@ -119,6 +126,72 @@ TEST_F(ExpansionAudio, Vrc6DutyHaltAndEnable) {
     EXPECT_LT(rms(record(sound_program(24, pulse(0x7F, 0x01)))), 20.0);
 }
 
+// MMC5 pulses: 1789773/(16(t+1)) Hz on either channel, the level in step
+// with the volume, and a note of length index 1 ending after 254/240 s.
+TEST_F(ExpansionAudio, Mmc5PulsePitchLevelAndLength) {
+    const auto pulse = [](uint16_t base, uint8_t duty_volume, uint8_t low, uint8_t high) {
+        return std::vector<Write>{{0x5015, 0x03},
+                                  {base, duty_volume},
+                                  {static_cast<uint16_t>(base + 2), low},
+                                  {static_cast<uint16_t>(base + 3), high}};
+    };
+    const double hz1 = kCpuHz / (16 * 512), hz2 = kCpuHz / (16 * 201);
+    const std::vector<double> p1 = record(sound_program(5, pulse(0x5000, 0xBF, 0xFF, 0x01)));
+    EXPECT_NEAR(crossing_pitch_hz(p1), hz1, hz1 * 0.002);
+    const std::vector<double> p2 = record(sound_program(5, pulse(0x5004, 0xBF, 0xC8, 0x00)));
+    EXPECT_NEAR(crossing_pitch_hz(p2), hz2, hz2 * 0.002);
+    const double low = magnitude(record(sound_program(5, pulse(0x5000, 0xB7, 0xFF, 0x01))), hz1);
+    EXPECT_NEAR(low / magnitude(p1, hz1), 7.0 / 15.0, 0.02);
+    // Not enabled in $5015: the length load is refused and nothing sounds.
+    std::vector<Write> off = pulse(0x5000, 0xBF, 0xFF, 0x01);
+    off[0].value = 0x02;
+    EXPECT_LT(rms(record(sound_program(5, off))), 20.0);
+
+    // Length index 1 (254 quarter frames of the chip's 240 Hz divider),
+    // halt clear: the note ends 254/240 s after power-on. Blocks of 10 ms.
+    const std::vector<double> env = envelope(record(sound_program(5, pulse(0x5000, 0x9F, 0xFF, 0x09))), 480);
+    ASSERT_GT(env.size(), 100u);
+    const double loud = env[10];
+    size_t end = 0;
+    while (end < env.size() && env[end] > 0.1 * loud) ++end;
+    const double end_s = (kSettle + end * 480.0) / ziztest::kWavRate;
+    EXPECT_NEAR(end_s, 254.0 / 240.0, 0.015);
+    for (size_t i = end + 1; i < env.size(); ++i) EXPECT_LT(env[i], 0.02 * loud) << "block " << i;
+}
+
+// The PCM channel: a square wave written to $5011 in write mode, and the
+// same wave fed by the CPU's reads of $8000-$BFFF in read mode; both give
+// the pitch of their loop and one level.
+TEST_F(ExpansionAudio, Mmc5PcmWriteAndReadModes) {
+    constexpr uint8_t kN = 200;
+    const auto program = [](bool read_mode) {
+        std::vector<uint8_t> img = sound_program(5, {});
+        uint8_t* prg = img.data() + 16;
+        prg[0] = 0xC0;  // the bytes read mode feeds ($8000, $8001)
+        prg[1] = 0x40;
+        std::vector<uint8_t> code = {0x78, 0xA9, static_cast<uint8_t>(read_mode ? 1 : 0), 0x8D, 0x10, 0x50};
+        const uint16_t loop = static_cast<uint16_t>(0xE000 + code.size());
+        for (const uint8_t value : {0xC0, 0x40}) {
+            if (read_mode)
+                code.insert(code.end(), {0xAD, static_cast<uint8_t>(value == 0xC0 ? 0 : 1), 0x80});  // LDA $800x
+            else
+                code.insert(code.end(), {0xA9, value, 0x8D, 0x11, 0x50});  // LDA #v; STA $5011
+            code.insert(code.end(), {0xA2, kN, 0xCA, 0xD0, 0xFD});       // LDX #N; DEX; BNE
+        }
+        code.insert(code.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});
+        std::copy(code.begin(), code.end(), prg + 0x6000);
+        return img;
+    };
+    // Cycles per period: two halves of the delay loop (5N - 1), its LDX (2)
+    // and the access (6 for a load and store, 4 for a read), and the jump.
+    const double hz_write = kCpuHz / (2 * (5 * kN - 1 + 2 + 6) + 3), hz_read = kCpuHz / (2 * (5 * kN - 1 + 2 + 4) + 3);
+    const std::vector<double> written = record(program(false)), read = record(program(true));
+    EXPECT_NEAR(crossing_pitch_hz(written), hz_write, hz_write * 0.002);
+    EXPECT_NEAR(crossing_pitch_hz(read), hz_read, hz_read * 0.002);
+    EXPECT_GT(rms(written), 500.0);
+    EXPECT_NEAR(magnitude(read, hz_read) / magnitude(written, hz_write), 1.0, 0.03);
+}
+
 namespace {
 
 // FM register writes through the VRC7's address and data ports.
@@ -142,13 +215,6 @@ std::vector<Write> fm_note(const uint8_t (&patch)[8], unsigned fnum, unsigned bl
 // A near-pure sine: modulator at level 63, multiplier 1 on both operators,
 // instant attack, no decay, release 15; the carrier sustained.
 constexpr uint8_t kSine[8] = {0x01, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F};
-
-// Frames the envelope of `s` in blocks of `n` samples (RMS each).
-std::vector<double> envelope(const std::vector<double>& s, size_t n) {
-    std::vector<double> out;
-    for (size_t i = 0; i + n <= s.size(); i += n) out.push_back(rms({s.begin() + i, s.begin() + i + n}));
-    return out;
-}
 
 }  // namespace
 
@@ -437,6 +503,8 @@ TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
         {85, vrc7},
         {69, s5b},
         {19, n163},
+        {5, {{0x5015, 0x03}, {0x5000, 0xBF}, {0x5002, 0x80}, {0x5003, 0x01}, {0x5004, 0x4F}, {0x5006, 0x30},
+             {0x5007, 0x21}, {0x5011, 0x60}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mapper);

@@ -251,7 +251,8 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
         ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << how;
         // The run really took its paths.
         EXPECT_GT(fast.quiet_steps, fast.steps / 4) << how;
-        if (mode == Mode::Deferred && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
+        // A board that follows the PPU every cycle keeps it from being owed.
+        if (mode == Mode::Deferred && !hw_cart_follows_ppu() && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
             EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
             // Light cycles need owed steps; a few per instruction. A board
             // clocked every cycle, or one that sees reads or low writes,
@@ -563,10 +564,9 @@ TEST_P(QuietPathBoard, MatchesFullPath) {
 // run's hashes from frame 61 on.
 class BoardSaveLoad : public testing::TestWithParam<size_t> {};
 
-TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
-    const ZizBoard& row = *MAPPERS[GetParam()];
-    const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
-    ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
+// Saves after frame 60 of a run of `image`, runs on, loads and checks the
+// next 20 frames against the uninterrupted run.
+void expect_resumed_run_matches(const std::vector<uint8_t>& image, const char* what) {
     constexpr int kSaveAt = 60, kAfter = 20;
     auto frames = [](int n) {
         std::vector<uint64_t> out;
@@ -603,8 +603,15 @@ TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
     hw_frame_done = 0;
     const std::vector<uint64_t> resumed = frames(kAfter);
     for (int f = 0; f < kAfter; ++f)
-        ASSERT_EQ(resumed[f], whole[kSaveAt + f]) << row.name << ": frame " << kSaveAt + 1 + f << " differs";
-    EXPECT_GT(ziz_cpu_ram()[0x12], kSaveAt) << "register write rounds";
+        ASSERT_EQ(resumed[f], whole[kSaveAt + f]) << what << ": frame " << kSaveAt + 1 + f << " differs";
+}
+
+TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
+    const ZizBoard& row = *MAPPERS[GetParam()];
+    const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
+    ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
+    expect_resumed_run_matches(image, row.name);
+    EXPECT_GT(ziz_cpu_ram()[0x12], 60) << "register write rounds";
 }
 
 // The cartridge rows; the Disk System's states are checked in the middle of
@@ -648,6 +655,25 @@ TEST(QuietPathBoardVrc6, NametablesFromChrMatchFullPath) {
             EXPECT_GT(ziz_cpu_ram()[0x11], 5) << "sprite-0 hits (the main loop ran)";
         }
     }
+}
+
+// The MMC5 picture program (split, extended attributes, a line IRQ that
+// switches to fill mode, 8x16 sprites): every alignment, and a save and
+// load in the middle of it.
+TEST(QuietPathBoardMmc5, PictureProgramMatchesFullPath) {
+    const std::vector<uint8_t> image = ziztest::read_file(ZIZ_MMC5_PROGRAM);
+    ASSERT_FALSE(image.empty()) << ZIZ_MMC5_PROGRAM;
+    for (const int align : {0, 1, 2, 3}) {
+        expect_same(image, align, 30, false, "MMC5 picture program");
+        EXPECT_GT(ziz_cpu_ram()[0x11], 25) << "line IRQs taken";
+    }
+}
+
+TEST(BoardSaveLoadMmc5, PictureProgramResumes) {
+    const std::vector<uint8_t> image = ziztest::read_file(ZIZ_MMC5_PROGRAM);
+    ASSERT_FALSE(image.empty()) << ZIZ_MMC5_PROGRAM;
+    expect_resumed_run_matches(image, "MMC5 picture program");
+    EXPECT_GT(ziz_cpu_ram()[0x11], 75) << "line IRQs taken";
 }
 
 struct PublicRom {

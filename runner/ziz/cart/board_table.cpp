@@ -8,7 +8,7 @@
 // Rows follow the fixed board order of the feature list; boards added later
 // are inserted at their place so the first-match search keeps its order.
 const ZizBoard* const MAPPERS[] = {
-    &BOARD_FDS,
+    &BOARD_FDS, &BOARD_MMC5,
     &BOARD_FME7, &BOARD_NAMCO163, &BOARD_SS88006, &BOARD_RAMBO1, &BOARD_TENGEN800037, &BOARD_TC0190,
     &BOARD_G101, &BOARD_H3001, &BOARD_X1005, &BOARD_X1005_MIRRORING, &BOARD_X1017, &BOARD_X1017_NES2,
     &BOARD_TC0690, &BOARD_NAMCO175, &BOARD_SUNSOFT4, &BOARD_SUNSOFT3,

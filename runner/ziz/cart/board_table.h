@@ -58,10 +58,12 @@
 //                   Default: the byte through `chr_off`.
 //   chr_index       the CHR buffer index of a pattern address for the render
 //                   services, for boards whose banking is not `chr_off`.
-//   fetch_latch     a pattern read (through the default path) with no
-//                   trigger pending arms one (`pattern_pending`,
-//                   `pattern_addr`); at the next full dot with the read
-//                   strobe inactive the framework calls this to take it.
+//   fetch_latch     called at every full dot with the read strobe
+//                   inactive. A pattern read through the default path with
+//                   no trigger pending arms one (`pattern_pending`,
+//                   `pattern_addr`), which this takes (returning at once
+//                   when none is pending); a board that counts the reads of
+//                   each strobe itself ends the strobe here.
 //   ppu_data_read   the start of every CPU read of $2007.
 //   nt_a10          the CIRAM page (0 or $400) of a nametable address.
 //                   Default: the page `mirroring` (or four-screen) gives.
@@ -112,6 +114,10 @@ constexpr uint32_t BOARD_FAMICOM_AUDIO = 1u << 2;
 // The Disk System RAM adapter: its RAM fills $6000-$DFFF in one piece
 // (`wram`[address - $6000]), and the machine has a disk drive and media.
 constexpr uint32_t BOARD_DISK_SYSTEM = 1u << 3;
+// The board follows the PPU's fetches into state the CPU sees (its
+// registers, its IRQ, the RAM it lets the CPU write): the PPU is brought up
+// to date every CPU cycle and never left owed.
+constexpr uint32_t BOARD_FOLLOWS_PPU = 1u << 4;
 constexpr uint32_t BOARD_DECLARED_CAPS = (1u << 8) - 1;
 
 // Set when the row is bound.

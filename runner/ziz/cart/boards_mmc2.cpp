@@ -39,6 +39,7 @@ void mmc4_write_high(uint16_t addr, uint8_t value) { mmc2_write(addr, value, tru
 // the eight addresses of the tile's upper plane.
 void latch_take(bool mmc4) {
     ZizCart& c = hw_cart;
+    if (!c.pattern_pending) return;
     c.pattern_pending = 0;
     const uint16_t a = c.pattern_addr;
     const uint16_t key = (mmc4 || (a & 0x1000)) ? (a & 0x1FF8) : a;

@@ -36,6 +36,8 @@ extern const ZizBoard BOARD_TC0190, BOARD_TC0690, BOARD_X1005, BOARD_X1005_MIRRO
 extern const ZizBoard BOARD_RAMBO1, BOARD_TENGEN800037;
 // boards_vabu.cpp
 extern const ZizBoard BOARD_G101, BOARD_H3001;
+// boards_mmc5.cpp
+extern const ZizBoard BOARD_MMC5;
 // boards_mmc1.cpp
 extern const ZizBoard BOARD_MMC1, BOARD_MMC1A;
 // boards_mmc2.cpp

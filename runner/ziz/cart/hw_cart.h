@@ -500,9 +500,10 @@ inline uint8_t hw_cart_chr_read(uint16_t addr) {
 // render services' view; the PPU reads through hw_cart_chr_read).
 uint32_t hw_cart_chr_index(uint16_t addr);
 // The PPU's /RD line after a dot: the end of a read strobe takes a fetch
-// latch that a pattern read armed.
+// latch that a pattern read armed, or ends the strobe a board counts reads
+// by.
 inline void hw_cart_ppu_rd(bool active) {
-    if (!active && hw_cart.pattern_pending && (hw_board.caps & BOARD_FETCH_LATCHES)) hw_board.row->fetch_latch();
+    if (!active && (hw_board.caps & BOARD_FETCH_LATCHES)) hw_board.row->fetch_latch();
 }
 void hw_cart_ppu_data_read();
 // Nametable routing: a board may supply or swallow a nametable access
@@ -521,6 +522,9 @@ uint16_t hw_cart_nt_a10(uint16_t vbus);
 // a bank no PPU activity changes: an access there neither sees nor changes
 // anything of the PPU's.
 inline bool hw_cart_wram_window_plain() { return (hw_board.caps & BOARD_RAM_WINDOW_PLAIN) != 0; }
+// Whether the board follows the PPU every CPU cycle, so no PPU step may be
+// owed.
+inline bool hw_cart_follows_ppu() { return (hw_board.caps & BOARD_FOLLOWS_PPU) != 0; }
 // Whether the board's watch only acts on a change of A12.
 inline bool hw_cart_watch_a12_edges_only() { return (hw_board.caps & BOARD_WATCH_A12_EDGES) != 0; }
 // Called with the PPU address bus after every full dot while a12_watch is set.

@@ -91,8 +91,9 @@ inline bool may_owe(uint32_t n) {
     if (hw_ppu_lag + n <= hw_ppu_horizon) return true;
     if (!hw_lazy) return false;
     hw_ppu_sync();
-    hw_ppu_horizon =
-        ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || ziz_trace_cycle_hook) ? 0 : ppu_deferrable_ticks();
+    hw_ppu_horizon = ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || hw_cart_follows_ppu() || ziz_trace_cycle_hook)
+                         ? 0
+                         : ppu_deferrable_ticks();
     return n <= hw_ppu_horizon;
 }
 
