@@ -11,7 +11,7 @@
 
 // The rows of the supported boards, by family file.
 // boards_bandai.cpp
-extern const ZizBoard BOARD_BA_JUMP2, BOARD_BANDAI_FCG, BOARD_BANDAI_X24C01;
+extern const ZizBoard BOARD_DATACH, BOARD_BA_JUMP2, BOARD_BANDAI_FCG, BOARD_BANDAI_X24C01;
 // boards_discrete.cpp
 extern const ZizBoard BOARD_NROM, BOARD_UXROM, BOARD_UN1ROM, BOARD_CNROM, BOARD_CPROM, BOARD_AXROM, BOARD_GXROM,
     BOARD_BNROM;
