@@ -24,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
+using Result = ziztest::RunResult;
 
 class Cli : public testing::Test {
 protected:
@@ -61,13 +56,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // The runner in the test folder; a run that would hang is stopped.
-    Result run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string cmd = "cd '" + dir.string() + "' && timeout 120 '" + ZIZ_BINARY + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ziztest::read_text(out), ziztest::read_text(err)};
-    }
+    Result run(const std::string& args) { return ziztest::run_in(dir, ZIZ_BINARY, args); }
     std::string r() const { return "'" + rom.string() + "'"; }
 
     void write(const fs::path& name, const std::string& text) const {
