@@ -3,8 +3,6 @@
 // files, exit statuses and messages.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,11 +19,7 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ziz_bandai_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = ziztest::fresh_test_dir("ziz_bandai");
         for (const char* name : {"bandai16_eeprom.nes", "bandai159_eeprom.nes", "datach_bars.nes"})
             fs::copy_file(fs::path(ZIZ_BANDAI_PROGRAMS) / name, dir / name);
     }

@@ -32,10 +32,7 @@ protected:
     fs::path rom;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ziz_cli_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = ziztest::fresh_test_dir("ziz_cli");
         // Turns the background on, plays a square wave and idles.
         const std::vector<uint8_t> code = {
             0xA9, 0x3F, 0x8D, 0x06, 0x20,  // LDA #$3F; STA $2006

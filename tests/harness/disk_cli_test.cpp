@@ -38,11 +38,7 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ziz_disk_cli_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = ziztest::fresh_test_dir("ziz_disk_cli");
         const std::vector<uint8_t>& bios = fds_standin_bios();
         ASSERT_EQ(bios.size(), 8192u);
         ASSERT_TRUE(write_fds_standin(dir, true));

@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,6 +150,16 @@ std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& pr
                     if (ziz_load_ines(img.data(), img.size())) return img;
                 }
     return {};
+}
+
+std::filesystem::path fresh_test_dir(const std::string& prefix) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        (prefix + "_" + std::to_string(::getpid()) + "_" +
+         testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 RunResult run_in(const std::filesystem::path& dir, const std::string& binary, const std::string& args,

@@ -20,6 +20,10 @@ std::optional<std::filesystem::path> roms_dir();
 // The lines of a --hash-out file whose frame number is at least `first`.
 std::vector<std::string> hash_lines_from(const std::filesystem::path& path, long first);
 
+// An empty folder of the running test's own under the temporary folder,
+// named from `prefix`, the process and the test.
+std::filesystem::path fresh_test_dir(const std::string& prefix);
+
 // One run of a program: its exit status (-1 when it did not exit) and what
 // it wrote to standard output and error.
 struct RunResult {

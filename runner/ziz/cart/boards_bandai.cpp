@@ -85,9 +85,14 @@ bool fcg_cpu_read(uint16_t addr, uint8_t& value) {
     return true;
 }
 
-void fcg_power_on() {
+// The boards whose save memory is an EEPROM have no RAM window.
+void no_ram_window() {
     ZizCart& c = hw_cart;
     c.wram_present = c.wram_readable = c.wram_writable = 0;
+}
+
+void fcg_power_on() {
+    no_ram_window();
     fcg_apply();
 }
 
@@ -152,8 +157,7 @@ bool datach_cpu_read(uint16_t addr, uint8_t& value) {
 }
 
 void datach_power_on() {
-    ZizCart& c = hw_cart;
-    c.wram_present = c.wram_readable = c.wram_writable = 0;
+    no_ram_window();
     datach_apply();
 }
 

@@ -42,31 +42,21 @@ reset:
     ldx #$FF
     txs
 
-    jsr start
+    jsr address
 .if SMALL
-    lda #(WORD << 1) | 1
-    jsr send
+    lda #(WORD << 1) | 1    ; the small chip: word address and reading in one byte
 .else
-    lda #$A0
-    jsr send
-    lda #WORD
-    jsr send
     jsr start               ; repeated start, then read
     lda #$A1
-    jsr send
 .endif
+    jsr send
     jsr receive_last
     sta value
     jsr stop
 
-    jsr start
+    jsr address
 .if SMALL
     lda #WORD << 1
-    jsr send
-.else
-    lda #$A0
-    jsr send
-    lda #WORD
     jsr send
 .endif
     lda value
@@ -83,6 +73,18 @@ reset:
     sta $11
 done:
     jmp done
+
+; A start, then on the big chip the device byte for writing and the word
+; address (the small chip takes both in its first byte, sent by the caller).
+address:
+    jsr start
+.if !SMALL
+    lda #$A0
+    jsr send
+    lda #WORD
+    jsr send
+.endif
+    rts
 
 ; Start: both lines high, then data falls while the clock is high.
 start:
