@@ -647,3 +647,22 @@ TEST(VendorBoards, DatachEepromsShareTheDataLine) {
         EXPECT_EQ(std::count(other.data, other.data + other.size, 0xFF), other.size);
     }
 }
+
+// The chips settle the shared line among themselves within one register
+// write: the big chip's acknowledge, which pulls the line low on its clock's
+// fall, is at once a start condition for the small chip, whose clock is high.
+TEST(VendorBoards, DatachAcknowledgeReachesTheOtherChipAtOnce) {
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image(kDatach)));
+    hw_write(0x8000, 0x08);  // the small chip's clock high
+    hw_write(0x800D, 0xA0);  // the big chip's clock high, the line released
+    ZizEeprom& big = hw_cart.eeprom[0];
+    // The big chip has taken a byte meant for it and owes its acknowledge.
+    big.state = 4;
+    big.ack_phase = 0;
+    big.next = 2;
+    ASSERT_EQ(hw_cart.eeprom[1].state, 0);
+    hw_write(0x800D, 0x80);  // its clock falls
+    EXPECT_EQ(big.out, 1);
+    EXPECT_EQ(hw_cart.eeprom[1].state, 1) << "the small chip saw the line fall with its clock high";
+    EXPECT_EQ(cart_read(0x6000) & 0x10, 0);
+}
