@@ -112,6 +112,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {41, "Caltron 6-in-1", W::None, 0, 0},
         {185, "CNROM + copy protection", W::None, 0, PLAIN | PATTERN},
         {228, "Active Enterprises", W::None, 0, PLAIN},
+        {157, "Bandai Datach", W::EveryAddress, 0, 0},
         {153, "Bandai BA-JUMP2", W::EveryAddress, 1, 0},
         {16, "Bandai FCG / LZ93D50", W::None, 0, 0},
         {159, "Bandai LZ93D50 / X24C01", W::None, 0, 0},

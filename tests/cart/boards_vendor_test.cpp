@@ -5,6 +5,7 @@
 // pattern reads of every 1 KB PPU slot and the nametable pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,9 @@ TEST(VendorBoards, CounterRegisters) {
     EXPECT_EQ(hw_cart.irq_counter16, 0);
 }
 
+// The Datach: 256 KB of PRG, 8 KB of CHR-RAM, the 128-byte EEPROM.
+constexpr Layout kDatach = {157, 0, 0x10, 256, 0, 7};
+
 // The FCG / LZ93D50 banks; the counter registers at $6000-$7FFF write the
 // counter itself, and only $800A reloads it from the latch.
 TEST(VendorBoards, BandaiFcg) {
@@ -477,6 +481,8 @@ TEST(VendorBoards, BandaiFcg) {
         {"16 submapper 5 ignores $6000", {16, 5}, {{0x6008, 3}}, {{0, 2, 60, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
         {"16 submapper 4 ignores $8000", {16, 4}, {{0x8008, 3}, {0x6001, 2}}, {{0, 2, 60, 62}, {0, 2, 0, 0, 0, 0, 0, 0}, "0101"}},
         {"159 ignores $6000", {159, 0, 0x10}, {{0x6008, 3}, {0x8008, 2}}, {{8, 10, 60, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0101"}},
+        {"157 at $8000 over CHR-RAM", kDatach, {{0x6008, 2}, {0x8008, 3}, {0x8000, 5}, {0x8009, 1}},
+         {{12, 14, 60, 62}, {0, 0, 0, 0, 0, 0, 0, 0}, "0011"}},
     });
     ASSERT_TRUE(ziztest::power_on_image(vendor_image(fcg)));
     for (const Write& w : std::vector<Write>{{0x800B, 0x34}, {0x800C, 0x12}, {0x600A, 1}}) hw_write(w.addr, w.value);
@@ -547,4 +553,116 @@ TEST(VendorBoards, BandaiEepromThroughTheRegisters) {
         EXPECT_EQ(p.receive(false), 0x5A);
         p.stop();
     }
+}
+
+namespace {
+
+// The Datach's lines: the data line is bit 7 of register 13 for both chips;
+// the 256-byte chip's clock is bit 5 of register 13, the 128-byte chip's
+// bit 3 of the CHR register the PPU address selects. `Clock` says how a
+// clock edge is made: through register 13, through CHR register 0, or by
+// moving the PPU address between CHR registers 0 (clock low) and 1 (high).
+enum class Clock { Register13, ChrRegister, PpuAddress };
+
+template <Clock kClock>
+struct DatachLines {
+    void lines(bool scl, bool sda) {
+        ++hw.cycles;
+        if (kClock == Clock::Register13) {
+            hw_write(0x800D, static_cast<uint8_t>((scl ? 0x20 : 0) | (sda ? 0x80 : 0)));
+            return;
+        }
+        // One line at a time: data before a rising clock, after a falling one.
+        const bool falling = clock && !scl;
+        if (!falling) hw_write(0x800D, sda ? 0x80 : 0);
+        if (kClock == Clock::ChrRegister)
+            hw_write(0x8000, scl ? 0x08 : 0);
+        else
+            hw_cart_ppu_addr_watched(scl ? 0x0400 : 0x0010);
+        if (falling) hw_write(0x800D, sda ? 0x80 : 0);
+        clock = scl;
+    }
+    bool data_line() { return (cart_read(0x6000) & 0x10) != 0; }
+    bool clock = true;
+};
+
+template <Clock kClock>
+void datach_write_then_read(bool big) {
+    carttest::EepromMaster<DatachLines<kClock>> p;
+    if (kClock == Clock::PpuAddress) {
+        hw_write(0x8001, 0x08);  // CHR register 1 holds the clock high
+        hw_cart_ppu_addr_watched(0x0010);
+    }
+    const auto addressing = [&](bool read) {
+        p.start();
+        if (big) {
+            ASSERT_TRUE(p.send(0xA0));
+            ASSERT_TRUE(p.send(0x03));
+            if (read) {
+                p.start();
+                ASSERT_TRUE(p.send(0xA1));
+            }
+        } else {
+            ASSERT_TRUE(p.send(static_cast<uint8_t>(0x03 << 1 | (read ? 1 : 0))));
+        }
+    };
+    addressing(false);
+    ASSERT_TRUE(p.send(0x5A));
+    p.stop();
+    for (int i = 0; i < 9000; ++i) {
+        ++hw.cycles;
+        hw_cart_cpu_clock();
+    }
+    addressing(true);
+    EXPECT_EQ(p.receive(false), 0x5A);
+    p.stop();
+}
+
+}  // namespace
+
+// The Datach's two EEPROMs on their shared data line: each takes a byte
+// through its own clock and reads it back through bit 4 of $6000 while the
+// other chip stays as it was; the small chip's clock also moves with the
+// PPU address alone.
+TEST(VendorBoards, DatachEepromsShareTheDataLine) {
+    struct Case {
+        const char* what;
+        void (*drive)(bool);
+        bool big;
+    } cases[] = {
+        {"256 bytes, clock in register 13", datach_write_then_read<Clock::Register13>, true},
+        {"128 bytes, clock in CHR register 0", datach_write_then_read<Clock::ChrRegister>, false},
+        {"128 bytes, clock from the PPU address", datach_write_then_read<Clock::PpuAddress>, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ziztest::power_on_image(vendor_image(kDatach)));
+        ASSERT_EQ(hw_cart.eeprom[0].size, 256);
+        ASSERT_EQ(hw_cart.eeprom[1].size, 128);
+        c.drive(c.big);
+        const ZizEeprom& used = hw_cart.eeprom[c.big ? 0 : 1];
+        const ZizEeprom& other = hw_cart.eeprom[c.big ? 1 : 0];
+        EXPECT_EQ(used.data[3], 0x5A);
+        EXPECT_EQ(std::count(used.data, used.data + used.size, 0xFF), used.size - 1);
+        EXPECT_EQ(std::count(other.data, other.data + other.size, 0xFF), other.size);
+    }
+}
+
+// The chips settle the shared line among themselves within one register
+// write: the big chip's acknowledge, which pulls the line low on its clock's
+// fall, is at once a start condition for the small chip, whose clock is high.
+TEST(VendorBoards, DatachAcknowledgeReachesTheOtherChipAtOnce) {
+    ASSERT_TRUE(ziztest::power_on_image(vendor_image(kDatach)));
+    hw_write(0x8000, 0x08);  // the small chip's clock high
+    hw_write(0x800D, 0xA0);  // the big chip's clock high, the line released
+    ZizEeprom& big = hw_cart.eeprom[0];
+    // The big chip has taken a byte meant for it and owes its acknowledge.
+    big.state = 4;
+    big.ack_phase = 0;
+    big.next = 2;
+    ASSERT_EQ(hw_cart.eeprom[1].state, 0);
+    hw_write(0x800D, 0x80);  // its clock falls
+    EXPECT_EQ(big.out, 1);
+    EXPECT_EQ(hw_cart.eeprom[1].state, 1) << "the small chip saw the line fall with its clock high";
+    EXPECT_EQ(cart_read(0x6000) & 0x10, 0);
 }

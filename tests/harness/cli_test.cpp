@@ -24,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
+using Result = ziztest::RunResult;
 
 class Cli : public testing::Test {
 protected:
@@ -37,10 +32,7 @@ protected:
     fs::path rom;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ziz_cli_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = ziztest::fresh_test_dir("ziz_cli");
         // Turns the background on, plays a square wave and idles.
         const std::vector<uint8_t> code = {
             0xA9, 0x3F, 0x8D, 0x06, 0x20,  // LDA #$3F; STA $2006
@@ -61,13 +53,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // The runner in the test folder; a run that would hang is stopped.
-    Result run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string cmd = "cd '" + dir.string() + "' && timeout 120 '" + ZIZ_BINARY + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ziztest::read_text(out), ziztest::read_text(err)};
-    }
+    Result run(const std::string& args) { return ziztest::run_in(dir, ZIZ_BINARY, args); }
     std::string r() const { return "'" + rom.string() + "'"; }
 
     void write(const fs::path& name, const std::string& text) const {

@@ -31,22 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ziztest;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = RunResult;
 
 class DiskCli : public testing::Test {
 protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ziz_disk_cli_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = ziztest::fresh_test_dir("ziz_disk_cli");
         const std::vector<uint8_t>& bios = fds_standin_bios();
         ASSERT_EQ(bios.size(), 8192u);
         ASSERT_TRUE(write_fds_standin(dir, true));
@@ -57,28 +49,11 @@ protected:
     void put(const std::string& name, const std::vector<uint8_t>& bytes) const { write_file(dir / name, bytes); }
     void put_text(const std::string& name, const std::string& text) const { write_text(dir / name, text); }
 
-    Result run(const std::string& args) const {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
-    }
+    Result run(const std::string& args) const { return run_in(dir, ZIZ_BINARY, args); }
 
     // CPU RAM bytes from a --mem-out dump.
     std::vector<int> ram(const std::string& name, uint16_t addr, size_t count) const {
-        std::ifstream in(dir / name);
-        char label[16];
-        std::snprintf(label, sizeof label, "ram %04X:", addr & ~31u);
-        std::vector<int> out;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(label, 0) != 0) continue;
-            std::istringstream fields(line.substr(9));
-            std::vector<int> row;
-            for (std::string hex; fields >> hex;) row.push_back(std::stoi(hex, nullptr, 16));
-            for (size_t i = 0; i < count && (addr & 31u) + i < row.size(); ++i) out.push_back(row[(addr & 31u) + i]);
-        }
-        return out;
+        return mem_dump_ram(dir / name, addr, count);
     }
 
     std::string fds_line(const std::string& image, unsigned sides, const char* drive) const {

@@ -1,5 +1,9 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +15,8 @@
 #include "ppu/ppu.h"
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 namespace ziztest {
 
@@ -144,6 +150,46 @@ std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& pr
                     if (ziz_load_ines(img.data(), img.size())) return img;
                 }
     return {};
+}
+
+std::filesystem::path fresh_test_dir(const std::string& prefix) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        (prefix + "_" + std::to_string(::getpid()) + "_" +
+         testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+RunResult run_in(const std::filesystem::path& dir, const std::string& binary, const std::string& args,
+                 int timeout_s) {
+    const std::filesystem::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const std::string cmd = "cd '" + dir.string() + "' && timeout " + std::to_string(timeout_s) + " '" + binary +
+                            "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
+}
+
+// Rows "ram XXXX: b0 b1 ... b31", 32 bytes each.
+std::vector<int> mem_dump_ram(const std::filesystem::path& dump, uint16_t addr, size_t count) {
+    std::ifstream in(dump);
+    std::map<unsigned, std::vector<int>> rows;
+    for (std::string line; std::getline(in, line);) {
+        unsigned row = 0;
+        if (std::sscanf(line.c_str(), "ram %4X:", &row) != 1) continue;
+        std::istringstream fields(line.substr(line.find(':') + 1));
+        std::vector<int>& bytes = rows[row];
+        for (std::string hex; fields >> hex;) bytes.push_back(std::stoi(hex, nullptr, 16));
+    }
+    std::vector<int> out;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned a = addr + static_cast<unsigned>(i);
+        const auto row = rows.find(a & ~31u);
+        if (row == rows.end() || (a & 31u) >= row->second.size()) break;
+        out.push_back(row->second[a & 31u]);
+    }
+    return out;
 }
 
 }  // namespace ziztest

@@ -20,6 +20,27 @@ std::optional<std::filesystem::path> roms_dir();
 // The lines of a --hash-out file whose frame number is at least `first`.
 std::vector<std::string> hash_lines_from(const std::filesystem::path& path, long first);
 
+// An empty folder of the running test's own under the temporary folder,
+// named from `prefix`, the process and the test.
+std::filesystem::path fresh_test_dir(const std::string& prefix);
+
+// One run of a program: its exit status (-1 when it did not exit) and what
+// it wrote to standard output and error.
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+// Runs `binary` with `args` (shell words) in folder `dir`, stopped after
+// `timeout_s` seconds; its output goes through stdout.txt and stderr.txt
+// there.
+RunResult run_in(const std::filesystem::path& dir, const std::string& binary, const std::string& args,
+                 int timeout_s = 120);
+
+// CPU RAM bytes addr .. addr + count - 1 from a --mem-out dump; shorter
+// when the dump lacks rows.
+std::vector<int> mem_dump_ram(const std::filesystem::path& dump, uint16_t addr, size_t count);
+
 // The text a writer puts into a stream (a temporary file).
 std::string capture_text(const std::function<void(FILE*)>& write);
 

@@ -13,7 +13,7 @@ const ZizBoard* const MAPPERS[] = {
     &BOARD_G101, &BOARD_H3001, &BOARD_X1005, &BOARD_X1005_MIRRORING, &BOARD_X1017, &BOARD_X1017_NES2,
     &BOARD_TC0690, &BOARD_NAMCO175, &BOARD_SUNSOFT4, &BOARD_SUNSOFT3,
     &BOARD_CALTRON, &BOARD_CNROM_PROTECTED, &BOARD_ACTIVE,
-    &BOARD_BA_JUMP2, &BOARD_BANDAI_FCG, &BOARD_BANDAI_X24C01,
+    &BOARD_DATACH, &BOARD_BA_JUMP2, &BOARD_BANDAI_FCG, &BOARD_BANDAI_X24C01,
     &BOARD_VRC7, &BOARD_VRC6A, &BOARD_VRC6B, &BOARD_VRC4AC, &BOARD_VRC2A, &BOARD_VRC2B_VRC4EF,
     &BOARD_VRC2C_VRC4BD, &BOARD_VRC3,
     &BOARD_NSF, &BOARD_NTDEC2722,
@@ -45,11 +45,10 @@ ZizBoardLive hw_board = {&kNoBoard, 0};
 
 const ZizBoard* hw_cart_board_row(uint32_t mapper) { return find_in(MAPPERS, MAPPERS_COUNT, mapper); }
 
-// The row of a number for the framework: supported boards first, then the
-// rows of boards built in part.
+// The row of a number for the framework: a supported board's, else the row
+// with no parts.
 const ZizBoard& cart_board_of(uint32_t mapper) {
     if (const ZizBoard* row = hw_cart_board_row(mapper)) return *row;
-    if (const ZizBoard* row = find_in(BOARDS_PARTIAL, BOARDS_PARTIAL_COUNT, mapper)) return *row;
     return kNoBoard;
 }
 

@@ -12,8 +12,7 @@
 //    `const ZizBoard` row (designated initialisers, in field order; leave
 //    out what the board does not have; variants of one chip share a
 //    constexpr function that builds their rows). Declare the row in
-//    cart_boards.h. A board with a row in boards_partial.cpp (its counter,
-//    routing or state values already built) takes that row along.
+//    cart_boards.h.
 // 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)
@@ -202,14 +201,6 @@ struct ZizBoard {
 extern const ZizBoard* const MAPPERS[];
 extern const size_t MAPPERS_COUNT;
 
-// Rows of boards whose counters, nametable routing or state values are
-// built ahead of their registers (boards_partial.cpp). Not supported: no
-// image of them loads, but binding one by number drives the built parts.
-// Each row moves to its family file and into MAPPERS, complete, when its
-// board is built.
-extern const ZizBoard* const BOARDS_PARTIAL[];
-extern const size_t BOARDS_PARTIAL_COUNT;
-
 // The row of a supported board, or null.
 const ZizBoard* hw_cart_board_row(uint32_t mapper);
 
@@ -226,6 +217,6 @@ extern ZizBoardLive hw_board;
 
 // Binds the board of hw_cart.mapper (power-on does; so does a test that
 // changes the number): the row into hw_board, its flags into hw_cart. The
-// row comes from MAPPERS, else from BOARDS_PARTIAL; a number with neither
-// binds a board that has no parts.
+// row comes from MAPPERS; a number without one binds a board that has no
+// parts.
 void hw_cart_bind_board();

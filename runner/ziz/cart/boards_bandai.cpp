@@ -4,7 +4,8 @@
 // their saves in a serial EEPROM driven through register 13 and read back
 // through bit 4 of $6000-$7FFF. The BA-JUMP2 (mapper 153) uses bit 0 of
 // the CHR register the PPU is reading through as PRG A18 and has 8 KB of
-// battery RAM instead of an EEPROM.
+// battery RAM instead of an EEPROM. The Datach (mapper 157) has CHR-RAM,
+// two EEPROMs and a barcode reader (datach.cpp).
 #include "cart/cart_boards.h"
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
@@ -84,9 +85,14 @@ bool fcg_cpu_read(uint16_t addr, uint8_t& value) {
     return true;
 }
 
-void fcg_power_on() {
+// The boards whose save memory is an EEPROM have no RAM window.
+void no_ram_window() {
     ZizCart& c = hw_cart;
     c.wram_present = c.wram_readable = c.wram_writable = 0;
+}
+
+void fcg_power_on() {
+    no_ram_window();
     fcg_apply();
 }
 
@@ -97,8 +103,9 @@ int fcg_save_slot(int slot, ZizCartPart out[3]) {
     return 1;
 }
 
-// The LZ93D50 with the 128-byte EEPROM answers at $8000-$FFFF only.
-void x24c01_write_low(uint16_t, uint8_t) {}
+// The LZ93D50 with the 128-byte EEPROM and the Datach answer at
+// $8000-$FFFF only.
+void no_low_registers(uint16_t, uint8_t) {}
 
 constexpr ZizBoard fcg_row(uint32_t number, const char* name, void (*write_low)(uint16_t, uint8_t)) {
     return {
@@ -113,6 +120,54 @@ constexpr ZizBoard fcg_row(uint32_t number, const char* name, void (*write_low)(
         .hash = cart_hash_bandai,
         .dump = cart_dump_vrc,
     };
+}
+
+// ---- Datach (157)
+
+// The FCG's PRG banking over 8 KB of CHR-RAM.
+void datach_apply() {
+    ZizCart& c = hw_cart;
+    map_prg16(0, c.prg & 0xFu);
+    map_prg16(1, last_prg16());
+    map_chr8(0);
+    c.mirroring = bandai_mirroring();
+}
+
+// The CHR registers carry the small EEPROM's clock (bit 3) and register 13
+// the big one's clock and the shared data line.
+void datach_write(uint16_t addr, uint8_t value) {
+    const unsigned r = addr & 0xF;
+    if (bandai_common_write(addr, value)) {
+        datach_apply();
+        if (r < 8) datach_lines();
+    } else if (r == 13) {
+        hw_cart.ctrl = value;
+        datach_lines();
+    }
+}
+
+// While ctrl bit 7 is set, bit 4 of $6000-$7FFF is the shared data line and
+// bit 3 the bar module under the reader; the other bits are the bus's.
+bool datach_cpu_read(uint16_t addr, uint8_t& value) {
+    const ZizCart& c = hw_cart;
+    if (addr < 0x6000 || !(c.ctrl & 0x80)) return false;
+    const bool line_high = !c.eeprom[0].out && !c.eeprom[1].out;
+    value = static_cast<uint8_t>((value & 0xE7) | (line_high ? 0x10 : 0) | (datach_bar_bit() << 3));
+    return true;
+}
+
+void datach_power_on() {
+    no_ram_window();
+    datach_apply();
+}
+
+// Battery slot 0 is the cartridge's own EEPROM (the second record, 128
+// bytes or none), slot 1 the reader's 256-byte EEPROM.
+int datach_save_slot(int slot, ZizCartPart out[3]) {
+    if (slot != 0 && slot != 1) return 0;
+    ZizEeprom& e = hw_cart.eeprom[1 - slot];
+    out[0] = {e.data, e.size};
+    return 1;
 }
 
 // ---- BA-JUMP2 (153)
@@ -168,7 +223,24 @@ bool ba_jump2_prg_is_stable() {
 }  // namespace
 
 const ZizBoard BOARD_BANDAI_FCG = fcg_row(16, "Bandai FCG / LZ93D50", fcg_write_low);
-const ZizBoard BOARD_BANDAI_X24C01 = fcg_row(159, "Bandai LZ93D50 / X24C01", x24c01_write_low);
+const ZizBoard BOARD_BANDAI_X24C01 = fcg_row(159, "Bandai LZ93D50 / X24C01", no_low_registers);
+
+// The EEPROM clock of the small chip follows the PPU address, so the watch
+// sees every address and the RAM window is not plain.
+const ZizBoard BOARD_DATACH{
+    .number = 157,
+    .name = "Bandai Datach",
+    .watch = ZizWatch::EveryAddress,
+    .power_on = datach_power_on,
+    .write_high = datach_write,
+    .write_low = no_low_registers,
+    .cpu_read = datach_cpu_read,
+    .cpu_clock = bandai_cpu_clock,
+    .ppu_watch = datach_watch,
+    .save_slot = datach_save_slot,
+    .hash = cart_hash_datach,
+    .dump = cart_dump_vrc,
+};
 
 const ZizBoard BOARD_BA_JUMP2{
     .number = 153,

@@ -11,7 +11,7 @@
 
 // The rows of the supported boards, by family file.
 // boards_bandai.cpp
-extern const ZizBoard BOARD_BA_JUMP2, BOARD_BANDAI_FCG, BOARD_BANDAI_X24C01;
+extern const ZizBoard BOARD_DATACH, BOARD_BA_JUMP2, BOARD_BANDAI_FCG, BOARD_BANDAI_X24C01;
 // boards_discrete.cpp
 extern const ZizBoard BOARD_NROM, BOARD_UXROM, BOARD_UN1ROM, BOARD_CNROM, BOARD_CPROM, BOARD_AXROM, BOARD_GXROM,
     BOARD_BNROM;
@@ -64,8 +64,8 @@ constexpr ZizBoard cart_latch_row(uint32_t number, const char* name, void (*powe
     };
 }
 
-// The row of a number: MAPPERS first, then BOARDS_PARTIAL, else a row with
-// no parts (board_table.cpp).
+// The row of a number: its MAPPERS row, else a row with no parts
+// (board_table.cpp).
 const ZizBoard& cart_board_of(uint32_t mapper);
 
 // The last 8 KB and the last 16 KB PRG bank numbers (a board's fixed

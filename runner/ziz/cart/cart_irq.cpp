@@ -246,5 +246,8 @@ void bandai153_watch(uint16_t vbus) {
     if (bandai_register_follows(vbus)) bandai153_map_prg();
 }
 
-// The Datach re-drives its EEPROM lines here once they exist.
-void datach_watch(uint16_t vbus) { bandai_register_follows(vbus); }
+// Datach: the small EEPROM's clock is bit 3 of the CHR register the PPU
+// address uses.
+void datach_watch(uint16_t vbus) {
+    if (bandai_register_follows(vbus)) datach_lines();
+}

@@ -67,6 +67,15 @@ void nes_eeprom_received(ZizEeprom& e);
 // Writes the pending page once its write cycle has ended by `cycles`.
 void nes_eeprom_commit_due(ZizEeprom& e, uint64_t cycles);
 
+// The Datach (datach.cpp): re-drives both EEPROMs from the board registers.
+void datach_lines();
+// Starts a scan of `text` (8, 12 or 13 digits with a valid check digit) on
+// the Datach's reader, `cycles_per_module` CPU cycles per bar module (1 to
+// 1000000). False, with nothing changed, for any other board or input.
+bool ziz_scan_barcode(const char* text, uint32_t cycles_per_module);
+// The bar module under the reader now: 1 light, 0 dark or no scan.
+uint8_t datach_bar_bit();
+
 struct ZizMmc5Pulse {
     uint8_t regs[4];
     uint8_t length;

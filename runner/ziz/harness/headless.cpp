@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cart/fds.h"
+#include "cart/hw_cart.h"
 #include "diag/ring.h"
 #include "diag/trace.h"
 #include "files/png_writer.h"
@@ -579,6 +580,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     const bool unbounded = o.acccoin && !o.frames_set && !spam;
     while ((unbounded || frame < o.frames) && !(o.acccoin && driver.done)) {
         const long f = frame;
+        if (o.barcode && f == o.barcode_frame) ziz_scan_barcode(o.barcode, o.barcode_module_cycles);
         if (spam) {
             ziz_set_controller(0, acccoin_spam_tick(&spam_state, ziz_cpu_ram(), stdout));
         } else if (o.acccoin) {

@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
     }
     if (!save_load(battery_path, 0) || !save_load(datach_path, 1)) return 2;
 
-    if (o.barcode) {
-        // Only the Datach board reads barcodes, and no loaded board is one.
+    // The scan here only checks the code and the board: power-on clears the
+    // reader, and the headless loop scans at --barcode-frame.
+    if (o.barcode && (o.barcode_frame < 0 || !ziz_scan_barcode(o.barcode, o.barcode_module_cycles))) {
         std::fputs("barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n",
                    stderr);
         return 2;
