@@ -131,6 +131,7 @@ TEST(BoardIrqTiming, CpuCycleCounters) {
     };
     const BoardProgram::Shape k128Eeprom{.prg_ram = 0x10};
     const BoardProgram::Shape kBaJump2{.chr_8k = 0, .prg_ram = 0x70, .chr_ram = 0x07};
+    const BoardProgram::Shape kDatach{.chr_8k = 0, .chr_ram = 0x07};
     const std::vector<Write> jaleco_123a = {{0xE000, 0xA}, {0xE001, 3}, {0xE002, 2}, {0xE003, 1}, {0xF000, 0}};
     const Case cases[] = {
         // Bandai: the IRQ when a counted cycle finds 0; the write's own
@@ -148,6 +149,9 @@ TEST(BoardIrqTiming, CpuCycleCounters) {
         {"Bandai 153",
          {.mapper = 153, .shape = kBaJump2, .before = {{0x800B, 150}, {0x800C, 0}}, .start = {0x800A, 1}},
          150 + 2},
+        {"Bandai 157 (Datach)",
+         {.mapper = 157, .shape = kDatach, .before = {{0x800B, 250}, {0x800C, 0}}, .start = {0x800A, 1}},
+         250 + 2},
         // Jaleco: reload $123A; the IRQ when a clock finds the bits under
         // the width mask all 0.
         {"Jaleco 16-bit", {.mapper = 18, .before = jaleco_123a, .start = {0xF001, 0x01}}, 0x123A + 1},

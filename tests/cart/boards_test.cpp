@@ -206,13 +206,11 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     }
 }
 
-// What a row declares must agree with its handlers, in the supported rows
-// and in those of boards built in part: a handler the framework would never
-// call, or a fast-path bit on a board that the fast path would get wrong,
-// is a fault of the row.
+// What a row declares must agree with its handlers: a handler the framework
+// would never call, or a fast-path bit on a board that the fast path would
+// get wrong, is a fault of the row.
 TEST(Boards, RowsAgreeWithTheirHandlers) {
-    std::vector<const ZizBoard*> all(MAPPERS, MAPPERS + MAPPERS_COUNT);
-    all.insert(all.end(), BOARDS_PARTIAL, BOARDS_PARTIAL + BOARDS_PARTIAL_COUNT);
+    const std::vector<const ZizBoard*> all(MAPPERS, MAPPERS + MAPPERS_COUNT);
     std::set<uint32_t> numbers;
     for (const ZizBoard* row : all) {
         SCOPED_TRACE(row->number);
@@ -244,8 +242,6 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
         hw_cart.mapper = before;
         hw_cart_bind_board();
     }
-    // The rows of boards built in part do not load.
-    for (size_t i = 0; i < BOARDS_PARTIAL_COUNT; ++i) EXPECT_FALSE(hw_cart_supports(BOARDS_PARTIAL[i]->number));
     // A number without any row binds a board with no parts.
     hw_cart.mapper = 4095;
     hw_cart_bind_board();
