@@ -294,7 +294,9 @@ inline void group_without_pixels(ZizPpu& p) {
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
 // both pattern planes with their commits, the eight background shifts
 // (the attribute shifters fill with the latched bits) and the strobes as
-// the last dot and its half dot leave them.
+// the last dot and its half dot leave them. kFixed and kWatched are
+// c.fixed_reads and whether c.clock is set, as compile-time choices.
+template <bool kFixed, bool kWatched>
 [[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c) {
     const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
     const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
@@ -309,19 +311,19 @@ inline void group_without_pixels(ZizPpu& p) {
         hw_cart_ppu_addr_watched(vb);
     };
     const auto read = [&c](uint16_t vb) {
-        return c.fixed_reads ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
+        return kFixed ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
     };
     const uint16_t v = p.v;
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
-    if (c.clock && hw_cart.a12 != 0) edge(name_addr, 0);
+    if (kWatched && hw_cart.a12 != 0) edge(name_addr, 0);
     const uint8_t name = read(name_addr);
     const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
     const uint8_t attr_byte = read(attr_addr);
     const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
-    if (c.clock && p.bg_table != hw_cart.a12) edge(pattern, 16);
+    if (kWatched && p.bg_table != hw_cart.a12) edge(pattern, 16);
     const uint8_t lo = read(pattern);
     const uint8_t hi = read(static_cast<uint16_t>(pattern | 8));
-    if (c.clock) c.clock->advance(32);
+    if (kWatched) c.clock->advance(32);
     p.par_chr = static_cast<uint16_t>(pattern | 8);
     p.octal_latch = static_cast<uint8_t>(pattern | 8);
     p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
@@ -472,10 +474,16 @@ template <int n>
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) argb_row[d - 3 + k] = argb[(bg_out >> (8 * k)) & 0xFF];
     } else {
-        // Dots before 4 output nothing.
-        for (int k = d + 1 < 4 ? 3 - d : 0; k < n; ++k) {
+        const auto output = [&](int k) {
             index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & 0xFF));
             argb_row[d - 3 + k] = argb[(bg_out >> (8 * k)) & 0xFF];
+        };
+        if (d >= 3) {
+#pragma GCC unroll 8
+            for (int k = 0; k < n; ++k) output(k);
+        } else {
+            // Dots before 4 output nothing.
+            for (int k = 3 - d; k < n; ++k) output(k);
         }
     }
     // The pipelines after the n dots, newest first: dots d+n .. d+n-3, which
@@ -497,10 +505,26 @@ template <int n>
 // side, the pixels from the shifters as they stand at the group's start
 // (the tile fetched here only reaches them after the last shift), then the
 // four fetches and their commits.
+template <bool kFixed, bool kWatched>
 [[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
     group_pixels<8>(p, line, d, c);
-    group_fetch_tile(p, d, c);
+    group_fetch_tile<kFixed, kWatched>(p, d, c);
+}
+
+// Whole groups from d up to `end` (both multiples of 8), with the read and
+// watch choices made once.
+inline void span_groups(int line, int d, int end, SpanContext& c) {
+    const auto run = [&]<bool kFixed, bool kWatched>() {
+        for (; d < end; d += 8) span_group<kFixed, kWatched>(line, d, c);
+    };
+    if (c.fixed_reads) {
+        if (c.clock) run.template operator()<true, true>();
+        else run.template operator()<true, false>();
+    } else {
+        if (c.clock) run.template operator()<false, true>();
+        else run.template operator()<false, false>();
+    }
 }
 
 // Dots d+1 .. e of a visible line inside one tile's fetch group, not the
@@ -548,7 +572,13 @@ template <int n>
     p.oam_buffer_in = b;
     p.oam_buffer = b;
     group_without_pixels(p);
-    group_fetch_tile(p, d, c);
+    if (c.fixed_reads) {
+        if (c.clock) group_fetch_tile<true, true>(p, d, c);
+        else group_fetch_tile<true, false>(p, d, c);
+    } else {
+        if (c.clock) group_fetch_tile<false, true>(p, d, c);
+        else group_fetch_tile<false, false>(p, d, c);
+    }
 }
 
 // Dots d+1 .. d+8 (256 <= d <= 312): the fetches of sprite slot
@@ -690,7 +720,8 @@ template <int kFirst, int kLast>
                     // first, then each group's pixels and fetches.
                     const int run_end = stop & ~7;
                     sprite_side_run(ppu, line, d + 1, run_end);
-                    for (; d < run_end; d += 8) span_group(line, d, c);
+                    span_groups(line, d, run_end, c);
+                    d = run_end;
                 } else {
                     const int e = tile_end < stop ? tile_end : stop;
                     span_group_part(line, d, e, c);
