@@ -527,10 +527,25 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
     }
 }
 
+// n half-dot shifts of the background shifters (ppu_bg_shift n times, with
+// the attribute latch as it stands): the pattern shifters take 0 (low) and
+// 1 (high), the attribute shifters the latched bits.
+inline void bg_shift_by(int n) {
+    ZizPpu& p = ppu;
+    uint64_t w;
+    std::memcpy(&w, &p.bg_lo, 8);
+    const uint64_t ones = (1ull << n) - 1;
+    const uint64_t lanes = (0xFFFFull << n) & 0xFFFF;
+    const uint64_t a = p.attr_latch;
+    w = ((w << n) & (lanes * 0x0001000100010001ull)) | (ones << 16) | ((a & 1) ? ones << 32 : 0) |
+        ((a & 2) ? ones << 48 : 0);
+    std::memcpy(&p.bg_lo, &w, 8);
+}
+
 // Dots d+1 .. e of a visible line inside one tile's fetch group, not the
 // whole group (1 <= d + 1 <= e <= 256): the sprite side and the pixels as
 // in span_group, then the fetches dot by dot, each with its watch and
-// half-dot shift and commit.
+// half-dot commit, and the part's background shifts.
 [[gnu::noinline]] void span_group_part(int line, int d, int e, SpanContext& c) {
     ZizPpu& p = ppu;
     sprite_side_range(p, line, d + 1, e);
@@ -552,7 +567,10 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
             span_watch(c, p.vbus);
         }
         p.dot = static_cast<uint16_t>(dot);
-        ppu_bg_shift();
+        // No commit before the part's last one touches the shifters (the
+        // tile reaches them at the group's last dot): all the part's shifts
+        // go at once, ahead of that commit.
+        if (dot == e) bg_shift_by(e - d);
         if (p.commit) ppu_commit();
     }
     p.rd = (e & 1) == 0;
