@@ -71,6 +71,8 @@ struct SpanContext {
     // Tile fetches of whole groups read through `page` (1 KB pages of
     // $0000-$2FFF): the board's mapping stays as it is for the span.
     bool fixed_reads;
+    bool fixed_allowed;  // the board allows fixed pages (PPU_SPAN_FIXED_PAGES)
+    bool pages_known;    // fixed_reads and page are set (span_fixed_reads)
     const uint8_t* page[12];
     // Background colours of two pixels at once: entry lo | hi << 4 holds
     // the colours of palette indices lo and hi (0-15) in its two bytes.
@@ -102,6 +104,18 @@ inline void flush_counted(SpanContext& c) {
         ppu_count_sprites_down(c.counted);
         c.counted = 0;
     }
+}
+
+bool fixed_read_pages(const uint8_t** page);
+
+// Whether the span's group fetches read through fixed pages, worked out at
+// its first group fetch: a span without one leaves the pages alone.
+inline bool span_fixed_reads(SpanContext& c) {
+    if (!c.pages_known) {
+        c.fixed_reads = c.fixed_allowed && fixed_read_pages(c.page);
+        c.pages_known = true;
+    }
+    return c.fixed_reads;
 }
 
 // The address watch after a dot, with hw.cycles at the dot's cycle where
@@ -518,7 +532,7 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
     const auto run = [&]<bool kFixed, bool kWatched>() {
         for (; d < end; d += 8) span_group<kFixed, kWatched>(line, d, c);
     };
-    if (c.fixed_reads) {
+    if (span_fixed_reads(c)) {
         if (c.clock) run.template operator()<true, true>();
         else run.template operator()<true, false>();
     } else {
@@ -590,7 +604,7 @@ inline void bg_shift_by(int n) {
     p.oam_buffer_in = b;
     p.oam_buffer = b;
     group_without_pixels(p);
-    if (c.fixed_reads) {
+    if (span_fixed_reads(c)) {
         if (c.clock) group_fetch_tile<true, true>(p, d, c);
         else group_fetch_tile<true, false>(p, d, c);
     } else {
@@ -813,7 +827,7 @@ bool fixed_read_pages(const uint8_t** page) {
     const uint32_t paths = ppu_span_paths(clock != nullptr);
     c.edges_only = hw_cart_watch_a12_edges_only();
     c.groups = line < 240 && !c.decay_per_dot && (paths & PPU_SPAN_GROUPS);
-    c.fixed_reads = c.groups && (paths & PPU_SPAN_FIXED_PAGES) && fixed_read_pages(c.page);
+    c.fixed_allowed = c.groups && (paths & PPU_SPAN_FIXED_PAGES);
     c.pairs = background_pairs(p.palette);
     span_segment<3, 64>(line, d, end, c);
     span_segment<65, 256>(line, d, end, c);
