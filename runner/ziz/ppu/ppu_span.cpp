@@ -71,6 +71,8 @@ struct SpanContext {
     // Tile fetches of whole groups read through `page` (1 KB pages of
     // $0000-$2FFF): the board's mapping stays as it is for the span.
     bool fixed_reads;
+    bool fixed_allowed;  // the board allows fixed pages (PPU_SPAN_FIXED_PAGES)
+    bool pages_known;    // fixed_reads and page are set (span_fixed_reads)
     const uint8_t* page[12];
     // Background colours of two pixels at once: entry lo | hi << 4 holds
     // the colours of palette indices lo and hi (0-15) in its two bytes.
@@ -102,6 +104,18 @@ inline void flush_counted(SpanContext& c) {
         ppu_count_sprites_down(c.counted);
         c.counted = 0;
     }
+}
+
+bool fixed_read_pages(const uint8_t** page);
+
+// Whether the span's group fetches read through fixed pages, worked out at
+// its first group fetch: a span without one leaves the pages alone.
+inline bool span_fixed_reads(SpanContext& c) {
+    if (!c.pages_known) {
+        c.fixed_reads = c.fixed_allowed && fixed_read_pages(c.page);
+        c.pages_known = true;
+    }
+    return c.fixed_reads;
 }
 
 // The address watch after a dot, with hw.cycles at the dot's cycle where
@@ -168,23 +182,49 @@ inline void group_clear_pair(ZizPpu& p) {
     uint16_t row = 0;
     bool any_scanned = false;
     const int first = dot;
-    for (; dot <= last; dot += 2) {
-        const uint8_t next_y = p.oam[a];
-        if (wrapped) {
-            // After the wrap only the address moves.
+    if (scan && !nine && !full && !wrapped) {
+        // Fewer than eight found: the address steps a sprite at a time, and
+        // only the last sprite passed over is kept.
+        int passed = -1;
+        while (dot <= last) {
+            if (static_cast<uint16_t>((line & 0xFF) - p.oam[a]) < h) break;
+            passed = a;
+            dot += 2;
+            if (a >= 0xFC) {
+                a = 0;
+                wrapped = true;
+                break;
+            }
             a = static_cast<uint8_t>((a & 0xFC) + 4);
-        } else {
-            // A sprite off the line moves the address on; one on it stops the walk.
-            const uint16_t r = static_cast<uint16_t>((line & 0xFF) - next_y);
-            if (!scan || (!nine && r < h)) break;
-            const uint8_t next = (nine || !full) ? static_cast<uint8_t>((a & 0xFC) + 4)
-                                                 : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
-            wrapped = next < a && next < 4;
-            a = next;
-            scanned_y = next_y;
-            row = r;
+        }
+        if (passed >= 0) {
+            scanned_y = y = p.oam[passed];
+            row = static_cast<uint16_t>((line & 0xFF) - scanned_y);
             any_scanned = true;
         }
+    }
+    for (; dot <= last; dot += 2) {
+        if (wrapped) {
+            // After the wrap only the address moves, four bytes a pair, and
+            // the latch ends with the byte read at the last pair.
+            const int k = (last - dot) / 2 + 1;
+            const uint8_t base = a & 0xFC;
+            y = p.oam[k == 1 ? a : static_cast<uint8_t>(base + 4 * (k - 1))];
+            a = static_cast<uint8_t>(base + 4 * k);
+            dot += 2 * k;
+            break;
+        }
+        // A sprite off the line moves the address on; one on it stops the walk.
+        const uint8_t next_y = p.oam[a];
+        const uint16_t r = static_cast<uint16_t>((line & 0xFF) - next_y);
+        if (!scan || (!nine && r < h)) break;
+        const uint8_t next = (nine || !full) ? static_cast<uint8_t>((a & 0xFC) + 4)
+                                             : static_cast<uint8_t>((a & 3) != 3 ? a + 5 : a + 1);
+        wrapped = next < a && next < 4;
+        a = next;
+        scanned_y = next_y;
+        row = r;
+        any_scanned = true;
         y = next_y;
     }
     if (dot == first) return dot;
@@ -217,12 +257,26 @@ inline void group_clear_pair(ZizPpu& p) {
     group_sprite_dot(p, line, dot + 1);
 }
 
-// The sprite side of dots d+1 .. d+8, two at a time.
-[[gnu::always_inline]] inline void group_sprite_side(ZizPpu& p, int line, int d) {
-    int dot = d + 1;
-    // A group wholly inside the walk goes as far as it can in one run.
-    if (dot >= 67 && d + 7 <= 253) dot = walk_between_sprites(p, line, dot, d + 7);
-    for (; dot < d + 9; dot += 2) sprite_side_pair(p, line, dot);
+// The sprite side of dots `dot` .. `end` (dot odd, end even, end <= 256),
+// two at a time; inside the evaluation walk it goes as far as it can in
+// one run.
+[[gnu::always_inline]] inline void sprite_side_run(ZizPpu& p, int line, int dot, int end) {
+    while (dot < end) {
+        if (dot >= 67 && dot <= 253) {
+            const int next = walk_between_sprites(p, line, dot, end - 1 < 253 ? end - 1 : 253);
+            if (next != dot) {
+                dot = next;
+                continue;
+            }
+        } else if (dot >= 3 && dot <= 61 && p.oam2_reset == 0) {
+            group_clear_pair(p);
+            dot += 2;
+            continue;
+        }
+        group_sprite_dot(p, line, dot);
+        group_sprite_dot(p, line, dot + 1);
+        dot += 2;
+    }
 }
 
 // The sprite side of dots `dot` .. `last` (1 <= dot <= last <= 256): an
@@ -254,7 +308,9 @@ inline void group_without_pixels(ZizPpu& p) {
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
 // both pattern planes with their commits, the eight background shifts
 // (the attribute shifters fill with the latched bits) and the strobes as
-// the last dot and its half dot leave them.
+// the last dot and its half dot leave them. kFixed and kWatched are
+// c.fixed_reads and whether c.clock is set, as compile-time choices.
+template <bool kFixed, bool kWatched>
 [[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c) {
     const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
     const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
@@ -269,19 +325,19 @@ inline void group_without_pixels(ZizPpu& p) {
         hw_cart_ppu_addr_watched(vb);
     };
     const auto read = [&c](uint16_t vb) {
-        return c.fixed_reads ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
+        return kFixed ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
     };
     const uint16_t v = p.v;
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
-    if (c.clock && hw_cart.a12 != 0) edge(name_addr, 0);
+    if (kWatched && hw_cart.a12 != 0) edge(name_addr, 0);
     const uint8_t name = read(name_addr);
     const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
     const uint8_t attr_byte = read(attr_addr);
     const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
-    if (c.clock && p.bg_table != hw_cart.a12) edge(pattern, 16);
+    if (kWatched && p.bg_table != hw_cart.a12) edge(pattern, 16);
     const uint8_t lo = read(pattern);
     const uint8_t hi = read(static_cast<uint16_t>(pattern | 8));
-    if (c.clock) c.clock->advance(32);
+    if (kWatched) c.clock->advance(32);
     p.par_chr = static_cast<uint16_t>(pattern | 8);
     p.octal_latch = static_cast<uint8_t>(pattern | 8);
     p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
@@ -300,11 +356,11 @@ inline void group_without_pixels(ZizPpu& p) {
 }
 
 // The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
-// visible line, from the shifters as they stand: kN is n when the caller
-// fixes it (8 for whole groups), 0 otherwise.
-template <int kN>
-[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, int line, int d, int n, SpanContext& c) {
-    if constexpr (kN != 0) n = kN;
+// visible line, from the shifters as they stand. n is a compile-time
+// choice, so that every loop over the dots unrolls.
+template <int n>
+[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, int line, int d, SpanContext& c) {
+    static_assert(n >= 1 && n <= 8);
     // Background pixels of the n dots, the first in bit 7: the pixel of
     // dot d+1+j sits at bit 15 - fine_x after j shifts.
     const unsigned sh = 8u - (p.fine_x & 7u);
@@ -326,11 +382,7 @@ template <int kN>
     const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
                          (kSpreadBits[ah8 & opaque] << 3);
     const uint64_t opaque_bytes = kSpreadBits[opaque];
-    if constexpr (kN == 8) {
-        std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
-    } else {
-        for (int j = 0; j < n; ++j) hw_frame_bg[line][d + j] = static_cast<uint8_t>(opaque_bytes >> (8 * j));
-    }
+    std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, n);
     // The eight new colours, one byte per dot (first dot in byte 0): the
     // background's, and the picture's, where sprites may win.
     // Each even byte of `pairs_at` holds its own and the next dot's index.
@@ -342,7 +394,7 @@ template <int kN>
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += static_cast<uint32_t>(n);
-        if (kN != 0 || n >= 3) {
+        if constexpr (n >= 3) {
             ppu_s0hit_pipeline_settle(p);
         } else {
             for (int j = 0; j < n; ++j) ppu_s0hit_pipeline(p);
@@ -404,77 +456,122 @@ template <int kN>
         p.s0hit_pending2 = pend2;
         p.can_s0hit = can_s0hit;
     }
-    // Output of dots d+1 .. d+8: pixels d-3 .. d+4, three dots behind.
-    const uint8_t grey = c.look.grey_mask;
+    // Output of dots d+1 .. d+n: pixels d-3 .. d+n-4, three dots behind.
+    // The pipelines hold dots d .. d-3 newest first; oldest first they are
+    // the first four bytes of each stream, the new colours follow.
+    const uint64_t grey = c.look.grey_mask * kPpuBytes01;
     const uint16_t emph = c.look.emph;
+    const uint32_t* const argb = hw_palette_argb + emph;
     uint16_t* const index_row = hw_frame_index[line];
     uint32_t* const argb_row = frame_background[line];
-    // The pipelines hold dots d, d-1, d-2 in bytes 0-2; the outputs take
-    // dots d-2 .. d+5 in order.
     const auto oldest_first = [](const uint8_t* pipe) {
-        return static_cast<uint64_t>(pipe[2]) | static_cast<uint64_t>(pipe[1]) << 8 |
-               static_cast<uint64_t>(pipe[0]) << 16;
+        uint32_t w;
+        std::memcpy(&w, pipe, 4);
+        return static_cast<uint64_t>(__builtin_bswap32(w));
     };
-    const uint64_t out = oldest_first(p.color) | (new_colours << 24);
-    const uint64_t bg_out = oldest_first(ppu_background_color) | (bg_new << 24);
-    if constexpr (kN == 8) {
+    const uint64_t old = oldest_first(p.color);
+    const uint64_t old_bg = oldest_first(ppu_background_color);
+    // Byte k: the colour of pixel d-3+k (dot d-2+k), greyscale applied.
+    const uint64_t out = ((old >> 8) | (new_colours << 24)) & grey;
+    const uint64_t bg_out = ((old_bg >> 8) | (bg_new << 24)) & grey;
+    if constexpr (n == 8) {
 #if defined(__SSE2__)
         // The eight picture entries widened to 16 bits in one go.
-        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(out & (grey * 0x0101010101010101ull)));
+        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(out));
         const __m128i wide = _mm_or_si128(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
                                           _mm_set1_epi16(static_cast<short>(emph)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&index_row[d - 3]), wide);
 #else
 #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
+        for (int k = 0; k < 8; ++k) index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & 0xFF));
 #endif
 #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
-        // Newest first: dots d+8 .. d+5.
-        const uint32_t pipe = __builtin_bswap32(static_cast<uint32_t>(new_colours >> 32));
-        const uint32_t bg_pipe = __builtin_bswap32(static_cast<uint32_t>(bg_new >> 32));
-        std::memcpy(p.color, &pipe, 4);
-        std::memcpy(ppu_background_color, &bg_pipe, 4);
+        for (int k = 0; k < 8; ++k) argb_row[d - 3 + k] = argb[(bg_out >> (8 * k)) & 0xFF];
     } else {
-        // Dots before 4 output nothing.
-        for (int k = d + 1 < 4 ? 3 - d : 0; k < n; ++k) {
-            index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & grey));
-            argb_row[d - 3 + k] = hw_palette_argb[((bg_out >> (8 * k)) & grey) | emph];
+        const auto output = [&](int k) {
+            index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & 0xFF));
+            argb_row[d - 3 + k] = argb[(bg_out >> (8 * k)) & 0xFF];
+        };
+        if (d >= 3) {
+#pragma GCC unroll 8
+            for (int k = 0; k < n; ++k) output(k);
+        } else {
+            // Dots before 4 output nothing.
+            for (int k = 3 - d; k < n; ++k) output(k);
         }
-        // Newest first: dots d+n .. d+n-3, from the new colours or the old
-        // pipeline (which holds dots d, d-1, d-2, d-3).
-        uint8_t pipe[4], bg_pipe[4];
-        for (int i = 0; i < 4; ++i) {
-            const int j = n - 1 - i;
-            pipe[i] = j >= 0 ? static_cast<uint8_t>(new_colours >> (8 * j)) : p.color[-1 - j];
-            bg_pipe[i] = j >= 0 ? static_cast<uint8_t>(bg_new >> (8 * j)) : ppu_background_color[-1 - j];
-        }
-        std::memcpy(p.color, pipe, 4);
-        std::memcpy(ppu_background_color, bg_pipe, 4);
     }
+    // The pipelines after the n dots, newest first: dots d+n .. d+n-3, which
+    // are bytes n .. n+3 of the old dots followed by the new ones.
+    const auto newest_first = [](uint64_t old_w, uint64_t fresh) {
+        const uint64_t w = n > 4 ? fresh >> (8 * (n - 4)) : (old_w | (fresh << 32)) >> (8 * n);
+        return __builtin_bswap32(static_cast<uint32_t>(w));
+    };
+    const uint32_t pipe = newest_first(old, new_colours);
+    const uint32_t bg_pipe = newest_first(old_bg, bg_new);
+    std::memcpy(p.color, &pipe, 4);
+    std::memcpy(ppu_background_color, &bg_pipe, 4);
 }
 
 // Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
-// d + 8 <= 256), each with its half dot: what span_dot does eight times.
+// d + 8 <= 256), each with its half dot: what span_dot does eight times,
+// but for the sprite side, which the caller runs first (sprite_side_run).
 // Three streams that share no state run one after the other: the sprite
-// side dot by dot, the pixels from the shifters as they stand at the
-// group's start (the tile fetched here only reaches them after the last
-// shift), then the four fetches and their commits.
+// side, the pixels from the shifters as they stand at the group's start
+// (the tile fetched here only reaches them after the last shift), then the
+// four fetches and their commits.
+template <bool kFixed, bool kWatched>
 [[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
-    group_sprite_side(p, line, d);
-    group_pixels<8>(p, line, d, 8, c);
-    group_fetch_tile(p, d, c);
+    group_pixels<8>(p, line, d, c);
+    group_fetch_tile<kFixed, kWatched>(p, d, c);
+}
+
+// Whole groups from d up to `end` (both multiples of 8), with the read and
+// watch choices made once.
+inline void span_groups(int line, int d, int end, SpanContext& c) {
+    const auto run = [&]<bool kFixed, bool kWatched>() {
+        for (; d < end; d += 8) span_group<kFixed, kWatched>(line, d, c);
+    };
+    if (span_fixed_reads(c)) {
+        if (c.clock) run.template operator()<true, true>();
+        else run.template operator()<true, false>();
+    } else {
+        if (c.clock) run.template operator()<false, true>();
+        else run.template operator()<false, false>();
+    }
+}
+
+// n half-dot shifts of the background shifters (ppu_bg_shift n times, with
+// the attribute latch as it stands): the pattern shifters take 0 (low) and
+// 1 (high), the attribute shifters the latched bits.
+inline void bg_shift_by(int n) {
+    ZizPpu& p = ppu;
+    uint64_t w;
+    std::memcpy(&w, &p.bg_lo, 8);
+    const uint64_t ones = (1ull << n) - 1;
+    const uint64_t lanes = (0xFFFFull << n) & 0xFFFF;
+    const uint64_t a = p.attr_latch;
+    w = ((w << n) & (lanes * 0x0001000100010001ull)) | (ones << 16) | ((a & 1) ? ones << 32 : 0) |
+        ((a & 2) ? ones << 48 : 0);
+    std::memcpy(&p.bg_lo, &w, 8);
 }
 
 // Dots d+1 .. e of a visible line inside one tile's fetch group, not the
 // whole group (1 <= d + 1 <= e <= 256): the sprite side and the pixels as
 // in span_group, then the fetches dot by dot, each with its watch and
-// half-dot shift and commit.
+// half-dot commit, and the part's background shifts.
 [[gnu::noinline]] void span_group_part(int line, int d, int e, SpanContext& c) {
     ZizPpu& p = ppu;
     sprite_side_range(p, line, d + 1, e);
-    group_pixels<0>(p, line, d, e - d, c);
+    switch (e - d) {
+        case 1: group_pixels<1>(p, line, d, c); break;
+        case 2: group_pixels<2>(p, line, d, c); break;
+        case 3: group_pixels<3>(p, line, d, c); break;
+        case 4: group_pixels<4>(p, line, d, c); break;
+        case 5: group_pixels<5>(p, line, d, c); break;
+        case 6: group_pixels<6>(p, line, d, c); break;
+        default: group_pixels<7>(p, line, d, c); break;
+    }
     const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
     for (int dot = d + 1; dot <= e; ++dot) {
         ppu_bg_fetch_step<true>((dot - 1) & 7);
@@ -484,7 +581,10 @@ template <int kN>
             span_watch(c, p.vbus);
         }
         p.dot = static_cast<uint16_t>(dot);
-        ppu_bg_shift();
+        // No commit before the part's last one touches the shifters (the
+        // tile reaches them at the group's last dot): all the part's shifts
+        // go at once, ahead of that commit.
+        if (dot == e) bg_shift_by(e - d);
         if (p.commit) ppu_commit();
     }
     p.rd = (e & 1) == 0;
@@ -504,7 +604,13 @@ template <int kN>
     p.oam_buffer_in = b;
     p.oam_buffer = b;
     group_without_pixels(p);
-    group_fetch_tile(p, d, c);
+    if (span_fixed_reads(c)) {
+        if (c.clock) group_fetch_tile<true, true>(p, d, c);
+        else group_fetch_tile<true, false>(p, d, c);
+    } else {
+        if (c.clock) group_fetch_tile<false, true>(p, d, c);
+        else group_fetch_tile<false, false>(p, d, c);
+    }
 }
 
 // Dots d+1 .. d+8 (256 <= d <= 312): the fetches of sprite slot
@@ -642,8 +748,12 @@ template <int kFirst, int kLast>
             if (c.groups) {
                 const int tile_end = (d & ~7) + 8;
                 if ((d & 7) == 0 && tile_end <= stop) {
-                    span_group(line, d, c);
-                    d += 8;
+                    // A run of whole groups: the sprite side of all of them
+                    // first, then each group's pixels and fetches.
+                    const int run_end = stop & ~7;
+                    sprite_side_run(ppu, line, d + 1, run_end);
+                    span_groups(line, d, run_end, c);
+                    d = run_end;
                 } else {
                     const int e = tile_end < stop ? tile_end : stop;
                     span_group_part(line, d, e, c);
@@ -717,7 +827,7 @@ bool fixed_read_pages(const uint8_t** page) {
     const uint32_t paths = ppu_span_paths(clock != nullptr);
     c.edges_only = hw_cart_watch_a12_edges_only();
     c.groups = line < 240 && !c.decay_per_dot && (paths & PPU_SPAN_GROUPS);
-    c.fixed_reads = c.groups && (paths & PPU_SPAN_FIXED_PAGES) && fixed_read_pages(c.page);
+    c.fixed_allowed = c.groups && (paths & PPU_SPAN_FIXED_PAGES);
     c.pairs = background_pairs(p.palette);
     span_segment<3, 64>(line, d, end, c);
     span_segment<65, 256>(line, d, end, c);
