@@ -305,15 +305,52 @@ inline void group_without_pixels(ZizPpu& p) {
     ppu_s0hit_pipeline_settle(p);
 }
 
+// The background state that passes from one tile group to the next: the
+// four shifters, v, the attribute latch and both colour pipelines (four
+// bytes each, newest first, as the record keeps them). A run of whole groups
+// keeps it in locals and writes the record once at the run's end; nothing
+// the run calls looks at these fields in between.
+struct GroupRegs {
+    uint16_t bg_lo, bg_hi, attr_lo, attr_hi;
+    uint16_t v;
+    uint8_t attr_latch;
+    uint32_t pipe;     // p.color
+    uint32_t bg_pipe;  // ppu_background_color
+};
+
+inline GroupRegs group_regs_load(const ZizPpu& p) {
+    GroupRegs r;
+    r.bg_lo = p.bg_lo;
+    r.bg_hi = p.bg_hi;
+    r.attr_lo = p.attr_lo;
+    r.attr_hi = p.attr_hi;
+    r.v = p.v;
+    r.attr_latch = p.attr_latch;
+    std::memcpy(&r.pipe, p.color, 4);
+    std::memcpy(&r.bg_pipe, ppu_background_color, 4);
+    return r;
+}
+
+inline void group_regs_store(ZizPpu& p, const GroupRegs& r) {
+    p.bg_lo = r.bg_lo;
+    p.bg_hi = r.bg_hi;
+    p.attr_lo = r.attr_lo;
+    p.attr_hi = r.attr_hi;
+    p.v = r.v;
+    p.attr_latch = r.attr_latch;
+    std::memcpy(p.color, &r.pipe, 4);
+    std::memcpy(ppu_background_color, &r.bg_pipe, 4);
+}
+
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
 // both pattern planes with their commits, the eight background shifts
 // (the attribute shifters fill with the latched bits) and the strobes as
 // the last dot and its half dot leave them. kFixed and kWatched are
 // c.fixed_reads and whether c.clock is set, as compile-time choices.
 template <bool kFixed, bool kWatched>
-[[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, int d, SpanContext& c) {
-    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
+[[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, GroupRegs& r, int d, SpanContext& c) {
+    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
     // The fetches: name, attribute, then both pattern planes. Groups run
     // only for boards whose address watch acts on an A12 change alone (see
     // SpanContext::groups), and A12 is low on the four nametable dots and
@@ -327,7 +364,7 @@ template <bool kFixed, bool kWatched>
     const auto read = [&c](uint16_t vb) {
         return kFixed ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
     };
-    const uint16_t v = p.v;
+    const uint16_t v = r.v;
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
     if (kWatched && hw_cart.a12 != 0) edge(name_addr, 0);
     const uint8_t name = read(name_addr);
@@ -345,13 +382,13 @@ template <bool kFixed, bool kWatched>
     p.attribute = static_cast<uint8_t>((attr_byte >> (v & 2) >> ((v >> 4) & 4)) & 3);
     p.lo_plane = lo;
     p.hi_plane = hi;
-    p.attr_latch = p.attribute;
+    r.attr_latch = p.attribute;
     // Eight shifts, then the new tile in the low bytes.
-    p.bg_lo = static_cast<uint16_t>((p.bg_lo << 8) | lo);
-    p.bg_hi = static_cast<uint16_t>((p.bg_hi << 8) | hi);
-    p.attr_lo = static_cast<uint16_t>((p.attr_lo << 8) | fill_lo);
-    p.attr_hi = static_cast<uint16_t>((p.attr_hi << 8) | fill_hi);
-    p.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+    r.bg_lo = static_cast<uint16_t>((r.bg_lo << 8) | lo);
+    r.bg_hi = static_cast<uint16_t>((r.bg_hi << 8) | hi);
+    r.attr_lo = static_cast<uint16_t>((r.attr_lo << 8) | fill_lo);
+    r.attr_hi = static_cast<uint16_t>((r.attr_hi << 8) | fill_hi);
+    r.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
     group_end_strobes(p, d);
 }
 
@@ -359,18 +396,18 @@ template <bool kFixed, bool kWatched>
 // visible line, from the shifters as they stand. n is a compile-time
 // choice, so that every loop over the dots unrolls.
 template <int n>
-[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, int line, int d, SpanContext& c) {
+[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
     static_assert(n >= 1 && n <= 8);
     // Background pixels of the n dots, the first in bit 7: the pixel of
     // dot d+1+j sits at bit 15 - fine_x after j shifts.
     const unsigned sh = 8u - (p.fine_x & 7u);
-    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
+    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
     const bool bg_on = c.look.bg_from <= d + 1;
-    const uint32_t lo8 = bg_on ? (p.bg_lo >> sh) & 0xFF : 0;
-    const uint32_t hi8 = bg_on ? (p.bg_hi >> sh) & 0xFF : 0;
-    const uint32_t al8 = ((((p.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
-    const uint32_t ah8 = ((((p.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
+    const uint32_t lo8 = bg_on ? (r.bg_lo >> sh) & 0xFF : 0;
+    const uint32_t hi8 = bg_on ? (r.bg_hi >> sh) & 0xFF : 0;
+    const uint32_t al8 = ((((r.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
+    const uint32_t ah8 = ((((r.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
 
     uint64_t slo, shi;
     std::memcpy(&slo, p.spr_lo, 8);
@@ -464,13 +501,8 @@ template <int n>
     const uint32_t* const argb = hw_palette_argb + emph;
     uint16_t* const index_row = hw_frame_index[line];
     uint32_t* const argb_row = frame_background[line];
-    const auto oldest_first = [](const uint8_t* pipe) {
-        uint32_t w;
-        std::memcpy(&w, pipe, 4);
-        return static_cast<uint64_t>(__builtin_bswap32(w));
-    };
-    const uint64_t old = oldest_first(p.color);
-    const uint64_t old_bg = oldest_first(ppu_background_color);
+    const uint64_t old = __builtin_bswap32(r.pipe);
+    const uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
     // Byte k: the colour of pixel d-3+k (dot d-2+k), greyscale applied.
     const uint64_t out = ((old >> 8) | (new_colours << 24)) & grey;
     const uint64_t bg_out = ((old_bg >> 8) | (bg_new << 24)) & grey;
@@ -506,10 +538,8 @@ template <int n>
         const uint64_t w = n > 4 ? fresh >> (8 * (n - 4)) : (old_w | (fresh << 32)) >> (8 * n);
         return __builtin_bswap32(static_cast<uint32_t>(w));
     };
-    const uint32_t pipe = newest_first(old, new_colours);
-    const uint32_t bg_pipe = newest_first(old_bg, bg_new);
-    std::memcpy(p.color, &pipe, 4);
-    std::memcpy(ppu_background_color, &bg_pipe, 4);
+    r.pipe = newest_first(old, new_colours);
+    r.bg_pipe = newest_first(old_bg, bg_new);
 }
 
 // Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
@@ -520,17 +550,19 @@ template <int n>
 // (the tile fetched here only reaches them after the last shift), then the
 // four fetches and their commits.
 template <bool kFixed, bool kWatched>
-[[gnu::always_inline]] inline void span_group(int line, int d, SpanContext& c) {
-    ZizPpu& p = ppu;
-    group_pixels<8>(p, line, d, c);
-    group_fetch_tile<kFixed, kWatched>(p, d, c);
+[[gnu::always_inline]] inline void span_group(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
+    group_pixels<8>(p, r, line, d, c);
+    group_fetch_tile<kFixed, kWatched>(p, r, d, c);
 }
 
 // Whole groups from d up to `end` (both multiples of 8), with the read and
-// watch choices made once.
+// watch choices made once and the background state in locals throughout.
 inline void span_groups(int line, int d, int end, SpanContext& c) {
     const auto run = [&]<bool kFixed, bool kWatched>() {
-        for (; d < end; d += 8) span_group<kFixed, kWatched>(line, d, c);
+        ZizPpu& p = ppu;
+        GroupRegs r = group_regs_load(p);
+        for (; d < end; d += 8) span_group<kFixed, kWatched>(p, r, line, d, c);
+        group_regs_store(p, r);
     };
     if (span_fixed_reads(c)) {
         if (c.clock) run.template operator()<true, true>();
@@ -563,15 +595,17 @@ inline void bg_shift_by(int n) {
 [[gnu::noinline]] void span_group_part(int line, int d, int e, SpanContext& c) {
     ZizPpu& p = ppu;
     sprite_side_range(p, line, d + 1, e);
+    GroupRegs r = group_regs_load(p);
     switch (e - d) {
-        case 1: group_pixels<1>(p, line, d, c); break;
-        case 2: group_pixels<2>(p, line, d, c); break;
-        case 3: group_pixels<3>(p, line, d, c); break;
-        case 4: group_pixels<4>(p, line, d, c); break;
-        case 5: group_pixels<5>(p, line, d, c); break;
-        case 6: group_pixels<6>(p, line, d, c); break;
-        default: group_pixels<7>(p, line, d, c); break;
+        case 1: group_pixels<1>(p, r, line, d, c); break;
+        case 2: group_pixels<2>(p, r, line, d, c); break;
+        case 3: group_pixels<3>(p, r, line, d, c); break;
+        case 4: group_pixels<4>(p, r, line, d, c); break;
+        case 5: group_pixels<5>(p, r, line, d, c); break;
+        case 6: group_pixels<6>(p, r, line, d, c); break;
+        default: group_pixels<7>(p, r, line, d, c); break;
     }
+    group_regs_store(p, r);
     const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
     for (int dot = d + 1; dot <= e; ++dot) {
         ppu_bg_fetch_step<true>((dot - 1) & 7);
@@ -604,13 +638,15 @@ inline void bg_shift_by(int n) {
     p.oam_buffer_in = b;
     p.oam_buffer = b;
     group_without_pixels(p);
+    GroupRegs r = group_regs_load(p);
     if (span_fixed_reads(c)) {
-        if (c.clock) group_fetch_tile<true, true>(p, d, c);
-        else group_fetch_tile<true, false>(p, d, c);
+        if (c.clock) group_fetch_tile<true, true>(p, r, d, c);
+        else group_fetch_tile<true, false>(p, r, d, c);
     } else {
-        if (c.clock) group_fetch_tile<false, true>(p, d, c);
-        else group_fetch_tile<false, false>(p, d, c);
+        if (c.clock) group_fetch_tile<false, true>(p, r, d, c);
+        else group_fetch_tile<false, false>(p, r, d, c);
     }
+    group_regs_store(p, r);
 }
 
 // Dots d+1 .. d+8 (256 <= d <= 312): the fetches of sprite slot
