@@ -316,6 +316,7 @@ struct GroupRegs {
     uint8_t attr_latch;
     uint32_t pipe;     // p.color
     uint32_t bg_pipe;  // ppu_background_color
+    uint16_t pattern;  // low-plane address of the last tile fetched
 };
 
 inline GroupRegs group_regs_load(const ZizPpu& p) {
@@ -328,6 +329,7 @@ inline GroupRegs group_regs_load(const ZizPpu& p) {
     r.attr_latch = p.attr_latch;
     std::memcpy(&r.pipe, p.color, 4);
     std::memcpy(&r.bg_pipe, ppu_background_color, 4);
+    r.pattern = 0;
     return r;
 }
 
@@ -340,6 +342,26 @@ inline void group_regs_store(ZizPpu& p, const GroupRegs& r) {
     p.attr_latch = r.attr_latch;
     std::memcpy(p.color, &r.pipe, 4);
     std::memcpy(ppu_background_color, &r.bg_pipe, 4);
+}
+
+// The fetch latches, bus and strobes as the last dot of the group d+1 ..
+// d+8 leaves them, from the tile it fetched: its low-plane address, both
+// planes and its attribute bits.
+inline void group_fetch_latches(ZizPpu& p, uint16_t pattern, uint8_t lo, uint8_t hi, uint8_t attribute, int d) {
+    p.par_chr = static_cast<uint16_t>(pattern | 8);
+    p.octal_latch = static_cast<uint8_t>(pattern | 8);
+    p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
+    p.fetch_data = hi;
+    p.attribute = attribute;
+    p.lo_plane = lo;
+    p.hi_plane = hi;
+    group_end_strobes(p, d);
+}
+
+// group_fetch_latches for the last tile a run of groups fetched, which it
+// left in `r`.
+inline void group_fetch_latches(ZizPpu& p, const GroupRegs& r, int d) {
+    group_fetch_latches(p, r.pattern, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch, d);
 }
 
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
@@ -375,21 +397,21 @@ template <bool kFixed, bool kWatched>
     const uint8_t lo = read(pattern);
     const uint8_t hi = read(static_cast<uint16_t>(pattern | 8));
     if (kWatched) c.clock->advance(32);
-    p.par_chr = static_cast<uint16_t>(pattern | 8);
-    p.octal_latch = static_cast<uint8_t>(pattern | 8);
-    p.vbus = static_cast<uint16_t>((pattern & 0xFF00) | hi);
-    p.fetch_data = hi;
-    p.attribute = static_cast<uint8_t>((attr_byte >> (v & 2) >> ((v >> 4) & 4)) & 3);
-    p.lo_plane = lo;
-    p.hi_plane = hi;
-    r.attr_latch = p.attribute;
+    r.attr_latch = static_cast<uint8_t>((attr_byte >> (v & 2) >> ((v >> 4) & 4)) & 3);
     // Eight shifts, then the new tile in the low bytes.
     r.bg_lo = static_cast<uint16_t>((r.bg_lo << 8) | lo);
     r.bg_hi = static_cast<uint16_t>((r.bg_hi << 8) | hi);
     r.attr_lo = static_cast<uint16_t>((r.attr_lo << 8) | fill_lo);
     r.attr_hi = static_cast<uint16_t>((r.attr_hi << 8) | fill_hi);
     r.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
-    group_end_strobes(p, d);
+    // Without fixed pages or with the watch, the board may look at the
+    // record at the next group's reads: the latches and strobes are stored
+    // now. Otherwise the caller stores the last group's from `r`.
+    if constexpr (kFixed && !kWatched) {
+        r.pattern = pattern;
+    } else {
+        group_fetch_latches(p, pattern, lo, hi, r.attr_latch, d);
+    }
 }
 
 // The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
@@ -562,6 +584,7 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
         for (; d < end; d += 8) span_group<kFixed, kWatched>(p, r, line, d, c);
+        if constexpr (kFixed && !kWatched) group_fetch_latches(p, r, end - 8);
         group_regs_store(p, r);
     };
     if (span_fixed_reads(c)) {
@@ -640,8 +663,12 @@ inline void bg_shift_by(int n) {
     group_without_pixels(p);
     GroupRegs r = group_regs_load(p);
     if (span_fixed_reads(c)) {
-        if (c.clock) group_fetch_tile<true, true>(p, r, d, c);
-        else group_fetch_tile<true, false>(p, r, d, c);
+        if (c.clock) {
+            group_fetch_tile<true, true>(p, r, d, c);
+        } else {
+            group_fetch_tile<true, false>(p, r, d, c);
+            group_fetch_latches(p, r, d);
+        }
     } else {
         if (c.clock) group_fetch_tile<false, true>(p, r, d, c);
         else group_fetch_tile<false, false>(p, r, d, c);
