@@ -497,7 +497,9 @@ TEST(Boards, OddSizedPrgKeepsTheLastBankLast) {
                     mmc1_reg(0xE000, static_cast<uint8_t>(k));
                 else
                     write(0x8000, static_cast<uint8_t>(k));
-                if (k < banks) EXPECT_EQ(prg16(0), k);
+                if (k < banks) {
+                    EXPECT_EQ(prg16(0), k);
+                }
                 EXPECT_LT(hw_cart.prg_off[3] | 0xFFFu, hw_cart.prg_len) << "bank " << k << " is padding";
                 EXPECT_EQ(prg16(1), banks - 1);
             }

@@ -526,7 +526,9 @@ TEST(VendorBoards, BandaiEepromThroughTheRegisters) {
         const bool big = c.size == 256;
         p.start();
         ASSERT_TRUE(p.send(big ? 0xA0 : 0x03 << 1));
-        if (big) ASSERT_TRUE(p.send(0x03));
+        if (big) {
+            ASSERT_TRUE(p.send(0x03));
+        }
         ASSERT_TRUE(p.send(0x5A));
         p.stop();
         // A battery save taken during the write cycle already holds the

@@ -152,7 +152,9 @@ TEST_F(Compose, GreyAndMagentaScreen) {
         Canvas c(426);
         EXPECT_EQ(c.compose(p), k.drawn) << k.grey << "/" << k.magenta;
         EXPECT_EQ(toy_water_ready, k.drawn ? 0 : 1);
-        if (k.drawn) EXPECT_EQ(c.at(0, 40), BLACK);
+        if (k.drawn) {
+            EXPECT_EQ(c.at(0, 40), BLACK);
+        }
     }
 }
 

@@ -89,7 +89,9 @@ TEST_F(GameTest, StartLevelScheduleAndDrop) {
             EXPECT_EQ(reset_queued, 0);
         }
         if (hw_get_controller(0) == START) presses.push_back(before);
-        if (call == 1799) EXPECT_EQ(pending_level, 1);
+        if (call == 1799) {
+            EXPECT_EQ(pending_level, 1);
+        }
     }
     EXPECT_EQ(presses, (std::vector<int>{120, 121, 300, 301, 600, 601}));
     EXPECT_EQ(pending_level, 0);
@@ -182,7 +184,9 @@ TEST_F(GameTest, CheatsAndHardcoreRulesEachFrame) {
         EXPECT_EQ(ziz_mod_peek(0x00B6), c.lives_out) << "case hardcore " << c.hardcore << " lives " << int(c.lives_in);
         EXPECT_EQ(ziz_mod_peek(0x00B1), c.flags_out) << "case hardcore " << c.hardcore;
         EXPECT_EQ(hw_get_controller(0), c.port_out) << "case hardcore " << c.hardcore;
-        if (c.hardcore) EXPECT_EQ(boss_rush + freeze_timer + invincibility + infinite_lives, 0);
+        if (c.hardcore) {
+            EXPECT_EQ(boss_rush + freeze_timer + invincibility + infinite_lives, 0);
+        }
     }
 }
 
@@ -226,7 +230,9 @@ TEST_F(GameTest, BossDiagnostics) {
         ziz_set_controller(0, 0);
         level_frame(nullptr);
         ports.push_back(hw_get_controller(0));
-        if (f == 118) EXPECT_EQ(ziz_mod_peek(0x00B1), 0x00);
+        if (f == 118) {
+            EXPECT_EQ(ziz_mod_peek(0x00B1), 0x00);
+        }
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ziz_mod_peek(0x00B1), 0x01);

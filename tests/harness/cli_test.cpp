@@ -124,7 +124,9 @@ TEST_F(Cli, OddInputEndsWithItsMessage) {
         EXPECT_EQ(res.status, c.status) << res.err;
         for (const std::string& m : c.messages) EXPECT_NE(res.err.find(m), std::string::npos) << res.err;
         // Each failure is said once.
-        if (!c.messages.empty()) EXPECT_EQ(res.err.find(c.messages[0]), res.err.rfind(c.messages[0])) << res.err;
+        if (!c.messages.empty()) {
+            EXPECT_EQ(res.err.find(c.messages[0]), res.err.rfind(c.messages[0])) << res.err;
+        }
     }
 
     // The usage lists every option, those it used to leave out as well.

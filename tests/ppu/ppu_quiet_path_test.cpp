@@ -333,8 +333,12 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
             }
         }
         ppu_quiet = 0;
-        if (k.clocks >= 100) EXPECT_GT(longest, 4u * 5 * kLine) << "a far IRQ leaves lags over several lines";
-        if (k.clocks == 0) EXPECT_LT(longest, 4u * kLine) << "a near IRQ keeps the next window exact";
+        if (k.clocks >= 100) {
+            EXPECT_GT(longest, 4u * 5 * kLine) << "a far IRQ leaves lags over several lines";
+        }
+        if (k.clocks == 0) {
+            EXPECT_LT(longest, 4u * kLine) << "a near IRQ keeps the next window exact";
+        }
     }
     hw_cart = ZizCart{};
     hw_cart_bind_board();
@@ -624,8 +628,8 @@ std::vector<size_t> cartridge_rows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoardSaveLoad, testing::ValuesIn(cartridge_rows()),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             return "mapper" + std::to_string(MAPPERS[info.param]->number);
+                         [](const testing::TestParamInfo<size_t>& row) {
+                             return "mapper" + std::to_string(MAPPERS[row.param]->number);
                          });
 
 std::string board_case_name(const testing::TestParamInfo<std::tuple<size_t, int>>& info) {
