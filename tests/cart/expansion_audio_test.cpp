@@ -5,8 +5,6 @@
 // console's filters cancel out of a ratio).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,23 +50,16 @@ class ExpansionAudio : public testing::Test {
 protected:
     fs::path dir;
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ziz_audio_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = ziztest::fresh_test_dir("ziz_audio"); }
     void TearDown() override { fs::remove_all(dir); }
 
     // The recorded samples after the settling time.
     std::vector<double> record(const std::vector<uint8_t>& image, int frames = kFrames) {
-        const fs::path rom = dir / "sound.nes", wav = dir / "sound.wav";
-        ziztest::write_file(rom, image);
-        const std::string cmd = "'" + std::string(ZIZ_BINARY) + "' '" + rom.string() + "' --frames " +
-                                std::to_string(frames) + " --wav-out '" + wav.string() + "' >/dev/null 2>&1";
-        const int raw = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
-        const std::vector<double> out = ziztest::wav_samples(wav, kSettle);
+        ziztest::write_file(dir / "sound.nes", image);
+        const ziztest::RunResult run =
+            ziztest::run_in(dir, ZIZ_BINARY, "sound.nes --frames " + std::to_string(frames) + " --wav-out sound.wav");
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<double> out = ziztest::wav_samples(dir / "sound.wav", kSettle);
         EXPECT_GT(out.size() + kSettle, static_cast<size_t>(frames) * 790) << "the whole run recorded";
         return out;
     }
@@ -512,10 +503,7 @@ TEST_F(ExpansionAudio, SaveStatesResumeTheSound) {
         const fs::path rom = dir / "sound.nes";
         ziztest::write_file(rom, image);
         const auto run = [&](const std::string& args) {
-            const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_BINARY + "' sound.nes " + args +
-                                    " >/dev/null 2>&1";
-            const int raw = std::system(cmd.c_str());
-            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            return ziztest::run_in(dir, ZIZ_BINARY, "sound.nes " + args).status;
         };
         ASSERT_EQ(run("--frames 90 --hash-out full.txt"), 0);
         ASSERT_EQ(run("--frames 61 --save-state 60:s.cyc --hash-out first.txt"), 0);
