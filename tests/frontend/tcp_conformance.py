@@ -453,23 +453,29 @@ def malformed(c, port):
 
 
 def many_clients(port):
+    # The server takes one client at a time and the listen backlog is 1, so
+    # Linux holds at most two more connections for it. Two clients in flight
+    # always fit; a crowd beyond that would be left to TCP's retransmission
+    # backoff, which says nothing about the server.
     results = {}
+    in_flight = threading.Semaphore(2)
 
     def one(i):
-        try:
-            k = Client(port, timeout=60)
-            k.send_raw(b'{"cmd":"ping","id":%d}\n' % i)
-            results[i] = k.reply().get("id")
-            k.close()
-        except OSError as e:
-            results[i] = repr(e)
+        with in_flight:
+            try:
+                k = Client(port, timeout=60)
+                k.send_raw(b'{"cmd":"ping","id":%d}\n' % i)
+                results[i] = k.reply().get("id")
+                k.close()
+            except OSError as e:
+                results[i] = repr(e)
 
     threads = [threading.Thread(target=one, args=(i,)) for i in range(20)]
     for t in threads:
         t.start()
     for t in threads:
-        t.join(90)
-    check(results == {i: i for i in range(20)}, "20 clients served one after another: %r" % results)
+        t.join(120)
+    check(results == {i: i for i in range(20)}, "20 clients, two at a time, each served its own reply: %r" % results)
 
 
 def vanishing(port):
