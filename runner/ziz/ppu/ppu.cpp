@@ -191,6 +191,36 @@ inline void render_dot_quiet(int line, uint16_t d) {
     if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
 }
 
+// The full dot on lines 0-239 / 261 while rendering, quiet, for dots 0-2
+// after the advance, but dot 0 of line 0, where the odd-frame skip acts:
+// the line change, the line capture and the line's first fetches.
+inline void render_edge_dot_quiet() {
+    ZizPpu& p = ppu;
+    advance_and_line_events();
+    const int line = p.scanline;
+    const int dot = p.dot;
+    if (dot == 2) {
+        p.skipped_dot = 0;
+    } else if (dot == 1 && line < 240) {
+        capture_line(line);
+    }
+    p.blnk_latch = 0;
+    p.pal_enable = 0;
+    ppu_render_latches_quiet(p, dot);
+    if (dot == 0) {
+        if (!p.oam2_full) ppu_oam2_step();
+    } else {
+        ppu_sprite_dot_quiet(line, dot);
+    }
+    ppu_shift_colors();
+    if (dot == 0)
+        ppu_render_dot0_quiet(line);
+    else
+        ppu_render_dot_quiet(line, dot);
+    ppu_io_decay_step();
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
+}
+
 // The full dot on lines 0-239 / 261 with rendering off, quiet, for dots 3-340
 // after the advance.
 inline void idle_dot_quiet(int line) {
@@ -210,9 +240,16 @@ inline bool quiet_dot() {
     const uint16_t d = p.dot;
     const uint16_t line = p.scanline;
     if (ppu_rendering() && ppu_sprite_line(line)) {
-        // The dot entering 261/340 decides the odd-frame skip: full path.
-        if (d < 2 || d > 339 || (line == 261 && d == 339)) return false;
-        render_dot_quiet(line, d);
+        if (d >= 2 && d <= 339) {
+            // The dot entering 261/340 decides the odd-frame skip: full path.
+            if (line == 261 && d == 339) return false;
+            render_dot_quiet(line, d);
+            return true;
+        }
+        // The next line's first dot where it is a rendering line other than
+        // line 0 (240 and the skip are for the full path).
+        if (d == 340 && line >= 239) return false;
+        render_edge_dot_quiet();
         return true;
     }
     if (line >= 240 && line <= 260 && d >= 2 && d <= 338) {
