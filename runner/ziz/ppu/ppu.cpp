@@ -475,9 +475,13 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     hw.cycles = now;
 }
 
-// Filtered A12 rises in one line's sprite fetches are at least 7 dots
-// apart (the filter wants A12 low for 3 CPU cycles); a bound with room.
-constexpr uint32_t kMaxA12ClocksPerLine = 16;
+// Filtered A12 rises in one line while the background uses $0000. A12 is
+// high only in the sprite pattern fetches, the last four dots of each 8-dot
+// sprite slot, and a rise passes the filter only after A12 was low for 3
+// CPU cycles (at least 7 dots), which the four name-table dots between two
+// slots are not. 8x8 sprites, all from one table, give at most one rise a
+// line; 8x16 sprites, each from its tile's table, at most one in two slots.
+inline uint32_t max_a12_clocks_per_line() { return ppu.sprite16 ? 4 : 1; }
 
 uint32_t ppu_deferrable_ticks() {
     if (!ppu_quiet) return 0;
@@ -506,7 +510,7 @@ uint32_t ppu_deferrable_ticks() {
         // everywhere when the background uses $1000), except on the lines
         // whose clocks the counter cannot reach 0 with.
         if (ppu.bg_table) return 0;
-        uint32_t safe_lines = safe_clocks / kMaxA12ClocksPerLine;
+        uint32_t safe_lines = safe_clocks / max_a12_clocks_per_line();
         int32_t l = ppu.scanline;
         bool next_frame = false;
         for (int n = 0; n <= 262; ++n) {
