@@ -282,7 +282,8 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
 // line), even when the odd-frame skip brings the event a dot closer.
 // MMC3: the clocks that cannot raise the IRQ, and a horizon that stops
 // before the sprite fetches of the first line whose A12 rises may take the
-// counter to 0 (at most 16 rises a line), however far that is.
+// counter to 0 (at most one rise a line with 8x8 sprites, four with 8x16),
+// however far that is.
 TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
     struct Case {
         uint8_t enable, counter, reload, latch;
@@ -297,10 +298,14 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
         {1, 7, 1, 100, 100},       // a pending reload wins over the count
     };
     constexpr int kLine = 341, kFrame = 262 * 341;
-    for (const Case& k : cases) {
+    // Each case with 8x8 and with 8x16 sprites.
+    for (size_t i = 0; i < 2 * std::size(cases); ++i) {
+        const Case& k = cases[i / 2];
+        const uint8_t sprite16 = i & 1;
         SCOPED_TRACE(testing::Message() << "counter " << int(k.counter) << " reload " << int(k.reload) << " latch "
-                                        << int(k.latch));
+                                        << int(k.latch) << " 8x16 sprites " << int(sprite16));
         ppu_power_on();
+        ppu.sprite16 = sprite16;
         hw_cart = ZizCart{};
         hw_cart.mapper = 4;
         hw_cart_bind_board();
@@ -319,8 +324,8 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
             if (pos / kLine < 200 && pos % kLine < 200) longest = std::max(longest, ticks);
             if (ticks == 0 || k.clocks == UINT32_MAX) continue;
             // Sprite lines whose fetch window is still ahead, in order; the
-            // first one that 16 rises a line may reach the IRQ on is closed.
-            uint32_t passable = k.clocks / 16;
+            // first one whose rises may reach the IRQ is closed.
+            uint32_t passable = k.clocks / (sprite16 ? 4 : 1);
             for (int ahead = 0, line = pos / kLine; ahead <= 262; ++ahead, line = (line + 1) % 262) {
                 const bool sprite_line = line < 240 || line == 261;
                 const int start = line * kLine + 256 + (ahead > 0 && line * kLine + 322 < pos ? kFrame : 0);
@@ -416,6 +421,64 @@ TEST(Deferral, SnapshotRestoredMidFrameDropsOwedSteps) {
     EXPECT_EQ(ziz_hw_state_hash(), want_hw);
     EXPECT_EQ(ziz_mem_state_hash(), want_mem);
     ziz_snapshot_free(snap);
+}
+
+// The bound the MMC3 horizon relies on, on the full path: with the
+// background at $0000, the MMC3 counter takes one clock a line from 8x8
+// sprites at $1000, none from sprites at $0000, and four from 8x16 sprites
+// whose tiles alternate between the two tables in every slot of the line.
+TEST(Deferral, SpriteFetchesClockTheMmc3CounterAtMostAsTheHorizonAssumes) {
+    struct Case {
+        uint8_t ctrl;  // $2000: sprite table (bit 3), 8x16 sprites (bit 5)
+        uint8_t clocks;
+    };
+    const Case cases[] = {{0x08, 1}, {0x00, 0}, {0x20, 4}};
+    std::vector<uint8_t> unit(4096, 0xEA);
+    const uint8_t loop[] = {0x4C, 0x00, 0x80};  // JMP $8000
+    std::copy(std::begin(loop), std::end(loop), unit.begin());
+    for (int i = 0; i < 3; ++i) {
+        unit[0xFFA + 2 * i] = 0x00;
+        unit[0xFFB + 2 * i] = 0x80;
+    }
+    const std::vector<uint8_t> image = ziztest::board_image(4, unit);
+    ASSERT_FALSE(image.empty());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "$2000 = " << int(k.ctrl));
+        ppu_set_quiet_paths(false);
+        if (!ziztest::power_on_image(image, 0)) {
+            ppu_set_quiet_paths(true);
+            FAIL() << "image refused";
+        }
+        ZizPpu& p = ppu;
+        p.sprite_table = (k.ctrl >> 3) & 1;
+        p.sprite16 = (k.ctrl >> 5) & 1;
+        p.bg_table = 0;
+        p.show_bg = p.show_spr = p.instant_bg = p.instant_spr = 1;
+        // Eight sprites on each line of 0-127, tiles even and odd in turn.
+        for (int i = 0; i < 64; ++i) {
+            p.oam[4 * i] = static_cast<uint8_t>((i / 8) * 16);
+            p.oam[4 * i + 1] = static_cast<uint8_t>(2 * i + (i & 1));
+            p.oam[4 * i + 2] = 0;
+            p.oam[4 * i + 3] = static_cast<uint8_t>(8 * (i & 7));
+        }
+        hw_cart.irq_latch = 200;
+        hw_cart.irq_counter = 200;
+        // Clocks a line: the counter is read and set back near the start of
+        // each line, ahead of its sprite fetches.
+        std::vector<int> per_line;
+        int line = -1;
+        for (int frames = 0; frames < 3;) {
+            cpu_interp_step();
+            if (ppu.scanline == line) continue;
+            if (line == 0) ++frames;
+            if (line >= 1 && line < 239 && frames >= 1) per_line.push_back(200 - hw_cart.irq_counter);
+            hw_cart.irq_counter = 200;
+            line = ppu.scanline;
+        }
+        ppu_set_quiet_paths(true);
+        ASSERT_FALSE(per_line.empty());
+        EXPECT_EQ(*std::max_element(per_line.begin(), per_line.end()), k.clocks);
+    }
 }
 
 class QuietPath : public testing::TestWithParam<int> {};

@@ -129,18 +129,54 @@ inline void mask_delays(int line) {
     }
 }
 
-// The state after a full dot allows the quiet paths: see ppu_quiet.
-inline bool settled() {
+// The state allows the quiet paths but for the scroll registers' delays
+// ($2005 and $2006 on their way to t and v), which the quiet dots can take
+// with kScroll.
+inline bool settled_but_scroll() {
     const ZizPpu& p = ppu;
     if (!ppu_sm_rest || ppu_quiet_disabled) return false;
-    if (p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.w2005_delay | p.w2006_delay | p.copy_v |
-        p.oamc_disabled | p.oamc_disabled_now | p.oamc_pending | p.oamc_reenabled | p.palc_disabled |
-        p.palc_v_left)
+    if (p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.oamc_disabled | p.oamc_disabled_now |
+        p.oamc_pending | p.oamc_reenabled | p.palc_disabled | p.palc_v_left)
         return false;
     if (p.eval_bg != p.show_bg || p.eval_spr != p.show_spr || p.instant_bg != p.show_bg ||
         p.instant_spr != p.show_spr)
         return false;
     return p.render_count == (ppu_rendering() ? 5 : 0);
+}
+
+// The state after a full dot allows the quiet paths: see ppu_quiet.
+inline bool settled() {
+    const ZizPpu& p = ppu;
+    return (p.w2005_delay | p.w2006_delay | p.copy_v) == 0 && settled_but_scroll();
+}
+
+// Step 1 of a dot: a $2005 write reaching t and fine X.
+inline void scroll_delay_2005(ZizPpu& p) {
+    if (p.w2005_delay && --p.w2005_delay == 0) {
+        ppu_apply_2005(p.w2005_value);
+        p.addr_latch ^= 1;
+    }
+}
+
+// Whether the $2006 write that reaches v on this dot arms the palette
+// corruption of v leaving the palette area (see scroll_delay_2006): the
+// dot is then a full one. v is still the dot's own where that can happen.
+inline bool scroll_delay_arms_corruption(const ZizPpu& p) {
+    return p.w2006_delay == 1 && (p.v & 0x3F00) == 0x3F00;
+}
+
+// Steps 8-9 of a dot after the advance: the last dot's copy flag drops and
+// a $2006 write may reach v.
+inline void scroll_delay_2006(ZizPpu& p, int line, int dot) {
+    p.copy_v = 0;
+    if (p.w2006_delay && --p.w2006_delay == 0) {
+        const uint16_t old_v = p.v;
+        p.copy_v = 1;
+        p.v = p.t;
+        p.vbus = p.t;
+        if ((old_v & 0x3F00) == 0x3F00 && (old_v & 0x0F) && (p.v & 0x3F00) != 0x3F00 && line < 240 && dot < 257)
+            p.palc_v_left = 1;
+    }
 }
 
 // The latches of a quiet dot with the rendering strobes down, after the
@@ -161,10 +197,13 @@ inline void blank_latches_quiet(ZizPpu& p) {
 
 // Steps 3 and 8-19 of the full dot on lines 240-260 away from the line
 // events (dots 2-339 after the advance), quiet.
+template <bool kScroll>
 inline void blank_dot_quiet() {
     ZizPpu& p = ppu;
+    if (kScroll) scroll_delay_2005(p);
     ++p.dot;
     blank_latches_quiet(p);
+    if (kScroll) scroll_delay_2006(p, p.scanline, p.dot);
     if (!ppu_rendering()) p.vbus = p.v;
     ppu_shift_colors();
     ppu_io_decay_step();
@@ -172,9 +211,11 @@ inline void blank_dot_quiet() {
 }
 
 // The full dot on lines 0-239 / 261 while rendering, quiet, for dots 3-340
-// after the advance.
+// after the advance. kScroll: with the scroll registers' delays.
+template <bool kScroll>
 inline void render_dot_quiet(int line, uint16_t d) {
     ZizPpu& p = ppu;
+    if (kScroll) scroll_delay_2005(p);
     ppu_scroll_updates_quiet(line, d);
     const int dot = ++d;
     p.dot = d;
@@ -184,6 +225,7 @@ inline void render_dot_quiet(int line, uint16_t d) {
     p.blnk_latch = 0;
     p.pal_enable = 0;
     ppu_render_latches_quiet(p, dot);
+    if (kScroll) scroll_delay_2006(p, line, dot);
     ppu_sprite_dot_quiet(line, dot);
     ppu_shift_colors();
     ppu_render_dot_quiet(line, dot);
@@ -191,12 +233,45 @@ inline void render_dot_quiet(int line, uint16_t d) {
     if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
 }
 
+// The full dot on lines 0-239 / 261 while rendering, quiet, for dots 0-2
+// after the advance, but dot 0 of line 0, where the odd-frame skip acts:
+// the line change, the line capture and the line's first fetches.
+inline void render_edge_dot_quiet() {
+    ZizPpu& p = ppu;
+    advance_and_line_events();
+    const int line = p.scanline;
+    const int dot = p.dot;
+    if (dot == 2) {
+        p.skipped_dot = 0;
+    } else if (dot == 1 && line < 240) {
+        capture_line(line);
+    }
+    p.blnk_latch = 0;
+    p.pal_enable = 0;
+    ppu_render_latches_quiet(p, dot);
+    if (dot == 0) {
+        if (!p.oam2_full) ppu_oam2_step();
+    } else {
+        ppu_sprite_dot_quiet(line, dot);
+    }
+    ppu_shift_colors();
+    if (dot == 0)
+        ppu_render_dot0_quiet(line);
+    else
+        ppu_render_dot_quiet(line, dot);
+    ppu_io_decay_step();
+    if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
+}
+
 // The full dot on lines 0-239 / 261 with rendering off, quiet, for dots 3-340
 // after the advance.
+template <bool kScroll>
 inline void idle_dot_quiet(int line) {
     ZizPpu& p = ppu;
+    if (kScroll) scroll_delay_2005(p);
     const int dot = ++p.dot;
     blank_latches_quiet(p);
+    if (kScroll) scroll_delay_2006(p, line, dot);
     p.vbus = p.v;
     ppu_shift_colors();
     ppu_idle_dot_quiet(line, dot);
@@ -204,23 +279,33 @@ inline void idle_dot_quiet(int line) {
     if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
 }
 
-// Takes the quiet path when this dot has one.
+// Takes the quiet path when this dot has one. kScroll: with the scroll
+// registers' delays, away from the line edges.
+template <bool kScroll>
 inline bool quiet_dot() {
     const ZizPpu& p = ppu;
     const uint16_t d = p.dot;
     const uint16_t line = p.scanline;
     if (ppu_rendering() && ppu_sprite_line(line)) {
-        // The dot entering 261/340 decides the odd-frame skip: full path.
-        if (d < 2 || d > 339 || (line == 261 && d == 339)) return false;
-        render_dot_quiet(line, d);
+        if (d >= 2 && d <= 339) {
+            // The dot entering 261/340 decides the odd-frame skip: full path.
+            if (line == 261 && d == 339) return false;
+            render_dot_quiet<kScroll>(line, d);
+            return true;
+        }
+        if (kScroll) return false;
+        // The next line's first dot where it is a rendering line other than
+        // line 0 (240 and the skip are for the full path).
+        if (d == 340 && line >= 239) return false;
+        render_edge_dot_quiet();
         return true;
     }
     if (line >= 240 && line <= 260 && d >= 2 && d <= 338) {
-        blank_dot_quiet();
+        blank_dot_quiet<kScroll>();
         return true;
     }
     if (!ppu_rendering() && ppu_sprite_line(line) && d >= 2 && d <= 339 && !(line == 261 && d == 339)) {
-        idle_dot_quiet(line);
+        idle_dot_quiet<kScroll>(line);
         return true;
     }
     return false;
@@ -231,10 +316,7 @@ inline bool quiet_dot() {
     ZizPpu& p = ppu;
 
     // 1. $2005 delay.
-    if (p.w2005_delay && --p.w2005_delay == 0) {
-        ppu_apply_2005(p.w2005_value);
-        p.addr_latch ^= 1;
-    }
+    scroll_delay_2005(p);
 
     // 2. Scroll updates, decided on the dot before it advances.
     bool rendering = ppu_rendering();
@@ -286,19 +368,9 @@ inline bool quiet_dot() {
     // 7. $2007 access chains.
     access_chain_full(read_strobe, addr_strobe);
 
-    // 8.
+    // 8-9. $2006 delay.
     p.oam_latch = p.oam_buffer;
-    p.copy_v = 0;
-
-    // 9. $2006 delay.
-    if (p.w2006_delay && --p.w2006_delay == 0) {
-        const uint16_t old_v = p.v;
-        p.copy_v = 1;
-        p.v = p.t;
-        p.vbus = p.t;
-        if ((old_v & 0x3F00) == 0x3F00 && (old_v & 0x0F) && (p.v & 0x3F00) != 0x3F00 && line < 240 && dot < 257)
-            p.palc_v_left = 1;
-    }
+    scroll_delay_2006(p, line, dot);
 
     // 10.
     if (p.oam2_reset) --p.oam2_reset;
@@ -346,11 +418,13 @@ inline bool quiet_dot() {
 
 void ppu_dot() {
     if (ppu_quiet) {
-        if (quiet_dot()) return;
+        if (quiet_dot<false>()) return;
         full_dot();
         return;
     }
-    full_dot();
+    // After a register access: where only the scroll registers' delays are
+    // in flight, the quiet dot takes them.
+    if (!settled_but_scroll() || scroll_delay_arms_corruption(ppu) || !quiet_dot<true>()) full_dot();
     ppu_quiet = settled();
 }
 
@@ -401,9 +475,13 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     hw.cycles = now;
 }
 
-// Filtered A12 rises in one line's sprite fetches are at least 7 dots
-// apart (the filter wants A12 low for 3 CPU cycles); a bound with room.
-constexpr uint32_t kMaxA12ClocksPerLine = 16;
+// Filtered A12 rises in one line while the background uses $0000. A12 is
+// high only in the sprite pattern fetches, the last four dots of each 8-dot
+// sprite slot, and a rise passes the filter only after A12 was low for 3
+// CPU cycles (at least 7 dots), which the four name-table dots between two
+// slots are not. 8x8 sprites, all from one table, give at most one rise a
+// line; 8x16 sprites, each from its tile's table, at most one in two slots.
+inline uint32_t max_a12_clocks_per_line() { return ppu.sprite16 ? 4 : 1; }
 
 uint32_t ppu_deferrable_ticks() {
     if (!ppu_quiet) return 0;
@@ -432,7 +510,7 @@ uint32_t ppu_deferrable_ticks() {
         // everywhere when the background uses $1000), except on the lines
         // whose clocks the counter cannot reach 0 with.
         if (ppu.bg_table) return 0;
-        uint32_t safe_lines = safe_clocks / kMaxA12ClocksPerLine;
+        uint32_t safe_lines = safe_clocks / max_a12_clocks_per_line();
         int32_t l = ppu.scanline;
         bool next_frame = false;
         for (int n = 0; n <= 262; ++n) {
@@ -534,9 +612,9 @@ void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
     for (; d < end; ++d) {
         if (clock) hw.cycles = clock->cycles();
         if (idle)
-            idle_dot_quiet(line);
+            idle_dot_quiet<false>(line);
         else
-            blank_dot_quiet();
+            blank_dot_quiet<false>();
         if (clock) clock->advance(4);
         quiet_half_dot(p, rendering);
         const uint32_t rest = static_cast<uint32_t>(end - d - 1);

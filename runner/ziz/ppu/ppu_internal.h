@@ -168,6 +168,8 @@ void ppu_render_dot(int line, int dot);
 // ppu_render_dot for dots 3-340 of lines 0-239 / 261 while rendering and
 // quiet (see ppu_quiet).
 void ppu_render_dot_quiet(int line, int dot);
+// The same for dot 0 (the pattern address set-up of the line's first tile).
+void ppu_render_dot0_quiet(int line);
 
 // The sprite and picture side of a dot on lines 0-239 / 261 with rendering
 // off, quiet (dots 3-340 after the advance).

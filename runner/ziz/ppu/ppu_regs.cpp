@@ -173,10 +173,28 @@ void ppu_write_register(uint16_t addr, uint8_t value) {
 
 }  // namespace
 
-// Writes and $2007 reads may start a delay or chain, and the clock runs
-// inside some of them: the quiet paths wait until a full dot finds the state
-// settled again. The other reads leave the dot machine as it was, but for
-// the $2002 flag, which the quiet paths take too.
+// $2001, $2005, the second $2006 write and $2007 accesses start a delay or
+// an access chain, and the clock runs inside some of them: the quiet paths
+// wait until a dot finds the state settled again. The other accesses only
+// change what every dot reads afresh (the $2002 flag the quiet paths take
+// too), so they leave the dot machine as it was.
+namespace {
+
+inline bool starts_delay(uint16_t addr) {
+    switch (addr & 7) {
+        case 1:
+        case 5:
+        case 7:
+            return true;
+        case 6:
+            return ppu.addr_latch != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 uint8_t ppu_read(uint16_t addr) {
     if ((addr & 7) != 7) return ppu_read_register(addr);
     ppu_quiet = 0;
@@ -186,6 +204,10 @@ uint8_t ppu_read(uint16_t addr) {
 }
 
 void ppu_write(uint16_t addr, uint8_t value) {
+    if (!starts_delay(addr)) {
+        ppu_write_register(addr, value);
+        return;
+    }
     ppu_quiet = 0;
     ppu_write_register(addr, value);
     ppu_quiet = 0;

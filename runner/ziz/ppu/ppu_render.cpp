@@ -324,6 +324,8 @@ void ppu_render_dot_quiet(int line, int dot) {
     }
 }
 
+void ppu_render_dot0_quiet(int line) { edge_fetch(line, 0); }
+
 void ppu_idle_dots_quiet(int line, uint32_t n) {
     ZizPpu& p = ppu;
     const int first = p.dot + 1;
