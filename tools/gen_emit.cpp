@@ -584,6 +584,18 @@ private:
         return s;
     }
 
+    // How many one-byte NOPs follow each other from `a` on inside the
+    // quarter, with no hook to stop at between them.
+    uint32_t nop_run(uint16_t a) const {
+        uint32_t run = 0;
+        for (;; ++run, a = static_cast<uint16_t>(a + 1)) {
+            if (!in_quarter(a) || !is_start(a) || v_.hook_checks[a - base_]) break;
+            const OpInfo& op = op_info(rom(a));
+            if (op.kind != Kind::IMPL || op.length != 1 || std::string(op.name) != "NOP") break;
+        }
+        return run;
+    }
+
     // Whether every address in [lo, lo + count) is internal RAM.
     static bool all_ram(uint32_t lo, uint32_t count) { return lo + count <= 0x2000; }
 
@@ -702,6 +714,29 @@ private:
                 cycles = "2";
                 body = std::string("            ") + effect + "\n";
                 last = fmt("0x%04X, true, 0x%02X", (pc + 1) & 0xFFFF, b1);
+                if (name == "NOP") {
+                    // The one-byte NOPs right after it, as many as would find
+                    // room in turn: all of them, or (where they are all the
+                    // same opcode) the first ones, going on at the next.
+                    const uint32_t run = nop_run(next);
+                    if (run > 0) {
+                        const uint16_t end = static_cast<uint16_t>(next + run);
+                        bool same = true;
+                        for (uint32_t i = 1; i < run; ++i) same = same && rom(static_cast<uint16_t>(next + i)) == rom(next);
+                        after = "            if (const uint32_t more = hw_fast_repeats(2, 2)) {\n";
+                        after += fmt("                if (more >= %u) {\n"
+                                     "                    hw_fast_cycles(%u, 0x%04X, true, 0x%02X);\n",
+                                     run, 2 * run, end, rom(end)) +
+                                 go(end, "                    ", false) + "                }\n";
+                        if (same && run > 1)
+                            after += fmt("                hw_fast_cycles(2 * more, static_cast<uint16_t>(0x%04X + more), true, "
+                                         "0x%02X);\n"
+                                         "                cpu.pc = static_cast<uint16_t>(0x%04X + more);\n"
+                                         "                return;\n",
+                                         next, rom(next), next);
+                        after += "            }\n" + go(next, "            ", false);
+                    }
+                }
                 break;
             }
             case Kind::READ: {
@@ -769,6 +804,13 @@ private:
                 cycles = "3";
                 last = fmt("0x%04X, true, 0x%02X", (pc + 2) & 0xFFFF, b2);
                 go_to = ab;
+                // A jump to itself: every further pass the room allows in one
+                // step; the first that finds no room takes the bus cycles.
+                if (ab == pc)
+                    after = fmt("            if (const uint32_t passes = hw_fast_repeats(3, 3))\n"
+                                "                hw_fast_cycles(3 * passes, %s);\n",
+                                last.c_str()) +
+                            go(go_to, "            ", false);
                 break;
             case Kind::JSR: {
                 const uint16_t ret = static_cast<uint16_t>(pc + 2);

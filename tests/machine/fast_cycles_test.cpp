@@ -190,6 +190,28 @@ std::vector<uint8_t> light_program() {
     return ziztest::make_nrom_program(code, 0x8070);
 }
 
+// The hardware and memory hashes after each of `frames` frames from
+// power-on, run by the frame runner's lazy PPU with `step` for each
+// instruction; `light` gets the light cycles run.
+template <typename Step>
+std::vector<std::pair<uint64_t, uint64_t>> frame_hashes(const std::vector<uint8_t>& image, int align, int frames,
+                                                        uint64_t* light, Step step) {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    EXPECT_TRUE(ziztest::power_on_image(image, static_cast<uint8_t>(align)));
+    const uint64_t before = cpu_interp_light_cycles;
+    hw_frame_done = 0;
+    for (int f = 0; f < frames; ++f) {
+        hw_lazy = 1;
+        hw_ppu_horizon = 0;
+        while (!hw_frame_done) step();
+        hw_lazy_end();
+        hw_frame_done = 0;
+        out.emplace_back(ziz_hw_state_hash(), ziz_mem_state_hash());
+    }
+    *light = cpu_interp_light_cycles - before;
+    return out;
+}
+
 TEST(LightCycles, LeaveEveryFrameAsTheBusCyclesDo) {
     const std::vector<uint8_t> image = light_program();
     for (const int align : {0, 2}) {
@@ -197,18 +219,7 @@ TEST(LightCycles, LeaveEveryFrameAsTheBusCyclesDo) {
         uint64_t light[2] = {};
         for (const bool on : {false, true}) {
             cpu_interp_set_light_cycles(on);
-            ASSERT_TRUE(ziztest::power_on_image(image, static_cast<uint8_t>(align)));
-            const uint64_t before = cpu_interp_light_cycles;
-            hw_frame_done = 0;
-            for (int f = 0; f < 8; ++f) {
-                hw_lazy = 1;
-                hw_ppu_horizon = 0;
-                while (!hw_frame_done) cpu_interp_step();
-                hw_lazy_end();
-                hw_frame_done = 0;
-                frames[on].emplace_back(ziz_hw_state_hash(), ziz_mem_state_hash());
-            }
-            light[on] = cpu_interp_light_cycles - before;
+            frames[on] = frame_hashes(image, align, 8, &light[on], cpu_interp_step);
         }
         cpu_interp_set_light_cycles(true);
         EXPECT_EQ(light[0], 0u);
@@ -219,6 +230,118 @@ TEST(LightCycles, LeaveEveryFrameAsTheBusCyclesDo) {
             EXPECT_EQ(frames[1][f].second, frames[0][f].second) << "align " << align << ", memory after frame " << f;
         }
     }
+}
+
+// A program that idles in a jump to itself (or, with `sled`, in a run of
+// NOPs and a jump back) between NMIs, with the DMC running (its fetches end
+// the APU's idle steps) and rendering on.
+std::vector<uint8_t> idle_program(bool sled = false) {
+    std::vector<uint8_t> code(0x80, 0xEA);
+    const std::vector<uint8_t> setup = {
+        0xA9, 0x40, 0x8D, 0x17, 0x40,  // LDA #$40, STA $4017
+        0xA9, 0x1E, 0x8D, 0x01, 0x20,  // LDA #$1E, STA $2001
+        0xA9, 0x80, 0x8D, 0x00, 0x20,  // LDA #$80, STA $2000
+        0xA9, 0x4C, 0x8D, 0x10, 0x40,  // LDA #$4C, STA $4010 (DMC loop)
+        0xA9, 0x02, 0x8D, 0x13, 0x40,  // LDA #$02, STA $4013
+        0xA9, 0x10, 0x8D, 0x15, 0x40,  // LDA #$10, STA $4015
+        0x4C, 0x1E, 0x80,              // $801E: JMP $801E
+    };
+    std::copy(setup.begin(), setup.end(), code.begin());
+    if (sled) {
+        // $801E: 29 NOPs of several kinds, JMP $801E.
+        for (int i = 0; i < 29; ++i) code[0x1E + i] = (i % 5 == 4) ? 0x1A : 0xEA;
+        code[0x3B] = 0x4C;
+        code[0x3C] = 0x1E;
+        code[0x3D] = 0x80;
+    }
+    const std::vector<uint8_t> nmi = {0xE6, 0x11, 0xA5, 0x11, 0x8D, 0x05, 0x20, 0x40};  // INC, LDA, STA $2005, RTI
+    std::copy(nmi.begin(), nmi.end(), code.begin() + 0x70);
+    return ziztest::make_nrom_program(code, 0x8070);
+}
+
+bool any_pc(uint16_t) { return true; }
+bool below_8030(uint16_t pc) { return pc < 0x8030; }
+
+// The passes of a jump to itself, and a run of NOPs, run at once leave
+// every frame, and the count of light cycles, as the same instructions
+// stepped one by one; both match the bus cycles.
+TEST(LightCycles, IdlePassesAtOnceAsOneByOne) {
+    enum Mode { kBus, kLight, kRepeat };
+    for (const auto& [sled, align] : {std::pair{false, 0}, std::pair{false, 3}, std::pair{true, 1}, std::pair{true, 2}}) {
+        const std::vector<uint8_t> image = idle_program(sled);
+        // The stop address makes NOP runs end inside the sled too.
+        bool (*may_enter)(uint16_t) = align == 2 ? below_8030 : any_pc;
+        std::vector<std::pair<uint64_t, uint64_t>> frames[3];
+        uint64_t light[3] = {};
+        uint64_t repeated = 0;
+        for (const Mode mode : {kBus, kLight, kRepeat}) {
+            cpu_interp_set_light_cycles(mode != kBus);
+            frames[mode] = frame_hashes(image, align, 6, &light[mode], [&] {
+                cpu_interp_step();
+                if (mode == kRepeat) {
+                    repeated += cpu_interp_repeat_self_jump();
+                    const uint32_t nops = cpu_interp_repeat_nops(may_enter);
+                    repeated += nops;
+                    if (nops && align == 2) {
+                        EXPECT_LE(cpu.pc, 0x8030) << "ran past the first refused address";
+                    }
+                } else if (mode == kBus) {
+                    EXPECT_EQ(cpu_interp_repeat_self_jump(), 0u) << "only after light cycles";
+                    EXPECT_EQ(cpu_interp_repeat_nops(any_pc), 0u) << "only after light cycles";
+                }
+            });
+        }
+        cpu_interp_set_light_cycles(true);
+        EXPECT_GT(repeated, 5000u) << "most passes ran at once";
+        EXPECT_EQ(light[kRepeat], light[kLight]);
+        EXPECT_GT(ziz_cpu_ram()[0x11], 4) << "the NMI handler ran";
+        for (int f = 0; f < 6; ++f) {
+            SCOPED_TRACE(testing::Message() << (sled ? "NOP run" : "jump to itself") << ", align " << align
+                                            << ", after frame " << f);
+            EXPECT_EQ(frames[kRepeat][f], frames[kLight][f]);
+            EXPECT_EQ(frames[kRepeat][f], frames[kBus][f]);
+        }
+    }
+}
+
+// hw_fast_repeats counts exactly the passes that would find room one at a
+// time, for any room tested and any pass length within it.
+TEST(FastCycles, RepeatsCountThePassesThatFindRoom) {
+    const std::vector<uint8_t> image = idle_program();
+    int counted = 0;
+    for (const auto& [room, n] : {std::pair{3u, 3u}, std::pair{7u, 3u}, std::pair{6u, 2u}}) {
+        for (const int at : {400, 5001, 9002}) {
+            uint32_t passes[2] = {};
+            uint64_t hw_hash[2] = {};
+            for (const bool at_once : {false, true}) {
+                ASSERT_TRUE(ziztest::power_on_image(image, 1));
+                hw_frame_done = 0;
+                hw_lazy = 1;
+                hw_ppu_horizon = 0;
+                for (int step = 0; step < at && !hw_frame_done; ++step) cpu_interp_step();
+                // A first pass starts owing, as the step before the repeats.
+                if (!hw_fast_room(room)) continue;
+                hw_fast_cycles(n, 0x801E, true, 0x4C);
+                if (at_once) {
+                    passes[1] = hw_fast_repeats(room, n);
+                    hw_fast_cycles(n * passes[1], 0x801E, true, 0x4C);
+                } else {
+                    while (hw_fast_room(room)) {
+                        hw_fast_cycles(n, 0x801E, true, 0x4C);
+                        ++passes[0];
+                    }
+                }
+                EXPECT_FALSE(hw_fast_room(room));
+                hw_lazy_end();
+                hw_hash[at_once] = ziz_hw_state_hash();
+            }
+            SCOPED_TRACE(testing::Message() << "room " << room << ", passes of " << n << ", after " << at);
+            EXPECT_EQ(passes[1], passes[0]);
+            EXPECT_EQ(hw_hash[1], hw_hash[0]);
+            counted += passes[0] > 0;
+        }
+    }
+    EXPECT_GT(counted, 5) << "most points had room for more passes";
 }
 
 }  // namespace

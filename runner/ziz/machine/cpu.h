@@ -75,4 +75,13 @@ void cpu_interp_step();
 // The count is of light cycles run since power-on of the program.
 void cpu_interp_set_light_cycles(bool on);
 extern uint64_t cpu_interp_light_cycles;
+// After a step that ran a JMP to its own address in light cycles: runs the
+// further passes of it that would also run light, all at once, and returns
+// their number (0 after any other step). Whoever steps the interpreter
+// calls it only where nothing is looked at between instructions.
+uint32_t cpu_interp_repeat_self_jump();
+// After a step that ran a one-byte NOP in light cycles: runs the one-byte
+// NOPs that follow it and would also run light, all at once, up to the
+// first address `may_enter` refuses; returns their number.
+uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc));
 extern const uint8_t cpu6502_op_length[256];

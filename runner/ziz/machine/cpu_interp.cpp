@@ -49,6 +49,14 @@ struct LightOwed {
     bool read;
 };
 LightOwed light_owed{};
+// The step just run was a JMP to its own address, or a one-byte NOP, whose
+// cycles all ran light.
+bool self_jump = false;
+bool light_nop = false;
+
+inline bool one_byte_nop(uint8_t op) {
+    return op == 0xEA || op == 0x1A || op == 0x3A || op == 0x5A || op == 0x7A || op == 0xDA || op == 0xFA;
+}
 
 [[gnu::noinline]] void light_account() {
     LightOwed& o = light_owed;
@@ -314,8 +322,46 @@ uint64_t cpu_interp_light_cycles = 0;
 
 void cpu_interp_set_light_cycles(bool on) { light_on = on; }
 
+uint32_t cpu_interp_repeat_self_jump() {
+    if (!self_jump) return 0;
+    self_jump = false;
+    if (hw_isolated) return 0;
+    // Each pass would start as the step did, with room for 7 light cycles.
+    const uint32_t passes = hw_fast_repeats(7, 3);
+    if (passes) {
+        hw_fast_cycles(3 * passes, u16(cpu.pc + 2), true, static_cast<uint8_t>(cpu.pc >> 8));
+        cpu_interp_light_cycles += 3 * passes;
+    }
+    return passes;
+}
+
+uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc)) {
+    if (!light_nop) return 0;
+    light_nop = false;
+    if (hw_isolated) return 0;
+    // Each NOP would start as the step did, with room for 7 light cycles,
+    // and run light while its opcode and the byte after it are plain.
+    const uint32_t room = hw_fast_repeats(7, 2);
+    uint16_t at = cpu.pc;
+    uint32_t run = 0;
+    uint8_t op = 0, after = 0;
+    while (run < room && hw_fast_plain_byte(at, &op) && one_byte_nop(op) && hw_fast_plain_byte(u16(at + 1), &after) &&
+           may_enter(at)) {
+        ++run;
+        at = u16(at + 1);
+    }
+    if (run) {
+        hw_fast_cycles(2 * run, at, true, after);
+        cpu_interp_light_cycles += 2 * run;
+        cpu.pc = at;
+    }
+    return run;
+}
+
 void cpu_interp_step() {
     const uint16_t pc = cpu.pc;
+    self_jump = false;
+    light_nop = false;
     // Room for 7 cycles: the grant covers every cycle of all but the 8-cycle
     // read-modify-writes, whose last cycle then goes the whole way.
     uint8_t op;
@@ -510,6 +556,7 @@ void cpu_interp_step() {
             uint8_t lo = rd(u16(pc + 1));
             uint8_t hi = rd_last(u16(pc + 2));
             cpu.pc = u16(lo | hi << 8);
+            self_jump = cpu.pc == pc && light_owed.n == 3;
             break;
         }
         case 0x6C: {
@@ -566,7 +613,10 @@ void cpu_interp_step() {
         case 0xB8: implied(pc); cpu.v = 0; break;
         case 0xD8: implied(pc); cpu.d = 0; break;
         case 0xF8: implied(pc); cpu.d = 1; break;
-        case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xEA: case 0xFA: implied(pc); break;
+        case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xEA: case 0xFA:
+            implied(pc);
+            light_nop = light_owed.n == 2;
+            break;
         // NOPs with operands
         case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2: load<IMM>(pc); break;
         case 0x04: case 0x44: case 0x64: load<ZP>(pc); break;

@@ -28,6 +28,19 @@ bool hw_fast_room_start(uint32_t n);
     return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
 }
 
+// How many passes of `n` cycles in a row the bus has room for now, when
+// each pass starts by testing hw_fast_room(room): the passes one at a time
+// would find room exactly this many times. 0 before owing has started (the
+// first pass's test may move the horizon) or while the conditions are not
+// known to hold.
+[[gnu::always_inline]] inline uint32_t hw_fast_repeats(uint32_t room, uint32_t n) {
+    if (!hw_fast_ok || hw_ppu_lag == 0) return 0;
+    if (hw_ppu_lag + 12 * room > hw_ppu_horizon || apu_idle_steps < room) return 0;
+    const uint32_t by_ppu = (hw_ppu_horizon - hw_ppu_lag - 12 * room) / (12 * n) + 1;
+    const uint32_t by_apu = (apu_idle_steps - room) / n + 1;
+    return by_ppu < by_apu ? by_ppu : by_apu;
+}
+
 // Accounts `n` cycles run in one step (n <= the room tested); the last one
 // accessed `addr` (reading when `read`) with `value` on the bus.
 [[gnu::always_inline]] inline void hw_fast_cycles(uint32_t n, uint16_t addr, bool read, uint8_t value) {

@@ -24,10 +24,10 @@ void (*ziz_run_observer)() = nullptr;
 
 namespace {
 
-void count_rom_miss(uint16_t pc) {
+void count_rom_miss(uint16_t pc, uint32_t times = 1) {
     // The array was sized for the cartridge loaded when it was allocated.
     const uint32_t index = ziz_run_miss_index(pc);
-    if (index < ziz_run_miss_slots()) ++ziz_run_miss[index];
+    if (index < ziz_run_miss_slots()) ziz_run_miss[index] += times;
 }
 
 void count_ram_miss(uint16_t pc) {
@@ -37,6 +37,14 @@ void count_ram_miss(uint16_t pc) {
         ziz_run_ram_opcodes[static_cast<uint32_t>(pc) * 32 + opcode / 8] |= static_cast<uint8_t>(1u << (opcode & 7));
 }
 
+// Whether the dispatcher would interpret the ROM instruction at `pc` with
+// nothing else to do first: no translated code or RAM view to enter there.
+bool plain_rom_step(uint16_t pc) {
+    if (!hw_prg_is_rom(pc)) return false;
+    uint32_t index = 0;
+    return !ziz_run_native || (!ziz_native_has(pc) && !ziz_ramview_code_index(pc, &index));
+}
+
 void interpret() {
     const uint16_t pc = cpu.pc;
     const uint64_t before = ziz_cycle_count();
@@ -44,6 +52,16 @@ void interpret() {
     if (hw_prg_is_rom(pc)) {
         if (ziz_run_miss) count_rom_miss(pc);
         cpu_interp_step();
+        // With no hook to stop at, a jump to itself repeats, and a run of
+        // NOPs goes on, all at once.
+        if (!ziz_hooks_armed) {
+            const uint32_t passes = cpu_interp_repeat_self_jump();
+            if (passes && ziz_run_miss) count_rom_miss(pc, passes);
+            const uint16_t from = cpu.pc;
+            const uint32_t nops = cpu_interp_repeat_nops(plain_rom_step);
+            if (ziz_run_miss)
+                for (uint32_t i = 0; i < nops; ++i) count_rom_miss(static_cast<uint16_t>(from + i));
+        }
         ziz_run_interp_rom_cycles += ziz_cycle_count() - before;
         return;
     }
