@@ -451,9 +451,10 @@ inline void group_fetch_latches(ZizPpu& p, const GroupRegs& r, int d) {
 
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
 // both pattern planes with their commits, the eight background shifts
-// (the attribute shifters fill with the latched bits) and the strobes as
-// the last dot and its half dot leave them. kFixed and kWatched are
-// c.fixed_reads and whether c.clock is set, as compile-time choices.
+// (the attribute shifters fill with the latched bits) and, without fixed
+// pages, the latches and strobes as the last dot and its half dot leave
+// them. kFixed and kWatched are c.fixed_reads and whether c.clock is set,
+// as compile-time choices.
 template <bool kFixed, bool kWatched>
 [[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, GroupRegs& r, int d, SpanContext& c) {
     const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
@@ -489,11 +490,14 @@ template <bool kFixed, bool kWatched>
     r.attr_lo = static_cast<uint16_t>((r.attr_lo << 8) | fill_lo);
     r.attr_hi = static_cast<uint16_t>((r.attr_hi << 8) | fill_hi);
     r.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
-    // Without fixed pages or with the watch, the board may look at the
-    // record at the next group's reads: the latches and strobes are stored
-    // now. Otherwise the caller stores the last group's from `r`.
-    if constexpr (kFixed && !kWatched) {
+    // Without fixed pages the board may look at the record at the next
+    // group's reads: the latches and strobes are stored now. With them, no
+    // board code but a counting watch (which reads only the address it is
+    // given) runs between groups, and the caller stores the last group's
+    // from `r`; the dot counter still moves for the watch's trace.
+    if constexpr (kFixed) {
         r.pattern = pattern;
+        if constexpr (kWatched) p.dot = static_cast<uint16_t>(d + 8);
     } else {
         group_fetch_latches(p, pattern, lo, hi, r.attr_latch, d);
     }
@@ -669,7 +673,7 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
         for (; d < end; d += 8) span_group<kFixed, kWatched>(p, r, line, d, c);
-        if constexpr (kFixed && !kWatched) group_fetch_latches(p, r, end - 8);
+        if constexpr (kFixed) group_fetch_latches(p, r, end - 8);
         group_regs_store(p, r);
     };
     if (span_fixed_reads(c)) {
@@ -840,12 +844,9 @@ template <bool kWatch>
     group_without_pixels(p);
     GroupRegs r = group_regs_load(p);
     if (span_fixed_reads(c)) {
-        if (c.clock) {
-            group_fetch_tile<true, true>(p, r, d, c);
-        } else {
-            group_fetch_tile<true, false>(p, r, d, c);
-            group_fetch_latches(p, r, d);
-        }
+        if (c.clock) group_fetch_tile<true, true>(p, r, d, c);
+        else group_fetch_tile<true, false>(p, r, d, c);
+        group_fetch_latches(p, r, d);
     } else {
         if (c.clock) group_fetch_tile<false, true>(p, r, d, c);
         else group_fetch_tile<false, false>(p, r, d, c);
