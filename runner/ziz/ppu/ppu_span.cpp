@@ -73,7 +73,7 @@ struct SpanContext {
     bool fixed_reads;
     bool fixed_allowed;  // the board allows fixed pages (PPU_SPAN_FIXED_PAGES)
     bool pages_known;    // fixed_reads and page are set (span_fixed_reads)
-    const uint8_t* page[12];
+    const uint8_t* const* page;
     // Background colours of two pixels at once: entry lo | hi << 4 holds
     // the colours of palette indices lo and hi (0-15) in its two bytes.
     const uint16_t* pairs;
@@ -115,11 +115,47 @@ inline void flush_counted(SpanContext& c) {
 
 bool fixed_read_pages(const uint8_t** page);
 
+// The fixed pages last worked out, with everything they were worked out
+// from; a board that picks the nametable page itself is asked every time.
+struct FixedPagesMemo {
+    bool valid;
+    bool fixed;
+    uint32_t caps;
+    uint32_t chr_off[8];
+    const uint8_t* chr_data;
+    uint32_t chr_len;
+    uint8_t chr_is_ram, ciram_mask, four_screen, mirroring;
+    const uint8_t* page[12];
+};
+FixedPagesMemo fixed_pages_memo;
+
+const uint8_t* const* memo_fixed_pages() {
+    FixedPagesMemo& m = fixed_pages_memo;
+    const ZizCart& k = hw_cart;
+    const uint32_t caps = hw_board.caps;
+    if (m.valid && m.caps == caps && m.chr_data == k.chr_data && m.chr_len == k.chr_len &&
+        m.chr_is_ram == k.chr_is_ram && m.ciram_mask == k.chr_ciram_mask && m.four_screen == k.header.four_screen &&
+        m.mirroring == k.mirroring && std::memcmp(m.chr_off, k.chr_off, sizeof m.chr_off) == 0)
+        return m.fixed ? m.page : nullptr;
+    m.fixed = fixed_read_pages(m.page);
+    m.valid = !(caps & BOARD_NT_PAGE);
+    m.caps = caps;
+    std::memcpy(m.chr_off, k.chr_off, sizeof m.chr_off);
+    m.chr_data = k.chr_data;
+    m.chr_len = k.chr_len;
+    m.chr_is_ram = k.chr_is_ram;
+    m.ciram_mask = k.chr_ciram_mask;
+    m.four_screen = k.header.four_screen;
+    m.mirroring = k.mirroring;
+    return m.fixed ? m.page : nullptr;
+}
+
 // Whether the span's group fetches read through fixed pages, worked out at
 // its first group fetch: a span without one leaves the pages alone.
 inline bool span_fixed_reads(SpanContext& c) {
     if (!c.pages_known) {
-        c.fixed_reads = c.fixed_allowed && fixed_read_pages(c.page);
+        c.page = c.fixed_allowed ? memo_fixed_pages() : nullptr;
+        c.fixed_reads = c.page != nullptr;
         c.pages_known = true;
     }
     return c.fixed_reads;
@@ -181,6 +217,12 @@ inline void group_clear_pairs(ZizPpu& p, int n) {
     p.oam_buffer = 0xFF;
     uint8_t addr = p.oam2_addr;
     uint8_t full = p.oam2_full;
+    if (!full && addr + n < 32) {
+        // The address does not reach the end.
+        std::memset(p.oam2 + addr, 0xFF, static_cast<size_t>(n));
+        p.oam2_addr = static_cast<uint8_t>(addr + n);
+        return;
+    }
     for (int k = 0; k < n; ++k) {
         p.oam2[addr & 31] = 0xFF;
         if (!full && ++addr >= 32) {
