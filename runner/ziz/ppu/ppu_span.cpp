@@ -198,18 +198,9 @@ inline uint8_t group_read(uint16_t vb) { return ppu_bus_byte<PpuStrobes::Read>(v
     p.oam_buffer = p.oam_buffer_in;
 }
 
-// Dots dot and dot+1 (dot odd, 3 <= dot <= 61) of the secondary-OAM clear
-// on a visible line, sprite side, with the reset counter at rest.
-inline void group_clear_pair(ZizPpu& p) {
-    p.overflow_late = p.overflow;
-    p.oam_latch = 0xFF;  // the even dot's latch; the odd dot's is overwritten
-    p.oam_buffer_in = 0xFF;
-    p.oam_buffer = 0xFF;
-    p.oam2[p.oam2_addr & 31] = 0xFF;
-    if (!p.oam2_full) ppu_oam2_step();
-}
-
-// group_clear_pair n times over.
+// Dots dot .. dot+2n-1 (dot odd, 3 <= dot, dot+2n-1 <= 62) of the
+// secondary-OAM clear on a visible line, sprite side, with the reset counter
+// at rest: each pair fills one cell with $FF and steps the address.
 inline void group_clear_pairs(ZizPpu& p, int n) {
     p.overflow_late = p.overflow;
     p.oam_latch = 0xFF;
@@ -367,21 +358,6 @@ inline uint64_t sprites_on_line(const uint8_t* oam, int line, int h) {
     return dot;
 }
 
-// The sprite side of dots dot and dot+1 (dot odd, <= 255), in a short
-// form where the pair has one.
-[[gnu::always_inline]] inline void sprite_side_pair(ZizPpu& p, int line, int dot) {
-    if (dot >= 3 && dot <= 61) {
-        if (p.oam2_reset == 0) {
-            group_clear_pair(p);
-            return;
-        }
-    } else if (dot >= 67 && dot <= 253) {
-        if (walk_between_sprites(p, line, dot, dot) != dot) return;
-    }
-    group_sprite_dot(p, line, dot);
-    group_sprite_dot(p, line, dot + 1);
-}
-
 // The sprite side of dots `dot` .. `end` (dot odd, end even, end <= 256),
 // two at a time; inside the evaluation walk it goes as far as it can in
 // one run.
@@ -407,11 +383,12 @@ inline uint64_t sprites_on_line(const uint8_t* oam, int line, int h) {
 }
 
 // The sprite side of dots `dot` .. `last` (1 <= dot <= last <= 256): an
-// even first or odd last dot alone, the pairs between as in a group.
+// even first or odd last dot alone, the pairs between as in a run of groups.
 inline void sprite_side_range(ZizPpu& p, int line, int dot, int last) {
     if ((dot & 1) == 0) group_sprite_dot(p, line, dot++);
-    for (; dot < last; dot += 2) sprite_side_pair(p, line, dot);
-    if (dot == last) group_sprite_dot(p, line, dot);
+    const int end = last & ~1;
+    if (dot < end) sprite_side_run(p, line, dot, end);
+    if ((last & 1) && dot <= last) group_sprite_dot(p, line, last);
 }
 
 // The commit latch, dot counter and strobes as the last dot of a group
