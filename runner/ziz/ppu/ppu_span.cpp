@@ -73,7 +73,7 @@ struct SpanContext {
     bool fixed_reads;
     bool fixed_allowed;  // the board allows fixed pages (PPU_SPAN_FIXED_PAGES)
     bool pages_known;    // fixed_reads and page are set (span_fixed_reads)
-    const uint8_t* page[12];
+    const uint8_t* const* page;
     // Background colours of two pixels at once: entry lo | hi << 4 holds
     // the colours of palette indices lo and hi (0-15) in its two bytes.
     const uint16_t* pairs;
@@ -98,21 +98,64 @@ const uint16_t* background_pairs(const uint8_t* palette) {
     return t.colours;
 }
 
-// Applies the x-counter steps not yet applied.
+// Applies the x-counter steps not yet applied: each counter runs down by
+// that many dots, stopping at 0.
 inline void flush_counted(SpanContext& c) {
     if (c.counted) {
+#if defined(__SSE2__)
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ppu.spr_x));
+        const __m128i n = _mm_set1_epi8(static_cast<char>(c.counted < 255 ? c.counted : 255));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ppu.spr_x), _mm_subs_epu8(x, n));
+#else
         ppu_count_sprites_down(c.counted);
+#endif
         c.counted = 0;
     }
 }
 
 bool fixed_read_pages(const uint8_t** page);
 
+// The fixed pages last worked out, with everything they were worked out
+// from; a board that picks the nametable page itself is asked every time.
+struct FixedPagesMemo {
+    bool valid;
+    bool fixed;
+    uint32_t caps;
+    uint32_t chr_off[8];
+    const uint8_t* chr_data;
+    uint32_t chr_len;
+    uint8_t chr_is_ram, ciram_mask, four_screen, mirroring;
+    const uint8_t* page[12];
+};
+FixedPagesMemo fixed_pages_memo;
+
+const uint8_t* const* memo_fixed_pages() {
+    FixedPagesMemo& m = fixed_pages_memo;
+    const ZizCart& k = hw_cart;
+    const uint32_t caps = hw_board.caps;
+    if (m.valid && m.caps == caps && m.chr_data == k.chr_data && m.chr_len == k.chr_len &&
+        m.chr_is_ram == k.chr_is_ram && m.ciram_mask == k.chr_ciram_mask && m.four_screen == k.header.four_screen &&
+        m.mirroring == k.mirroring && std::memcmp(m.chr_off, k.chr_off, sizeof m.chr_off) == 0)
+        return m.fixed ? m.page : nullptr;
+    m.fixed = fixed_read_pages(m.page);
+    m.valid = !(caps & BOARD_NT_PAGE);
+    m.caps = caps;
+    std::memcpy(m.chr_off, k.chr_off, sizeof m.chr_off);
+    m.chr_data = k.chr_data;
+    m.chr_len = k.chr_len;
+    m.chr_is_ram = k.chr_is_ram;
+    m.ciram_mask = k.chr_ciram_mask;
+    m.four_screen = k.header.four_screen;
+    m.mirroring = k.mirroring;
+    return m.fixed ? m.page : nullptr;
+}
+
 // Whether the span's group fetches read through fixed pages, worked out at
 // its first group fetch: a span without one leaves the pages alone.
 inline bool span_fixed_reads(SpanContext& c) {
     if (!c.pages_known) {
-        c.fixed_reads = c.fixed_allowed && fixed_read_pages(c.page);
+        c.page = c.fixed_allowed ? memo_fixed_pages() : nullptr;
+        c.fixed_reads = c.page != nullptr;
         c.pages_known = true;
     }
     return c.fixed_reads;
@@ -155,15 +198,57 @@ inline uint8_t group_read(uint16_t vb) { return ppu_bus_byte<PpuStrobes::Read>(v
     p.oam_buffer = p.oam_buffer_in;
 }
 
-// Dots dot and dot+1 (dot odd, 3 <= dot <= 61) of the secondary-OAM clear
-// on a visible line, sprite side, with the reset counter at rest.
-inline void group_clear_pair(ZizPpu& p) {
+// Dots dot .. dot+2n-1 (dot odd, 3 <= dot, dot+2n-1 <= 62) of the
+// secondary-OAM clear on a visible line, sprite side, with the reset counter
+// at rest: each pair fills one cell with $FF and steps the address.
+inline void group_clear_pairs(ZizPpu& p, int n) {
     p.overflow_late = p.overflow;
-    p.oam_latch = 0xFF;  // the even dot's latch; the odd dot's is overwritten
+    p.oam_latch = 0xFF;
     p.oam_buffer_in = 0xFF;
     p.oam_buffer = 0xFF;
-    p.oam2[p.oam2_addr & 31] = 0xFF;
-    if (!p.oam2_full) ppu_oam2_step();
+    uint8_t addr = p.oam2_addr;
+    uint8_t full = p.oam2_full;
+    if (!full && addr + n < 32) {
+        // The address does not reach the end.
+        std::memset(p.oam2 + addr, 0xFF, static_cast<size_t>(n));
+        p.oam2_addr = static_cast<uint8_t>(addr + n);
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        p.oam2[addr & 31] = 0xFF;
+        if (!full && ++addr >= 32) {
+            addr = 0;
+            full = 1;
+        }
+    }
+    p.oam2_addr = addr;
+    p.oam2_full = full;
+}
+
+// Bit i set where sprite i's Y puts it on `line` (line - y < h, no borrow).
+inline uint64_t sprites_on_line(const uint8_t* oam, int line, int h) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i l = _mm_set1_epi8(static_cast<char>(line));
+    const __m128i top = _mm_set1_epi8(static_cast<char>(h - 1));
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int q = 0; q < 4; ++q) {
+        const auto ys = [&](int k) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + 64 * q + 16 * k)), low);
+        };
+        const __m128i y = _mm_packus_epi16(_mm_packs_epi32(ys(0), ys(1)), _mm_packs_epi32(ys(2), ys(3)));
+        const __m128i above = _mm_cmpeq_epi8(_mm_subs_epu8(y, l), zero);                       // y <= line
+        const __m128i near = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(l, y), top), zero);  // line - y < h
+        mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_and_si128(above, near)))) << (16 * q);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i)
+        if (static_cast<uint16_t>(line - oam[4 * i]) < h) mask |= 1ull << i;
+    return mask;
+#endif
 }
 
 // The evaluation walk on a visible line, sprite side, for the pairs of dots
@@ -184,18 +269,49 @@ inline void group_clear_pair(ZizPpu& p) {
     const int first = dot;
     if (scan && !nine && !full && !wrapped) {
         // Fewer than eight found: the address steps a sprite at a time, and
-        // only the last sprite passed over is kept.
+        // only the last sprite passed over is kept. An address inside a
+        // sprite takes one step to reach the next sprite's start.
         int passed = -1;
-        while (dot <= last) {
-            if (static_cast<uint16_t>((line & 0xFF) - p.oam[a]) < h) break;
-            passed = a;
-            dot += 2;
-            if (a >= 0xFC) {
-                a = 0;
-                wrapped = true;
-                break;
+        if (dot <= last && (a & 3) != 0) {
+            if (static_cast<uint16_t>((line & 0xFF) - p.oam[a]) >= h) {
+                passed = a;
+                dot += 2;
+                if (a >= 0xFC) {
+                    a = 0;
+                    wrapped = true;
+                } else {
+                    a = static_cast<uint8_t>((a & 0xFC) + 4);
+                }
+            } else {
+                return dot;  // on the line: nothing to walk past
             }
-            a = static_cast<uint8_t>((a & 0xFC) + 4);
+        }
+        if (dot <= last && !wrapped) {
+            // Sprites from a / 4 on: off the line up to the first one on it,
+            // the end of OAM or the last pair of the run. A short run looks
+            // at its sprites one by one.
+            const int i = a >> 2;
+            const int pairs = (last - dot) / 2 + 1;
+            int k = 0;
+            if (pairs < 8) {
+                while (k < pairs && i + k < 64 &&
+                       static_cast<uint16_t>((line & 0xFF) - p.oam[4 * (i + k)]) >= h)
+                    ++k;
+            } else {
+                const uint64_t on = sprites_on_line(p.oam, line & 0xFF, h) >> i;
+                const int off = on ? std::countr_zero(on) : 64 - i;
+                k = off < pairs ? off : pairs;
+            }
+            if (k > 0) {
+                passed = 4 * (i + k - 1);
+                dot += 2 * k;
+                if (i + k == 64) {
+                    a = 0;
+                    wrapped = true;
+                } else {
+                    a = static_cast<uint8_t>(4 * (i + k));
+                }
+            }
         }
         if (passed >= 0) {
             scanned_y = y = p.oam[passed];
@@ -242,21 +358,6 @@ inline void group_clear_pair(ZizPpu& p) {
     return dot;
 }
 
-// The sprite side of dots dot and dot+1 (dot odd, <= 255), in a short
-// form where the pair has one.
-[[gnu::always_inline]] inline void sprite_side_pair(ZizPpu& p, int line, int dot) {
-    if (dot >= 3 && dot <= 61) {
-        if (p.oam2_reset == 0) {
-            group_clear_pair(p);
-            return;
-        }
-    } else if (dot >= 67 && dot <= 253) {
-        if (walk_between_sprites(p, line, dot, dot) != dot) return;
-    }
-    group_sprite_dot(p, line, dot);
-    group_sprite_dot(p, line, dot + 1);
-}
-
 // The sprite side of dots `dot` .. `end` (dot odd, end even, end <= 256),
 // two at a time; inside the evaluation walk it goes as far as it can in
 // one run.
@@ -269,8 +370,10 @@ inline void group_clear_pair(ZizPpu& p) {
                 continue;
             }
         } else if (dot >= 3 && dot <= 61 && p.oam2_reset == 0) {
-            group_clear_pair(p);
-            dot += 2;
+            const int stop = end - 1 < 61 ? end - 1 : 61;
+            const int pairs = (stop - dot) / 2 + 1;
+            group_clear_pairs(p, pairs);
+            dot += 2 * pairs;
             continue;
         }
         group_sprite_dot(p, line, dot);
@@ -280,11 +383,12 @@ inline void group_clear_pair(ZizPpu& p) {
 }
 
 // The sprite side of dots `dot` .. `last` (1 <= dot <= last <= 256): an
-// even first or odd last dot alone, the pairs between as in a group.
+// even first or odd last dot alone, the pairs between as in a run of groups.
 inline void sprite_side_range(ZizPpu& p, int line, int dot, int last) {
     if ((dot & 1) == 0) group_sprite_dot(p, line, dot++);
-    for (; dot < last; dot += 2) sprite_side_pair(p, line, dot);
-    if (dot == last) group_sprite_dot(p, line, dot);
+    const int end = last & ~1;
+    if (dot < end) sprite_side_run(p, line, dot, end);
+    if ((last & 1) && dot <= last) group_sprite_dot(p, line, last);
 }
 
 // The commit latch, dot counter and strobes as the last dot of a group
@@ -366,9 +470,10 @@ inline void group_fetch_latches(ZizPpu& p, const GroupRegs& r, int d) {
 
 // The fetch stream of a tile group (dots d+1 .. d+8): name, attribute and
 // both pattern planes with their commits, the eight background shifts
-// (the attribute shifters fill with the latched bits) and the strobes as
-// the last dot and its half dot leave them. kFixed and kWatched are
-// c.fixed_reads and whether c.clock is set, as compile-time choices.
+// (the attribute shifters fill with the latched bits) and, without fixed
+// pages, the latches and strobes as the last dot and its half dot leave
+// them. kFixed and kWatched are c.fixed_reads and whether c.clock is set,
+// as compile-time choices.
 template <bool kFixed, bool kWatched>
 [[gnu::always_inline]] inline void group_fetch_tile(ZizPpu& p, GroupRegs& r, int d, SpanContext& c) {
     const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
@@ -404,11 +509,14 @@ template <bool kFixed, bool kWatched>
     r.attr_lo = static_cast<uint16_t>((r.attr_lo << 8) | fill_lo);
     r.attr_hi = static_cast<uint16_t>((r.attr_hi << 8) | fill_hi);
     r.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
-    // Without fixed pages or with the watch, the board may look at the
-    // record at the next group's reads: the latches and strobes are stored
-    // now. Otherwise the caller stores the last group's from `r`.
-    if constexpr (kFixed && !kWatched) {
+    // Without fixed pages the board may look at the record at the next
+    // group's reads: the latches and strobes are stored now. With them, no
+    // board code but a counting watch (which reads only the address it is
+    // given) runs between groups, and the caller stores the last group's
+    // from `r`; the dot counter still moves for the watch's trace.
+    if constexpr (kFixed) {
         r.pattern = pattern;
+        if constexpr (kWatched) p.dot = static_cast<uint16_t>(d + 8);
     } else {
         group_fetch_latches(p, pattern, lo, hi, r.attr_latch, d);
     }
@@ -584,7 +692,7 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
         for (; d < end; d += 8) span_group<kFixed, kWatched>(p, r, line, d, c);
-        if constexpr (kFixed && !kWatched) group_fetch_latches(p, r, end - 8);
+        if constexpr (kFixed) group_fetch_latches(p, r, end - 8);
         group_regs_store(p, r);
     };
     if (span_fixed_reads(c)) {
@@ -611,10 +719,93 @@ inline void bg_shift_by(int n) {
     std::memcpy(&p.bg_lo, &w, 8);
 }
 
+// The fetch steps of dots d+1 .. e inside one tile group (phases d & 7 ..
+// (e - 1) & 7), each with its watch (kWatch) and half-dot commit, as
+// straight-line code with the fetch latches in locals; the part's
+// background shifts go ahead of the group's last commit, which no earlier
+// commit of the part touches the shifters before.
+template <bool kWatch>
+[[gnu::always_inline]] inline void part_fetches(ZizPpu& p, int d, int e, SpanContext& c) {
+    uint16_t v = p.v;
+    uint16_t vbus = p.vbus;
+    uint16_t par = p.par_chr;
+    uint8_t latch = p.octal_latch;
+    uint8_t data = p.fetch_data;
+    const uint16_t table = static_cast<uint16_t>(p.bg_table << 12);
+    const auto watch = [&c](uint16_t vb) {
+        if constexpr (kWatch) span_watch(c, vb);
+    };
+    // An address step (odd dot): the bus and the address latch take it.
+    const auto address = [&](uint16_t a) {
+        vbus = a;
+        latch = static_cast<uint8_t>(a);
+        watch(a);
+    };
+    // A read step (even dot): the byte goes on the bus.
+    const auto fetch = [&](uint16_t a) {
+        data = group_read(a);
+        vbus = static_cast<uint16_t>((a & 0xFF00) | data);
+        watch(vbus);
+    };
+    int left = e - d;
+    bool last_commit = false;
+    switch (d & 7) {
+        case 0:
+            address(static_cast<uint16_t>(0x2000 | (v & 0x0FFF)));
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 1:
+            fetch(static_cast<uint16_t>(0x2000 | (v & 0x0F00) | latch));
+            par = static_cast<uint16_t>((par & 0x100F) | (data << 4));
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 2:
+            address(static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)));
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 3:
+            fetch(static_cast<uint16_t>(0x2300 | (v & 0x0C00) | latch));
+            p.attribute = static_cast<uint8_t>((data >> (v & 2) >> ((v >> 4) & 4)) & 3);
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 4:
+            par = static_cast<uint16_t>(table | (par & 0x0FF0) | ((v >> 12) & 7));
+            address(par);
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 5:
+            fetch(static_cast<uint16_t>((par & 0xFF00) | latch));
+            p.lo_plane = data;
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 6:
+            par = static_cast<uint16_t>(table | (par & 0x0FF0) | ((v >> 12) & 7) | 8);
+            address(par);
+            if (--left == 0) break;
+            [[fallthrough]];
+        default:
+            fetch(static_cast<uint16_t>((par & 0xFF00) | latch));
+            last_commit = true;
+            break;
+    }
+    bg_shift_by(e - d);
+    if (last_commit) {
+        p.hi_plane = data;
+        p.bg_lo = static_cast<uint16_t>((p.bg_lo & 0xFF00) | p.lo_plane);
+        p.bg_hi = static_cast<uint16_t>((p.bg_hi & 0xFF00) | data);
+        p.attr_latch = p.attribute;
+        v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+    }
+    p.v = v;
+    p.vbus = vbus;
+    p.par_chr = par;
+    p.octal_latch = latch;
+    p.fetch_data = data;
+}
+
 // Dots d+1 .. e of a visible line inside one tile's fetch group, not the
 // whole group (1 <= d + 1 <= e <= 256): the sprite side and the pixels as
-// in span_group, then the fetches dot by dot, each with its watch and
-// half-dot commit, and the part's background shifts.
+// in span_group, then the fetches with their watches and commits.
 [[gnu::noinline]] void span_group_part(int line, int d, int e, SpanContext& c) {
     ZizPpu& p = ppu;
     sprite_side_range(p, line, d + 1, e);
@@ -629,21 +820,30 @@ inline void bg_shift_by(int n) {
         default: group_pixels<7>(p, r, line, d, c); break;
     }
     group_regs_store(p, r);
-    const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
-    for (int dot = d + 1; dot <= e; ++dot) {
-        ppu_bg_fetch_step<true>((dot - 1) & 7);
-        if (watch_idle) {
-            if (c.clock) c.clock->advance(4);
-        } else {
-            span_watch(c, p.vbus);
+    if (p.commit) {
+        // A commit still pending from before the span: the steps one by one.
+        const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
+        for (int dot = d + 1; dot <= e; ++dot) {
+            ppu_bg_fetch_step<true>((dot - 1) & 7);
+            if (watch_idle) {
+                if (c.clock) c.clock->advance(4);
+            } else {
+                span_watch(c, p.vbus);
+            }
+            p.dot = static_cast<uint16_t>(dot);
+            if (dot == e) bg_shift_by(e - d);
+            if (p.commit) ppu_commit();
         }
-        p.dot = static_cast<uint16_t>(dot);
-        // No commit before the part's last one touches the shifters (the
-        // tile reaches them at the group's last dot): all the part's shifts
-        // go at once, ahead of that commit.
-        if (dot == e) bg_shift_by(e - d);
-        if (p.commit) ppu_commit();
+    } else if (!c.clock) {
+        part_fetches<false>(p, d, e, c);
+    } else if (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0) {
+        // A12 stays low throughout: the watch has nothing to see.
+        part_fetches<false>(p, d, e, c);
+        c.clock->advance(static_cast<uint32_t>(4 * (e - d)));
+    } else {
+        part_fetches<true>(p, d, e, c);
     }
+    p.dot = static_cast<uint16_t>(e);
     p.rd = (e & 1) == 0;
     p.ale = 0;
     p.wr = 0;
@@ -663,12 +863,9 @@ inline void bg_shift_by(int n) {
     group_without_pixels(p);
     GroupRegs r = group_regs_load(p);
     if (span_fixed_reads(c)) {
-        if (c.clock) {
-            group_fetch_tile<true, true>(p, r, d, c);
-        } else {
-            group_fetch_tile<true, false>(p, r, d, c);
-            group_fetch_latches(p, r, d);
-        }
+        if (c.clock) group_fetch_tile<true, true>(p, r, d, c);
+        else group_fetch_tile<true, false>(p, r, d, c);
+        group_fetch_latches(p, r, d);
     } else {
         if (c.clock) group_fetch_tile<false, true>(p, r, d, c);
         else group_fetch_tile<false, false>(p, r, d, c);
@@ -680,6 +877,15 @@ inline void bg_shift_by(int n) {
 // (d - 256) / 8 on a visible line, with the reset counter at rest. Two
 // garbage name fetches, then the pattern planes; the sprite side walks
 // secondary OAM as it goes. No pixel is composed.
+//
+// Each dot's latch takes the byte the dot before read from secondary OAM,
+// whose address steps after dots 0, 1, 2 and 7: the slot's Y, tile,
+// attributes and x are the bytes at its first four addresses, and dots 3-7
+// all read the fourth. Tile commits after dots 1 and 3 overwrite the same
+// bits, so only the second shows. A12 is low on the four name dots and
+// follows the pattern address on the four pattern dots: the address watch
+// (which acts on A12 changes alone where slots run) can only act at dots 0
+// and 4.
 [[gnu::always_inline]] inline void span_sprite_slot(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
     flush_counted(c);
@@ -689,73 +895,67 @@ inline void bg_shift_by(int n) {
     // (dot 258) and still outputs the line's last three pixels.
     const bool first = i == 0;
     if (first) ppu_v_vertical_step();
+    const auto edge = [&c](uint16_t vb, uint32_t at) {
+        hw.cycles = c.clock->first_cycles + (c.clock->ticks + at) / 12;
+        hw_cart_ppu_addr_watched(vb);
+    };
+    // The sprite side: four secondary-OAM bytes and the address steps.
+    uint8_t a = p.oam2_addr;
+    uint8_t full = p.oam2_full;
+    const auto next = [&p, &a, &full] {
+        const uint8_t b = p.oam2[a & 31];
+        if (!full && ++a >= 32) {
+            a = 0;
+            full = 1;
+        }
+        return b;
+    };
+    const uint8_t y = next();
+    const uint8_t tile = next();
+    const uint8_t attr = next();
+    const uint8_t x = p.oam2[a & 31];
+    if (!full && ++a >= 32) {
+        a = 0;
+        full = 1;
+    }
+    p.oam2_addr = a;
+    p.oam2_full = full;
+    // Dot 0: the name address.
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
-    const auto oam2_step = [&p] {
-        if (!p.oam2_full) ppu_oam2_step();
-    };
-    // Each dot: the latch takes the byte of the last half dot, the next byte
-    // comes from secondary OAM, the dot's own work, the watch, the half dot.
-    uint8_t in = 0;
-    const auto begin = [&p, &in] {
-        p.oam_latch = p.oam_buffer;
-        in = p.oam2[p.oam2_addr & 31];
-    };
-    const auto end = [&p, &in, &c] {
-        span_watch(c, p.vbus);
-        p.oam_buffer = in;
-    };
-    const auto pattern_byte = [&p, h](uint16_t a) {
-        uint8_t b = group_read(a);
-        p.vbus = static_cast<uint16_t>((a & 0xFF00) | b);
-        if (p.load_attr & 0x40) b = ppu_reverse_bits(b);
-        return p.sprite_row < h ? b : static_cast<uint8_t>(0);
-    };
-    const auto commit_tile = [&p] { p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (p.load_tile << 4)); };
-
-    begin();  // 0: name address
-    p.vbus = name_addr;
-    oam2_step();
-    end();
+    if (c.clock && hw_cart.a12 != 0) edge(name_addr, 0);
     if (first) p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
-    begin();  // 1: garbage name fetch (the address latch still holds dot 0's low byte)
+    // Dot 1: garbage name fetch (the address latch still holds dot 0's low byte).
     const uint16_t fetch_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0F00) | (name_addr & 0xFF));
-    p.sprite_row = static_cast<uint16_t>((line & 0xFF) - p.oam_buffer);
-    p.fetch_data = group_read(fetch_addr);
-    p.vbus = static_cast<uint16_t>((fetch_addr & 0xFF00) | p.fetch_data);
-    oam2_step();
-    end();
-    commit_tile();
+    p.sprite_row = static_cast<uint16_t>((line & 0xFF) - y);
+    group_read(fetch_addr);
+    // Dots 2 and 3: tile number and attributes, garbage name fetch.
+    p.load_tile = tile;
+    p.spr_attr[i] = p.load_attr = attr;
     const uint16_t name2 = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
-    begin();  // 2: tile number
-    p.load_tile = p.oam_buffer;
-    p.vbus = name2;
-    oam2_step();
-    end();
-    begin();  // 3: attributes, garbage name fetch
-    p.spr_attr[i] = p.load_attr = p.oam_buffer;
     p.fetch_data = group_read(name2);
-    p.vbus = static_cast<uint16_t>((name2 & 0xFF00) | p.fetch_data);
-    end();
-    commit_tile();
-    begin();  // 4: x, low plane address
-    p.spr_x[i] = p.oam_buffer;
-    p.par_chr = p.vbus = ppu_sprite_pattern_addr(false);
-    end();
-    begin();  // 5: low plane
-    p.par_chr = ppu_sprite_pattern_addr(false);
-    p.spr_lo[i] = pattern_byte(p.par_chr);
-    end();
-    begin();  // 6: high plane address
-    p.par_chr = p.vbus = ppu_sprite_pattern_addr(true);
-    end();
-    begin();  // 7: high plane
-    p.par_chr = ppu_sprite_pattern_addr(true);
-    p.spr_hi[i] = pattern_byte(p.par_chr);
-    oam2_step();
-    end();
+    p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (tile << 4));
+    // Dots 4-7: x, the low plane's address and byte, the high plane's.
+    p.spr_x[i] = x;
+    const uint16_t low_addr = ppu_sprite_pattern_addr(false);
+    const uint16_t high_addr = static_cast<uint16_t>(low_addr | 8);
+    if (c.clock && ((low_addr >> 12) & 1) != hw_cart.a12) edge(low_addr, 16);
+    const bool flip = (attr & 0x40) != 0;
+    const bool on_line = p.sprite_row < h;
+    const auto pattern_byte = [flip, on_line](uint8_t b) {
+        if (flip) b = ppu_reverse_bits(b);
+        return on_line ? b : static_cast<uint8_t>(0);
+    };
+    p.spr_lo[i] = pattern_byte(group_read(low_addr));
+    const uint8_t hi = group_read(high_addr);
+    p.spr_hi[i] = pattern_byte(hi);
+    if (c.clock) c.clock->advance(32);
+    p.par_chr = high_addr;
+    p.vbus = static_cast<uint16_t>((high_addr & 0xFF00) | hi);
 
-    p.octal_latch = static_cast<uint8_t>(p.par_chr);
-    p.oam_buffer_in = in;
+    p.octal_latch = static_cast<uint8_t>(high_addr);
+    p.oam_latch = x;
+    p.oam_buffer_in = x;
+    p.oam_buffer = x;
     p.overflow_late = p.overflow;
     p.cur_has_s0 = p.next_has_s0;
     p.oam_addr = 0;
