@@ -805,8 +805,9 @@ private:
                 last = fmt("0x%04X, true, 0x%02X", (pc + 2) & 0xFFFF, b2);
                 go_to = ab;
                 // A jump to itself: every further pass the room allows in one
-                // step; the first that finds no room takes the bus cycles.
-                if (ab == pc)
+                // step; the first that finds no room takes the bus cycles. A
+                // hook site on it is checked before every pass instead.
+                if (ab == pc && !v_.hook_checks[pc - base_])
                     after = fmt("            if (const uint32_t passes = hw_fast_repeats(3, 3))\n"
                                 "                hw_fast_cycles(3 * passes, %s);\n",
                                 last.c_str()) +

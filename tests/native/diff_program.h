@@ -32,6 +32,7 @@ struct Layout {
     std::vector<Case> cases;
     uint8_t prg[0x8000];
     uint16_t hook_site = 0;      // a case with a declared hook site
+    uint16_t spin_site = 0;      // a declared hook site on a jump to itself (not a case)
     uint16_t overlap_outer = 0;  // LDA #$A9 / NOP / JAM, entered at +0 and +1
 
     uint8_t& at(uint16_t a) { return prg[a - 0x8000]; }
@@ -94,6 +95,13 @@ struct Layout {
         hook_site = next;
         put(next, {0xAD, 0x00, 0x03});
         next = static_cast<uint16_t>(next + 4);
+        // A hook site on JMP to itself: never jams, so it is no case of the
+        // matrix; its own test runs it.
+        spin_site = next;
+        at(next) = 0x4C;
+        at(static_cast<uint16_t>(next + 1)) = static_cast<uint8_t>(next);
+        at(static_cast<uint16_t>(next + 2)) = static_cast<uint8_t>(next >> 8);
+        next = static_cast<uint16_t>(next + 4);
 
         // Branches: two pages each from $C100, targets landing on fill.
         uint16_t page = 0xC100;
@@ -132,16 +140,24 @@ struct Layout {
             std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (c.addr - 0x8000) >> 12, c.addr);
             s += line;
         }
+        std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (spin_site - 0x8000) >> 12, spin_site);
+        s += line;
         std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (VECTOR_TARGET - 0x8000) >> 12, VECTOR_TARGET);
         return s + line;
     }
 
     std::string toml() const {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "[program]\nname = \"native-diff\"\n\n[[mod_function_hook]]\nname = \"diff.site\"\n"
-                      "address = 0x%04X\nlength = 3\nbank = %d\nwindow = %d\n",
-                      hook_site, (hook_site - 0x8000) >> 12, (hook_site >> 12) & 7);
+        std::string text = "[program]\nname = \"native-diff\"\n";
+        const auto site = [&text](const char* name, uint16_t a) {
+            char block[160];
+            std::snprintf(block, sizeof block,
+                          "\n[[mod_function_hook]]\nname = \"%s\"\naddress = 0x%04X\nlength = 3\nbank = %d\n"
+                          "window = %d\n",
+                          name, a, (a - 0x8000) >> 12, (a >> 12) & 7);
+            text += block;
+        };
+        site("diff.site", hook_site);
+        site("diff.spin", spin_site);
         return text;
     }
 };

@@ -17,7 +17,10 @@
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
+#include "runtime/hooks.h"
+#include "runtime/mod_registry.h"
 #include "runtime/native_index.h"
+#include "runtime/run.h"
 #include "runtime/snapshot.h"
 #include "support/test_support.h"
 
@@ -298,6 +301,42 @@ TEST_F(NativeDiff, FrameDoneStopsBeforeTheFirstInstruction) {
     ziz_native_run();
     EXPECT_EQ(hw.cycles, before);
     EXPECT_EQ(cpu.pc, c.addr);
+}
+
+// A hook site on a jump to itself is checked before every pass: over a
+// frame of the real dispatcher, a plug-in there is called as often in
+// translated code as in the interpreter (once per pass), though translated
+// code elsewhere takes the passes the bus has room for at once.
+int g_spin_calls = 0;
+int count_spin(uint16_t) {
+    ++g_spin_calls;
+    return 0;
+}
+
+TEST_F(NativeDiff, HookSiteOnAJumpToItselfFiresEveryPass) {
+    const uint16_t site = layout().spin_site;
+    const diffprog::Case spin{site, {0x4C, static_cast<uint8_t>(site), static_cast<uint8_t>(site >> 8)}, 3};
+    const auto frame_calls = [&](bool native) {
+        prepare(spin, states()[0]);
+        nes_mod_function_hooks_reset();
+        ziz_hooks_suspend(false);
+        EXPECT_EQ(nes_mod_register_function_entry_plugin("diff.spin", site, count_spin), 1);
+        EXPECT_EQ(nes_mod_set_function_hook_enabled("diff.spin", true), 1);
+        EXPECT_TRUE(ziz_hooks_validate());
+        g_spin_calls = 0;
+        const int was = ziz_run_native;
+        ziz_run_native = native ? 1 : 0;
+        ziz_run_frame();
+        ziz_run_native = was;
+        nes_mod_function_hooks_reset();
+        ziz_hooks_validate();
+        EXPECT_EQ(cpu.pc, site);
+        return g_spin_calls;
+    };
+    const int interpreted = frame_calls(false);
+    const int translated = frame_calls(true);
+    EXPECT_GT(interpreted, 1000);
+    EXPECT_EQ(translated, interpreted);
 }
 
 // An armed hook site stops without a cycle; once passed it runs exactly as

@@ -14,8 +14,9 @@
 extern uint8_t ppu_sm_rest;
 // Nothing is in flight (1): no register delay, access chain, corruption
 // trigger or half-applied $2001 change, so ppu_dot / ppu_half_dot may take
-// their quiet paths. Cleared by every register access, power-on and state
-// reload; set again by the full dot once the state has settled.
+// their quiet paths. Cleared by the register accesses that start a delay
+// or a chain ($2001, $2005, the second $2006 write, $2007), power-on and
+// state reload; set again by the full dot once the state has settled.
 extern uint8_t ppu_quiet;
 // Test switch: never take the quiet paths.
 extern uint8_t ppu_quiet_disabled;
