@@ -115,6 +115,12 @@ inline void ppu_io_decay_step() {
     if (++p.io_decay_clock == p.io_decay_next) ppu_io_decay_expire();
 }
 
+// v after the coarse X step of a tile fetch: the next column, across to
+// the other horizontal nametable after column 31.
+inline uint16_t ppu_coarse_x_step(uint16_t v) {
+    return (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+}
+
 // Commit of the fetched bytes (half dot).
 inline void ppu_commit() {
     ZizPpu& p = ppu;
@@ -130,10 +136,7 @@ inline void ppu_commit() {
         p.bg_lo = static_cast<uint16_t>((p.bg_lo & 0xFF00) | p.lo_plane);
         p.bg_hi = static_cast<uint16_t>((p.bg_hi & 0xFF00) | p.hi_plane);
         p.attr_latch = p.attribute;
-        if ((p.v & 0x1F) == 0x1F)
-            p.v = static_cast<uint16_t>((p.v & 0x7FE0) ^ 0x400);
-        else
-            p.v = static_cast<uint16_t>((p.v + 1) & 0x7FFF);
+        p.v = ppu_coarse_x_step(p.v);
     }
     p.commit = 0;
 }

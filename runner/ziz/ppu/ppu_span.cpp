@@ -172,6 +172,13 @@ inline bool span_fixed_reads(SpanContext& c) {
     c.clock->advance(4);
 }
 
+// The address watch for `vb` at master tick `at` of the 8-dot group that
+// starts where the clock stands; the clock itself does not move.
+[[gnu::always_inline]] inline void span_watch_at(const SpanContext& c, uint16_t vb, uint32_t at) {
+    hw.cycles = c.clock->first_cycles + (c.clock->ticks + at) / 12;
+    hw_cart_ppu_addr_watched(vb);
+}
+
 // Bit 7 - k of the index in bit 0 of byte k: eight pixels of a shifter
 // window, first dot in byte 0.
 constexpr auto kSpreadBits = [] {
@@ -484,21 +491,17 @@ template <bool kFixed, bool kWatched>
     // bg_table on the four pattern dots: the watch can act only at the first
     // of each (where it may bank CHR before the read), and it leaves its A12
     // as the address has it.
-    const auto edge = [&c](uint16_t vb, uint32_t at) {
-        hw.cycles = c.clock->first_cycles + (c.clock->ticks + at) / 12;
-        hw_cart_ppu_addr_watched(vb);
-    };
     const auto read = [&c](uint16_t vb) {
         return kFixed ? c.page[vb >> 10][vb & 0x3FF] : group_read(vb);
     };
     const uint16_t v = r.v;
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
-    if (kWatched && hw_cart.a12 != 0) edge(name_addr, 0);
+    if (kWatched && hw_cart.a12 != 0) span_watch_at(c, name_addr, 0);
     const uint8_t name = read(name_addr);
     const uint16_t attr_addr = static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
     const uint8_t attr_byte = read(attr_addr);
     const uint16_t pattern = static_cast<uint16_t>((p.bg_table << 12) | (name << 4) | ((v >> 12) & 7));
-    if (kWatched && p.bg_table != hw_cart.a12) edge(pattern, 16);
+    if (kWatched && p.bg_table != hw_cart.a12) span_watch_at(c, pattern, 16);
     const uint8_t lo = read(pattern);
     const uint8_t hi = read(static_cast<uint16_t>(pattern | 8));
     if (kWatched) c.clock->advance(32);
@@ -508,7 +511,7 @@ template <bool kFixed, bool kWatched>
     r.bg_hi = static_cast<uint16_t>((r.bg_hi << 8) | hi);
     r.attr_lo = static_cast<uint16_t>((r.attr_lo << 8) | fill_lo);
     r.attr_hi = static_cast<uint16_t>((r.attr_hi << 8) | fill_hi);
-    r.v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+    r.v = ppu_coarse_x_step(v);
     // Without fixed pages the board may look at the record at the next
     // group's reads: the latches and strobes are stored now. With them, no
     // board code but a counting watch (which reads only the address it is
@@ -732,7 +735,7 @@ template <bool kWatch>
     uint8_t latch = p.octal_latch;
     uint8_t data = p.fetch_data;
     const uint16_t table = static_cast<uint16_t>(p.bg_table << 12);
-    const auto watch = [&c](uint16_t vb) {
+    const auto watch = [&](uint16_t vb) {
         if constexpr (kWatch) span_watch(c, vb);
     };
     // An address step (odd dot): the bus and the address latch take it.
@@ -794,7 +797,7 @@ template <bool kWatch>
         p.bg_lo = static_cast<uint16_t>((p.bg_lo & 0xFF00) | p.lo_plane);
         p.bg_hi = static_cast<uint16_t>((p.bg_hi & 0xFF00) | data);
         p.attr_latch = p.attribute;
-        v = (v & 0x1F) == 0x1F ? static_cast<uint16_t>((v & 0x7FE0) ^ 0x400) : static_cast<uint16_t>((v + 1) & 0x7FFF);
+        v = ppu_coarse_x_step(v);
     }
     p.v = v;
     p.vbus = vbus;
@@ -895,14 +898,10 @@ template <bool kWatch>
     // (dot 258) and still outputs the line's last three pixels.
     const bool first = i == 0;
     if (first) ppu_v_vertical_step();
-    const auto edge = [&c](uint16_t vb, uint32_t at) {
-        hw.cycles = c.clock->first_cycles + (c.clock->ticks + at) / 12;
-        hw_cart_ppu_addr_watched(vb);
-    };
     // The sprite side: four secondary-OAM bytes and the address steps.
     uint8_t a = p.oam2_addr;
     uint8_t full = p.oam2_full;
-    const auto next = [&p, &a, &full] {
+    const auto next = [&] {
         const uint8_t b = p.oam2[a & 31];
         if (!full && ++a >= 32) {
             a = 0;
@@ -913,16 +912,12 @@ template <bool kWatch>
     const uint8_t y = next();
     const uint8_t tile = next();
     const uint8_t attr = next();
-    const uint8_t x = p.oam2[a & 31];
-    if (!full && ++a >= 32) {
-        a = 0;
-        full = 1;
-    }
+    const uint8_t x = next();
     p.oam2_addr = a;
     p.oam2_full = full;
     // Dot 0: the name address.
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
-    if (c.clock && hw_cart.a12 != 0) edge(name_addr, 0);
+    if (c.clock && hw_cart.a12 != 0) span_watch_at(c, name_addr, 0);
     if (first) p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
     // Dot 1: garbage name fetch (the address latch still holds dot 0's low byte).
     const uint16_t fetch_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0F00) | (name_addr & 0xFF));
@@ -938,7 +933,7 @@ template <bool kWatch>
     p.spr_x[i] = x;
     const uint16_t low_addr = ppu_sprite_pattern_addr(false);
     const uint16_t high_addr = static_cast<uint16_t>(low_addr | 8);
-    if (c.clock && ((low_addr >> 12) & 1) != hw_cart.a12) edge(low_addr, 16);
+    if (c.clock && ((low_addr >> 12) & 1) != hw_cart.a12) span_watch_at(c, low_addr, 16);
     const bool flip = (attr & 0x40) != 0;
     const bool on_line = p.sprite_row < h;
     const auto pattern_byte = [flip, on_line](uint8_t b) {
