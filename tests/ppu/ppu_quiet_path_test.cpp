@@ -350,6 +350,67 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
     ppu_power_on();
 }
 
+// Of the states a register write leaves unsettled, only the scroll
+// registers' delays let the PPU lag, and a $2006 write on its way to v
+// counts as one more MMC3 clock (v taking t may raise A12): with one clock
+// left the horizon stops before the next line's sprite fetches instead of
+// the one after, and with none the PPU may not lag at all, rendering or not.
+TEST(Deferral, OnlyScrollDelaysLetThePpuLagAndAPendingCopyTakesAClock) {
+    constexpr int kLine = 341;
+    const int pos = 10 * kLine + 100;  // line 10, before its sprite fetches
+    struct Case {
+        const char* what;
+        void (*unsettle)();
+        uint8_t rendering, counter;
+        int32_t lag_until;  // dot the horizon reaches (-1: none allowed, 0: settled's)
+    };
+    const Case cases[] = {
+        {"$2005 delay", [] { ppu.w2005_delay = 1; }, 1, 3, 0},
+        {"$2006 delay, clocks to spare", [] { ppu.w2006_delay = 4; }, 1, 3, 11 * kLine + 256},
+        {"$2006 delay, IRQ on the next rise", [] { ppu.w2006_delay = 4; }, 1, 2, 10 * kLine + 256},
+        {"$2006 delay, rendering off, IRQ on the next rise", [] { ppu.w2006_delay = 4; }, 0, 1, -1},
+        {"$2006 delay, rendering off, a clock to spare", [] { ppu.w2006_delay = 4; }, 0, 2, 0},
+        {"$2001 delay", [] { ppu.w2001_delay = 2; }, 1, 200, -1},
+        {"$2007 access chain", [] { ppu_sm_rest = 0; }, 1, 200, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto setup = [&] {
+            ppu_power_on();
+            ppu.show_bg = ppu.show_spr = ppu.eval_bg = ppu.eval_spr = ppu.instant_bg = ppu.instant_spr = k.rendering;
+            ppu.render_count = k.rendering ? 5 : 0;
+            ppu.scanline = static_cast<uint16_t>(pos / kLine);
+            ppu.dot = static_cast<uint16_t>(pos % kLine);
+            ppu_sm_rest = 1;
+            hw_cart = ZizCart{};
+            hw_cart.mapper = 4;
+            hw_cart_bind_board();
+            hw_cart.irq_enable = 1;
+            hw_cart.irq_counter = k.counter;
+        };
+        setup();
+        ppu_quiet = 1;
+        const uint32_t settled = ppu_deferrable_ticks();
+        ASSERT_GT(settled, 0u);
+        setup();
+        k.unsettle();
+        ppu_quiet = 0;
+        const uint32_t ticks = ppu_deferrable_ticks();
+        if (k.lag_until < 0) {
+            EXPECT_EQ(ticks, 0u);
+        } else if (k.lag_until == 0) {
+            EXPECT_EQ(ticks, settled);
+        } else {
+            // Four dots short of the window, as every horizon keeps.
+            EXPECT_EQ(ticks, 4u * static_cast<uint32_t>(k.lag_until - 4 - pos));
+        }
+    }
+    ppu_sm_rest = 1;
+    hw_cart = ZizCart{};
+    hw_cart_bind_board();
+    ppu_power_on();
+}
+
 TEST(Deferral, HorizonStopsShortOfEveryLineEvent) {
     ppu_power_on();
     constexpr int kLine = 341, kFrame = 262 * 341;

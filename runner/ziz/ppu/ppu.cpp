@@ -484,7 +484,11 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
 inline uint32_t max_a12_clocks_per_line() { return ppu.sprite16 ? 4 : 1; }
 
 uint32_t ppu_deferrable_ticks() {
-    if (!ppu_quiet) return 0;
+    // Of the unsettled states only the scroll registers' delays may run
+    // late: they change t, fine X and v inside the PPU, which nothing outside
+    // sees before the next register access brings the PPU up to date, except
+    // the address bus when v takes t (see below).
+    if (!ppu_quiet && !settled_but_scroll()) return 0;
     constexpr int32_t kLine = 341;
     constexpr int32_t kFrame = 262 * kLine;
     const int32_t pos = ppu.scanline * kLine + ppu.dot;
@@ -503,7 +507,19 @@ uint32_t ppu_deferrable_ticks() {
     window(241 * kLine, 241 * kLine + 8);
     window(261 * kLine, 261 * kLine + 4);
     if (hw_observe_line >= 0 && hw_observe_line < 262) window(hw_observe_line * kLine, hw_observe_line * kLine + 2);
-    const uint32_t safe_clocks = hw_cart.a12_watch && ppu_rendering() ? hw_cart_a12_clocks_before_irq() : UINT32_MAX;
+    uint32_t safe_clocks = UINT32_MAX;
+    if (hw_cart.a12_watch) {
+        // A pending $2006 write puts t on the address bus for a dot when it
+        // reaches v, a rise of A12 the fetches do not account for: it may
+        // take one of the counter's clocks.
+        const bool copy_pending = ppu.w2006_delay != 0;
+        if (ppu_rendering() || copy_pending) safe_clocks = hw_cart_a12_clocks_before_irq();
+        if (copy_pending && safe_clocks != UINT32_MAX) {
+            if (safe_clocks == 0) return 0;
+            --safe_clocks;
+        }
+        if (!ppu_rendering()) safe_clocks = UINT32_MAX;
+    }
     if (safe_clocks != UINT32_MAX) {
         // A12 rises may raise the cartridge IRQ: the pattern fetches with
         // A12 set run exact (the sprite fetches of each rendering line, or

@@ -222,7 +222,7 @@ void ppu_half_dot();
 void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles);
 // Master ticks the PPU can run from its present position before a line
 // event may change what it shows outside (vertical blank, frame end, the
-// observed line); 0 unless settled.
+// observed line); 0 unless settled but for the scroll registers' delays.
 uint32_t ppu_deferrable_ticks();
 uint8_t ppu_read(uint16_t addr);
 void ppu_write(uint16_t addr, uint8_t value);
