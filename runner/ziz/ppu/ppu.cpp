@@ -428,6 +428,62 @@ void ppu_dot() {
     ppu_quiet = settled();
 }
 
+namespace {
+
+// Half-dot step 5: the vertical-blank and sprite-0 pipelines.
+inline void half_dot_pipelines(ZizPpu& p) {
+    p.vset = p.vblank_pending;
+    p.vblank_pending = 0;
+    p.vset_latch2 = !p.vset_latch1;
+    ppu_s0hit_pipeline(p);
+}
+
+// The half dot in the settled state: no access chain in flight and the eval
+// copies equal the show flags.
+inline void quiet_half_dot(ZizPpu& p, bool rendering) {
+    ppu_half_dot_fetch_side(p, rendering && ppu_sprite_line(p.scanline));
+    if (rendering) p.oam_buffer = p.oam_buffer_in;
+    half_dot_pipelines(p);
+    p.ale = 0;
+    p.wr = 0;
+}
+
+// How many of the next dots, up to `room`, are line-edge dots of a settled
+// rendering line that ppu_dot would run quiet: dots 340, 0, 1 and 2, but for
+// the change to lines 240 and 0 (the full path's).
+inline uint32_t line_edge_dots(uint32_t room) {
+    const ZizPpu& p = ppu;
+    const int d = p.dot;
+    if (!ppu_quiet || ppu_quiet_disabled || (d >= 2 && d < 339) || !ppu_rendering()) return 0;
+    const int line = p.scanline;
+    if (!ppu_sprite_line(line)) return 0;
+    uint32_t n;
+    if (d == 339)
+        n = line == 261 ? 0 : line == 239 ? 1 : 4;
+    else if (d == 340)
+        n = line >= 239 ? 0 : 3;
+    else
+        n = static_cast<uint32_t>(2 - d);
+    return n < room ? n : room;
+}
+
+// n line-edge dots (see line_edge_dots), each followed by its half dot.
+// `clock` as for ppu_render_span_quiet.
+inline void line_edge_quiet(uint32_t n, PpuClock* clock) {
+    ZizPpu& p = ppu;
+    for (; n; --n) {
+        if (clock) hw.cycles = clock->cycles();
+        if (p.dot == 339)
+            render_dot_quiet<false>(p.scanline, 339);
+        else
+            render_edge_dot_quiet();
+        if (clock) clock->advance(4);
+        quiet_half_dot(p, true);
+    }
+}
+
+}  // namespace
+
 void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     const bool watch = hw_cart.a12_watch != 0;
     const uint64_t now = hw.cycles;
@@ -460,6 +516,12 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
                 ticks -= n * 4;
                 continue;
             }
+        }
+        if (const uint32_t n = line_edge_dots(ticks / 4)) {
+            line_edge_quiet(n, watch ? &clock : nullptr);
+            if (!watch) clock.advance(4 * n);
+            ticks -= n * 4;
+            continue;
         }
         if (watch) hw.cycles = clock.cycles();
         ppu_dot();
@@ -550,14 +612,6 @@ uint32_t ppu_deferrable_ticks() {
 
 namespace {
 
-// Half-dot step 5: the vertical-blank and sprite-0 pipelines.
-inline void half_dot_pipelines(ZizPpu& p) {
-    p.vset = p.vblank_pending;
-    p.vblank_pending = 0;
-    p.vset_latch2 = !p.vset_latch1;
-    ppu_s0hit_pipeline(p);
-}
-
 // The full half dot: exact for every state.
 [[gnu::noinline]] void full_half_dot() {
     ZizPpu& p = ppu;
@@ -569,19 +623,6 @@ inline void half_dot_pipelines(ZizPpu& p) {
 
 }  // namespace
 
-namespace {
-
-// The half dot in the settled state: no access chain in flight and the eval
-// copies equal the show flags.
-inline void quiet_half_dot(ZizPpu& p, bool rendering) {
-    ppu_half_dot_fetch_side(p, rendering && ppu_sprite_line(p.scanline));
-    if (rendering) p.oam_buffer = p.oam_buffer_in;
-    half_dot_pipelines(p);
-    p.ale = 0;
-    p.wr = 0;
-}
-
-}  // namespace
 
 void ppu_half_dot() {
     if (!ppu_quiet) {
