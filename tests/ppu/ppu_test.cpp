@@ -12,6 +12,7 @@
 #include "diag/trace.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
+#include "ppu/palette.h"
 #include "ppu/ppu.h"
 #include "support/test_support.h"
 
@@ -140,6 +141,41 @@ TEST(PpuFrame, OddFramesAreOneDotShortWhileRendering) {
             rendering ? std::vector<int>{kFrameDots, kFrameDots, kFrameDots - 1, kFrameDots, kFrameDots - 1}
                       : std::vector<int>(5, kFrameDots);
         EXPECT_EQ(lengths, expected);
+    }
+}
+
+// The background layer holds what the picture shows without sprites, in
+// the picture's emphasis and greyscale; the picture itself keeps the sprite.
+TEST(PpuFrame, BackgroundLayerLeavesSpritesOut) {
+    struct Case {
+        uint8_t mask;  // $2001
+        uint8_t left;  // the picture's colour at x 3
+    } cases[] = {
+        {0x1E, 0x16},  // everything shown
+        {0x3E, 0x16},  // red emphasis
+        {0x1F, 0x10},  // greyscale
+        {0x18, 0x21},  // left column clipped: the backdrop
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask=" << std::hex << +c.mask);
+        boot(0);
+        vram_store(0x3F00, 0x21);  // backdrop
+        for (uint16_t a = 0x3F03; a < 0x3F10; a += 4) vram_store(a, 0x16);  // background pixels (all value 3)
+        vram_store(0x3F13, 0x2A);  // the sprite's
+        ppu.oam[0] = 50;           // lines 51-58, x 100-107
+        ppu.oam[1] = 0;
+        ppu.oam[2] = 0;
+        ppu.oam[3] = 100;
+        bus_write(0x2001, c.mask);
+        idle_cycles(3 * 29781);  // whole frames through the bus
+        const uint8_t grey = (c.mask & 1) ? 0x30 : 0x3F;
+        const uint16_t emph = static_cast<uint16_t>((c.mask >> 5) << 6);
+        const uint32_t* layer = ziz_frame_background_argb() + 54 * 256;
+        const auto shown = [&](uint8_t colour) { return static_cast<uint16_t>(emph | (colour & grey)); };
+        EXPECT_EQ(hw_frame_index[54][3], shown(c.left));
+        EXPECT_EQ(hw_frame_index[54][90], shown(0x16));
+        EXPECT_EQ(hw_frame_index[54][103], shown(0x2A));
+        for (int x : {3, 90, 103}) EXPECT_EQ(layer[x], hw_palette_argb[shown(x == 3 ? c.left : 0x16)]) << "x " << x;
     }
 }
 

@@ -160,5 +160,5 @@ inline void ppu_output_pixel(int line, int x) {
     const uint8_t grey_mask = p.greyscale ? 0x30 : 0x3F;
     const uint16_t emph = static_cast<uint16_t>(p.emphasis << 6);
     hw_frame_index[line][x] = static_cast<uint16_t>(emph | (p.color[3] & grey_mask));
-    frame_background[line][x] = hw_palette_argb[(ppu_background_color[3] & grey_mask) | emph];
+    frame_background_index[line][x] = static_cast<uint16_t>(emph | (ppu_background_color[3] & grey_mask));
 }

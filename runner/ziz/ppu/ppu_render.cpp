@@ -2,6 +2,7 @@
 // and exact dots, the background fetch pipeline, pixel composition, palette
 // corruption, the per-dot quiet paths and the frame buffers. Whole spans of
 // settled dots run in bulk in ppu_span.cpp.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -16,12 +17,28 @@ uint16_t hw_frame_index[240][256];
 uint8_t hw_frame_bg[240][256];
 ZizFrameLine hw_frame_lines[240];
 uint32_t frame_background[240][256];
+// kNoPixel where the background layer was never drawn, whose ARGB is 0.
+uint16_t frame_background_index[240][256];
+namespace {
+constexpr uint16_t kNoPixel = 0xFFFF;
+[[maybe_unused]] const bool background_index_blank = [] {
+    std::fill_n(&frame_background_index[0][0], 240 * 256, kNoPixel);
+    return true;
+}();
+}  // namespace
 uint8_t frame_sprite_oam[256];
 uint32_t frame_sprite_pixels[16][512];
 
 alignas(4) uint8_t ppu_background_color[4];
 
-const uint32_t* ziz_frame_background_argb() { return &frame_background[0][0]; }
+// The background layer's ARGB is made here, from its palette indices, only
+// when someone asks for it.
+const uint32_t* ziz_frame_background_argb() {
+    const uint16_t* index = &frame_background_index[0][0];
+    uint32_t* argb = &frame_background[0][0];
+    for (int i = 0; i < 240 * 256; ++i) argb[i] = index[i] == kNoPixel ? 0 : hw_palette_argb[index[i]];
+    return argb;
+}
 const uint8_t* ziz_frame_sprite_oam() { return frame_sprite_oam; }
 const uint32_t* ziz_frame_sprite_argb() { return &frame_sprite_pixels[0][0]; }
 const ZizFrameLine* ziz_frame_lines() { return hw_frame_lines; }
@@ -342,7 +359,7 @@ void ppu_idle_dots_quiet(int line, uint32_t n) {
                 const uint8_t colour = k <= 3 ? p.color[3 - k] : p.color[0];
                 const uint8_t bg = k <= 3 ? ppu_background_color[3 - k] : ppu_background_color[0];
                 hw_frame_index[line][dot - 4] = static_cast<uint16_t>(emph | (colour & grey));
-                frame_background[line][dot - 4] = hw_palette_argb[(bg & grey) | emph];
+                frame_background_index[line][dot - 4] = static_cast<uint16_t>(emph | (bg & grey));
             }
         }
     }

@@ -11,7 +11,6 @@
 
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
-#include "ppu/palette.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_dot_parts.h"
 #include "ppu/ppu_internal.h"
@@ -56,7 +55,7 @@ inline void render_dot_quiet_no_sprites(int line, int dot, const SpanLook& look)
     if (dot >= 4) {
         const int x = dot - 4;
         hw_frame_index[line][x] = static_cast<uint16_t>(look.emph | (p.color[3] & look.grey_mask));
-        frame_background[line][x] = hw_palette_argb[(ppu_background_color[3] & look.grey_mask) | look.emph];
+        frame_background_index[line][x] = static_cast<uint16_t>(look.emph | (ppu_background_color[3] & look.grey_mask));
     }
 }
 
@@ -631,9 +630,8 @@ template <int n>
     // the first four bytes of each stream, the new colours follow.
     const uint64_t grey = c.look.grey_mask * kPpuBytes01;
     const uint16_t emph = c.look.emph;
-    const uint32_t* const argb = hw_palette_argb + emph;
     uint16_t* const index_row = hw_frame_index[line];
-    uint32_t* const argb_row = frame_background[line];
+    uint16_t* const bg_row = frame_background_index[line];
     const uint64_t old = __builtin_bswap32(r.pipe);
     const uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
     // Byte k: the colour of pixel d-3+k (dot d-2+k), greyscale applied.
@@ -641,21 +639,24 @@ template <int n>
     const uint64_t bg_out = ((old_bg >> 8) | (bg_new << 24)) & grey;
     if constexpr (n == 8) {
 #if defined(__SSE2__)
-        // The eight picture entries widened to 16 bits in one go.
-        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(out));
-        const __m128i wide = _mm_or_si128(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
-                                          _mm_set1_epi16(static_cast<short>(emph)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index_row[d - 3]), wide);
+        // Both rows' eight entries widened to 16 bits in one go each.
+        const __m128i e = _mm_set1_epi16(static_cast<short>(emph));
+        const __m128i bytes = _mm_set_epi64x(static_cast<long long>(bg_out), static_cast<long long>(out));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index_row[d - 3]),
+                         _mm_or_si128(_mm_unpacklo_epi8(bytes, zero), e));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&bg_row[d - 3]), _mm_or_si128(_mm_unpackhi_epi8(bytes, zero), e));
 #else
 #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & 0xFF));
+        for (int k = 0; k < 8; ++k) {
+            index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & 0xFF));
+            bg_row[d - 3 + k] = static_cast<uint16_t>(emph | ((bg_out >> (8 * k)) & 0xFF));
+        }
 #endif
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) argb_row[d - 3 + k] = argb[(bg_out >> (8 * k)) & 0xFF];
     } else {
         const auto output = [&](int k) {
             index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & 0xFF));
-            argb_row[d - 3 + k] = argb[(bg_out >> (8 * k)) & 0xFF];
+            bg_row[d - 3 + k] = static_cast<uint16_t>(emph | ((bg_out >> (8 * k)) & 0xFF));
         };
         if (d >= 3) {
 #pragma GCC unroll 8
