@@ -202,8 +202,10 @@ void hw_cycle_finish(uint8_t last) {
     if (ziz_trace_enabled) ziz_trace_cycle_end(last, hw.data_bus);
     hw.cycles++;
     if (hw.tick == 0) {
-        if (hw_ppu_lag + 1 <= hw_ppu_horizon) {
-            // Tick 0 with its PPU step owed.
+        if (may_owe(1)) {
+            // Tick 0 with its PPU step owed. After an access that synced the
+            // PPU the horizon is looked at again here rather than running
+            // this tick's dot at once.
             if (hw_ppu_lag == 0) {
                 lag_tick = 0;
                 lag_cycles = hw.cycles;
