@@ -2,7 +2,7 @@
 # Cost of a frame: for each ROM, translated (where a native runner exists)
 # and interpreted, the callgrind instructions per frame of frames 100-400
 # (scripts/frame_instructions.sh) beside the frame rate of timed runs.
-# The build is the one scripts/build.sh makes (RelWithDebInfo, LTO); the
+# The build is the one scripts/build.sh makes (RelWithDebInfo, LTO, profile-guided); the
 # native runners are those the native tests build for the public ROMs,
 # seeded from their own interpreted runs.
 #
@@ -43,7 +43,7 @@ if [ $count -eq 1 ] && ! command -v valgrind >/dev/null; then
   count=0
 fi
 [ -f "$build/CMakeCache.txt" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_BENCHMARKS=OFF >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_BENCHMARKS=OFF -DZIZ_PGO=ON >/dev/null
 cmake --build "$build" --target ziz | grep -E "error|FAILED" || true
 ziz=$build/runner/ziz/harness/ziz
 [ -x "$ziz" ] || { echo "build failed"; exit 1; }
