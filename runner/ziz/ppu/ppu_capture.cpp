@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cart/hw_cart.h"
 #include "ppu/palette.h"
 #include "ppu/ppu.h"
@@ -30,6 +34,24 @@ inline unsigned shown_columns(int x, bool left8) {
     return columns;
 }
 
+// Zeroes the sprite layer with 16-byte stores: a memset of this size becomes
+// a byte-counted string store, as many counted instructions as bytes.
+inline void clear_sprite_pixels() {
+#if defined(__SSE2__)
+    static_assert(sizeof frame_sprite_pixels % 64 == 0);
+    auto* out = reinterpret_cast<__m128i*>(frame_sprite_pixels);
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0; i < sizeof frame_sprite_pixels / 16; i += 4) {
+        _mm_storeu_si128(out + i, zero);
+        _mm_storeu_si128(out + i + 1, zero);
+        _mm_storeu_si128(out + i + 2, zero);
+        _mm_storeu_si128(out + i + 3, zero);
+    }
+#else
+    std::memset(frame_sprite_pixels, 0, sizeof frame_sprite_pixels);
+#endif
+}
+
 }  // namespace
 
 void capture_line(int line) {
@@ -44,7 +66,7 @@ void capture_line(int line) {
     if (line == 0) {
         // No sprite row starts above line 1, so line 0 only takes the OAM.
         std::memcpy(frame_sprite_oam, p.oam, sizeof frame_sprite_oam);
-        std::memset(frame_sprite_pixels, 0, sizeof frame_sprite_pixels);
+        clear_sprite_pixels();
         return;
     }
     if (!p.show_spr || !hw_cart.chr_data) return;
