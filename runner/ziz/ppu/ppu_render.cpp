@@ -64,6 +64,8 @@ inline int64_t chr_index(uint16_t a) {
 
 }  // namespace
 
+int64_t ppu_chr_index(uint16_t a) { return chr_index(a); }
+
 void ppu_pattern_store(uint16_t a, uint8_t value) {
     const uint32_t slot = (a >> 10) & 7;
     if (hw_cart.chr_ciram_mask & (1u << slot)) {
@@ -387,52 +389,4 @@ void ppu_idle_dot_quiet(int line, int dot) {
             for (uint8_t& x : p.spr_x) x = 0;
     }
     if (line < 240 && dot >= 4 && dot <= 259) ppu_output_pixel(line, dot - 4);
-}
-
-
-// ---------------------------------------------------------------------------
-// Line capture
-
-void capture_line(int line) {
-    const ZizPpu& p = ppu;
-    ZizFrameLine& l = hw_frame_lines[line];
-    l.v = p.v;
-    l.fine_x = p.fine_x;
-    l.ctrl = static_cast<uint8_t>((p.sprite_table << 3) | (p.bg_table << 4) | (p.sprite16 << 5));
-    l.mask = static_cast<uint8_t>(p.greyscale | (p.show_bg8 << 1) | (p.show_spr8 << 2) | (p.show_bg << 3) |
-                                  (p.show_spr << 4) | (p.emphasis << 5));
-    l.pad = 0;
-    if (line == 0) {
-        std::memcpy(frame_sprite_oam, p.oam, sizeof frame_sprite_oam);
-        std::memset(frame_sprite_pixels, 0, sizeof frame_sprite_pixels);
-    }
-    if (!p.show_spr || !hw_cart.chr_data) return;
-    const int h = p.sprite16 ? 16 : 8;
-    const uint8_t grey_mask = p.greyscale ? 0x30 : 0x3F;
-    for (int s = 0; s < 64; ++s) {
-        const uint8_t* spr = &frame_sprite_oam[s * 4];
-        const int y = spr[0], tile = spr[1], attr = spr[2], x0 = spr[3];
-        const int row = line - y - 1;
-        if (row < 0 || row >= h || y > 238) continue;
-        const int n = (attr & 0x80) ? h - 1 - row : row;
-        uint16_t a;
-        if (p.sprite16)
-            a = static_cast<uint16_t>(((n > 7) << 4) | ((tile >> 1) << 5) | ((tile & 1) << 12) | (n & 7));
-        else
-            a = static_cast<uint16_t>((tile << 4) | (p.sprite_table << 12) | (n & 7));
-        const int64_t lo_i = chr_index(a);
-        const int64_t hi_i = chr_index(static_cast<uint16_t>(a + 8));
-        if (lo_i < 0 || hi_i < 0) continue;
-        const uint8_t lo = hw_cart.chr_data[lo_i];
-        const uint8_t hi = hw_cart.chr_data[hi_i];
-        for (int j = 0; j < 8; ++j) {
-            const int sx = x0 + j;
-            if (sx > 255 || (!p.show_spr8 && sx < 8)) continue;
-            const int bit = (attr & 0x40) ? j : 7 - j;
-            const int qv = ((lo >> bit) & 1) | (((hi >> bit) & 1) << 1);
-            if (!qv) continue;
-            const uint8_t c = p.palette[16 + (attr & 3) * 4 + qv] & grey_mask;
-            frame_sprite_pixels[row][8 * s + j] = hw_palette_argb[p.emphasis * 64 + c];
-        }
-    }
 }

@@ -231,32 +231,6 @@ inline void group_clear_pairs(ZizPpu& p, int n) {
     p.oam2_full = full;
 }
 
-// Bit i set where sprite i's Y puts it on `line` (line - y < h, no borrow).
-inline uint64_t sprites_on_line(const uint8_t* oam, int line, int h) {
-#if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i l = _mm_set1_epi8(static_cast<char>(line));
-    const __m128i top = _mm_set1_epi8(static_cast<char>(h - 1));
-    const __m128i zero = _mm_setzero_si128();
-    uint64_t mask = 0;
-    for (int q = 0; q < 4; ++q) {
-        const auto ys = [&](int k) {
-            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + 64 * q + 16 * k)), low);
-        };
-        const __m128i y = _mm_packus_epi16(_mm_packs_epi32(ys(0), ys(1)), _mm_packs_epi32(ys(2), ys(3)));
-        const __m128i above = _mm_cmpeq_epi8(_mm_subs_epu8(y, l), zero);                       // y <= line
-        const __m128i near = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(l, y), top), zero);  // line - y < h
-        mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_and_si128(above, near)))) << (16 * q);
-    }
-    return mask;
-#else
-    uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i)
-        if (static_cast<uint16_t>(line - oam[4 * i]) < h) mask |= 1ull << i;
-    return mask;
-#endif
-}
-
 // The evaluation walk on a visible line, sprite side, for the pairs of dots
 // from `dot` (odd, >= 67) up to `last` (odd, <= 253) while the walk is
 // between sprites (or has wrapped) and the sprite at oam_addr is not on the
