@@ -233,10 +233,10 @@ TEST(LightCycles, LeaveEveryFrameAsTheBusCyclesDo) {
 }
 
 // A program that idles in a jump to itself (or, with `sled`, in a run of
-// NOPs and a jump back) between NMIs, with the DMC running (its fetches end
-// the APU's idle steps) and rendering on.
-std::vector<uint8_t> idle_program(bool sled = false) {
-    std::vector<uint8_t> code(0x80, 0xEA);
+// NOPs at `sled_at` and a jump back) between NMIs, with the DMC running (its
+// fetches end the APU's idle steps) and rendering on.
+std::vector<uint8_t> idle_program(bool sled = false, uint16_t sled_at = 0x801E) {
+    std::vector<uint8_t> code(std::max<size_t>(0x80, sled_at - 0x8000u + 0x20u), 0xEA);
     const std::vector<uint8_t> setup = {
         0xA9, 0x40, 0x8D, 0x17, 0x40,  // LDA #$40, STA $4017
         0xA9, 0x1E, 0x8D, 0x01, 0x20,  // LDA #$1E, STA $2001
@@ -248,11 +248,15 @@ std::vector<uint8_t> idle_program(bool sled = false) {
     };
     std::copy(setup.begin(), setup.end(), code.begin());
     if (sled) {
-        // $801E: 29 NOPs of several kinds, JMP $801E.
-        for (int i = 0; i < 29; ++i) code[0x1E + i] = (i % 5 == 4) ? 0x1A : 0xEA;
-        code[0x3B] = 0x4C;
-        code[0x3C] = 0x1E;
-        code[0x3D] = 0x80;
+        // 29 NOPs of two kinds (rows of 11 EAs), a jump back to the first;
+        // the idle loop at $801E jumps there.
+        const size_t at = sled_at - 0x8000u;
+        for (size_t i = 0; i < 29; ++i) code[at + i] = (i % 12 == 11) ? 0x1A : 0xEA;
+        for (const size_t jmp : {at + 29, size_t{0x1E}}) {
+            code[jmp] = 0x4C;
+            code[jmp + 1] = static_cast<uint8_t>(sled_at);
+            code[jmp + 2] = static_cast<uint8_t>(sled_at >> 8);
+        }
     }
     const std::vector<uint8_t> nmi = {0xE6, 0x11, 0xA5, 0x11, 0x8D, 0x05, 0x20, 0x40};  // INC, LDA, STA $2005, RTI
     std::copy(nmi.begin(), nmi.end(), code.begin() + 0x70);
@@ -267,10 +271,23 @@ bool below_8030(uint16_t pc) { return pc < 0x8030; }
 // stepped one by one; both match the bus cycles.
 TEST(LightCycles, IdlePassesAtOnceAsOneByOne) {
     enum Mode { kBus, kLight, kRepeat };
-    for (const auto& [sled, align] : {std::pair{false, 0}, std::pair{false, 3}, std::pair{true, 1}, std::pair{true, 2}}) {
-        const std::vector<uint8_t> image = idle_program(sled);
-        // The stop address makes NOP runs end inside the sled too.
-        bool (*may_enter)(uint16_t) = align == 2 ? below_8030 : any_pc;
+    struct Case {
+        bool sled;
+        int align;
+        uint16_t sled_at;
+        // The stop address makes NOP runs end inside the sled too; with no
+        // test, the run scans ROM pages (the one at $8FF0 crosses into the
+        // next page).
+        bool (*may_enter)(uint16_t);
+    };
+    for (const Case& c : {Case{false, 0, 0x801E, any_pc}, Case{false, 3, 0x801E, any_pc}, Case{true, 1, 0x801E, any_pc},
+                          Case{true, 2, 0x801E, below_8030}, Case{true, 3, 0x801E, nullptr},
+                          Case{true, 0, 0x8FF0, nullptr}}) {
+        const bool sled = c.sled;
+        const int align = c.align;
+        const uint16_t sled_at = c.sled_at;
+        bool (*const may_enter)(uint16_t) = c.may_enter;
+        const std::vector<uint8_t> image = idle_program(sled, sled_at);
         std::vector<std::pair<uint64_t, uint64_t>> frames[3];
         uint64_t light[3] = {};
         uint64_t repeated = 0;
@@ -282,7 +299,7 @@ TEST(LightCycles, IdlePassesAtOnceAsOneByOne) {
                     repeated += cpu_interp_repeat_self_jump();
                     const uint32_t nops = cpu_interp_repeat_nops(may_enter);
                     repeated += nops;
-                    if (nops && align == 2) {
+                    if (nops && may_enter == below_8030) {
                         EXPECT_LE(cpu.pc, 0x8030) << "ran past the first refused address";
                     }
                 } else if (mode == kBus) {
@@ -296,8 +313,8 @@ TEST(LightCycles, IdlePassesAtOnceAsOneByOne) {
         EXPECT_EQ(light[kRepeat], light[kLight]);
         EXPECT_GT(ziz_cpu_ram()[0x11], 4) << "the NMI handler ran";
         for (int f = 0; f < 6; ++f) {
-            SCOPED_TRACE(testing::Message() << (sled ? "NOP run" : "jump to itself") << ", align " << align
-                                            << ", after frame " << f);
+            SCOPED_TRACE(testing::Message() << (sled ? "NOP run" : "jump to itself") << " (sled at $" << std::hex
+                                            << sled_at << std::dec << "), align " << align << ", after frame " << f);
             EXPECT_EQ(frames[kRepeat][f], frames[kLight][f]);
             EXPECT_EQ(frames[kRepeat][f], frames[kBus][f]);
         }

@@ -82,6 +82,7 @@ extern uint64_t cpu_interp_light_cycles;
 uint32_t cpu_interp_repeat_self_jump();
 // After a step that ran a one-byte NOP in light cycles: runs the one-byte
 // NOPs that follow it and would also run light, all at once, up to the
-// first address `may_enter` refuses; returns their number.
+// first address `may_enter` refuses (with none given: the first outside PRG
+// ROM); returns their number.
 uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc));
 extern const uint8_t cpu6502_op_length[256];

@@ -4,6 +4,7 @@
 // the JAMs.
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "diag/trace.h"
 #include "machine/cpu.h"
@@ -35,11 +36,36 @@ namespace {
 
 constexpr int LAST = CYCLE_POLL | CYCLE_LAST;
 
+inline uint16_t u16(unsigned v) { return static_cast<uint16_t>(v); }
+
+// The most cycles an instruction takes (an index carry and a taken branch
+// across a page included): what a light grant covers. The JAMs and BRK,
+// which never run light, have 7.
+constexpr uint8_t kMostCycles[256] = {
+    // x0 x1 x2 x3 x4 x5 x6 x7 x8 x9 xA xB xC xD xE xF
+    7, 6, 7, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,  // 0x
+    4, 6, 7, 8, 4, 4, 6, 6, 2, 5, 2, 7, 5, 5, 7, 7,  // 1x
+    6, 6, 7, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,  // 2x
+    4, 6, 7, 8, 4, 4, 6, 6, 2, 5, 2, 7, 5, 5, 7, 7,  // 3x
+    6, 6, 7, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  // 4x
+    4, 6, 7, 8, 4, 4, 6, 6, 2, 5, 2, 7, 5, 5, 7, 7,  // 5x
+    6, 6, 7, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,  // 6x
+    4, 6, 7, 8, 4, 4, 6, 6, 2, 5, 2, 7, 5, 5, 7, 7,  // 7x
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // 8x
+    4, 6, 7, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,  // 9x
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // Ax
+    4, 6, 7, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,  // Bx
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // Cx
+    4, 6, 7, 8, 4, 4, 6, 6, 2, 5, 2, 7, 5, 5, 7, 7,  // Dx
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // Ex
+    4, 6, 7, 8, 4, 4, 6, 6, 2, 5, 2, 7, 5, 5, 7, 7,  // Fx
+};
+
 bool light_on = true;
 // Cycles of the current instruction that may still run light: granted at
-// its opcode fetch for as many cycles as the bus has room for; any access
-// elsewhere than internal RAM or plain PRG ROM goes the whole way and ends
-// the grant (the bus may have work again after it).
+// its opcode fetch for its most cycles, when the bus has room for them;
+// any access elsewhere than internal RAM or plain PRG ROM goes the whole
+// way and ends the grant (the bus may have work again after it).
 uint32_t light_left = 0;
 // Light cycles run but not yet accounted, and the last one's access.
 struct LightOwed {
@@ -54,16 +80,22 @@ LightOwed light_owed{};
 bool self_jump = false;
 bool light_nop = false;
 
-inline bool one_byte_nop(uint8_t op) {
-    return op == 0xEA || op == 0x1A || op == 0x3A || op == 0x5A || op == 0x7A || op == 0xDA || op == 0xFA;
-}
+constexpr auto kOneByteNop = [] {
+    std::array<bool, 256> t{};
+    for (int op : {0xEA, 0x1A, 0x3A, 0x5A, 0x7A, 0xDA, 0xFA}) t[op] = true;
+    return t;
+}();
 
-[[gnu::noinline]] void light_account() {
+inline bool one_byte_nop(uint8_t op) { return kOneByteNop[op]; }
+
+[[gnu::always_inline]] inline void light_account_here() {
     LightOwed& o = light_owed;
     hw_fast_cycles(o.n, o.addr, o.read, o.value);
     cpu_interp_light_cycles += o.n;
     o.n = 0;
 }
+
+[[gnu::noinline]] void light_account() { light_account_here(); }
 
 inline void light_settle() {
     if (light_owed.n) light_account();
@@ -112,6 +144,34 @@ inline uint8_t rd_last(uint16_t a) { return cycle_read(a, LAST); }
 inline void wr(uint16_t a, uint8_t v) { cycle_write(a, v, 0); }
 inline void wr_last(uint16_t a, uint8_t v) { cycle_write(a, v, LAST); }
 
+// The opcode's own bytes while its cycles run light: the opcode and the two
+// bytes after it, when all three lie in one plain page (null otherwise). The
+// mapping cannot change under them, as any access that could change it ends
+// the grant first; a RAM page is read live, so a write into it shows.
+const uint8_t* op_bytes = nullptr;
+
+inline const uint8_t* plain_code(uint16_t pc) {
+    if (pc < 0x2000) {
+        const uint32_t i = pc & 0x7FFu;
+        return i <= 0x7FD ? &hw.ram[i] : nullptr;
+    }
+    if (pc < 0x8000 || (pc & 0xFFFu) > 0xFFD) return nullptr;
+    const uint32_t off = hw_cart.prg_off[(pc >> 12) & 7];
+    if (off & (HW_PRG_OPEN | HW_PRG_WRAM)) return nullptr;
+    return &hw_cart.prg_data[off | (pc & 0xFFFu)];
+}
+
+// Byte `k` (1 or 2) after the opcode at `pc`, as a read cycle with `flags`.
+inline uint8_t operand(uint16_t pc, unsigned k, int flags = 0) {
+    if (light_left && op_bytes) {
+        const uint8_t v = op_bytes[k];
+        if (flags & 3) cpu_poll(flags);
+        light_cycle(u16(pc + k), v, true);
+        return v;
+    }
+    return cycle_read(u16(pc + k), flags);
+}
+
 // Opcodes whose cycles may run light: all but those that may change the
 // interrupt disable flag (CLI, PLP, RTI), BRK and the JAMs.
 constexpr auto kLightOp = [] {
@@ -122,7 +182,6 @@ constexpr auto kLightOp = [] {
     return t;
 }();
 
-inline uint16_t u16(unsigned v) { return static_cast<uint16_t>(v); }
 inline uint16_t stack(uint8_t s) { return u16(0x100 | s); }
 
 inline void nz(uint8_t v) {
@@ -139,26 +198,26 @@ template <Mode M, bool Store>
 inline uint16_t ea(uint16_t pc) {
     if constexpr (M == ZP) {
         cpu.pc = u16(pc + 2);
-        return rd(u16(pc + 1));
+        return operand(pc, 1);
     } else if constexpr (M == ZPX || M == ZPY) {
-        uint8_t zp = rd(u16(pc + 1));
+        uint8_t zp = operand(pc, 1);
         rd(zp);
         cpu.pc = u16(pc + 2);
         return static_cast<uint8_t>(zp + (M == ZPX ? cpu.x : cpu.y));
     } else if constexpr (M == ABS) {
-        uint8_t lo = rd(u16(pc + 1));
-        uint8_t hi = rd(u16(pc + 2));
+        uint8_t lo = operand(pc, 1);
+        uint8_t hi = operand(pc, 2);
         cpu.pc = u16(pc + 3);
         return u16(lo | hi << 8);
     } else if constexpr (M == ABSX || M == ABSY) {
-        uint8_t lo = rd(u16(pc + 1));
-        uint8_t hi = rd(u16(pc + 2));
+        uint8_t lo = operand(pc, 1);
+        uint8_t hi = operand(pc, 2);
         cpu.pc = u16(pc + 3);
         unsigned sum = lo + (M == ABSX ? cpu.x : cpu.y);
         if (Store || sum > 0xFF) rd(u16(hi << 8 | (sum & 0xFF)));
         return u16((hi << 8) + sum);
     } else if constexpr (M == IZX) {
-        uint8_t ptr = rd(u16(pc + 1));
+        uint8_t ptr = operand(pc, 1);
         rd(ptr);
         uint8_t p = static_cast<uint8_t>(ptr + cpu.x);
         uint8_t lo = rd(p);
@@ -167,7 +226,7 @@ inline uint16_t ea(uint16_t pc) {
         return u16(lo | hi << 8);
     } else {
         static_assert(M == IZY);
-        uint8_t ptr = rd(u16(pc + 1));
+        uint8_t ptr = operand(pc, 1);
         uint8_t lo = rd(ptr);
         uint8_t hi = rd(static_cast<uint8_t>(ptr + 1));
         cpu.pc = u16(pc + 2);
@@ -181,7 +240,7 @@ template <Mode M>
 inline uint8_t load(uint16_t pc) {
     if constexpr (M == IMM) {
         cpu.pc = u16(pc + 2);
-        return rd_last(u16(pc + 1));
+        return operand(pc, 1, LAST);
     } else {
         return rd_last(ea<M, false>(pc));
     }
@@ -202,7 +261,7 @@ inline void rmw(uint16_t pc, F f) {
 }
 
 inline void implied(uint16_t pc) {
-    rd_last(u16(pc + 1));
+    operand(pc, 1, LAST);
     cpu.pc = u16(pc + 1);
 }
 
@@ -263,11 +322,11 @@ inline void lax(uint8_t m) {
 
 inline void branch(uint16_t pc, bool taken) {
     if (!taken) {
-        rd_last(u16(pc + 1));
+        operand(pc, 1, LAST);
         cpu.pc = u16(pc + 2);
         return;
     }
-    uint8_t off = cycle_read(u16(pc + 1), CYCLE_POLL);
+    uint8_t off = operand(pc, 1, CYCLE_POLL);
     uint16_t next = u16(pc + 2);
     uint16_t target = u16(next + static_cast<int8_t>(off));
     if (((next ^ target) & 0xFF00) == 0) {
@@ -310,8 +369,8 @@ inline void store_high(uint16_t base, uint8_t index) {
 }
 
 inline uint16_t abs_operand(uint16_t pc) {
-    uint8_t lo = rd(u16(pc + 1));
-    uint8_t hi = rd(u16(pc + 2));
+    uint8_t lo = operand(pc, 1);
+    uint8_t hi = operand(pc, 2);
     cpu.pc = u16(pc + 3);
     return u16(lo | hi << 8);
 }
@@ -326,8 +385,8 @@ uint32_t cpu_interp_repeat_self_jump() {
     if (!self_jump) return 0;
     self_jump = false;
     if (hw_isolated) return 0;
-    // Each pass would start as the step did, with room for 7 light cycles.
-    const uint32_t passes = hw_fast_repeats(7, 3);
+    // Each pass would start as the step did, with room for its 3 cycles.
+    const uint32_t passes = hw_fast_repeats(kMostCycles[0x4C], 3);
     if (passes) {
         hw_fast_cycles(3 * passes, u16(cpu.pc + 2), true, static_cast<uint8_t>(cpu.pc >> 8));
         cpu_interp_light_cycles += 3 * passes;
@@ -339,14 +398,37 @@ uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc)) {
     if (!light_nop) return 0;
     light_nop = false;
     if (hw_isolated) return 0;
-    // Each NOP would start as the step did, with room for 7 light cycles,
+    // Each NOP would start as the step did, with room for its 2 cycles,
     // and run light while its opcode and the byte after it are plain.
-    const uint32_t room = hw_fast_repeats(7, 2);
+    const uint32_t room = hw_fast_repeats(kMostCycles[0xEA], 2);
     uint16_t at = cpu.pc;
     uint32_t run = 0;
-    uint8_t op = 0, after = 0;
-    while (run < room && hw_fast_plain_byte(at, &op) && one_byte_nop(op) && hw_fast_plain_byte(u16(at + 1), &after) &&
-           may_enter(at)) {
+    uint8_t after = 0;
+    while (run < room) {
+        if (!may_enter && at >= 0x8000) {
+            // Within one ROM page every NOP but the page's last has its next
+            // byte in the page too.
+            const uint32_t off = hw_cart.prg_off[(at >> 12) & 7];
+            if (off & (HW_PRG_OPEN | HW_PRG_WRAM)) break;
+            const uint8_t* code = &hw_cart.prg_data[off | (at & 0xFFFu)];
+            const uint32_t in_page = 0xFFFu - (at & 0xFFFu);
+            const uint32_t limit = in_page < room - run ? in_page : room - run;
+            uint32_t k = 0;
+            // Eight at a time through a row of EAs, the usual NOP.
+            constexpr uint64_t kEight = 0xEAEAEAEAEAEAEAEAull;
+            for (uint64_t word; k + 8 <= limit && (std::memcpy(&word, code + k, 8), word == kEight);) k += 8;
+            while (k < limit && one_byte_nop(code[k])) ++k;
+            if (k) {
+                run += k;
+                at = u16(at + k);
+                after = code[k];
+                continue;
+            }
+        }
+        uint8_t op = 0;
+        if (!hw_fast_plain_byte(at, &op) || !one_byte_nop(op) || !hw_fast_plain_byte(u16(at + 1), &after) ||
+            !(may_enter ? may_enter(at) : at >= 0x8000))
+            break;
         ++run;
         at = u16(at + 1);
     }
@@ -362,11 +444,17 @@ void cpu_interp_step() {
     const uint16_t pc = cpu.pc;
     self_jump = false;
     light_nop = false;
-    // Room for 7 cycles: the grant covers every cycle of all but the 8-cycle
-    // read-modify-writes, whose last cycle then goes the whole way.
-    uint8_t op;
-    if (light_on && hw_fast_room(7) && hw_fast_plain_byte(pc, &op) && kLightOp[op]) {
-        light_left = 7;
+    // The grant is for the opcode's most cycles, when the bus has room for
+    // them; a cycle beyond it would go the whole way.
+    uint8_t op = 0;
+    bool light = false;
+    if (light_on) {
+        op_bytes = plain_code(pc);
+        if (op_bytes) op = op_bytes[0];
+        light = (op_bytes || hw_fast_plain_byte(pc, &op)) && kLightOp[op] && hw_fast_room(kMostCycles[op]);
+    }
+    if (light) {
+        light_left = kMostCycles[op];
         light_cycle(pc, op, true);
     } else {
         hw_cycle_start(pc, HW_CYCLE_READ);
@@ -521,18 +609,18 @@ void cpu_interp_step() {
         // Control flow
         case 0x00: cpu_interrupt(1); break;
         case 0x20: {
-            uint8_t lo = rd(u16(pc + 1));
+            uint8_t lo = operand(pc, 1);
             rd(stack(cpu.s));
             uint16_t ret = u16(pc + 2);
             wr(stack(cpu.s), static_cast<uint8_t>(ret >> 8));
             wr(stack(static_cast<uint8_t>(cpu.s - 1)), static_cast<uint8_t>(ret));
-            uint8_t hi = rd_last(ret);
+            uint8_t hi = operand(pc, 2, LAST);
             cpu.s = static_cast<uint8_t>(cpu.s - 2);
             cpu.pc = u16(lo | hi << 8);
             break;
         }
         case 0x40: {
-            rd(u16(pc + 1));
+            operand(pc, 1);
             rd(stack(cpu.s));
             cpu_set_p(rd(stack(static_cast<uint8_t>(cpu.s + 1))));
             uint8_t lo = rd(stack(static_cast<uint8_t>(cpu.s + 2)));
@@ -542,7 +630,7 @@ void cpu_interp_step() {
             break;
         }
         case 0x60: {
-            rd(u16(pc + 1));
+            operand(pc, 1);
             rd(stack(cpu.s));
             uint8_t lo = rd(stack(static_cast<uint8_t>(cpu.s + 1)));
             uint8_t hi = rd(stack(static_cast<uint8_t>(cpu.s + 2)));
@@ -553,15 +641,15 @@ void cpu_interp_step() {
             break;
         }
         case 0x4C: {
-            uint8_t lo = rd(u16(pc + 1));
-            uint8_t hi = rd_last(u16(pc + 2));
+            uint8_t lo = operand(pc, 1);
+            uint8_t hi = operand(pc, 2, LAST);
             cpu.pc = u16(lo | hi << 8);
             self_jump = cpu.pc == pc && light_owed.n == 3;
             break;
         }
         case 0x6C: {
-            uint8_t lo = rd(u16(pc + 1));
-            uint8_t hi = rd(u16(pc + 2));
+            uint8_t lo = operand(pc, 1);
+            uint8_t hi = operand(pc, 2);
             uint16_t ptr = u16(lo | hi << 8);
             uint8_t tlo = rd(ptr);
             uint8_t thi = rd_last(u16((ptr & 0xFF00) | ((ptr + 1) & 0xFF)));
@@ -570,26 +658,26 @@ void cpu_interp_step() {
         }
         // Stack
         case 0x08:
-            rd(u16(pc + 1));
+            operand(pc, 1);
             wr_last(stack(cpu.s), cpu_get_p(1));
             cpu.s--;
             cpu.pc = u16(pc + 1);
             break;
         case 0x48:
-            rd(u16(pc + 1));
+            operand(pc, 1);
             wr_last(stack(cpu.s), cpu.a);
             cpu.s--;
             cpu.pc = u16(pc + 1);
             break;
         case 0x28:
-            rd(u16(pc + 1));
+            operand(pc, 1);
             rd(stack(cpu.s));
             cpu.s++;
             cpu_set_p(rd_last(stack(cpu.s)));
             cpu.pc = u16(pc + 1);
             break;
         case 0x68:
-            rd(u16(pc + 1));
+            operand(pc, 1);
             rd(stack(cpu.s));
             cpu.s++;
             nz(cpu.a = rd_last(stack(cpu.s)));
@@ -728,7 +816,7 @@ void cpu_interp_step() {
             store_high<HighKind::AX>(abs_operand(pc), cpu.y);
             break;
         case 0x93: {
-            uint8_t ptr = rd(u16(pc + 1));
+            uint8_t ptr = operand(pc, 1);
             uint8_t lo = rd(ptr);
             uint8_t hi = rd(static_cast<uint8_t>(ptr + 1));
             cpu.pc = u16(pc + 2);
@@ -737,5 +825,5 @@ void cpu_interp_step() {
         }
     }
     light_left = 0;
-    light_settle();
+    if (light_owed.n) light_account_here();
 }

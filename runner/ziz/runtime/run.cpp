@@ -39,11 +39,16 @@ void count_ram_miss(uint16_t pc) {
 
 // Whether the dispatcher would interpret the ROM instruction at `pc` with
 // nothing else to do first: no translated code or RAM view to enter there.
-bool plain_rom_step(uint16_t pc) {
-    if (!hw_prg_is_rom(pc)) return false;
+[[gnu::noinline]] bool no_code_to_enter(uint16_t pc) {
     uint32_t index = 0;
-    return !ziz_run_native || (!ziz_native_has(pc) && !ziz_ramview_code_index(pc, &index));
+    return !ziz_native_has(pc) && !ziz_ramview_code_index(pc, &index);
 }
+
+inline bool plain_rom_step(uint16_t pc) { return hw_prg_is_rom(pc) && (!ziz_run_native || no_code_to_enter(pc)); }
+
+// The test of plain_rom_step for the NOP runs: none where every ROM
+// address is plain.
+bool (*rom_step_test())(uint16_t) { return ziz_run_native ? plain_rom_step : nullptr; }
 
 void interpret() {
     const uint16_t pc = cpu.pc;
@@ -58,7 +63,7 @@ void interpret() {
             const uint32_t passes = cpu_interp_repeat_self_jump();
             if (passes && ziz_run_miss) count_rom_miss(pc, passes);
             const uint16_t from = cpu.pc;
-            const uint32_t nops = cpu_interp_repeat_nops(plain_rom_step);
+            const uint32_t nops = cpu_interp_repeat_nops(rom_step_test());
             if (ziz_run_miss)
                 for (uint32_t i = 0; i < nops; ++i) count_rom_miss(static_cast<uint16_t>(from + i));
         }
@@ -78,6 +83,21 @@ void interpret() {
         ziz_run_interp_other_cycles += spent;
     else
         ziz_run_interp_prg_ram_cycles += spent;
+}
+
+// With no hook armed and no miss log kept, the ROM instructions that the
+// dispatcher would only interpret run one after another here, without its
+// per-instruction work; returns false when the one at the PC is not such.
+bool interpret_rom_run() {
+    if (ziz_hooks_armed || ziz_run_miss || cpu.jammed || !plain_rom_step(cpu.pc)) return false;
+    const uint64_t before = ziz_cycle_count();
+    do {
+        cpu_interp_step();
+        cpu_interp_repeat_self_jump();
+        cpu_interp_repeat_nops(rom_step_test());
+    } while (!hw_frame_done && !ziz_hooks_armed && !cpu.jammed && plain_rom_step(cpu.pc));
+    ziz_run_interp_rom_cycles += ziz_cycle_count() - before;
+    return true;
 }
 
 void dispatch() {
@@ -136,7 +156,7 @@ void ziz_run_frame() {
                     continue;
                 }
             }
-            dispatch();
+            if (!interpret_rom_run()) dispatch();
             ziz_hook_passed = -1;
         }
         hw_ppu_sync();
