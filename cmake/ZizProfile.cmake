@@ -1,11 +1,13 @@
 # Profile-guided optimisation of the console model and the runtime (GCC).
 #
 # With ZIZ_PGO on, an optimised build first makes an instrumented copy of the
-# generic runner in <build>/pgo/instrumented, runs it headless on training
-# ROMs (cmake/ZizProfileTrain.cmake) and then compiles the libraries named by
-# ziz_profile_guided() with the profile it recorded. Everything else (the
-# translated units, the frontend, the tests) is compiled as before; functions
-# the training never ran are optimised as without a profile.
+# generic runner in <build>/pgo/instrumented-<build type>, runs it headless
+# on training ROMs (cmake/ZizProfileTrain.cmake) and then compiles the
+# libraries named by ziz_profile_guided() with the profile it recorded.
+# Everything else (the translated units, the frontend, the tests) is compiled
+# as before; functions the training never ran are optimised as without a
+# profile, and a function whose code no longer matches the profile is
+# compiled without it (a warning, not an error).
 #
 # The training runs again whenever a source of the runner changes. The
 # objects depend on a digest of the profile, so they are rebuilt exactly when
@@ -36,7 +38,8 @@ if(ZIZ_PGO_ACTIVE)
   # Any change to what the runner is made of may move the hot paths.
   file(GLOB_RECURSE ziz_pgo_inputs CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/runner/*.cpp" "${PROJECT_SOURCE_DIR}/runner/*.h"
-    "${PROJECT_SOURCE_DIR}/frontend/*.cpp" "${PROJECT_SOURCE_DIR}/frontend/*.h")
+    "${PROJECT_SOURCE_DIR}/frontend/*.cpp" "${PROJECT_SOURCE_DIR}/frontend/*.h"
+    "${PROJECT_SOURCE_DIR}/runner/*CMakeLists.txt")
   list(APPEND ziz_pgo_inputs "${PROJECT_SOURCE_DIR}/cmake/ZizProfileTrain.cmake"
     "${PROJECT_SOURCE_DIR}/cmake/ZizCompileOptions.cmake" "${PROJECT_SOURCE_DIR}/cmake/ZizProfile.cmake")
   # "trained" is written on every run, the digest only when the profile
@@ -67,7 +70,7 @@ function(ziz_profile_guided)
       # Both builds name an object by its path below their own build folder.
       target_compile_options(${target} PRIVATE
         "-fprofile-use=${ZIZ_PGO_PROFILE}" "-fprofile-prefix-path=${CMAKE_BINARY_DIR}"
-        -fprofile-partial-training -Wno-missing-profile)
+        -fprofile-partial-training -Wno-missing-profile -Wno-error=coverage-mismatch)
       get_target_property(sources ${target} SOURCES)
       set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS "${ZIZ_PGO_DIGEST}")
       add_dependencies(${target} ziz_profile)

@@ -15,15 +15,15 @@ foreach(var SOURCE_DIR WORK_DIR PROFILE_DIR BUILD_TYPE C_COMPILER CXX_COMPILER)
   endif()
 endforeach()
 
-set(build "${WORK_DIR}/instrumented")
-if(NOT EXISTS "${build}/CMakeCache.txt")
-  execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" -G Ninja
-      "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-      "-DZIZ_PGO_GENERATE=${PROFILE_DIR}" -DZIZ_PGO=OFF -DZIZ_LTO=OFF -DZIZ_BENCHMARKS=OFF
-      "-DZIZ_ROMS_DIR=${ROMS_DIR}"
-    OUTPUT_QUIET
-    COMMAND_ERROR_IS_FATAL ANY)
-endif()
+# One instrumented build per build type, configured again on every run, so
+# that it is always compiled as the objects that will use its profile.
+set(build "${WORK_DIR}/instrumented-${BUILD_TYPE}")
+execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" -G Ninja
+    "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DZIZ_PGO_GENERATE=${PROFILE_DIR}" -DZIZ_PGO=OFF -DZIZ_LTO=OFF -DZIZ_BENCHMARKS=OFF
+    "-DZIZ_ROMS_DIR=${ROMS_DIR}"
+  OUTPUT_QUIET
+  COMMAND_ERROR_IS_FATAL ANY)
 set(jobs)
 if(JOBS)
   set(jobs -j ${JOBS})

@@ -177,7 +177,7 @@ uint64_t buffers_hash() {
         const auto* b = static_cast<const uint8_t*>(data);
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
-    mix(ziz_frame_background_argb(), sizeof frame_background);
+    mix(ziz_frame_background_argb(), sizeof(uint32_t) * 240 * 256);
     mix(hw_frame_bg, sizeof hw_frame_bg);
     mix(hw_frame_lines, sizeof hw_frame_lines);
     return h;

@@ -1,5 +1,6 @@
 // PPU register timing, frame timing, sprite-0 and OAM edge cases, palette
 // and nametable addressing, the I/O latch decay, power-on and state dump.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -177,6 +178,10 @@ TEST(PpuFrame, BackgroundLayerLeavesSpritesOut) {
         EXPECT_EQ(hw_frame_index[54][103], shown(0x2A));
         for (int x : {3, 90, 103}) EXPECT_EQ(layer[x], hw_palette_argb[shown(x == 3 ? c.left : 0x16)]) << "x " << x;
     }
+    // Power-on blanks the layer as it blanks the picture.
+    ppu_power_on();
+    const uint32_t* layer = ziz_frame_background_argb();
+    EXPECT_EQ(std::count(layer, layer + 240 * 256, 0u), 240 * 256);
 }
 
 TEST(PpuSprites, SpriteZeroHitColumnsAndLeftClip) {

@@ -204,11 +204,14 @@ extern uint16_t hw_frame_index[240][256];  // colour | emphasis << 6
 extern uint8_t hw_frame_bg[240][256];      // 1 where the background is opaque
 extern ZizFrameLine hw_frame_lines[240];
 extern uint16_t frame_background_index[240][256];  // background layer alone, as hw_frame_index
-extern uint32_t frame_background[240][256];      // its ARGB, made by ziz_frame_background_argb
 extern uint8_t frame_sprite_oam[256];            // OAM as seen at the start of the frame
 extern uint32_t frame_sprite_pixels[16][512];    // sprite s at columns 8s..8s+7, 0 = transparent
 
+// The background layer as ARGB rows, made from frame_background_index by
+// each call into one buffer the next call overwrites (one thread at a time).
 const uint32_t* ziz_frame_background_argb();
+// Marks the whole background layer as never drawn (ARGB 0).
+void ppu_background_layer_clear();
 const uint8_t* ziz_frame_sprite_oam();
 const uint32_t* ziz_frame_sprite_argb();
 const ZizFrameLine* ziz_frame_lines();

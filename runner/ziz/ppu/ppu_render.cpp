@@ -16,16 +16,17 @@
 uint16_t hw_frame_index[240][256];
 uint8_t hw_frame_bg[240][256];
 ZizFrameLine hw_frame_lines[240];
-uint32_t frame_background[240][256];
 // kNoPixel where the background layer was never drawn, whose ARGB is 0.
 uint16_t frame_background_index[240][256];
 namespace {
 constexpr uint16_t kNoPixel = 0xFFFF;
+uint32_t frame_background[240][256];
 [[maybe_unused]] const bool background_index_blank = [] {
-    std::fill_n(&frame_background_index[0][0], 240 * 256, kNoPixel);
+    ppu_background_layer_clear();
     return true;
 }();
 }  // namespace
+void ppu_background_layer_clear() { std::fill_n(&frame_background_index[0][0], 240 * 256, kNoPixel); }
 uint8_t frame_sprite_oam[256];
 uint32_t frame_sprite_pixels[16][512];
 

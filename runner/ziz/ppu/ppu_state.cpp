@@ -106,6 +106,7 @@ void ppu_power_on() {
     std::memset(hw_frame_index, 0, sizeof hw_frame_index);
     std::memset(hw_frame_lines, 0, sizeof hw_frame_lines);
     std::memset(hw_frame_bg, 0, sizeof hw_frame_bg);
+    ppu_background_layer_clear();
     hw_palette_init();
 }
 

@@ -93,6 +93,8 @@ bool interpret_rom_run() {
     const uint64_t before = ziz_cycle_count();
     do {
         cpu_interp_step();
+        // A hook can only be armed inside a step by a cycle hook, and while
+        // one is set the light cycles are off, so both repeats find no room.
         cpu_interp_repeat_self_jump();
         cpu_interp_repeat_nops(rom_step_test());
     } while (!hw_frame_done && !ziz_hooks_armed && !cpu.jammed && plain_rom_step(cpu.pc));
