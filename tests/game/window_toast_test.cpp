@@ -82,6 +82,8 @@ TEST(GameWindow, GameToastStaysForTheNoteTimeAndGoes) {
     ziz_sdl_option("--hidden", "");
     ziz_sdl_option("--exit-after", std::to_string(kFrames).c_str());
     ziz_sdl_present_out(capture.c_str(), kEvery);
+    // The toast is raised after this moment and before frame 1's capture.
+    const fs::file_time_type started = fs::file_time_type::clock::now();
     const int status = ziz_sdl_main("standin", 1);
     ziz_sdl_present_out(nullptr, 0);
     ASSERT_EQ(status, 0);
@@ -117,25 +119,27 @@ TEST(GameWindow, GameToastStaysForTheNoteTimeAndGoes) {
     EXPECT_EQ(borvik::toast_log().count, toasts + 2);
 
     // A new overlay window shows from its second frame, so the capture of
-    // frame 1 is not judged. The toast is raised just before frame 1's
-    // capture and lasts the note's time (2.5 s) of the wall clock, however
-    // fast the loop runs (slower than the console on a loaded machine): every
-    // capture written within 2 s of frame 1's shows it, it stays up without a
-    // gap, then goes for good and leaves the plain picture, no sooner than
-    // 2 s after frame 1's capture (the margin covers the rest of that
-    // iteration).
-    const auto since_first = [&](size_t i) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(written[i] - written[0]).count();
+    // frame 1 is not judged. The toast is raised after `started` and lasts
+    // the note's time (2.5 s) of the wall clock, however fast the loop runs
+    // (slower than the console on a loaded machine). A capture is drawn
+    // before its file is written, so one written within 2 s of `started`
+    // was drawn within 2 s of the toast and shows it, however long the
+    // window took to start or a capture took to write; the toast stays up
+    // without a gap, then goes for good and leaves the plain picture, and a
+    // capture without it cannot have been written sooner than 2 s after
+    // `started` (the margin covers the rest of that iteration).
+    const auto since_start = [&](size_t i) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(written[i] - started).count();
     };
-    for (size_t i = 1; i < diffs.size() && since_first(i) < 2000; ++i)
-        ASSERT_GT(diffs[i].pixels, 0u) << "no toast at frame " << i * kEvery + 1 << ", " << since_first(i)
-                                       << " ms after frame 1";
+    for (size_t i = 1; i < diffs.size() && since_start(i) < 2000; ++i)
+        ASSERT_GT(diffs[i].pixels, 0u) << "no toast at frame " << i * kEvery + 1 << ", " << since_start(i)
+                                       << " ms after the window was started";
     size_t gone = 1;
     while (gone < diffs.size() && diffs[gone].pixels > 0) ++gone;
     ASSERT_LT(gone, diffs.size()) << "the toast never went";
     for (size_t i = gone; i < diffs.size(); ++i)
         EXPECT_EQ(diffs[i].pixels, 0u) << "toast back at frame " << i * kEvery + 1;
-    EXPECT_GE(since_first(gone), 2000) << "gone at frame " << gone * kEvery + 1;
+    EXPECT_GE(since_start(gone), 2000) << "gone at frame " << gone * kEvery + 1;
     // It is a box at the top centre, in front of an unchanged picture.
     for (size_t i = 1; i < gone; ++i) {
         EXPECT_LT(diffs[i].y1, 120) << "frame " << i * kEvery + 1;
