@@ -701,8 +701,9 @@ inline void bg_shift_by(int n) {
 // (e - 1) & 7), each with its watch (kWatch) and half-dot commit, as
 // straight-line code with the fetch latches in locals; the part's
 // background shifts go ahead of the group's last commit, which no earlier
-// commit of the part touches the shifters before.
-template <bool kWatch>
+// commit of the part touches the shifters before. kFixed: the reads go
+// through the span's fixed pages (c.fixed_reads), as in group_fetch_tile.
+template <bool kWatch, bool kFixed>
 [[gnu::always_inline]] inline void part_fetches(ZizPpu& p, int d, int e, SpanContext& c) {
     uint16_t v = p.v;
     uint16_t vbus = p.vbus;
@@ -721,7 +722,8 @@ template <bool kWatch>
     };
     // A read step (even dot): the byte goes on the bus.
     const auto fetch = [&](uint16_t a) {
-        data = group_read(a);
+        if constexpr (kFixed) data = c.page[a >> 10][a & 0x3FF];
+        else data = group_read(a);
         vbus = static_cast<uint16_t>((a & 0xFF00) | data);
         watch(vbus);
     };
@@ -812,14 +814,18 @@ template <bool kWatch>
             if (dot == e) bg_shift_by(e - d);
             if (p.commit) ppu_commit();
         }
-    } else if (!c.clock) {
-        part_fetches<false>(p, d, e, c);
-    } else if (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0) {
-        // A12 stays low throughout: the watch has nothing to see.
-        part_fetches<false>(p, d, e, c);
-        c.clock->advance(static_cast<uint32_t>(4 * (e - d)));
     } else {
-        part_fetches<true>(p, d, e, c);
+        // Without a watch that acts (none, or A12 low throughout) the
+        // fetches run without it and the clock moves once.
+        const bool watch = c.clock && !(c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
+        if (span_fixed_reads(c)) {
+            if (watch) part_fetches<true, true>(p, d, e, c);
+            else part_fetches<false, true>(p, d, e, c);
+        } else {
+            if (watch) part_fetches<true, false>(p, d, e, c);
+            else part_fetches<false, false>(p, d, e, c);
+        }
+        if (!watch && c.clock) c.clock->advance(static_cast<uint32_t>(4 * (e - d)));
     }
     p.dot = static_cast<uint16_t>(e);
     p.rd = (e & 1) == 0;
