@@ -424,7 +424,16 @@ void ppu_dot() {
     }
     // After a register access: where only the scroll registers' delays are
     // in flight, the quiet dot takes them.
-    if (!settled_but_scroll() || scroll_delay_arms_corruption(ppu) || !quiet_dot<true>()) full_dot();
+    if (settled_but_scroll() && !scroll_delay_arms_corruption(ppu) && quiet_dot<true>()) {
+        // A quiet dot leaves what settled_but_scroll() reads as it was: it
+        // runs no access chain and no $2001 delay, touches no corruption
+        // state, and its copy of t into v arms no palette corruption (that
+        // dot is a full one). Only the delays decide.
+        const ZizPpu& p = ppu;
+        ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
+        return;
+    }
+    full_dot();
     ppu_quiet = settled();
 }
 
