@@ -579,17 +579,17 @@ uint32_t ppu_deferrable_ticks() {
     window(261 * kLine, 261 * kLine + 4);
     if (hw_observe_line >= 0 && hw_observe_line < 262) window(hw_observe_line * kLine, hw_observe_line * kLine + 2);
     uint32_t safe_clocks = UINT32_MAX;
-    if (hw_cart.a12_watch) {
-        // A pending $2006 write puts t on the address bus for a dot when it
-        // reaches v, a rise of A12 the fetches do not account for: it may
-        // take one of the counter's clocks.
-        const bool copy_pending = ppu.w2006_delay != 0;
-        if (ppu_rendering() || copy_pending) safe_clocks = hw_cart_a12_clocks_before_irq();
-        if (copy_pending && safe_clocks != UINT32_MAX) {
-            if (safe_clocks == 0) return 0;
-            --safe_clocks;
+    // A pending $2006 write puts t on the address bus for a dot when it
+    // reaches v, a rise of A12 the fetches do not account for: it may take
+    // one of the counter's clocks.
+    const bool copy_pending = ppu.w2006_delay != 0;
+    if (hw_cart.a12_watch && (ppu_rendering() || copy_pending)) {
+        uint32_t clocks = hw_cart_a12_clocks_before_irq();
+        if (copy_pending && clocks != UINT32_MAX) {
+            if (clocks == 0) return 0;
+            --clocks;
         }
-        if (!ppu_rendering()) safe_clocks = UINT32_MAX;
+        if (ppu_rendering()) safe_clocks = clocks;
     }
     if (safe_clocks != UINT32_MAX) {
         // A12 rises may raise the cartridge IRQ: the pattern fetches with

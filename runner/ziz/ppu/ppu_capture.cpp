@@ -20,9 +20,7 @@ namespace {
 // column j in bit j.
 constexpr auto kReversed = [] {
     std::array<uint8_t, 256> t{};
-    for (int b = 0; b < 256; ++b)
-        for (int k = 0; k < 8; ++k)
-            if (b & (1 << k)) t[b] |= static_cast<uint8_t>(0x80 >> k);
+    for (int b = 0; b < 256; ++b) t[b] = ppu_reverse_bits(static_cast<uint8_t>(b));
     return t;
 }();
 

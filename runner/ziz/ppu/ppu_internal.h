@@ -314,7 +314,7 @@ inline uint16_t ppu_sprite_pattern_addr(bool high_plane) {
     return static_cast<uint16_t>(a);
 }
 
-inline uint8_t ppu_reverse_bits(uint8_t b) {
+constexpr uint8_t ppu_reverse_bits(uint8_t b) {
     b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
     b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
