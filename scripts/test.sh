@@ -1,49 +1,237 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and bounded runs of the
-# image-loader, save-state-reader, input-script and control-request fuzzers
-# (cartridges and disk images), the disk-save reader and the IPS applier.
+# Builds and runs every test: the normal build (profile-guided, as
+# scripts/build.sh makes it), the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and bounded runs of the image-loader,
+# save-state-reader, input-script and control-request fuzzers (cartridges
+# and disk images), the disk-save reader and the IPS applier.
+#
+# The steps overlap to keep the cores busy: the fuzzers run side by side,
+# and each build runs beside the steps before it at a lower priority, so it
+# takes mostly the cores they leave idle (a build has no time limit; tests
+# and fuzzers keep the priority): the sanitizer build beside the fuzzers,
+# the optimised build, lower still, beside the sanitizer build and tests. A step's output reaches this log whole when
+# the step ends, headed by its start and length ([minutes:seconds] since the
+# run began); a table of every step closes the run.
+#
+# ZIZ_JOBS (default: the number of cores) bounds the jobs of each build, of
+# each test pass and the fuzzers that run at once; ZIZ_FUZZ_SECONDS (default
+# 30) is each fuzzer's run time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=${ZIZ_JOBS:-$(nproc)}
 fuzz_seconds=${ZIZ_FUZZ_SECONDS:-30}
+logs=build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
-echo "== build the fuzzers"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZIZ_FUZZ=ON -DZIZ_BENCHMARKS=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzz_ines_loader fuzz_state_reader fuzz_input_script \
-  fuzz_fds_image fuzz_fds_state_reader fuzz_fds_save_reader fuzz_fds_ips fuzz_tcp_requests
-# fuzz <target> <corpus folder> <what it reads>. A unit that takes longer
-# than the timeout (a stalled clock) fails the run.
-fuzz() {
-  echo "== fuzz $3 for ${fuzz_seconds}s"
-  mkdir -p "build-fuzz/$2"
-  "build-fuzz/tests/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 "build-fuzz/$2" 2>&1 |
-    tail -n 25
+# Each background step gets a process group of its own, so that a failure
+# can stop everything still running under it.
+set -m
+started=$EPOCHSECONDS
+steps_table=()
+
+# at <epoch seconds>: minutes:seconds since the run began.
+at() {
+  local t=$(($1 - started))
+  printf '%d:%02d' $((t / 60)) $((t % 60))
 }
-fuzz fuzz_ines_loader corpus-ines "the image loader"
-fuzz fuzz_state_reader corpus-state "the save-state reader"
-fuzz fuzz_input_script corpus-input "the input-script reader"
-fuzz fuzz_fds_image corpus-fds-image "the disk image loader"
-fuzz fuzz_fds_state_reader corpus-fds-state "the save-state reader with a disk loaded"
-fuzz fuzz_fds_save_reader corpus-fds-save "the disk-save reader"
-fuzz fuzz_fds_ips corpus-fds-ips "the IPS applier"
-fuzz fuzz_tcp_requests corpus-tcp "the control server's request lines"
+# took <from> <to>: the length between two epoch seconds.
+took() {
+  local t=$(($2 - $1))
+  printf '%d:%02d' $((t / 60)) $((t % 60))
+}
+# record <name> <start> <end>: a line of the closing table.
+record() {
+  steps_table+=("$(printf '%7s %7s  %s' "$(at "$2")" "$(took "$2" "$3")" "$1")")
+}
 
-echo "== build and test under ASan/UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_SANITIZE=ON -DZIZ_BENCHMARKS=OFF
-cmake --build build-asan -j "$jobs"
-# The long public-ROM suites, and the quiet-path and save/load runs of every
-# board, run in the optimised build below; under the sanitizers they would
-# take most of the budget.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-  -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|BoardSaveLoad|RecordRangesRom|determinism"
+# step <name> <command...>: a step in the foreground.
+step() {
+  local name=$1 from=$EPOCHSECONDS
+  shift
+  echo "== [$(at "$from")] $name"
+  "$@"
+  record "$name" "$from" "$EPOCHSECONDS"
+  echo "== [$(at "$EPOCHSECONDS")] done: $name ($(took "$from" "$EPOCHSECONDS"))"
+}
 
-echo "== build and test (RelWithDebInfo, profile-guided as scripts/build.sh makes it)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_PGO=ON -DZIZ_PGO_JOBS="$jobs"
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# start_bg <id> <name> <command...>: a step in the background, its output in
+# $logs/<id>.log. finish_bg <id> waits for it, copies its output here and
+# fails the run if it failed.
+declare -A bg_pid bg_name bg_from fuzz_pid
+start_bg() {
+  local id=$1 name=$2
+  shift 2
+  echo "== [$(at "$EPOCHSECONDS")] start: $name (beside what follows; log $logs/$id.log)"
+  bg_name[$id]=$name
+  bg_from[$id]=$EPOCHSECONDS
+  (
+    status=0
+    "$@" || status=$?
+    echo "$EPOCHSECONDS" > "$logs/$id.end"
+    exit "$status"
+  ) > "$logs/$id.log" 2>&1 &
+  bg_pid[$id]=$!
+}
+finish_bg() {
+  local id=$1 status=0 name=${bg_name[$1]} from=${bg_from[$1]}
+  wait "${bg_pid[$id]}" || status=$?
+  unset "bg_pid[$id]"
+  local to
+  to=$(cat "$logs/$id.end" 2> /dev/null || echo "$EPOCHSECONDS")
+  echo "== [$(at "$EPOCHSECONDS")] output of: $name (began at $(at "$from"))"
+  cat "$logs/$id.log"
+  if [ "$status" -ne 0 ]; then
+    echo "FAILED: $name (exit $status)"
+    exit "$status"
+  fi
+  record "$name" "$from" "$to"
+  echo "== [$(at "$to")] done: $name ($(took "$from" "$to"))"
+}
+# On any exit, stop the background steps still running: their whole
+# process groups (a build's ninja and compilers, a fuzzer).
+stop_background() {
+  local pid
+  for pid in "${bg_pid[@]}" "${fuzz_pid[@]}"; do
+    kill -- "-$pid" 2> /dev/null || true
+  done
+}
+trap stop_background EXIT
 
+configure_fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZIZ_FUZZ=ON -DZIZ_BENCHMARKS=OFF
+}
+configure_asan() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_SANITIZE=ON -DZIZ_BENCHMARKS=OFF
+}
+configure_release() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_PGO=ON -DZIZ_PGO_JOBS="$jobs"
+}
+# Each configuration is mostly one process: all three side by side.
+configure_all() {
+  start_bg configure-fuzz "configure the fuzzer build" configure_fuzz
+  start_bg configure-asan "configure the ASan/UBSan build" configure_asan
+  start_bg configure-release "configure the optimised build" configure_release
+  finish_bg configure-fuzz
+  finish_bg configure-asan
+  finish_bg configure-release
+}
+
+# build_beside <nice> <folder>: a whole build at a lower priority. At nice
+# 10 a build beside the fuzzers takes about a tenth of their cores; at 19,
+# beside that build or beside tests, about a fiftieth.
+build_beside() {
+  nice -n "$1" cmake --build "$2" -j "$jobs"
+}
+
+# The fuzzers: target | corpus folder | what it reads.
+fuzzers=(
+  "fuzz_ines_loader|corpus-ines|the image loader"
+  "fuzz_state_reader|corpus-state|the save-state reader"
+  "fuzz_input_script|corpus-input|the input-script reader"
+  "fuzz_fds_image|corpus-fds-image|the disk image loader"
+  "fuzz_fds_state_reader|corpus-fds-state|the save-state reader with a disk loaded"
+  "fuzz_fds_save_reader|corpus-fds-save|the disk-save reader"
+  "fuzz_fds_ips|corpus-fds-ips|the IPS applier"
+  "fuzz_tcp_requests|corpus-tcp|the control server's request lines"
+)
+build_fuzzers() {
+  local f targets=()
+  for f in "${fuzzers[@]}"; do
+    targets+=("${f%%|*}")
+  done
+  cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+}
+
+# run_fuzzer <target> <corpus>: one fuzzer for its time, its output in
+# $logs/<target>.log. A unit that takes longer than the timeout (a stalled
+# clock) fails it; the input that crashed or stalled it is kept in
+# build-fuzz/crashes/<target>/.
+run_fuzzer() {
+  mkdir -p "build-fuzz/$2" "build-fuzz/crashes/$1"
+  "build-fuzz/tests/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/crashes/$1/" "build-fuzz/$2" > "$logs/$1.log" 2>&1
+}
+
+# Every fuzzer for its full time, at most $jobs at once. Then each one's
+# closing lines in a fixed order; the run fails naming every fuzzer that
+# failed and the inputs it left.
+declare -A fuzz_status
+running=()
+# wait_fuzzer: waits for one running fuzzer and notes its exit status.
+wait_fuzzer() {
+  local done_pid status=0 pid left=()
+  wait -n -p done_pid "${running[@]}" || status=$?
+  fuzz_status[$done_pid]=$status
+  for pid in "${running[@]}"; do
+    if [ "$pid" != "$done_pid" ]; then
+      left+=("$pid")
+    fi
+  done
+  running=("${left[@]}")
+}
+fuzz_all() {
+  local f target corpus what status failed=()
+  for f in "${fuzzers[@]}"; do
+    IFS='|' read -r target corpus what <<< "$f"
+    while [ "${#running[@]}" -ge "$jobs" ]; do
+      wait_fuzzer
+    done
+    echo "== [$(at "$EPOCHSECONDS")] fuzz $what for ${fuzz_seconds}s ($target)"
+    run_fuzzer "$target" "$corpus" &
+    fuzz_pid[$target]=$!
+    running+=("$!")
+  done
+  while [ "${#running[@]}" -gt 0 ]; do
+    wait_fuzzer
+  done
+  for f in "${fuzzers[@]}"; do
+    IFS='|' read -r target corpus what <<< "$f"
+    status=${fuzz_status[${fuzz_pid[$target]}]}
+    unset "fuzz_pid[$target]"
+    echo "== fuzz $what ($target): exit $status"
+    if [ "$status" -eq 0 ]; then
+      tail -n 25 "$logs/$target.log"
+    else
+      tail -n 100 "$logs/$target.log"
+      echo "FAILED: fuzzer $target ($what), exit $status; what it left in build-fuzz/crashes/$target/:"
+      ls -l "build-fuzz/crashes/$target/"
+      failed+=("$target")
+    fi
+  done
+  if [ "${#failed[@]}" -gt 0 ]; then
+    echo "FAILED fuzzers: ${failed[*]} (whole logs in $logs/)"
+    return 1
+  fi
+}
+
+asan_tests() {
+  # The long public-ROM suites, and the quiet-path and save/load runs of
+  # every board, run in the optimised build; under the sanitizers they
+  # would take most of the budget.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+    -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|BoardSaveLoad|RecordRangesRom|determinism"
+}
+release_tests() {
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
+
+step "configure the three builds" configure_all
+start_bg asan-build "build under ASan/UBSan" build_beside 10 build-asan
+step "build the fuzzers" build_fuzzers
+step "fuzz, side by side" fuzz_all
+start_bg release-build "build (RelWithDebInfo, profile-guided as scripts/build.sh makes it)" \
+  build_beside 19 build
+finish_bg asan-build
+step "test under ASan/UBSan" asan_tests
+finish_bg release-build
+step "test the optimised build" release_tests
+
+echo "== [$(at "$EPOCHSECONDS")] all passed. Steps (start, length):"
+printf '%s\n' "${steps_table[@]}"
+echo "CPU time (user, system) of the script, then of all it ran:"
+times

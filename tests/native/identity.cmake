@@ -38,6 +38,7 @@ function(ziz_identity_rom short rel min_share)
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/identity_${short}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/identity_check.cmake)
   set_tests_properties(${test} PROPERTIES TIMEOUT 900)
+  ziz_test_cost(15 ${test})
 endfunction()
 
 set(inputs "${CMAKE_CURRENT_SOURCE_DIR}/inputs")
@@ -62,5 +63,6 @@ if(TARGET ziz_native_accuracycoin AND NOT ZIZ_SANITIZE)
         -DMIN_SHARE=${ZIZ_IDENTITY_MIN_SHARE} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/identity_accuracycoin_align${align}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/identity_check.cmake)
     set_tests_properties(${test} PROPERTIES TIMEOUT 900)
+    ziz_test_cost(7 ${test})
   endforeach()
 endif()
