@@ -214,10 +214,11 @@ asan_tests() {
   # would take most of the budget.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-    -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|BoardSaveLoad|RecordRangesRom|determinism"
+    -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|BoardSaveLoad|RecordRangesRom|determinism" |
+    tee "$logs/asan-tests.log"
 }
 release_tests() {
-  ctest --test-dir build --output-on-failure -j "$jobs"
+  ctest --test-dir build --output-on-failure -j "$jobs" | tee "$logs/release-tests.log"
 }
 
 step "configure the three builds" configure_all
@@ -235,3 +236,8 @@ echo "== [$(at "$EPOCHSECONDS")] all passed. Steps (start, length):"
 printf '%s\n' "${steps_table[@]}"
 echo "CPU time (user, system) of the script, then of all it ran:"
 times
+# The two passes' closing lines last, the optimised pass's at the very end.
+echo "ASan/UBSan pass:"
+grep -h "tests passed" "$logs/asan-tests.log"
+echo "optimised pass:"
+grep -h "tests passed" "$logs/release-tests.log"
