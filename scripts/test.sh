@@ -9,9 +9,10 @@
 # and each build runs beside the steps before it at a lower priority, so it
 # takes mostly the cores they leave idle (a build has no time limit; tests
 # and fuzzers keep the priority): the sanitizer build beside the fuzzers,
-# the optimised build, lower still, beside the sanitizer build and tests. A step's output reaches this log whole when
-# the step ends, headed by its start and length ([minutes:seconds] since the
-# run began); a table of every step closes the run.
+# the optimised build, lower still, beside the sanitizer build and tests.
+# A step's output reaches this log whole when the step ends, with its start
+# and length ([minutes:seconds] since the run began); a table of every step
+# closes the run.
 #
 # ZIZ_JOBS (default: the number of cores) bounds the jobs of each build, of
 # each test pass and the fuzzers that run at once; ZIZ_FUZZ_SECONDS (default
