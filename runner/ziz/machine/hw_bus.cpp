@@ -27,9 +27,20 @@ uint8_t hw_lazy;
 uint8_t hw_fast_ok;
 uint32_t hw_ppu_lag;
 uint32_t hw_ppu_horizon;
+uint8_t hw_write_ahead = 1;
+uint64_t hw_writes_ahead;
 namespace {
 uint8_t lag_tick;         // master tick of the first owed tick
 uint64_t lag_cycles;      // hw.cycles during the first owed tick
+// A $2005 write applied ahead of the PPU whose delay may still be running:
+// the master tick of the write (cycles * 12 + tick), the owed ticks before
+// it, and the ticks its delay takes.
+uint8_t ahead_pending;
+uint64_t ahead_at;
+uint32_t ahead_owed;
+uint32_t ahead_ticks;
+
+inline uint64_t lag_start() { return lag_cycles * 12 + lag_tick; }
 }
 
 uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
@@ -86,6 +97,29 @@ inline void run_ticks_1_to_11_owed() {
     hw.tick = 12;
 }
 
+// Owes the PPU steps of ticks hw.tick .. end-1 of this cycle, running the
+// other work of each.
+inline void owe_ticks(int end) {
+    int t = hw.tick;
+    if (hw_ppu_lag == 0) {
+        lag_tick = static_cast<uint8_t>(t);
+        lag_cycles = hw.cycles;
+    }
+    hw_ppu_lag += static_cast<uint32_t>(end - t);
+    for (; t < end; ++t) {
+        if (t == 0) {
+            if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
+            apu_cycle();
+        } else if (t == 4) {
+            cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
+            apu_sample_irq();
+        } else if (t == 11) {
+            if (hw_cart.late_clocked) hw_cart_cpu_clock_late();
+        }
+    }
+    hw.tick = static_cast<uint8_t>(end);
+}
+
 // Whether the next n master ticks may leave the PPU owed.
 inline bool may_owe(uint32_t n) {
     if (hw_ppu_lag + n <= hw_ppu_horizon) return true;
@@ -128,6 +162,11 @@ inline void run_remaining_ticks() {
         }
         hw_ppu_horizon = 0;
         run_ticks_1_to_11();
+        return;
+    }
+    // After a write applied ahead of the PPU the owing goes on.
+    if (hw_ppu_lag != 0 && hw_ppu_lag + (12u - hw.tick) <= hw_ppu_horizon) {
+        owe_ticks(12);
         return;
     }
     sync_and_recheck();
@@ -219,6 +258,10 @@ void hw_cycle_finish(uint8_t last) {
         run_tick_0();
         return;
     }
+    if (hw_ppu_lag != 0 && hw_ppu_lag + 1 <= hw_ppu_horizon) {
+        owe_ticks(hw.tick + 1);
+        return;
+    }
     int t = hw.tick;
     hw.tick = static_cast<uint8_t>(t + 1);
     run_tick(t);
@@ -239,13 +282,89 @@ void hw_ppu_catch_up() {
     // The horizon counts from the synced position, which moves by n.
     hw_ppu_horizon = hw_ppu_horizon > n ? hw_ppu_horizon - n : 0;
     ppu_run_steps(n, lag_tick, lag_cycles);
+    if (ahead_pending) {
+        // Stopped inside the delay of a $2005 write applied ahead (a hook's
+        // sync between instructions): the PPU takes the state the write at
+        // its own moment leaves there. Only in the run of owed ticks the
+        // write was made in.
+        ahead_pending = 0;
+        const uint64_t stop = lag_start() + n;
+        if (lag_start() + ahead_owed == ahead_at && stop >= ahead_at && stop < ahead_at + ahead_ticks)
+            ppu_write_ahead_settle(static_cast<uint32_t>(stop - ahead_at));
+    }
 }
+
+namespace {
+
+// Runs the first `ticks` (< hw_ppu_lag) owed ticks.
+void catch_up_part(uint32_t ticks) {
+    hw_fast_ok = 0;
+    ppu_run_steps(ticks, lag_tick, lag_cycles);
+    const uint32_t at = lag_tick + ticks;
+    lag_tick = static_cast<uint8_t>(at % 12);
+    lag_cycles += at / 12;
+    hw_ppu_lag -= ticks;
+    hw_ppu_horizon -= ticks;
+}
+
+// The owed tick (counted from 0) that runs the first owed dot.
+inline uint32_t first_owed_dot_tick() { return (4 - ((lag_tick + hw.align) & 3)) & 3; }
+
+// Dots among the owed ticks.
+uint32_t owed_dots() {
+    const uint32_t first = first_owed_dot_tick();
+    return hw_ppu_lag > first ? (hw_ppu_lag - first + 3) / 4 : 0;
+}
+
+// A write to a PPU register applied without bringing the PPU up to date
+// (see ppu_write_ahead): while it owes steps that stay within the horizon,
+// at a CPU write's own access. The PPU first runs what must see t before
+// the write, when that ends within the owed steps.
+bool write_ahead(uint16_t addr, uint8_t value) {
+    // The horizon covers the write's own ticks (at most 7) and its cycle's.
+    if (!hw_write_ahead || hw_ppu_lag == 0 || hw.tick != 0 || hw_isolated || hw_ppu_lag + 12 > hw_ppu_horizon ||
+        (hw_board.caps & BOARD_LOW_WRITES) || !ppu_write_only_t(addr, value, hw.data_bus))
+        return false;
+    const uint64_t at = (hw.cycles + 1) * 12;
+    if (ahead_pending) {
+        if (at < ahead_at + ahead_ticks) return false;
+        ahead_pending = 0;
+    }
+    // What the PPU must run first: a scroll delay still running where it
+    // stands, and the dots that copy t into v (among the owed ones and the
+    // write's own, at most two).
+    uint32_t dots = ppu_dots_through_t_copies(owed_dots() + 2);
+    if (dots == UINT32_MAX) return false;
+    const uint32_t delay = ppu_scroll_delay_dots();
+    if (delay > dots) dots = delay;
+    if (dots) {
+        const uint32_t ticks = first_owed_dot_tick() + 4 * (dots - 1) + 1;
+        if (ticks >= hw_ppu_lag) return false;
+        catch_up_part(ticks);
+    }
+    uint32_t effect_ticks = 0;
+    const PpuAhead kind = ppu_write_ahead(addr, value, hw.data_bus, owed_dots(), &effect_ticks);
+    if (kind == PPU_AHEAD_NONE) return false;
+    ++hw_writes_ahead;
+    if (kind == PPU_AHEAD_DELAY) {
+        ahead_pending = 1;
+        ahead_at = at;
+        ahead_owed = hw_ppu_lag;
+        ahead_ticks = effect_ticks;
+    } else if (kind == PPU_AHEAD_TICKS) {
+        owe_ticks(static_cast<int>(effect_ticks));
+    }
+    return true;
+}
+
+}  // namespace
 
 void hw_lazy_end() {
     hw_fast_ok = 0;
     hw_ppu_sync();
     hw_lazy = 0;
     hw_ppu_horizon = 0;
+    ahead_pending = 0;
 }
 
 void hw_clock_run_ticks(int n) {
@@ -343,6 +462,11 @@ namespace {
 
 void hw_bus_write(uint16_t addr, uint8_t value) {
     trace_access(addr, value, true);
+    if (addr >= 0x2000 && addr < 0x4000 && write_ahead(addr, value)) {
+        hw.data_bus = value;
+        hw.internal_bus = value;
+        return;
+    }
     if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015 &&
         !(addr >= 0x6000 && addr < 0x8000 && hw_cart_wram_window_plain()))
         sync_and_recheck();
@@ -397,6 +521,7 @@ void hw_power_on(uint8_t align) {
     hw_ppu_horizon = 0;
     hw_lazy = 0;
     hw_fast_ok = 0;
+    ahead_pending = 0;
     hw.align = align & 3;
     hw_dma_stalls = 0;
     hw_frame_done = 0;

@@ -85,6 +85,11 @@ extern uint32_t hw_ppu_lag;
 // Master ticks the PPU may lag behind its synced position; 0 = none.
 extern uint32_t hw_ppu_horizon;
 void hw_ppu_catch_up();
+// Test switch: 0 = every write to a PPU register brings the PPU up to date
+// first, none is applied ahead of it (see ppu_write_ahead).
+extern uint8_t hw_write_ahead;
+// Writes applied ahead of the PPU since power-on of the process.
+extern uint64_t hw_writes_ahead;
 inline void hw_ppu_sync() {
     if (hw_ppu_lag) hw_ppu_catch_up();
 }

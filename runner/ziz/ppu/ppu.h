@@ -230,6 +230,30 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles);
 uint32_t ppu_deferrable_ticks();
 uint8_t ppu_read(uint16_t addr);
 void ppu_write(uint16_t addr, uint8_t value);
+// A register write applied while the PPU still owes `owed_dots` dots before
+// the write's moment (ppu_regs.cpp): done only when the write changes
+// nothing but t and the write toggle and no owed dot, nor one of the write's
+// own, copies t into v; otherwise PPU_AHEAD_NONE and nothing changed.
+// `effect_ticks`: master ticks after the write until it has taken effect.
+enum PpuAhead : int {
+    PPU_AHEAD_NONE,
+    PPU_AHEAD_DONE,   // complete
+    PPU_AHEAD_TICKS,  // $2000: its two ticks inside the access are the caller's to run
+    PPU_AHEAD_DELAY,  // $2005: ppu_write_ahead_settle if the PPU stops inside its delay
+};
+PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_dots, uint32_t* effect_ticks);
+// The PPU was brought `ticks` master ticks past a $2005 write applied ahead:
+// while its delay still runs, t and the toggle go back to what they hold
+// then.
+void ppu_write_ahead_settle(uint32_t ticks);
+// Whether a write is one ppu_write_ahead may take, from the register, the
+// value and the PPU's state (true while a $2005 delay still runs).
+bool ppu_write_only_t(uint16_t addr, uint8_t value, uint8_t prev_bus);
+// Dots to run until past the last of the PPU's next `dots` that may copy t
+// into v; 0 when none may, UINT32_MAX when that cannot be known yet.
+uint32_t ppu_dots_through_t_copies(uint32_t dots);
+// Dots until the scroll registers' pending delays have run; 0 when none.
+uint32_t ppu_scroll_delay_dots();
 
 void ppu_power_on();
 // Call after the record was overwritten (state load, snapshot restore).

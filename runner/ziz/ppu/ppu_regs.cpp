@@ -212,3 +212,182 @@ void ppu_write(uint16_t addr, uint8_t value) {
     ppu_write_register(addr, value);
     ppu_quiet = 0;
 }
+
+// Writes applied ahead of the PPU. The first $2006 write, either $2005
+// write and a $2000 write that keeps the control bits change only t, the
+// write toggle and the I/O latch (fine X too, but only writes that leave it
+// as it is come here). Until a dot copies t into v nothing the PPU does
+// depends on them, so while the PPU owes dots that copy nothing, the write
+// may land before those dots run; the I/O latch's decay clock is set so that
+// the owed dots bring it where the write at its own moment leaves it.
+namespace {
+
+// The $2005 write last applied ahead: t between its two stages, the toggle
+// before it, its delay in dots, and t and the toggle it left.
+struct AheadDelay {
+    uint16_t t_mid;
+    uint8_t latch;
+    uint8_t delay;
+    uint16_t t_final;
+    uint8_t latch_final;
+} ahead;
+
+// Dots among the first `ticks` master ticks after a write (the write comes
+// before tick 0 of its cycle).
+inline uint32_t dots_after_write(uint32_t ticks) {
+    const uint32_t first = (4 - (hw.align & 3)) & 3;
+    return ticks > first ? (ticks - first + 3) / 4 : 0;
+}
+
+// Master ticks after a write until its `dots`-th dot has run.
+inline uint32_t ticks_to_dot_after_write(uint32_t dots) {
+    return ((4 - (hw.align & 3)) & 3) + 4 * (dots - 1) + 1;
+}
+
+// Whether a dot among the PPU's next `dots` copies t into v.
+inline bool copies_t_within(uint32_t dots) { return ppu_dots_through_t_copies(dots) != 0; }
+
+// Whether the board's watch of the PPU address bus can do nothing on the
+// dot after the next `dots`: it acts only where A12 changes, and that dot
+// and its neighbours fetch the background from $0000-$0FFF (or name and
+// attribute bytes) on a rendering line.
+bool a12_steady_after(uint32_t dots) {
+    const ZizPpu& p = ppu;
+    if (!hw_cart_watch_a12_edges_only() || !ppu_rendering() || p.bg_table || p.w2001_delay) return false;
+    uint32_t d = p.dot + dots;
+    int line = p.scanline;
+    if (d > 340) {
+        d -= 341;
+        line = line == 261 ? 0 : line + 1;
+    }
+    return ppu_sprite_line(line) && ((d >= 4 && d <= 250) || (d >= 324 && d <= 334));
+}
+
+// The I/O latch takes `value` after `owed_dots` more dots of the latch it
+// holds now.
+void io_write_ahead(uint8_t value, uint32_t owed_dots) {
+    ZizPpu& p = ppu;
+    if (p.io_bus != 0) {
+        if (p.io_decay_next - p.io_decay_clock > owed_dots) {
+            p.io_decay_clock += owed_dots;
+        } else {
+            for (uint32_t i = 0; i < owed_dots; ++i) ppu_io_decay_step();
+        }
+    }
+    p.io_bus = value;
+    ppu_io_renew(0xFF);
+    // The owed dots step the clock while the latch holds a set bit; the new
+    // deadlines lie far beyond them.
+    if (value != 0) p.io_decay_clock -= owed_dots;
+}
+
+}  // namespace
+
+uint32_t ppu_dots_through_t_copies(uint32_t dots) {
+    const ZizPpu& p = ppu;
+    if (p.w2001_delay != 0) return UINT32_MAX;
+    if (!ppu_rendering()) return 0;
+    // Dot k (from 1) of the run has the position p.dot + k - 1 before it
+    // advances; the copies happen on dot 257 of each rendering line and on
+    // dots 280-304 of the pre-render line. A dot of margin on either side
+    // covers the odd-frame skip. Offsets count from p.dot; on the pre-render
+    // line dots 257-304 count as one.
+    if (dots > 262 * 341) return UINT32_MAX;
+    const int32_t hi = static_cast<int32_t>(dots);
+    int32_t last = -1;
+    int line = p.scanline;
+    for (int32_t base = -static_cast<int32_t>(p.dot); base <= hi; base += 341) {
+        if (ppu_sprite_line(line)) {
+            const int32_t copy = base + (line == 261 ? 304 : 257);
+            const int32_t first = base + 257;
+            if (first <= hi && copy >= -1) last = copy < hi ? copy : hi;
+        }
+        line = line == 261 ? 0 : line + 1;
+    }
+    return last < 0 ? 0 : static_cast<uint32_t>(last + 2);
+}
+
+uint32_t ppu_scroll_delay_dots() {
+    const ZizPpu& p = ppu;
+    return p.w2005_delay > p.w2006_delay ? p.w2005_delay : p.w2006_delay;
+}
+
+bool ppu_write_only_t(uint16_t addr, uint8_t value, uint8_t prev_bus) {
+    const ZizPpu& p = ppu;
+    // A $2005 delay still running changes the toggle and maybe fine X.
+    if (p.w2005_delay != 0) return (addr & 7) == 0 || (addr & 7) == 5 || (addr & 7) == 6;
+    switch (addr & 7) {
+        case 0:
+            return p.nmi_enable == ((value >> 7) & 1) && p.inc32 == ((value >> 2) & 1) &&
+                   p.sprite16 == ((value >> 5) & 1) && p.sprite_table == ((value >> 3) & 1) &&
+                   p.bg_table == ((value >> 4) & 1);
+        case 5:
+            return p.addr_latch != 0 || (p.fine_x == (prev_bus & 7) && p.fine_x == (value & 7));
+        case 6:
+            return p.addr_latch == 0;
+        default:
+            return false;
+    }
+}
+
+PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_dots,
+                         uint32_t* effect_ticks) {
+    ZizPpu& p = ppu;
+    if (ppu_scroll_delay_dots() != 0 || !ppu_write_only_t(addr, value, prev_bus)) return PPU_AHEAD_NONE;
+    uint32_t dots_after = 0;
+    PpuAhead kind;
+    switch (addr & 7) {
+        case 0:
+            // The two ticks the write runs inside its access see the cycle
+            // before the one the owed ticks would give them: a dot among them
+            // must not reach the address watch.
+            dots_after = dots_after_write(2);
+            if (dots_after && hw_cart.a12_watch && !a12_steady_after(owed_dots)) return PPU_AHEAD_NONE;
+            *effect_ticks = 2;
+            kind = PPU_AHEAD_TICKS;
+            break;
+        case 5:
+            dots_after = (hw.align & 3) == 2 ? 2 : 1;
+            *effect_ticks = ticks_to_dot_after_write(dots_after);
+            kind = PPU_AHEAD_DELAY;
+            break;
+        default:
+            *effect_ticks = 0;
+            kind = PPU_AHEAD_DONE;
+            break;
+    }
+    if (copies_t_within(owed_dots + dots_after)) return PPU_AHEAD_NONE;
+    if (value != 0 && p.io_decay_clock < owed_dots) return PPU_AHEAD_NONE;
+    io_write_ahead(value, owed_dots);
+    switch (kind) {
+        case PPU_AHEAD_TICKS:
+            p.t = static_cast<uint16_t>((p.t & 0x73FF) | ((value & 3) << 10));
+            break;
+        case PPU_AHEAD_DELAY:
+            ahead.latch = p.addr_latch;
+            ahead.delay = static_cast<uint8_t>(dots_after);
+            ppu_apply_2005(prev_bus);
+            ahead.t_mid = p.t;
+            ppu_apply_2005(value);
+            p.addr_latch ^= 1;
+            p.w2005_value = value;
+            ahead.t_final = p.t;
+            ahead.latch_final = p.addr_latch;
+            break;
+        default:
+            p.t = static_cast<uint16_t>((p.t & 0x00FF) | ((value & 0x3F) << 8));
+            p.addr_latch = 1;
+            break;
+    }
+    return kind;
+}
+
+void ppu_write_ahead_settle(uint32_t ticks) {
+    ZizPpu& p = ppu;
+    const uint32_t dots = dots_after_write(ticks);
+    if (dots >= ahead.delay || p.w2005_delay != 0 || p.t != ahead.t_final || p.addr_latch != ahead.latch_final) return;
+    p.t = ahead.t_mid;
+    p.addr_latch = ahead.latch;
+    p.w2005_delay = static_cast<uint8_t>(ahead.delay - dots);
+    ppu_quiet = 0;
+}

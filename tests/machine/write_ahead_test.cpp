@@ -1,0 +1,180 @@
+// Writes to the scroll registers applied while the PPU still owes steps
+// (ppu_write_ahead) must leave the machine exactly as the same writes made
+// with the PPU brought up to date first.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cart/hw_cart.h"
+#include "machine/cpu.h"
+#include "machine/hw_bus.h"
+#include "machine/machine.h"
+#include "ppu/ppu.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr uint16_t kOrigin = 0xE000;
+
+// An 8 KB bank, run at $E000: palette and nametables filled, background
+// from $0000 and sprites from $1000 on, then each frame: wait for the
+// vertical blank, wait about 655 cycles times the frame count (about six
+// lines and 260 dots more each frame), make `writes`, and three times more
+// wait about 6,200 cycles (54 lines and 136 dots) and make them again: over
+// the frames they land through the pre-render line and the picture.
+std::vector<uint8_t> program(const std::vector<ziztest::RegisterWrite>& writes) {
+    std::vector<uint8_t> code = {
+        0x78, 0xD8, 0xA2, 0xFF, 0x9A,        // SEI, CLD, LDX #$FF, TXS
+        0xA9, 0x00, 0x8D, 0x00, 0x20,        // LDA #0, STA $2000
+        0x8D, 0x01, 0x20,                    // STA $2001
+        0x2C, 0x02, 0x20, 0x10, 0xFB,        // vb1: BIT $2002, BPL vb1
+        0x2C, 0x02, 0x20, 0x10, 0xFB,        // vb2: BIT $2002, BPL vb2
+        0xA9, 0x3F, 0x8D, 0x06, 0x20,        // LDA #$3F, STA $2006
+        0xA9, 0x00, 0x8D, 0x06, 0x20,        // LDA #0, STA $2006
+        0xA2, 0x00,                          // LDX #0
+        0x8A, 0x49, 0x2A, 0x8D, 0x07, 0x20,  // pal: TXA, EOR #$2A, STA $2007
+        0xE8, 0xE0, 0x20, 0xD0, 0xF5,        // INX, CPX #$20, BNE pal
+        0xA9, 0x20, 0x8D, 0x06, 0x20,        // LDA #$20, STA $2006
+        0xA9, 0x00, 0x8D, 0x06, 0x20,        // LDA #0, STA $2006
+        0xA0, 0x08, 0xA2, 0x00,              // LDY #8, LDX #0
+        0x8A, 0x8D, 0x07, 0x20,              // nt: TXA, STA $2007
+        0xE8, 0xD0, 0xF9, 0x88, 0xD0, 0xF6,  // INX, BNE nt, DEY, BNE nt
+        0xA9, 0x08, 0x8D, 0x00, 0x20,        // LDA #$08, STA $2000
+        0xA9, 0x1E, 0x8D, 0x01, 0x20,        // LDA #$1E, STA $2001
+    };
+    const size_t main = code.size();
+    const std::vector<uint8_t> wait = {
+        0x2C, 0x02, 0x20, 0x10, 0xFB,  // main: BIT $2002, BPL main
+        0xE6, 0x10, 0xA4, 0x10,        // INC $10, LDY $10
+        0xA2, 0x82,                    // o: LDX #130
+        0xCA, 0xD0, 0xFD,              // i: DEX, BNE i
+        0x88, 0xD0, 0xF8,              // DEY, BNE o
+    };
+    code.insert(code.end(), wait.begin(), wait.end());
+    const std::vector<uint8_t> pause = {
+        0xA0, 0x0C,        // LDY #12
+        0xA2, 0x66,        // o: LDX #102
+        0xCA, 0xD0, 0xFD,  // i: DEX, BNE i
+        0x88, 0xD0, 0xF8,  // DEY, BNE o
+    };
+    for (int block = 0; block < 4; ++block) {
+        if (block) code.insert(code.end(), pause.begin(), pause.end());
+        for (const ziztest::RegisterWrite& w : writes)
+            code.insert(code.end(),
+                        {0xA9, w.value, 0x8D, static_cast<uint8_t>(w.addr), static_cast<uint8_t>(w.addr >> 8)});
+    }
+    const uint16_t back = static_cast<uint16_t>(kOrigin + main);
+    code.insert(code.end(), {0x4C, static_cast<uint8_t>(back), static_cast<uint8_t>(back >> 8)});
+    std::vector<uint8_t> bank(8192, 0xEA);
+    std::copy(code.begin(), code.end(), bank.begin());
+    for (const size_t vector : {0x1FFAu, 0x1FFCu, 0x1FFEu}) {
+        bank[vector] = static_cast<uint8_t>(kOrigin);
+        bank[vector + 1] = static_cast<uint8_t>(kOrigin >> 8);
+    }
+    return bank;
+}
+
+struct Frame {
+    uint64_t hw, mem;
+    uint64_t a12_low_cycle;  // the board's A12 watch, outside the state hash
+    uint64_t between;        // the scroll state after each instruction, when synced there
+};
+
+uint64_t scroll_state_hash(uint64_t h) {
+    const ZizPpu& p = ppu;
+    for (const uint64_t x : {uint64_t{p.t}, uint64_t{p.v}, uint64_t{p.fine_x}, uint64_t{p.addr_latch},
+                             uint64_t{p.w2005_delay}, uint64_t{p.w2005_value}, uint64_t{p.io_bus}, p.io_decay_clock,
+                             uint64_t{p.scanline} * 341 + p.dot, hw_cart.a12_low_cycle, uint64_t{hw_cart.irq_counter}})
+        h = (h ^ x) * 1099511628211ull;
+    return h;
+}
+
+// The run with the PPU owed as the frame runner owes it; `ahead` lets
+// writes go ahead of it. `sync_between`: the PPU is brought up to date
+// after every instruction, as before a hook, and its scroll state hashed.
+// `applied`: how many writes went ahead.
+std::vector<Frame> run(const std::vector<uint8_t>& image, int align, int frames, bool ahead, bool sync_between,
+                       uint64_t* applied) {
+    std::vector<Frame> out;
+    hw_write_ahead = ahead;
+    if (!ziztest::power_on_image(image, static_cast<uint8_t>(align))) {
+        hw_write_ahead = 1;
+        ADD_FAILURE() << "image refused";
+        return out;
+    }
+    const uint64_t before = hw_writes_ahead;
+    hw_frame_done = 0;
+    for (int f = 0; f < frames; ++f) {
+        hw_lazy = 1;
+        hw_ppu_horizon = 0;
+        uint64_t between = 0;
+        while (!hw_frame_done) {
+            cpu_interp_step();
+            if (sync_between) {
+                hw_ppu_sync();
+                between = scroll_state_hash(between);
+            }
+        }
+        hw_lazy_end();
+        hw_frame_done = 0;
+        out.push_back({ziz_hw_state_hash(), ziz_mem_state_hash(), hw_cart.a12_low_cycle, between});
+    }
+    *applied = hw_writes_ahead - before;
+    hw_write_ahead = 1;
+    return out;
+}
+
+// Each sequence starts with the write toggle clear (the $2002 reads of the
+// wait) and lands, over the frames, before and after dot 257 of lines of
+// the picture and across the pre-render line's vertical copy.
+TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<ziztest::RegisterWrite> writes;
+    };
+    const Case cases[] = {
+        {"scroll split: $2006, $2005 twice, $2006, $2000 as it was",
+         {{0x2006, 0x00}, {0x2005, 0x58}, {0x2005, 0x00}, {0x2006, 0x4B}, {0x2000, 0x08}}},
+        {"t only (coarse X left in t for the copies), then fine X set and cleared",
+         {{0x2006, 0x01}, {0x2005, 0x28}, {0x2005, 0x18}, {0x2005, 0x30}, {0x2005, 0x1D}, {0x2005, 0x10},
+          {0x2005, 0x08}, {0x2005, 0x40}}},
+        {"$2000 (and a mirror): name table bits, the background table and sprite size; then writes while "
+         "a $2006 copy is still running",
+         {{0x3FF8, 0x09}, {0x2000, 0x18}, {0x2000, 0x2A}, {0x2000, 0x0A}, {0x2006, 0x21}, {0x2006, 0xA0},
+          {0x2005, 0x08}, {0x2005, 0x40}, {0x2000, 0x0B}, {0x2000, 0x08}}},
+    };
+    constexpr int kFrames = 24;
+    for (const uint32_t mapper : {0u, 4u}) {
+        for (const Case& k : cases) {
+            const std::vector<uint8_t> image = ziztest::board_image(mapper, program(k.writes));
+            ASSERT_FALSE(image.empty());
+            for (int align = 0; align < 4; ++align) {
+                const std::string what = std::string(k.what) + ", mapper " + std::to_string(mapper) + ", align " +
+                                         std::to_string(align);
+                // Synced between instructions, a $2005 delay may still be
+                // running there (on the board with the A12 watch).
+                for (const bool sync_between : {false, true}) {
+                    if (sync_between && mapper == 0) continue;
+                    const std::string how = what + (sync_between ? ", synced between instructions" : "");
+                    uint64_t in_order = 0, applied = 0;
+                    const std::vector<Frame> want = run(image, align, kFrames, false, sync_between, &in_order);
+                    const std::vector<Frame> got = run(image, align, kFrames, true, sync_between, &applied);
+                    ASSERT_EQ(got.size(), want.size()) << how;
+                    EXPECT_EQ(in_order, 0u) << how;
+                    EXPECT_GT(applied, 0u) << how;
+                    for (size_t f = 0; f < want.size(); ++f) {
+                        ASSERT_EQ(got[f].hw, want[f].hw) << how << ": hardware state differs after frame " << f;
+                        ASSERT_EQ(got[f].mem, want[f].mem) << how << ": memory or picture differs after frame " << f;
+                        ASSERT_EQ(got[f].a12_low_cycle, want[f].a12_low_cycle) << how << ": A12 watch differs after frame " << f;
+                        ASSERT_EQ(got[f].between, want[f].between)
+                            << how << ": state between instructions differs in frame " << f;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
