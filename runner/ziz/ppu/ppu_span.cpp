@@ -498,41 +498,21 @@ template <bool kFixed, bool kWatched>
     }
 }
 
-// The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
-// visible line, from the shifters as they stand. n is a compile-time
-// choice, so that every loop over the dots unrolls.
+// The rest of the pixel stream of dots d+1 .. d+n (n <= 8) inside one
+// tile group of a visible line, from the background's colours `bg_new` and
+// opaque flags `opaque_bytes` (0 or 1), one byte per dot, first dot in
+// byte 0: the background flags of the line, the sprites (which may win),
+// the sprite-0 hit pipeline, the output three dots behind and both colour
+// pipelines.
 template <int n>
-[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
+[[gnu::always_inline]] inline void group_pixels_from(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c,
+                                                     uint64_t bg_new, uint64_t opaque_bytes) {
     static_assert(n >= 1 && n <= 8);
-    // Background pixels of the n dots, the first in bit 7: the pixel of
-    // dot d+1+j sits at bit 15 - fine_x after j shifts.
-    const unsigned sh = 8u - (p.fine_x & 7u);
-    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
-    const bool bg_on = c.look.bg_from <= d + 1;
-    const uint32_t lo8 = bg_on ? (r.bg_lo >> sh) & 0xFF : 0;
-    const uint32_t hi8 = bg_on ? (r.bg_hi >> sh) & 0xFF : 0;
-    const uint32_t al8 = ((((r.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
-    const uint32_t ah8 = ((((r.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
-
+    std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, n);
     uint64_t slo, shi;
     std::memcpy(&slo, p.spr_lo, 8);
     std::memcpy(&shi, p.spr_hi, 8);
     const uint8_t* palette = p.palette;
-    // Palette index of each dot's background pixel, one byte per dot; the
-    // attribute bits only count where the pixel is opaque.
-    const uint32_t opaque = lo8 | hi8;
-    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
-                         (kSpreadBits[ah8 & opaque] << 3);
-    const uint64_t opaque_bytes = kSpreadBits[opaque];
-    std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, n);
-    // The eight new colours, one byte per dot (first dot in byte 0): the
-    // background's, and the picture's, where sprites may win.
-    // Each even byte of `pairs_at` holds its own and the next dot's index.
-    const uint64_t pairs_at = pix | (pix >> 4);
-    uint64_t bg_new = 0;
-#pragma GCC unroll 4
-    for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
     uint64_t new_colours = bg_new;
     if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
@@ -563,7 +543,7 @@ template <int n>
                         const int chosen = bit >> 3;
                         const uint8_t q = static_cast<uint8_t>((((sw.hi >> bit) & 1) << 1) | ((sw.lo >> bit) & 1));
                         const uint8_t attr = static_cast<uint8_t>(spr_attr >> (chosen * 8));
-                        const bool bg_opaque = ((pix >> (8 * j)) & 3) != 0;
+                        const bool bg_opaque = ((opaque_bytes >> (8 * j)) & 1) != 0;
                         if (chosen == 0 && bg_opaque && s0_ok && can_s0hit && dot <= 255 && (dot > 8 || spr8)) {
                             pend1 = 1;
                             can_s0hit = 0;
@@ -650,26 +630,126 @@ template <int n>
     r.bg_pipe = newest_first(old_bg, bg_new);
 }
 
-// Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
-// d + 8 <= 256), each with its half dot: what span_dot does eight times,
-// but for the sprite side, which the caller runs first (sprite_side_run).
-// Three streams that share no state run one after the other: the sprite
-// side, the pixels from the shifters as they stand at the group's start
-// (the tile fetched here only reaches them after the last shift), then the
-// four fetches and their commits.
-template <bool kFixed, bool kWatched>
-[[gnu::always_inline]] inline void span_group(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
-    group_pixels<8>(p, r, line, d, c);
-    group_fetch_tile<kFixed, kWatched>(p, r, d, c);
+// The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
+// visible line, from the shifters as they stand. n is a compile-time
+// choice, so that every loop over the dots unrolls.
+template <int n>
+[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
+    static_assert(n >= 1 && n <= 8);
+    // Background pixels of the n dots, the first in bit 7: the pixel of
+    // dot d+1+j sits at bit 15 - fine_x after j shifts.
+    const unsigned sh = 8u - (p.fine_x & 7u);
+    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
+    const bool bg_on = c.look.bg_from <= d + 1;
+    const uint32_t lo8 = bg_on ? (r.bg_lo >> sh) & 0xFF : 0;
+    const uint32_t hi8 = bg_on ? (r.bg_hi >> sh) & 0xFF : 0;
+    const uint32_t al8 = ((((r.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
+    const uint32_t ah8 = ((((r.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
+
+    // Palette index of each dot's background pixel, one byte per dot; the
+    // attribute bits only count where the pixel is opaque.
+    const uint32_t opaque = lo8 | hi8;
+    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
+                         (kSpreadBits[ah8 & opaque] << 3);
+    const uint64_t opaque_bytes = kSpreadBits[opaque];
+    // The background colour of each dot, one byte per dot (first dot in
+    // byte 0). Each even byte of `pairs_at` holds its own and the next
+    // dot's index.
+    const uint64_t pairs_at = pix | (pix >> 4);
+    uint64_t bg_new = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    group_pixels_from<n>(p, r, line, d, c, bg_new, opaque_bytes);
 }
 
-// Whole groups from d up to `end` (both multiples of 8), with the read and
-// watch choices made once and the background state in locals throughout.
+// Background colours of whole tiles for a run of groups: entry [a][h << 4
+// | l] holds, first pixel in byte 0, the four pixels whose high-plane bits
+// are the nibble h and low-plane bits l, in attribute a's palette; each
+// byte is the colour, with bit 7 set where the pixel is opaque.
+struct TileColours {
+    uint8_t from[16];  // the background palette it was built from
+    bool built;
+    uint32_t quads[4][256];
+};
+TileColours tile_colours;
+
+const TileColours& tile_colours_for(const uint8_t* palette) {
+    TileColours& t = tile_colours;
+    if (!t.built || std::memcmp(t.from, palette, 16) != 0) {
+        std::memcpy(t.from, palette, 16);
+        for (int a = 0; a < 4; ++a) {
+            uint8_t colour[4];
+            colour[0] = palette[0] & 0x3F;
+            for (int q = 1; q < 4; ++q) colour[q] = static_cast<uint8_t>((palette[a * 4 + q] & 0x3F) | 0x80);
+            // Two pixels from the two-bit pieces of both planes.
+            uint16_t two[16];
+            for (int h = 0; h < 4; ++h)
+                for (int l = 0; l < 4; ++l)
+                    two[h << 2 | l] = static_cast<uint16_t>(colour[(h >> 1) << 1 | (l >> 1)] |
+                                                            colour[(h & 1) << 1 | (l & 1)] << 8);
+            for (int i = 0; i < 256; ++i) {
+                const int h = i >> 4, l = i & 15;
+                t.quads[a][i] = two[(h >> 2) << 2 | (l >> 2)] | static_cast<uint32_t>(two[(h & 3) << 2 | (l & 3)]) << 16;
+            }
+        }
+        t.built = true;
+    }
+    return t;
+}
+
+// The eight pixels of a fetched tile (first pixel in byte 0) as
+// TileColours gives them: both planes and its attribute bits.
+inline uint64_t tile_word(const TileColours& t, uint8_t lo, uint8_t hi, uint8_t attribute) {
+    const uint32_t* q = t.quads[attribute & 3];
+    return q[(hi & 0xF0) | (lo >> 4)] | static_cast<uint64_t>(q[((hi & 0x0F) << 4) | (lo & 0x0F)]) << 32;
+}
+
+// The same for a tile whose attribute bits may differ from pixel to pixel
+// (the attribute shifters' bytes al and ah, first pixel in bit 7).
+inline uint64_t tile_word_any(const SpanContext& c, uint8_t lo, uint8_t hi, uint8_t al, uint8_t ah) {
+    const uint32_t opaque = lo | hi;
+    const uint64_t pix = kSpreadBits[lo] | (kSpreadBits[hi] << 1) | (kSpreadBits[al & opaque] << 2) |
+                         (kSpreadBits[ah & opaque] << 3);
+    const uint64_t pairs_at = pix | (pix >> 4);
+    uint64_t w = kSpreadBits[opaque] << 7;
+    for (int j = 0; j < 8; j += 2) w |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    return w;
+}
+
+// Whole groups from d up to `end` (both multiples of 8), dots d+1 .. end of
+// a visible line, each with its half dot: what span_dot does for each dot,
+// but for the sprite side, which the caller runs first (sprite_side_run).
+// In each group the pixels come from the shifters as they stand at its
+// start (the tile it fetches only reaches them after the last shift), then
+// the four fetches and their commits follow. The read and watch choices are
+// made once and the background state stays in locals throughout. The
+// shifters' pixels are kept as the colours of the two tiles they hold (the
+// one shown at the group's start and the next), made once when a tile is
+// fetched: a group's eight pixels are the shown tile's from fine x on,
+// followed by the next tile's first ones.
 inline void span_groups(int line, int d, int end, SpanContext& c) {
     const auto run = [&]<bool kFixed, bool kWatched>() {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
-        for (; d < end; d += 8) span_group<kFixed, kWatched>(p, r, line, d, c);
+        const TileColours& t = tile_colours_for(p.palette);
+        uint64_t shown = tile_word_any(c, static_cast<uint8_t>(r.bg_lo >> 8), static_cast<uint8_t>(r.bg_hi >> 8),
+                                       static_cast<uint8_t>(r.attr_lo), static_cast<uint8_t>(r.attr_hi));
+        uint64_t next =
+            tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
+        const unsigned from_shown = 8u * (p.fine_x & 7u);
+        const unsigned from_next = 63u - from_shown;  // after a shift by 1, so that fine x 0 takes none
+        const uint64_t backdrop = (p.palette[0] & 0x3Fu) * kPpuBytes01;
+        for (; d < end; d += 8) {
+            const uint64_t w = (shown >> from_shown) | ((next << 1) << from_next);
+            const bool bg_on = c.look.bg_from <= d + 1;
+            const uint64_t colours = bg_on ? w & (0x3F * kPpuBytes01) : backdrop;
+            const uint64_t opaque = bg_on ? (w >> 7) & kPpuBytes01 : 0;
+            group_pixels_from<8>(p, r, line, d, c, colours, opaque);
+            group_fetch_tile<kFixed, kWatched>(p, r, d, c);
+            shown = next;
+            next = tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
+        }
         if constexpr (kFixed) group_fetch_latches(p, r, end - 8);
         group_regs_store(p, r);
     };
