@@ -630,6 +630,68 @@ template <int n>
     r.bg_pipe = newest_first(old_bg, bg_new);
 }
 
+// Where the fetches of a run of groups through fixed pages read: the
+// name row and attribute row of the nametable v points into, and the
+// pattern table's pages. A coarse X step that leaves the nametable moves
+// the rows (fixed_fetch_rows); nothing else in v changes along a line.
+struct FixedFetch {
+    const uint8_t* name_row;         // nametable bytes of v's coarse Y
+    const uint8_t* attr_row;         // attribute bytes of v's coarse Y
+    const uint8_t* const* patterns;  // the four pages of the background table
+    uint16_t fine_y;                 // v's fine Y, the row within each tile
+    uint16_t attr_shift_y;           // 4 in the lower half of an attribute square
+    uint16_t table;                  // the background table, $0000 or $1000
+};
+
+inline void fixed_fetch_rows(FixedFetch& f, const SpanContext& c, uint16_t v) {
+    const uint8_t* nt = c.page[8 + ((v >> 10) & 3)];
+    f.name_row = nt + (v & 0x3E0);
+    f.attr_row = nt + 0x3C0 + ((v >> 4) & 0x38);
+}
+
+inline FixedFetch fixed_fetch_start(const ZizPpu& p, const SpanContext& c, uint16_t v) {
+    FixedFetch f;
+    fixed_fetch_rows(f, c, v);
+    f.patterns = c.page + (p.bg_table ? 4 : 0);
+    f.fine_y = static_cast<uint16_t>((v >> 12) & 7);
+    f.attr_shift_y = static_cast<uint16_t>((v >> 4) & 4);
+    f.table = static_cast<uint16_t>(p.bg_table << 12);
+    return f;
+}
+
+// group_fetch_tile with fixed pages, reading through the rows of `f`; the
+// tile's name goes to `name`, from which the caller makes the last
+// tile's latches (group_fetch_latches).
+template <bool kWatched>
+[[gnu::always_inline]] inline void group_fetch_fixed(ZizPpu& p, GroupRegs& r, FixedFetch& f, uint8_t& name,
+                                                     int d, SpanContext& c) {
+    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
+    const uint16_t v = r.v;
+    const unsigned x = v & 0x1F;
+    if (kWatched && hw_cart.a12 != 0) span_watch_at(c, static_cast<uint16_t>(0x2000 | (v & 0x0FFF)), 0);
+    name = f.name_row[x];
+    const uint8_t attr_byte = f.attr_row[x >> 2];
+    if (kWatched && (f.table >> 12) != hw_cart.a12)
+        span_watch_at(c, static_cast<uint16_t>(f.table | (name << 4) | f.fine_y), 16);
+    const uint8_t* tile = f.patterns[name >> 6] + (((name & 0x3F) << 4) | f.fine_y);
+    const uint8_t lo = tile[0];
+    const uint8_t hi = tile[8];
+    if (kWatched) c.clock->advance(32);
+    r.attr_latch = static_cast<uint8_t>((attr_byte >> ((v & 2) | f.attr_shift_y)) & 3);
+    r.bg_lo = static_cast<uint16_t>((r.bg_lo << 8) | lo);
+    r.bg_hi = static_cast<uint16_t>((r.bg_hi << 8) | hi);
+    r.attr_lo = static_cast<uint16_t>((r.attr_lo << 8) | fill_lo);
+    r.attr_hi = static_cast<uint16_t>((r.attr_hi << 8) | fill_hi);
+    if (x == 0x1F) {
+        r.v = static_cast<uint16_t>((v & 0x7FE0) ^ 0x400);
+        fixed_fetch_rows(f, c, r.v);
+    } else {
+        r.v = static_cast<uint16_t>(v + 1);
+    }
+    if constexpr (kWatched) p.dot = static_cast<uint16_t>(d + 8);
+}
+
 // The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
 // visible line, from the shifters as they stand. n is a compile-time
 // choice, so that every loop over the dots unrolls.
@@ -740,17 +802,24 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         const unsigned from_shown = 8u * (p.fine_x & 7u);
         const unsigned from_next = 63u - from_shown;  // after a shift by 1, so that fine x 0 takes none
         const uint64_t backdrop = (p.palette[0] & 0x3Fu) * kPpuBytes01;
+        FixedFetch f{};
+        if constexpr (kFixed) f = fixed_fetch_start(p, c, r.v);
+        uint8_t name = 0;
         for (; d < end; d += 8) {
             const uint64_t w = (shown >> from_shown) | ((next << 1) << from_next);
             const bool bg_on = c.look.bg_from <= d + 1;
             const uint64_t colours = bg_on ? w & (0x3F * kPpuBytes01) : backdrop;
             const uint64_t opaque = bg_on ? (w >> 7) & kPpuBytes01 : 0;
             group_pixels_from<8>(p, r, line, d, c, colours, opaque);
-            group_fetch_tile<kFixed, kWatched>(p, r, d, c);
+            if constexpr (kFixed) group_fetch_fixed<kWatched>(p, r, f, name, d, c);
+            else group_fetch_tile<false, kWatched>(p, r, d, c);
             shown = next;
             next = tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
         }
-        if constexpr (kFixed) group_fetch_latches(p, r, end - 8);
+        if constexpr (kFixed) {
+            r.pattern = static_cast<uint16_t>(f.table | (name << 4) | f.fine_y);
+            group_fetch_latches(p, r, end - 8);
+        }
         group_regs_store(p, r);
     };
     if (span_fixed_reads(c)) {
