@@ -503,18 +503,25 @@ template <bool kFixed, bool kWatched>
 // opaque flags `opaque_bytes` (0 or 1), one byte per dot, first dot in
 // byte 0: the background flags of the line, the sprites (which may win),
 // the sprite-0 hit pipeline, the output three dots behind and both colour
-// pipelines.
-template <int n>
-[[gnu::always_inline]] inline void group_pixels_from(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c,
-                                                     uint64_t bg_new, uint64_t opaque_bytes) {
+// pipelines, which `old` and `old_bg` hold oldest first (the record's
+// bytes reversed). kSprites false: the caller knows the sprite shifters
+// are empty and itself counts the x counters down and settles the sprite-0
+// hit pipeline.
+template <int n, bool kSprites = true>
+[[gnu::always_inline]] inline void group_pixels_from(ZizPpu& p, int line, int d, SpanContext& c, uint64_t bg_new,
+                                                     uint64_t opaque_bytes, uint64_t& old, uint64_t& old_bg) {
     static_assert(n >= 1 && n <= 8);
+    static_assert(kSprites || n == 8);
     std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, n);
-    uint64_t slo, shi;
-    std::memcpy(&slo, p.spr_lo, 8);
-    std::memcpy(&shi, p.spr_hi, 8);
+    uint64_t slo = 0, shi = 0;
+    if constexpr (kSprites) {
+        std::memcpy(&slo, p.spr_lo, 8);
+        std::memcpy(&shi, p.spr_hi, 8);
+    }
     const uint8_t* palette = p.palette;
     uint64_t new_colours = bg_new;
-    if ((slo | shi) == 0) {
+    if (!kSprites) {
+    } else if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += static_cast<uint32_t>(n);
         if constexpr (n >= 3) {
@@ -586,8 +593,6 @@ template <int n>
     const uint16_t emph = c.look.emph;
     uint16_t* const index_row = hw_frame_index[line];
     uint16_t* const bg_row = frame_background_index[line];
-    const uint64_t old = __builtin_bswap32(r.pipe);
-    const uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
     // Byte k: the colour of pixel d-3+k (dot d-2+k), greyscale applied.
     const uint64_t out = ((old >> 8) | (new_colours << 24)) & grey;
     const uint64_t bg_out = ((old_bg >> 8) | (bg_new << 24)) & grey;
@@ -620,14 +625,13 @@ template <int n>
             for (int k = 3 - d; k < n; ++k) output(k);
         }
     }
-    // The pipelines after the n dots, newest first: dots d+n .. d+n-3, which
-    // are bytes n .. n+3 of the old dots followed by the new ones.
-    const auto newest_first = [](uint64_t old_w, uint64_t fresh) {
-        const uint64_t w = n > 4 ? fresh >> (8 * (n - 4)) : (old_w | (fresh << 32)) >> (8 * n);
-        return __builtin_bswap32(static_cast<uint32_t>(w));
+    // The pipelines after the n dots: dots d+n-3 .. d+n, which are bytes
+    // n .. n+3 of the old dots followed by the new ones.
+    const auto last_four = [](uint64_t old_w, uint64_t fresh) {
+        return static_cast<uint32_t>(n > 4 ? fresh >> (8 * (n - 4)) : (old_w | (fresh << 32)) >> (8 * n));
     };
-    r.pipe = newest_first(old, new_colours);
-    r.bg_pipe = newest_first(old_bg, bg_new);
+    old = last_four(old, new_colours);
+    old_bg = last_four(old_bg, bg_new);
 }
 
 // Where the fetches of a run of groups through fixed pages read: the
@@ -722,7 +726,11 @@ template <int n>
     uint64_t bg_new = 0;
 #pragma GCC unroll 4
     for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
-    group_pixels_from<n>(p, r, line, d, c, bg_new, opaque_bytes);
+    uint64_t old = __builtin_bswap32(r.pipe);
+    uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
+    group_pixels_from<n>(p, line, d, c, bg_new, opaque_bytes, old, old_bg);
+    r.pipe = __builtin_bswap32(static_cast<uint32_t>(old));
+    r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
 }
 
 // Background colours of whole tiles for a run of groups: entry [a][h << 4
@@ -791,7 +799,7 @@ inline uint64_t tile_word_any(const SpanContext& c, uint8_t lo, uint8_t hi, uint
 // fetched: a group's eight pixels are the shown tile's from fine x on,
 // followed by the next tile's first ones.
 inline void span_groups(int line, int d, int end, SpanContext& c) {
-    const auto run = [&]<bool kFixed, bool kWatched>() {
+    const auto run = [&]<bool kFixed, bool kWatched, bool kSprites>() {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
         const TileColours& t = tile_colours_for(p.palette);
@@ -805,29 +813,50 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         FixedFetch f{};
         if constexpr (kFixed) f = fixed_fetch_start(p, c, r.v);
         uint8_t name = 0;
+        uint64_t old = __builtin_bswap32(r.pipe);
+        uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
+        const int start = d;
         for (; d < end; d += 8) {
             const uint64_t w = (shown >> from_shown) | ((next << 1) << from_next);
             const bool bg_on = c.look.bg_from <= d + 1;
             const uint64_t colours = bg_on ? w & (0x3F * kPpuBytes01) : backdrop;
             const uint64_t opaque = bg_on ? (w >> 7) & kPpuBytes01 : 0;
-            group_pixels_from<8>(p, r, line, d, c, colours, opaque);
+            group_pixels_from<8, kSprites>(p, line, d, c, colours, opaque, old, old_bg);
             if constexpr (kFixed) group_fetch_fixed<kWatched>(p, r, f, name, d, c);
             else group_fetch_tile<false, kWatched>(p, r, d, c);
             shown = next;
             next = tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
         }
+        if constexpr (!kSprites) {
+            // Empty sprite shifters stay empty up to dot 256: the x counters
+            // run down by the run's dots, and the sprite-0 hit pipeline,
+            // with nothing new coming in, settles as after any group.
+            c.counted += static_cast<uint32_t>(end - start);
+            ppu_s0hit_pipeline_settle(p);
+        }
+        r.pipe = __builtin_bswap32(static_cast<uint32_t>(old));
+        r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
         if constexpr (kFixed) {
             r.pattern = static_cast<uint16_t>(f.table | (name << 4) | f.fine_y);
             group_fetch_latches(p, r, end - 8);
         }
         group_regs_store(p, r);
     };
+    uint64_t lo, hi;
+    std::memcpy(&lo, ppu.spr_lo, 8);
+    std::memcpy(&hi, ppu.spr_hi, 8);
+    const bool sprites = (lo | hi) != 0;
     if (span_fixed_reads(c)) {
-        if (c.clock) run.template operator()<true, true>();
-        else run.template operator()<true, false>();
+        if (c.clock) {
+            if (sprites) run.template operator()<true, true, true>();
+            else run.template operator()<true, true, false>();
+        } else {
+            if (sprites) run.template operator()<true, false, true>();
+            else run.template operator()<true, false, false>();
+        }
     } else {
-        if (c.clock) run.template operator()<false, true>();
-        else run.template operator()<false, false>();
+        if (c.clock) run.template operator()<false, true, true>();
+        else run.template operator()<false, false, true>();
     }
 }
 
