@@ -4,6 +4,7 @@
 // machine (ppu.cpp, ppu_render.cpp, ppu_sprites.cpp) would.
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -663,14 +664,20 @@ inline FixedFetch fixed_fetch_start(const ZizPpu& p, const SpanContext& c, uint1
     return f;
 }
 
-// group_fetch_tile with fixed pages, reading through the rows of `f`; the
-// tile's name goes to `name`, from which the caller makes the last
-// tile's latches (group_fetch_latches).
+// The attribute shifters' fill for each attribute latch, as the top two
+// lanes of a word of the four background shifters (bg_lo, bg_hi, attr_lo,
+// attr_hi from the low lane up).
+constexpr uint64_t kAttributeFill[4] = {0, 0xFFull << 32, 0xFFull << 48, 0xFFull << 32 | 0xFFull << 48};
+constexpr uint64_t kShifterHighBytes = 0xFF00FF00FF00FF00ull;
+
+// group_fetch_tile with fixed pages, reading through the rows of `f`, with
+// the four background shifters in one word (`shifters`, lanes as in
+// kAttributeFill); the tile's name goes to `name`, from which the caller
+// makes the last tile's latches (group_fetch_latches).
 template <bool kWatched>
-[[gnu::always_inline]] inline void group_fetch_fixed(ZizPpu& p, GroupRegs& r, FixedFetch& f, uint8_t& name,
-                                                     int d, SpanContext& c) {
-    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
+[[gnu::always_inline]] inline void group_fetch_fixed(ZizPpu& p, GroupRegs& r, uint64_t& shifters, FixedFetch& f,
+                                                     uint8_t& name, int d, SpanContext& c) {
+    const uint64_t fill = kAttributeFill[r.attr_latch & 3];
     const uint16_t v = r.v;
     const unsigned x = v & 0x1F;
     if (kWatched && hw_cart.a12 != 0) span_watch_at(c, static_cast<uint16_t>(0x2000 | (v & 0x0FFF)), 0);
@@ -683,10 +690,7 @@ template <bool kWatched>
     const uint8_t hi = tile[8];
     if (kWatched) c.clock->advance(32);
     r.attr_latch = static_cast<uint8_t>((attr_byte >> ((v & 2) | f.attr_shift_y)) & 3);
-    r.bg_lo = static_cast<uint16_t>((r.bg_lo << 8) | lo);
-    r.bg_hi = static_cast<uint16_t>((r.bg_hi << 8) | hi);
-    r.attr_lo = static_cast<uint16_t>((r.attr_lo << 8) | fill_lo);
-    r.attr_hi = static_cast<uint16_t>((r.attr_hi << 8) | fill_hi);
+    shifters = ((shifters << 8) & kShifterHighBytes) | lo | static_cast<uint64_t>(hi) << 16 | fill;
     if (x == 0x1F) {
         r.v = static_cast<uint16_t>((v & 0x7FE0) ^ 0x400);
         fixed_fetch_rows(f, c, r.v);
@@ -811,7 +815,13 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         const unsigned from_next = 63u - from_shown;  // after a shift by 1, so that fine x 0 takes none
         const uint64_t backdrop = (p.palette[0] & 0x3Fu) * kPpuBytes01;
         FixedFetch f{};
-        if constexpr (kFixed) f = fixed_fetch_start(p, c, r.v);
+        uint64_t shifters = 0;
+        if constexpr (kFixed) {
+            f = fixed_fetch_start(p, c, r.v);
+            static_assert(offsetof(GroupRegs, bg_hi) == offsetof(GroupRegs, bg_lo) + 2 &&
+                          offsetof(GroupRegs, attr_hi) == offsetof(GroupRegs, bg_lo) + 6);
+            std::memcpy(&shifters, &r.bg_lo, 8);
+        }
         uint8_t name = 0;
         uint64_t old = __builtin_bswap32(r.pipe);
         uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
@@ -822,10 +832,16 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
             const uint64_t colours = bg_on ? w & (0x3F * kPpuBytes01) : backdrop;
             const uint64_t opaque = bg_on ? (w >> 7) & kPpuBytes01 : 0;
             group_pixels_from<8, kSprites>(p, line, d, c, colours, opaque, old, old_bg);
-            if constexpr (kFixed) group_fetch_fixed<kWatched>(p, r, f, name, d, c);
-            else group_fetch_tile<false, kWatched>(p, r, d, c);
-            shown = next;
-            next = tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
+            if constexpr (kFixed) {
+                group_fetch_fixed<kWatched>(p, r, shifters, f, name, d, c);
+                shown = next;
+                next = tile_word(t, static_cast<uint8_t>(shifters), static_cast<uint8_t>(shifters >> 16),
+                                 r.attr_latch);
+            } else {
+                group_fetch_tile<false, kWatched>(p, r, d, c);
+                shown = next;
+                next = tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
+            }
         }
         if constexpr (!kSprites) {
             // Empty sprite shifters stay empty up to dot 256: the x counters
@@ -837,6 +853,7 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         r.pipe = __builtin_bswap32(static_cast<uint32_t>(old));
         r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
         if constexpr (kFixed) {
+            std::memcpy(&r.bg_lo, &shifters, 8);
             r.pattern = static_cast<uint16_t>(f.table | (name << 4) | f.fine_y);
             group_fetch_latches(p, r, end - 8);
         }
