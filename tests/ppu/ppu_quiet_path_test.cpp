@@ -570,7 +570,9 @@ TEST(QuietSpan, LineStretchesMatchDotByDot) {
         uint8_t mask;    // $2001
         uint8_t scroll;  // $2005 X (coarse and fine)
         int line, d, end;
-        bool scramble;   // random bits in the background shifters and latch
+        bool scramble;   // random bits in the background shifters and latch, the
+                         // sprite x counters and the sprite-0 hit pipeline
+        bool sprites = true;  // sprites on the line
     };
     std::vector<Case> cases;
     for (uint8_t fine = 0; fine < 8; ++fine) {
@@ -583,6 +585,7 @@ TEST(QuietSpan, LineStretchesMatchDotByDot) {
     cases.push_back({"background and sprites off in the left column", 0x18, 0x63, 30, 2, 256, false});
     cases.push_back({"greyscale and emphasis", 0xFF, 0x35, 60, 8, 256, false});
     cases.push_back({"greyscale and emphasis, scrambled", 0xE9, 0x35, 61, 24, 256, true});
+    for (const int d : {8, 11}) cases.push_back({"no sprites, scrambled", 0x1E, 0x42, 70, d, 256, true, false});
 
     std::vector<uint8_t> image = ziztest::make_nrom_program({0x4C, 0x00, 0x80});  // JMP $8000
     image[6] = static_cast<uint8_t>((image[6] & 0xF0) | 0x01);                  // vertical mirroring
@@ -621,7 +624,7 @@ TEST(QuietSpan, LineStretchesMatchDotByDot) {
         for (uint8_t& b : ppu.ciram) b = next();
         for (uint8_t& b : ppu.palette) b = next() & 0x3F;
         for (int i = 0; i < 64; ++i) {
-            ppu.oam[4 * i] = static_cast<uint8_t>(k.line - 1 - (i & 3));
+            ppu.oam[4 * i] = static_cast<uint8_t>(k.sprites ? k.line - 1 - (i & 3) : 0xF0);
             ppu.oam[4 * i + 1] = next();
             ppu.oam[4 * i + 2] = next() & 0xE3;
             ppu.oam[4 * i + 3] = static_cast<uint8_t>(i * 31);
@@ -638,6 +641,9 @@ TEST(QuietSpan, LineStretchesMatchDotByDot) {
             ppu.attr_lo = static_cast<uint16_t>(next() << 8 | next());
             ppu.attr_hi = static_cast<uint16_t>(next() << 8 | next());
             ppu.attr_latch = next() & 3;
+            for (uint8_t& x : ppu.spr_x) x = next();
+            ppu.s0hit_pending1 = next() & 1;
+            ppu.s0hit_pending2 = next() & 1;
         }
         ASSERT_EQ(ppu.vset | ppu.vblank_pending, 0);
         // The line as the last frame left it would hide pixels not drawn.
