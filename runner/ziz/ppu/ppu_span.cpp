@@ -1095,15 +1095,20 @@ template <bool kWatch, bool kFixed>
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
     if (c.clock && hw_cart.a12 != 0) span_watch_at(c, name_addr, 0);
     if (first) p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+    // The reads go through the span's fixed pages where it has them: then
+    // nothing outside the PPU sees a read, and the garbage name fetch whose
+    // byte nobody keeps is left out.
+    const bool fixed = span_fixed_reads(c);
+    const auto read = [fixed, &c](uint16_t a) { return fixed ? c.page[a >> 10][a & 0x3FF] : group_read(a); };
     // Dot 1: garbage name fetch (the address latch still holds dot 0's low byte).
     const uint16_t fetch_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0F00) | (name_addr & 0xFF));
     p.sprite_row = static_cast<uint16_t>((line & 0xFF) - y);
-    group_read(fetch_addr);
+    if (!fixed) group_read(fetch_addr);
     // Dots 2 and 3: tile number and attributes, garbage name fetch.
     p.load_tile = tile;
     p.spr_attr[i] = p.load_attr = attr;
     const uint16_t name2 = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
-    p.fetch_data = group_read(name2);
+    p.fetch_data = read(name2);
     p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (tile << 4));
     // Dots 4-7: x, the low plane's address and byte, the high plane's.
     p.spr_x[i] = x;
@@ -1116,8 +1121,8 @@ template <bool kWatch, bool kFixed>
         if (flip) b = ppu_reverse_bits(b);
         return on_line ? b : static_cast<uint8_t>(0);
     };
-    p.spr_lo[i] = pattern_byte(group_read(low_addr));
-    const uint8_t hi = group_read(high_addr);
+    p.spr_lo[i] = pattern_byte(read(low_addr));
+    const uint8_t hi = read(high_addr);
     p.spr_hi[i] = pattern_byte(hi);
     if (c.clock) c.clock->advance(32);
     p.par_chr = high_addr;
