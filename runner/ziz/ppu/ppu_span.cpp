@@ -522,6 +522,7 @@ template <int n, bool kSprites = true>
     const uint8_t* palette = p.palette;
     uint64_t new_colours = bg_new;
     if (!kSprites) {
+        // Nothing to compose, and the caller counts and settles.
     } else if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += static_cast<uint32_t>(n);
@@ -737,10 +738,10 @@ template <int n>
     r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
 }
 
-// Background colours of whole tiles for a run of groups: entry [a][h << 4
-// | l] holds, first pixel in byte 0, the four pixels whose high-plane bits
-// are the nibble h and low-plane bits l, in attribute a's palette; each
-// byte is the colour, with bit 7 set where the pixel is opaque.
+// Background colours of whole tiles for a run of groups: entry [a][q]
+// holds, first pixel in byte 0, the four pixels whose two-bit values are
+// q's bit pairs from the top down, in attribute a's palette; each byte is
+// the colour, with bit 7 set where the pixel is opaque.
 struct TileColours {
     uint8_t from[16];  // the background palette it was built from
     bool built;
@@ -756,27 +757,31 @@ const TileColours& tile_colours_for(const uint8_t* palette) {
             uint8_t colour[4];
             colour[0] = palette[0] & 0x3F;
             for (int q = 1; q < 4; ++q) colour[q] = static_cast<uint8_t>((palette[a * 4 + q] & 0x3F) | 0x80);
-            // Two pixels from the two-bit pieces of both planes.
+            // Two pixels from each half of q first.
             uint16_t two[16];
-            for (int h = 0; h < 4; ++h)
-                for (int l = 0; l < 4; ++l)
-                    two[h << 2 | l] = static_cast<uint16_t>(colour[(h >> 1) << 1 | (l >> 1)] |
-                                                            colour[(h & 1) << 1 | (l & 1)] << 8);
-            for (int i = 0; i < 256; ++i) {
-                const int h = i >> 4, l = i & 15;
-                t.quads[a][i] = two[(h >> 2) << 2 | (l >> 2)] | static_cast<uint32_t>(two[(h & 3) << 2 | (l & 3)]) << 16;
-            }
+            for (int h = 0; h < 16; ++h) two[h] = static_cast<uint16_t>(colour[h >> 2] | colour[h & 3] << 8);
+            for (int q = 0; q < 256; ++q) t.quads[a][q] = two[q >> 4] | static_cast<uint32_t>(two[q & 15]) << 16;
         }
         t.built = true;
     }
     return t;
 }
 
+// Bit k of the index in bit 2k: a plane's pixels spread apart, so that the
+// other plane's fit between them.
+constexpr auto kSpreadPairs = [] {
+    std::array<uint16_t, 256> t{};
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 8; ++k) t[x] = static_cast<uint16_t>(t[x] | ((x >> k) & 1) << (2 * k));
+    return t;
+}();
+
 // The eight pixels of a fetched tile (first pixel in byte 0) as
 // TileColours gives them: both planes and its attribute bits.
 inline uint64_t tile_word(const TileColours& t, uint8_t lo, uint8_t hi, uint8_t attribute) {
     const uint32_t* q = t.quads[attribute & 3];
-    return q[(hi & 0xF0) | (lo >> 4)] | static_cast<uint64_t>(q[((hi & 0x0F) << 4) | (lo & 0x0F)]) << 32;
+    const uint32_t pixels = kSpreadPairs[lo] | kSpreadPairs[hi] << 1;  // first pixel in bits 14-15
+    return q[pixels >> 8] | static_cast<uint64_t>(q[pixels & 0xFF]) << 32;
 }
 
 // The same for a tile whose attribute bits may differ from pixel to pixel
