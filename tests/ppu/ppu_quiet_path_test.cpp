@@ -564,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(Aligns, QuietPath, testing::Values(0, 1, 2, 3));
 // background off or clipped, greyscale and emphasis, sprites in front of
 // and behind it, and background shifters holding any bits at all where the
 // span starts (on a tile boundary or inside a tile).
-TEST(QuietSpan, LineStretchesMatchDotByDot) {
+TEST(QuietPathSpan, LineStretchesMatchDotByDot) {
     struct Case {
         const char* what;
         uint8_t mask;    // $2001
