@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -555,6 +556,128 @@ TEST_P(QuietPath, RenderingProgramMatchesFullPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aligns, QuietPath, testing::Values(0, 1, 2, 3));
+
+// A stretch of one rendering line run as one span equals the same dots run
+// one by one through the dot machine, from the same record: the fine X
+// scrolls, attribute squares that change from tile to tile (upper and lower
+// halves), a coarse X that wraps into the next nametable mid-run, the
+// background off or clipped, greyscale and emphasis, sprites in front of
+// and behind it, and background shifters holding any bits at all where the
+// span starts (on a tile boundary or inside a tile).
+TEST(QuietPathSpan, LineStretchesMatchDotByDot) {
+    struct Case {
+        const char* what;
+        uint8_t mask;    // $2001
+        uint8_t scroll;  // $2005 X (coarse and fine)
+        int line, d, end;
+        bool scramble;   // random bits in the background shifters and latch, the
+                         // sprite x counters and the sprite-0 hit pipeline
+        bool sprites = true;  // sprites on the line
+    };
+    std::vector<Case> cases;
+    for (uint8_t fine = 0; fine < 8; ++fine) {
+        cases.push_back({"lower attribute halves", 0x1E, static_cast<uint8_t>(0x58 | fine), 21, 8, 256, false});
+        cases.push_back({"upper attribute halves", 0x1E, static_cast<uint8_t>(0x58 | fine), 5, 2, 339, false});
+        cases.push_back({"scrambled shifters, group start", 0x1E, static_cast<uint8_t>(0xA0 | fine), 40, 16, 200, true});
+        cases.push_back({"scrambled shifters, mid tile", 0x1E, static_cast<uint8_t>(0x08 | fine), 90, 13, 251, true});
+    }
+    cases.push_back({"background off", 0x14, 0x63, 30, 8, 256, false});
+    cases.push_back({"background and sprites off in the left column", 0x18, 0x63, 30, 2, 256, false});
+    cases.push_back({"greyscale and emphasis", 0xFF, 0x35, 60, 8, 256, false});
+    cases.push_back({"greyscale and emphasis, scrambled", 0xE9, 0x35, 61, 24, 256, true});
+    for (const int d : {8, 11}) cases.push_back({"no sprites, scrambled", 0x1E, 0x42, 70, d, 256, true, false});
+
+    std::vector<uint8_t> image = ziztest::make_nrom_program({0x4C, 0x00, 0x80});  // JMP $8000
+    image[6] = static_cast<uint8_t>((image[6] & 0xF0) | 0x01);                  // vertical mirroring
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int i = 0; i < 8192; ++i) image[16 + 32768 + i] = next();
+    const auto step = [] {
+        ppu_dot();
+        ppu_half_dot();
+    };
+    struct Result {
+        ZizPpu record;
+        uint8_t colours[4];
+        uint16_t index[256], background[256];
+        uint8_t opaque[256];
+    };
+    const auto result = [](int line) {
+        Result r;
+        std::memcpy(&r.record, &ppu, sizeof ppu);
+        std::memcpy(r.colours, ppu_background_color, 4);
+        std::memcpy(r.index, hw_frame_index[line], sizeof r.index);
+        std::memcpy(r.background, frame_background_index[line], sizeof r.background);
+        std::memcpy(r.opaque, hw_frame_bg[line], sizeof r.opaque);
+        return r;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.what) + ", $2005 X $" + std::to_string(k.scroll) + ", line " +
+                     std::to_string(k.line) + ", dots " + std::to_string(k.d + 1) + "-" + std::to_string(k.end));
+        ppu_set_quiet_paths(false);
+        ASSERT_TRUE(ziztest::power_on_image(image, 0));
+        // Names, attributes and palette of every value; sprites across the
+        // line, some behind the background, sprite 0 among them.
+        for (uint8_t& b : ppu.ciram) b = next();
+        for (uint8_t& b : ppu.palette) b = next() & 0x3F;
+        for (int i = 0; i < 64; ++i) {
+            ppu.oam[4 * i] = static_cast<uint8_t>(k.sprites ? k.line - 1 - (i & 3) : 0xF0);
+            ppu.oam[4 * i + 1] = next();
+            ppu.oam[4 * i + 2] = next() & 0xE3;
+            ppu.oam[4 * i + 3] = static_cast<uint8_t>(i * 31);
+        }
+        hw_write(0x2000, 0x10);  // background from $1000, sprites from $0000
+        hw_write(0x2005, k.scroll);
+        hw_write(0x2005, 0x00);
+        hw_write(0x2001, k.mask);
+        while (ppu.scanline != 261) step();
+        while (ppu.scanline != k.line || ppu.dot != k.d) step();
+        if (k.scramble) {
+            ppu.bg_lo = static_cast<uint16_t>(next() << 8 | next());
+            ppu.bg_hi = static_cast<uint16_t>(next() << 8 | next());
+            ppu.attr_lo = static_cast<uint16_t>(next() << 8 | next());
+            ppu.attr_hi = static_cast<uint16_t>(next() << 8 | next());
+            ppu.attr_latch = next() & 3;
+            for (uint8_t& x : ppu.spr_x) x = next();
+            ppu.s0hit_pending1 = next() & 1;
+            ppu.s0hit_pending2 = next() & 1;
+        }
+        ASSERT_EQ(ppu.vset | ppu.vblank_pending, 0);
+        // The line as the last frame left it would hide pixels not drawn.
+        std::fill(std::begin(hw_frame_index[k.line]), std::end(hw_frame_index[k.line]), uint16_t{0xFFFF});
+        std::fill(std::begin(frame_background_index[k.line]), std::end(frame_background_index[k.line]),
+                  uint16_t{0xFFFF});
+        std::fill(std::begin(hw_frame_bg[k.line]), std::end(hw_frame_bg[k.line]), uint8_t{0xFF});
+        const Result start = result(k.line);
+        for (int dot = k.d; dot < k.end; ++dot) step();
+        const Result dots = result(k.line);
+        std::memcpy(&ppu, &start.record, sizeof ppu);
+        std::memcpy(ppu_background_color, start.colours, 4);
+        std::memcpy(hw_frame_index[k.line], start.index, sizeof start.index);
+        std::memcpy(frame_background_index[k.line], start.background, sizeof start.background);
+        std::memcpy(hw_frame_bg[k.line], start.opaque, sizeof start.opaque);
+        ppu_set_quiet_paths(true);
+        ppu_render_span_quiet(k.line, k.d, k.end, nullptr);
+        const Result span = result(k.line);
+        for (int x = 0; x < 256; ++x) {
+            ASSERT_EQ(span.index[x], dots.index[x]) << "picture at x " << x;
+            ASSERT_EQ(span.background[x], dots.background[x]) << "background layer at x " << x;
+            ASSERT_EQ(span.opaque[x], dots.opaque[x]) << "opaque flag at x " << x;
+        }
+        EXPECT_EQ(std::memcmp(span.colours, dots.colours, 4), 0) << "background colour pipeline";
+        const auto* a = reinterpret_cast<const uint8_t*>(&span.record);
+        const auto* b = reinterpret_cast<const uint8_t*>(&dots.record);
+        const size_t at = std::mismatch(a, a + sizeof(ZizPpu), b).first - a;
+        EXPECT_EQ(at, sizeof(ZizPpu)) << "PPU record differs at byte " << at;
+        // The stretch drew its pixels.
+        const int last_x = std::min(k.end, 256) - 4;
+        EXPECT_NE(dots.index[last_x], 0xFFFF);
+        EXPECT_NE(dots.background[last_x], 0xFFFF);
+    }
+}
 
 // The same program over each nametable layout (the NMI handler moves the
 // scroll across nametables).

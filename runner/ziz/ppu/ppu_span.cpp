@@ -4,6 +4,7 @@
 // machine (ppu.cpp, ppu_render.cpp, ppu_sprites.cpp) would.
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -498,43 +499,31 @@ template <bool kFixed, bool kWatched>
     }
 }
 
-// The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
-// visible line, from the shifters as they stand. n is a compile-time
-// choice, so that every loop over the dots unrolls.
-template <int n>
-[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
+// The rest of the pixel stream of dots d+1 .. d+n (n <= 8) inside one
+// tile group of a visible line, from the background's colours `bg_new` and
+// opaque flags `opaque_bytes` (0 or 1), one byte per dot, first dot in
+// byte 0: the background flags of the line, the sprites (which may win),
+// the sprite-0 hit pipeline, the output three dots behind and both colour
+// pipelines, which `old` and `old_bg` hold oldest first (the record's
+// bytes reversed). kSprites false: the caller knows the sprite shifters
+// are empty and itself counts the x counters down and settles the sprite-0
+// hit pipeline.
+template <int n, bool kSprites = true>
+[[gnu::always_inline]] inline void group_pixels_from(ZizPpu& p, int line, int d, SpanContext& c, uint64_t bg_new,
+                                                     uint64_t opaque_bytes, uint64_t& old, uint64_t& old_bg) {
     static_assert(n >= 1 && n <= 8);
-    // Background pixels of the n dots, the first in bit 7: the pixel of
-    // dot d+1+j sits at bit 15 - fine_x after j shifts.
-    const unsigned sh = 8u - (p.fine_x & 7u);
-    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
-    const bool bg_on = c.look.bg_from <= d + 1;
-    const uint32_t lo8 = bg_on ? (r.bg_lo >> sh) & 0xFF : 0;
-    const uint32_t hi8 = bg_on ? (r.bg_hi >> sh) & 0xFF : 0;
-    const uint32_t al8 = ((((r.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
-    const uint32_t ah8 = ((((r.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
-
-    uint64_t slo, shi;
-    std::memcpy(&slo, p.spr_lo, 8);
-    std::memcpy(&shi, p.spr_hi, 8);
-    const uint8_t* palette = p.palette;
-    // Palette index of each dot's background pixel, one byte per dot; the
-    // attribute bits only count where the pixel is opaque.
-    const uint32_t opaque = lo8 | hi8;
-    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
-                         (kSpreadBits[ah8 & opaque] << 3);
-    const uint64_t opaque_bytes = kSpreadBits[opaque];
+    static_assert(kSprites || n == 8);
     std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, n);
-    // The eight new colours, one byte per dot (first dot in byte 0): the
-    // background's, and the picture's, where sprites may win.
-    // Each even byte of `pairs_at` holds its own and the next dot's index.
-    const uint64_t pairs_at = pix | (pix >> 4);
-    uint64_t bg_new = 0;
-#pragma GCC unroll 4
-    for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    uint64_t slo = 0, shi = 0;
+    if constexpr (kSprites) {
+        std::memcpy(&slo, p.spr_lo, 8);
+        std::memcpy(&shi, p.spr_hi, 8);
+    }
+    const uint8_t* palette = p.palette;
     uint64_t new_colours = bg_new;
-    if ((slo | shi) == 0) {
+    if (!kSprites) {
+        // Nothing to compose, and the caller counts and settles.
+    } else if ((slo | shi) == 0) {
         // No sprite pixel: the shifters stay empty and only the x counters run.
         c.counted += static_cast<uint32_t>(n);
         if constexpr (n >= 3) {
@@ -563,7 +552,7 @@ template <int n>
                         const int chosen = bit >> 3;
                         const uint8_t q = static_cast<uint8_t>((((sw.hi >> bit) & 1) << 1) | ((sw.lo >> bit) & 1));
                         const uint8_t attr = static_cast<uint8_t>(spr_attr >> (chosen * 8));
-                        const bool bg_opaque = ((pix >> (8 * j)) & 3) != 0;
+                        const bool bg_opaque = ((opaque_bytes >> (8 * j)) & 1) != 0;
                         if (chosen == 0 && bg_opaque && s0_ok && can_s0hit && dot <= 255 && (dot > 8 || spr8)) {
                             pend1 = 1;
                             can_s0hit = 0;
@@ -606,8 +595,6 @@ template <int n>
     const uint16_t emph = c.look.emph;
     uint16_t* const index_row = hw_frame_index[line];
     uint16_t* const bg_row = frame_background_index[line];
-    const uint64_t old = __builtin_bswap32(r.pipe);
-    const uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
     // Byte k: the colour of pixel d-3+k (dot d-2+k), greyscale applied.
     const uint64_t out = ((old >> 8) | (new_colours << 24)) & grey;
     const uint64_t bg_out = ((old_bg >> 8) | (bg_new << 24)) & grey;
@@ -640,45 +627,258 @@ template <int n>
             for (int k = 3 - d; k < n; ++k) output(k);
         }
     }
-    // The pipelines after the n dots, newest first: dots d+n .. d+n-3, which
-    // are bytes n .. n+3 of the old dots followed by the new ones.
-    const auto newest_first = [](uint64_t old_w, uint64_t fresh) {
-        const uint64_t w = n > 4 ? fresh >> (8 * (n - 4)) : (old_w | (fresh << 32)) >> (8 * n);
-        return __builtin_bswap32(static_cast<uint32_t>(w));
+    // The pipelines after the n dots: dots d+n-3 .. d+n, which are bytes
+    // n .. n+3 of the old dots followed by the new ones.
+    const auto last_four = [](uint64_t old_w, uint64_t fresh) {
+        return static_cast<uint32_t>(n > 4 ? fresh >> (8 * (n - 4)) : (old_w | (fresh << 32)) >> (8 * n));
     };
-    r.pipe = newest_first(old, new_colours);
-    r.bg_pipe = newest_first(old_bg, bg_new);
+    old = last_four(old, new_colours);
+    old_bg = last_four(old_bg, bg_new);
 }
 
-// Dots d+1 .. d+8 of a visible line, one tile's fetch group ((d & 7) == 0,
-// d + 8 <= 256), each with its half dot: what span_dot does eight times,
+// Where the fetches of a run of groups through fixed pages read: the
+// name row and attribute row of the nametable v points into, and the
+// pattern table's pages. A coarse X step that leaves the nametable moves
+// the rows (fixed_fetch_rows); nothing else in v changes along a line.
+struct FixedFetch {
+    const uint8_t* name_row;         // nametable bytes of v's coarse Y
+    const uint8_t* attr_row;         // attribute bytes of v's coarse Y
+    const uint8_t* const* patterns;  // the four pages of the background table
+    uint16_t fine_y;                 // v's fine Y, the row within each tile
+    uint16_t attr_shift_y;           // 4 in the lower half of an attribute square
+    uint16_t table;                  // the background table, $0000 or $1000
+};
+
+inline void fixed_fetch_rows(FixedFetch& f, const SpanContext& c, uint16_t v) {
+    const uint8_t* nt = c.page[8 + ((v >> 10) & 3)];
+    f.name_row = nt + (v & 0x3E0);
+    f.attr_row = nt + 0x3C0 + ((v >> 4) & 0x38);
+}
+
+inline FixedFetch fixed_fetch_start(const ZizPpu& p, const SpanContext& c, uint16_t v) {
+    FixedFetch f;
+    fixed_fetch_rows(f, c, v);
+    f.patterns = c.page + (p.bg_table ? 4 : 0);
+    f.fine_y = static_cast<uint16_t>((v >> 12) & 7);
+    f.attr_shift_y = static_cast<uint16_t>((v >> 4) & 4);
+    f.table = static_cast<uint16_t>(p.bg_table << 12);
+    return f;
+}
+
+// The attribute shifters' fill for each attribute latch, as the top two
+// lanes of a word of the four background shifters (bg_lo, bg_hi, attr_lo,
+// attr_hi from the low lane up).
+constexpr uint64_t kAttributeFill[4] = {0, 0xFFull << 32, 0xFFull << 48, 0xFFull << 32 | 0xFFull << 48};
+constexpr uint64_t kShifterHighBytes = 0xFF00FF00FF00FF00ull;
+
+// group_fetch_tile with fixed pages, reading through the rows of `f`, with
+// the four background shifters in one word (`shifters`, lanes as in
+// kAttributeFill); the tile's name goes to `name`, from which the caller
+// makes the last tile's latches (group_fetch_latches).
+template <bool kWatched>
+[[gnu::always_inline]] inline void group_fetch_fixed(ZizPpu& p, GroupRegs& r, uint64_t& shifters, FixedFetch& f,
+                                                     uint8_t& name, int d, SpanContext& c) {
+    const uint64_t fill = kAttributeFill[r.attr_latch & 3];
+    const uint16_t v = r.v;
+    const unsigned x = v & 0x1F;
+    if (kWatched && hw_cart.a12 != 0) span_watch_at(c, static_cast<uint16_t>(0x2000 | (v & 0x0FFF)), 0);
+    name = f.name_row[x];
+    const uint8_t attr_byte = f.attr_row[x >> 2];
+    if (kWatched && (f.table >> 12) != hw_cart.a12)
+        span_watch_at(c, static_cast<uint16_t>(f.table | (name << 4) | f.fine_y), 16);
+    const uint8_t* tile = f.patterns[name >> 6] + (((name & 0x3F) << 4) | f.fine_y);
+    const uint8_t lo = tile[0];
+    const uint8_t hi = tile[8];
+    if (kWatched) c.clock->advance(32);
+    r.attr_latch = static_cast<uint8_t>((attr_byte >> ((v & 2) | f.attr_shift_y)) & 3);
+    shifters = ((shifters << 8) & kShifterHighBytes) | lo | static_cast<uint64_t>(hi) << 16 | fill;
+    if (x == 0x1F) {
+        r.v = static_cast<uint16_t>((v & 0x7FE0) ^ 0x400);
+        fixed_fetch_rows(f, c, r.v);
+    } else {
+        r.v = static_cast<uint16_t>(v + 1);
+    }
+    if constexpr (kWatched) p.dot = static_cast<uint16_t>(d + 8);
+}
+
+// The pixel stream of dots d+1 .. d+n (n <= 8) inside one tile group of a
+// visible line, from the shifters as they stand. n is a compile-time
+// choice, so that every loop over the dots unrolls.
+template <int n>
+[[gnu::always_inline]] inline void group_pixels(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
+    static_assert(n >= 1 && n <= 8);
+    // Background pixels of the n dots, the first in bit 7: the pixel of
+    // dot d+1+j sits at bit 15 - fine_x after j shifts.
+    const unsigned sh = 8u - (p.fine_x & 7u);
+    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
+    const bool bg_on = c.look.bg_from <= d + 1;
+    const uint32_t lo8 = bg_on ? (r.bg_lo >> sh) & 0xFF : 0;
+    const uint32_t hi8 = bg_on ? (r.bg_hi >> sh) & 0xFF : 0;
+    const uint32_t al8 = ((((r.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
+    const uint32_t ah8 = ((((r.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
+
+    // Palette index of each dot's background pixel, one byte per dot; the
+    // attribute bits only count where the pixel is opaque.
+    const uint32_t opaque = lo8 | hi8;
+    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
+                         (kSpreadBits[ah8 & opaque] << 3);
+    const uint64_t opaque_bytes = kSpreadBits[opaque];
+    // The background colour of each dot, one byte per dot (first dot in
+    // byte 0). Each even byte of `pairs_at` holds its own and the next
+    // dot's index.
+    const uint64_t pairs_at = pix | (pix >> 4);
+    uint64_t bg_new = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    uint64_t old = __builtin_bswap32(r.pipe);
+    uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
+    group_pixels_from<n>(p, line, d, c, bg_new, opaque_bytes, old, old_bg);
+    r.pipe = __builtin_bswap32(static_cast<uint32_t>(old));
+    r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
+}
+
+// Background colours of whole tiles for a run of groups: entry [a][q]
+// holds, first pixel in byte 0, the four pixels whose two-bit values are
+// q's bit pairs from the top down, in attribute a's palette; each byte is
+// the colour, with bit 7 set where the pixel is opaque.
+struct TileColours {
+    uint8_t from[16];  // the background palette it was built from
+    bool built;
+    uint32_t quads[4][256];
+};
+TileColours tile_colours;
+
+const TileColours& tile_colours_for(const uint8_t* palette) {
+    TileColours& t = tile_colours;
+    if (!t.built || std::memcmp(t.from, palette, 16) != 0) {
+        std::memcpy(t.from, palette, 16);
+        for (int a = 0; a < 4; ++a) {
+            uint8_t colour[4];
+            colour[0] = palette[0] & 0x3F;
+            for (int q = 1; q < 4; ++q) colour[q] = static_cast<uint8_t>((palette[a * 4 + q] & 0x3F) | 0x80);
+            // Two pixels from each half of q first.
+            uint16_t two[16];
+            for (int h = 0; h < 16; ++h) two[h] = static_cast<uint16_t>(colour[h >> 2] | colour[h & 3] << 8);
+            for (int q = 0; q < 256; ++q) t.quads[a][q] = two[q >> 4] | static_cast<uint32_t>(two[q & 15]) << 16;
+        }
+        t.built = true;
+    }
+    return t;
+}
+
+// Bit k of the index in bit 2k: a plane's pixels spread apart, so that the
+// other plane's fit between them.
+constexpr auto kSpreadPairs = [] {
+    std::array<uint16_t, 256> t{};
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 8; ++k) t[x] = static_cast<uint16_t>(t[x] | ((x >> k) & 1) << (2 * k));
+    return t;
+}();
+
+// The eight pixels of a fetched tile (first pixel in byte 0) as
+// TileColours gives them: both planes and its attribute bits.
+inline uint64_t tile_word(const TileColours& t, uint8_t lo, uint8_t hi, uint8_t attribute) {
+    const uint32_t* q = t.quads[attribute & 3];
+    const uint32_t pixels = kSpreadPairs[lo] | kSpreadPairs[hi] << 1;  // first pixel in bits 14-15
+    return q[pixels >> 8] | static_cast<uint64_t>(q[pixels & 0xFF]) << 32;
+}
+
+// The same for a tile whose attribute bits may differ from pixel to pixel
+// (the attribute shifters' bytes al and ah, first pixel in bit 7).
+inline uint64_t tile_word_any(const SpanContext& c, uint8_t lo, uint8_t hi, uint8_t al, uint8_t ah) {
+    const uint32_t opaque = lo | hi;
+    const uint64_t pix = kSpreadBits[lo] | (kSpreadBits[hi] << 1) | (kSpreadBits[al & opaque] << 2) |
+                         (kSpreadBits[ah & opaque] << 3);
+    const uint64_t pairs_at = pix | (pix >> 4);
+    uint64_t w = kSpreadBits[opaque] << 7;
+    for (int j = 0; j < 8; j += 2) w |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    return w;
+}
+
+// Whole groups from d up to `end` (both multiples of 8), dots d+1 .. end of
+// a visible line, each with its half dot: what span_dot does for each dot,
 // but for the sprite side, which the caller runs first (sprite_side_run).
-// Three streams that share no state run one after the other: the sprite
-// side, the pixels from the shifters as they stand at the group's start
-// (the tile fetched here only reaches them after the last shift), then the
-// four fetches and their commits.
-template <bool kFixed, bool kWatched>
-[[gnu::always_inline]] inline void span_group(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
-    group_pixels<8>(p, r, line, d, c);
-    group_fetch_tile<kFixed, kWatched>(p, r, d, c);
-}
-
-// Whole groups from d up to `end` (both multiples of 8), with the read and
-// watch choices made once and the background state in locals throughout.
+// In each group the pixels come from the shifters as they stand at its
+// start (the tile it fetches only reaches them after the last shift), then
+// the four fetches and their commits follow. The read and watch choices are
+// made once and the background state stays in locals throughout. The
+// shifters' pixels are kept as the colours of the two tiles they hold (the
+// one shown at the group's start and the next), made once when a tile is
+// fetched: a group's eight pixels are the shown tile's from fine x on,
+// followed by the next tile's first ones.
 inline void span_groups(int line, int d, int end, SpanContext& c) {
-    const auto run = [&]<bool kFixed, bool kWatched>() {
+    const auto run = [&]<bool kFixed, bool kWatched, bool kSprites>() {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
-        for (; d < end; d += 8) span_group<kFixed, kWatched>(p, r, line, d, c);
-        if constexpr (kFixed) group_fetch_latches(p, r, end - 8);
+        const TileColours& t = tile_colours_for(p.palette);
+        uint64_t shown = tile_word_any(c, static_cast<uint8_t>(r.bg_lo >> 8), static_cast<uint8_t>(r.bg_hi >> 8),
+                                       static_cast<uint8_t>(r.attr_lo), static_cast<uint8_t>(r.attr_hi));
+        uint64_t next =
+            tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
+        const unsigned from_shown = 8u * (p.fine_x & 7u);
+        const unsigned from_next = 63u - from_shown;  // after a shift by 1, so that fine x 0 takes none
+        const uint64_t backdrop = (p.palette[0] & 0x3Fu) * kPpuBytes01;
+        FixedFetch f{};
+        uint64_t shifters = 0;
+        if constexpr (kFixed) {
+            f = fixed_fetch_start(p, c, r.v);
+            static_assert(offsetof(GroupRegs, bg_hi) == offsetof(GroupRegs, bg_lo) + 2 &&
+                          offsetof(GroupRegs, attr_hi) == offsetof(GroupRegs, bg_lo) + 6);
+            std::memcpy(&shifters, &r.bg_lo, 8);
+        }
+        uint8_t name = 0;
+        uint64_t old = __builtin_bswap32(r.pipe);
+        uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
+        const int start = d;
+        for (; d < end; d += 8) {
+            const uint64_t w = (shown >> from_shown) | ((next << 1) << from_next);
+            const bool bg_on = c.look.bg_from <= d + 1;
+            const uint64_t colours = bg_on ? w & (0x3F * kPpuBytes01) : backdrop;
+            const uint64_t opaque = bg_on ? (w >> 7) & kPpuBytes01 : 0;
+            group_pixels_from<8, kSprites>(p, line, d, c, colours, opaque, old, old_bg);
+            if constexpr (kFixed) {
+                group_fetch_fixed<kWatched>(p, r, shifters, f, name, d, c);
+                shown = next;
+                next = tile_word(t, static_cast<uint8_t>(shifters), static_cast<uint8_t>(shifters >> 16),
+                                 r.attr_latch);
+            } else {
+                group_fetch_tile<false, kWatched>(p, r, d, c);
+                shown = next;
+                next = tile_word(t, static_cast<uint8_t>(r.bg_lo), static_cast<uint8_t>(r.bg_hi), r.attr_latch);
+            }
+        }
+        if constexpr (!kSprites) {
+            // Empty sprite shifters stay empty up to dot 256: the x counters
+            // run down by the run's dots, and the sprite-0 hit pipeline,
+            // with nothing new coming in, settles as after any group.
+            c.counted += static_cast<uint32_t>(end - start);
+            ppu_s0hit_pipeline_settle(p);
+        }
+        r.pipe = __builtin_bswap32(static_cast<uint32_t>(old));
+        r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
+        if constexpr (kFixed) {
+            std::memcpy(&r.bg_lo, &shifters, 8);
+            r.pattern = static_cast<uint16_t>(f.table | (name << 4) | f.fine_y);
+            group_fetch_latches(p, r, end - 8);
+        }
         group_regs_store(p, r);
     };
+    uint64_t lo, hi;
+    std::memcpy(&lo, ppu.spr_lo, 8);
+    std::memcpy(&hi, ppu.spr_hi, 8);
+    const bool sprites = (lo | hi) != 0;
     if (span_fixed_reads(c)) {
-        if (c.clock) run.template operator()<true, true>();
-        else run.template operator()<true, false>();
+        if (c.clock) {
+            if (sprites) run.template operator()<true, true, true>();
+            else run.template operator()<true, true, false>();
+        } else {
+            if (sprites) run.template operator()<true, false, true>();
+            else run.template operator()<true, false, false>();
+        }
     } else {
-        if (c.clock) run.template operator()<false, true>();
-        else run.template operator()<false, false>();
+        if (c.clock) run.template operator()<false, true, true>();
+        else run.template operator()<false, false, true>();
     }
 }
 
@@ -900,15 +1100,20 @@ template <bool kWatch, bool kFixed>
     const uint16_t name_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
     if (c.clock && hw_cart.a12 != 0) span_watch_at(c, name_addr, 0);
     if (first) p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+    // The reads go through the span's fixed pages where it has them: then
+    // nothing outside the PPU sees a read, and the garbage name fetch whose
+    // byte nobody keeps is left out.
+    const bool fixed = span_fixed_reads(c);
+    const auto read = [fixed, &c](uint16_t a) { return fixed ? c.page[a >> 10][a & 0x3FF] : group_read(a); };
     // Dot 1: garbage name fetch (the address latch still holds dot 0's low byte).
     const uint16_t fetch_addr = static_cast<uint16_t>(0x2000 | (p.v & 0x0F00) | (name_addr & 0xFF));
     p.sprite_row = static_cast<uint16_t>((line & 0xFF) - y);
-    group_read(fetch_addr);
+    if (!fixed) group_read(fetch_addr);
     // Dots 2 and 3: tile number and attributes, garbage name fetch.
     p.load_tile = tile;
     p.spr_attr[i] = p.load_attr = attr;
     const uint16_t name2 = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
-    p.fetch_data = group_read(name2);
+    p.fetch_data = read(name2);
     p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (tile << 4));
     // Dots 4-7: x, the low plane's address and byte, the high plane's.
     p.spr_x[i] = x;
@@ -921,8 +1126,8 @@ template <bool kWatch, bool kFixed>
         if (flip) b = ppu_reverse_bits(b);
         return on_line ? b : static_cast<uint8_t>(0);
     };
-    p.spr_lo[i] = pattern_byte(group_read(low_addr));
-    const uint8_t hi = group_read(high_addr);
+    p.spr_lo[i] = pattern_byte(read(low_addr));
+    const uint8_t hi = read(high_addr);
     p.spr_hi[i] = pattern_byte(hi);
     if (c.clock) c.clock->advance(32);
     p.par_chr = high_addr;
