@@ -490,8 +490,10 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
                 const uint32_t room = static_cast<uint32_t>(339 - d);
                 const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
                 PpuClock* span_clock = watch ? &clock : nullptr;
-                if (fetching)
+                if (fetching && ppu_quiet)
                     ppu_render_span_quiet(line, d, d + static_cast<int>(n), span_clock);
+                else if (fetching)
+                    ppu_render_span_scrolling(line, d, d + static_cast<int>(n), span_clock);
                 else
                     ppu_blank_span_quiet(line, d, d + static_cast<int>(n), span_clock);
                 const uint32_t ran = static_cast<uint32_t>(p.dot - d);

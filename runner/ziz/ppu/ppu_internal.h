@@ -285,13 +285,15 @@ inline uint32_t ppu_span_paths(bool watched) {
 
 // Bulk spans (ppu_span.cpp; the blank one in ppu.cpp).
 // Dots d+1 .. end of a rendering line (2 <= d < end <= 339), each followed
-// by its half dot, in the settled state (the scroll registers' delays may
-// be in flight) with vset and vblank_pending 0: exactly what ppu_dot and
-// ppu_half_dot do there, without their dispatch. A span stops before a
-// dot whose $2006 copy arms the palette corruption (ppu.dot says where).
+// by its half dot, in the settled state with vset and vblank_pending 0:
+// exactly what ppu_dot and ppu_half_dot do there, without their dispatch.
 // With `clock` (the cartridge watches the address bus) each dot's watch
 // call sees its own hw.cycles, and the clock moves on with the dots.
 void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock);
+// The same with the scroll registers' delays in flight (ppu_quiet clear);
+// it stops before a dot whose $2006 copy arms the palette corruption
+// (ppu.dot says where).
+void ppu_render_span_scrolling(int line, int d, int end, PpuClock* clock);
 
 // Dots d+1 .. end (2 <= d < end <= 339) of a line without background
 // fetches, each followed by its half dot, as ppu_render_span_quiet: lines

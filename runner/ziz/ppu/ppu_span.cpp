@@ -1081,11 +1081,12 @@ bool fixed_read_pages(const uint8_t** page) {
     c.pairs = background_pairs(p.palette);
 }
 
-// ppu_render_span_quiet with the scroll registers' delays in flight: runs
-// of dots no delay acts on, each but the last followed by the dot one acts
-// on. Such a dot changes t, fine X or v, which every group reads from the
-// record as it starts, and nothing the context holds.
-[[gnu::flatten, gnu::noinline]] void render_span_with_delays(int line, int d, int end, PpuClock* clock) {
+}  // namespace
+
+// Runs of dots no scroll delay acts on, each but the last followed by the
+// dot one acts on. Such a dot changes t, fine X or v, which every group
+// reads from the record as it starts, and nothing the context holds.
+[[gnu::flatten]] void ppu_render_span_scrolling(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
     SpanContext c{};
     span_setup(c, line, d, end, clock);
@@ -1105,14 +1106,8 @@ bool fixed_read_pages(const uint8_t** page) {
     if (p.io_bus != 0 && !c.decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(d - first);
 }
 
-}  // namespace
-
 [[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
-    if ((p.w2005_delay | p.w2006_delay | p.copy_v) != 0) {
-        render_span_with_delays(line, d, end, clock);
-        return;
-    }
     SpanContext c{};
     span_setup(c, line, d, end, clock);
     if (p.io_bus != 0 && !c.decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(end - d);
