@@ -485,6 +485,19 @@ TEST(Deferral, SnapshotRestoredMidFrameDropsOwedSteps) {
     ziz_snapshot_free(snap);
 }
 
+// An MMC3 cartridge whose program only loops, so that a test drives the
+// PPU itself.
+std::vector<uint8_t> idle_mmc3_image() {
+    std::vector<uint8_t> unit(4096, 0xEA);
+    const uint8_t loop[] = {0x4C, 0x00, 0x80};  // JMP $8000
+    std::copy(std::begin(loop), std::end(loop), unit.begin());
+    for (int i = 0; i < 3; ++i) {
+        unit[0xFFA + 2 * i] = 0x00;
+        unit[0xFFB + 2 * i] = 0x80;
+    }
+    return ziztest::board_image(4, unit);
+}
+
 // The bound the MMC3 horizon relies on, on the full path: with the
 // background at $0000, the MMC3 counter takes one clock a line from 8x8
 // sprites at $1000, none from sprites at $0000, and four from 8x16 sprites
@@ -495,14 +508,7 @@ TEST(Deferral, SpriteFetchesClockTheMmc3CounterAtMostAsTheHorizonAssumes) {
         uint8_t clocks;
     };
     const Case cases[] = {{0x08, 1}, {0x00, 0}, {0x20, 4}};
-    std::vector<uint8_t> unit(4096, 0xEA);
-    const uint8_t loop[] = {0x4C, 0x00, 0x80};  // JMP $8000
-    std::copy(std::begin(loop), std::end(loop), unit.begin());
-    for (int i = 0; i < 3; ++i) {
-        unit[0xFFA + 2 * i] = 0x00;
-        unit[0xFFB + 2 * i] = 0x80;
-    }
-    const std::vector<uint8_t> image = ziztest::board_image(4, unit);
+    const std::vector<uint8_t> image = idle_mmc3_image();
     ASSERT_FALSE(image.empty());
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "$2000 = " << int(k.ctrl));
@@ -541,6 +547,125 @@ TEST(Deferral, SpriteFetchesClockTheMmc3CounterAtMostAsTheHorizonAssumes) {
         ASSERT_FALSE(per_line.empty());
         EXPECT_EQ(*std::max_element(per_line.begin(), per_line.end()), k.clocks);
     }
+}
+
+// A $2005 or $2006 write still on its way while the PPU runs a stretch of
+// dots in one go acts on its own dot there, as the full dot machine has
+// it: fine X and t from $2005, v taking t from $2006 (and the vertical
+// step of dot 256 reading the copy flag the dot before left), a copy out
+// of the palette area that arms the palette corruption, and the copy's
+// address on the bus where an MMC3 counts A12 rises. Each case starts from
+// a settled picture on an MMC3 board (sprites from $1000, IRQ a clock
+// away), makes its writes at a dot of a line, then runs the same stretch
+// of dots on the full path and with the quiet paths, and compares the PPU
+// and machine state, the pictures and the board's watch.
+TEST(QuietPathScrollDelays, RunsOfDotsTakeTheDelaysOnTheirDot) {
+    struct Write {
+        uint16_t addr;
+        uint8_t value;
+        int full_dots_after;  // run on the full path before the next write
+    };
+    struct Case {
+        const char* what;
+        uint8_t mask;  // $2001
+        int line, dot;
+        std::vector<Write> writes;
+        int dots;
+    };
+    const Case cases[] = {
+        {"$2006 copy among the tile groups", 0x1E, 20, 100, {{0x2006, 0x22, 0}, {0x2006, 0xA7, 0}}, 60},
+        {"$2005 fine X mid-group", 0x1E, 20, 101, {{0x2005, 0x5D, 0}}, 40},
+        {"$2005 and $2006 in flight together", 0x1E, 20, 130, {{0x2006, 0x21, 0}, {0x2005, 0x6B, 0}, {0x2006, 0x4C, 0}}, 40},
+        {"copy on the dot before the vertical step", 0x1E, 20, 252, {{0x2006, 0x23, 0}, {0x2006, 0xC4, 0}}, 20},
+        {"copy four dots before the vertical step", 0x1E, 20, 248, {{0x2006, 0x23, 0}, {0x2006, 0xC4, 0}}, 30},
+        {"copy among the sprite fetches", 0x1E, 20, 270, {{0x2006, 0x13, 0}, {0x2006, 0x00, 0}}, 60},
+        {"copy out of the palette, rendering",
+         0x1E, 20, 100, {{0x2006, 0x3F, 0}, {0x2006, 0x05, 6}, {0x2006, 0x21, 0}, {0x2006, 0x00, 0}}, 60},
+        {"copy out of the palette, rendering off",
+         0x00, 20, 100, {{0x2006, 0x3F, 0}, {0x2006, 0x05, 6}, {0x2006, 0x21, 0}, {0x2006, 0x00, 0}}, 60},
+        {"copy out of the palette, vertical blank",
+         0x1E, 250, 100, {{0x2006, 0x3F, 0}, {0x2006, 0x05, 6}, {0x2006, 0x21, 0}, {0x2006, 0x00, 0}}, 60},
+        {"copy raising A12, rendering off",
+         0x00, 20, 100, {{0x2006, 0x00, 0}, {0x2006, 0x00, 6}, {0x2006, 0x10, 0}, {0x2006, 0x00, 0}}, 60},
+    };
+    const std::vector<uint8_t> image = idle_mmc3_image();
+    ASSERT_FALSE(image.empty());
+    struct Result {
+        uint64_t hash;
+        ZizPpu ppu;
+        std::vector<uint16_t> picture, background;
+        std::vector<uint8_t> opaque;
+        uint64_t a12_low_cycle;
+        uint8_t a12;
+    };
+    const auto result = [] {
+        Result r{ziz_hw_state_hash(), ppu, {}, {}, {}, hw_cart.a12_low_cycle, hw_cart.a12};
+        r.picture.assign(&hw_frame_index[0][0], &hw_frame_index[0][0] + 240 * 256);
+        r.background.assign(&frame_background_index[0][0], &frame_background_index[0][0] + 240 * 256);
+        r.opaque.assign(&hw_frame_bg[0][0], &hw_frame_bg[0][0] + sizeof hw_frame_bg);
+        return r;
+    };
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    for (const uint8_t align : {0, 2}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.what << ", alignment " << int(align));
+            ppu_set_quiet_paths(false);
+            ASSERT_TRUE(ziztest::power_on_image(image, align));
+            ZizPpu& p = ppu;
+            for (int i = 0; i < 32; ++i) p.palette[i] = static_cast<uint8_t>((i * 7 + 3) & 0x3F);
+            for (int i = 0; i < 0x800; ++i) p.ciram[i] = ziztest::board_chr_byte(static_cast<uint32_t>(i) * 5);
+            for (int i = 0; i < 64; ++i) {
+                p.oam[4 * i] = static_cast<uint8_t>(4 * i);
+                p.oam[4 * i + 1] = static_cast<uint8_t>(i * 3);
+                p.oam[4 * i + 2] = static_cast<uint8_t>(i & 0xE3);
+                p.oam[4 * i + 3] = static_cast<uint8_t>(i * 29);
+            }
+            ppu_write(0x2000, 0x08);
+            ppu_write(0x2001, k.mask);
+            const auto full_dots = [](int n) {
+                for (; n > 0; --n) {
+                    ppu_dot();
+                    ppu_half_dot();
+                }
+            };
+            // A frame to settle, then on to the case's dot.
+            full_dots(262 * 341);
+            while (ppu.scanline != k.line || ppu.dot != k.dot) full_dots(1);
+            hw_cart.irq_enable = 1;
+            hw_cart.irq_latch = 5;
+            hw_cart.irq_counter = 1;
+            for (const Write& w : k.writes) {
+                ppu_write(w.addr, w.value);
+                full_dots(w.full_dots_after);
+            }
+            ziz_snapshot_take(snap);
+            uint8_t colours[4];
+            std::memcpy(colours, ppu_background_color, 4);
+            // Both runs start on a dot, far enough on for the A12 filter.
+            const auto run = [&](bool quiet) {
+                ziz_snapshot_restore(snap);
+                std::memcpy(ppu_background_color, colours, 4);
+                ppu_quiet_disabled = !quiet;
+                ppu_quiet = 0;
+                ppu_run_steps(4 * static_cast<uint32_t>(k.dots), static_cast<uint8_t>((4 - align) & 3),
+                              hw.cycles + 100);
+                ppu_quiet_disabled = 0;
+                return result();
+            };
+            const Result full = run(false);
+            const Result fast = run(true);
+            EXPECT_EQ(fast.hash, full.hash) << "machine state";
+            EXPECT_EQ(std::memcmp(&fast.ppu, &full.ppu, sizeof(ZizPpu)), 0) << "PPU record";
+            EXPECT_EQ(fast.picture, full.picture) << "picture";
+            EXPECT_EQ(fast.background, full.background) << "background layer";
+            EXPECT_EQ(fast.opaque, full.opaque) << "background opacity";
+            EXPECT_EQ(fast.a12_low_cycle, full.a12_low_cycle) << "A12 watch";
+            EXPECT_EQ(fast.a12, full.a12) << "A12";
+        }
+    }
+    ziz_snapshot_free(snap);
+    ppu_set_quiet_paths(true);
 }
 
 class QuietPath : public testing::TestWithParam<int> {};

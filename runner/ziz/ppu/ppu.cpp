@@ -6,6 +6,7 @@
 
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
+#include "ppu/ppu_dot_parts.h"
 #include "ppu/ppu_internal.h"
 
 ZizPpu ppu;
@@ -150,35 +151,6 @@ inline bool settled() {
     return (p.w2005_delay | p.w2006_delay | p.copy_v) == 0 && settled_but_scroll();
 }
 
-// Step 1 of a dot: a $2005 write reaching t and fine X.
-inline void scroll_delay_2005(ZizPpu& p) {
-    if (p.w2005_delay && --p.w2005_delay == 0) {
-        ppu_apply_2005(p.w2005_value);
-        p.addr_latch ^= 1;
-    }
-}
-
-// Whether the $2006 write that reaches v on this dot arms the palette
-// corruption of v leaving the palette area (see scroll_delay_2006): the
-// dot is then a full one. v is still the dot's own where that can happen.
-inline bool scroll_delay_arms_corruption(const ZizPpu& p) {
-    return p.w2006_delay == 1 && (p.v & 0x3F00) == 0x3F00;
-}
-
-// Steps 8-9 of a dot after the advance: the last dot's copy flag drops and
-// a $2006 write may reach v.
-inline void scroll_delay_2006(ZizPpu& p, int line, int dot) {
-    p.copy_v = 0;
-    if (p.w2006_delay && --p.w2006_delay == 0) {
-        const uint16_t old_v = p.v;
-        p.copy_v = 1;
-        p.v = p.t;
-        p.vbus = p.t;
-        if ((old_v & 0x3F00) == 0x3F00 && (old_v & 0x0F) && (p.v & 0x3F00) != 0x3F00 && line < 240 && dot < 257)
-            p.palc_v_left = 1;
-    }
-}
-
 // The latches of a quiet dot with the rendering strobes down, after the
 // advance.
 inline void blank_latches_quiet(ZizPpu& p) {
@@ -200,10 +172,10 @@ inline void blank_latches_quiet(ZizPpu& p) {
 template <bool kScroll>
 inline void blank_dot_quiet() {
     ZizPpu& p = ppu;
-    if (kScroll) scroll_delay_2005(p);
+    if (kScroll) ppu_scroll_delay_2005(p);
     ++p.dot;
     blank_latches_quiet(p);
-    if (kScroll) scroll_delay_2006(p, p.scanline, p.dot);
+    if (kScroll) ppu_scroll_delay_2006(p, p.scanline, p.dot);
     if (!ppu_rendering()) p.vbus = p.v;
     ppu_shift_colors();
     ppu_io_decay_step();
@@ -215,7 +187,7 @@ inline void blank_dot_quiet() {
 template <bool kScroll>
 inline void render_dot_quiet(int line, uint16_t d) {
     ZizPpu& p = ppu;
-    if (kScroll) scroll_delay_2005(p);
+    if (kScroll) ppu_scroll_delay_2005(p);
     ppu_scroll_updates_quiet(line, d);
     const int dot = ++d;
     p.dot = d;
@@ -225,7 +197,7 @@ inline void render_dot_quiet(int line, uint16_t d) {
     p.blnk_latch = 0;
     p.pal_enable = 0;
     ppu_render_latches_quiet(p, dot);
-    if (kScroll) scroll_delay_2006(p, line, dot);
+    if (kScroll) ppu_scroll_delay_2006(p, line, dot);
     ppu_sprite_dot_quiet(line, dot);
     ppu_shift_colors();
     ppu_render_dot_quiet(line, dot);
@@ -268,10 +240,10 @@ inline void render_edge_dot_quiet() {
 template <bool kScroll>
 inline void idle_dot_quiet(int line) {
     ZizPpu& p = ppu;
-    if (kScroll) scroll_delay_2005(p);
+    if (kScroll) ppu_scroll_delay_2005(p);
     const int dot = ++p.dot;
     blank_latches_quiet(p);
-    if (kScroll) scroll_delay_2006(p, line, dot);
+    if (kScroll) ppu_scroll_delay_2006(p, line, dot);
     p.vbus = p.v;
     ppu_shift_colors();
     ppu_idle_dot_quiet(line, dot);
@@ -316,7 +288,7 @@ inline bool quiet_dot() {
     ZizPpu& p = ppu;
 
     // 1. $2005 delay.
-    scroll_delay_2005(p);
+    ppu_scroll_delay_2005(p);
 
     // 2. Scroll updates, decided on the dot before it advances.
     bool rendering = ppu_rendering();
@@ -370,7 +342,7 @@ inline bool quiet_dot() {
 
     // 8-9. $2006 delay.
     p.oam_latch = p.oam_buffer;
-    scroll_delay_2006(p, line, dot);
+    ppu_scroll_delay_2006(p, line, dot);
 
     // 10.
     if (p.oam2_reset) --p.oam2_reset;
@@ -424,7 +396,7 @@ void ppu_dot() {
     }
     // After a register access: where only the scroll registers' delays are
     // in flight, the quiet dot takes them.
-    if (settled_but_scroll() && !scroll_delay_arms_corruption(ppu) && quiet_dot<true>()) {
+    if (settled_but_scroll() && !ppu_scroll_delay_arms_corruption(ppu) && quiet_dot<true>()) {
         // A quiet dot leaves what settled_but_scroll() reads as it was: it
         // runs no access chain and no $2001 delay, touches no corruption
         // state, and its copy of t into v arms no palette corruption (that
@@ -507,23 +479,30 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     while (ticks >= 4) {
         ZizPpu& p = ppu;
         const int d = p.dot;
-        if (ppu_quiet && !ppu_quiet_disabled && d >= 2 && d < 338) {
+        if (d >= 2 && d < 338 && !ppu_quiet_disabled && (ppu_quiet || settled_but_scroll())) {
             // Away from the line edges a settled line runs as one span: with
             // fetches (rendering on a rendering line, the vertical-blank
-            // pipeline at rest) or without (every other line).
+            // pipeline at rest) or without (every other line). The scroll
+            // registers' delays run in it too.
             const int line = p.scanline;
             const bool fetching = ppu_rendering() && ppu_sprite_line(line);
             if (!fetching || (p.vset | p.vblank_pending) == 0) {
                 const uint32_t room = static_cast<uint32_t>(339 - d);
                 const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
                 PpuClock* span_clock = watch ? &clock : nullptr;
-                if (fetching)
+                if (fetching && ppu_quiet)
                     ppu_render_span_quiet(line, d, d + static_cast<int>(n), span_clock);
+                else if (fetching)
+                    ppu_render_span_scrolling(line, d, d + static_cast<int>(n), span_clock);
                 else
                     ppu_blank_span_quiet(line, d, d + static_cast<int>(n), span_clock);
-                if (!watch) clock.advance(4 * n);
-                ticks -= n * 4;
-                continue;
+                const uint32_t ran = static_cast<uint32_t>(p.dot - d);
+                if (!ppu_quiet) ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
+                if (!watch) clock.advance(4 * ran);
+                ticks -= ran * 4;
+                // A span stops short only before a copy into v that arms the
+                // palette corruption: that dot is the full one below.
+                if (ran == n) continue;
             }
         }
         if (const uint32_t n = line_edge_dots(ticks / 4)) {
@@ -676,15 +655,27 @@ void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
     const bool rendering = ppu_rendering();
     const bool idle = line < 240 || line == 261;
     for (; d < end; ++d) {
+        // A copy that arms the palette corruption needs no full dot here:
+        // on lines 240-260 it arms nothing, and on a visible line with
+        // rendering off the quiet dot composes its pixel through the full
+        // composition, which takes the corruption on the same dot.
+        const bool scroll = (p.w2005_delay | p.w2006_delay | p.copy_v) != 0;
         if (clock) hw.cycles = clock->cycles();
-        if (idle)
-            idle_dot_quiet<false>(line);
-        else
-            blank_dot_quiet<false>();
+        if (idle) {
+            if (scroll)
+                idle_dot_quiet<true>(line);
+            else
+                idle_dot_quiet<false>(line);
+        } else {
+            if (scroll)
+                blank_dot_quiet<true>();
+            else
+                blank_dot_quiet<false>();
+        }
         if (clock) clock->advance(4);
         quiet_half_dot(p, rendering);
         const uint32_t rest = static_cast<uint32_t>(end - d - 1);
-        if (rest >= 3 && blank_dots_repeat(p, rest)) {
+        if (rest >= 3 && !scroll && blank_dots_repeat(p, rest)) {
             blank_dots_bulk(p, line, rest, rendering, idle);
             if (clock) clock->advance(4 * rest);
             return;

@@ -65,6 +65,59 @@ template <PpuStrobes kStrobes>
 }
 
 // ---------------------------------------------------------------------------
+// Scroll register delays
+
+// Step 1 of a dot: a $2005 write reaching t and fine X.
+inline void ppu_scroll_delay_2005(ZizPpu& p) {
+    if (p.w2005_delay && --p.w2005_delay == 0) {
+        ppu_apply_2005(p.w2005_value);
+        p.addr_latch ^= 1;
+    }
+}
+
+// Whether the $2006 write that reaches v on this dot arms the palette
+// corruption of v leaving the palette area (see ppu_scroll_delay_2006): the
+// dot is then a full one. v is still the dot's own where that can happen.
+inline bool ppu_scroll_delay_arms_corruption(const ZizPpu& p) {
+    return p.w2006_delay == 1 && (p.v & 0x3F00) == 0x3F00;
+}
+
+// Steps 8-9 of a dot after the advance: the last dot's copy flag drops and
+// a $2006 write may reach v.
+inline void ppu_scroll_delay_2006(ZizPpu& p, int line, int dot) {
+    p.copy_v = 0;
+    if (p.w2006_delay && --p.w2006_delay == 0) {
+        const uint16_t old_v = p.v;
+        p.copy_v = 1;
+        p.v = p.t;
+        p.vbus = p.t;
+        if ((old_v & 0x3F00) == 0x3F00 && (old_v & 0x0F) && (p.v & 0x3F00) != 0x3F00 && line < 240 && dot < 257)
+            p.palc_v_left = 1;
+    }
+}
+
+// Of the dots from `d` (before the advance) on, how many no scroll delay
+// acts on: each counts down by one a dot, and the one that reaches 0 acts
+// on its dot; a copy flag left by the last dot is read only by the
+// vertical step at 256 (see ppu_v_vertical_step).
+inline uint32_t ppu_scroll_delay_free_dots(const ZizPpu& p, int d) {
+    if (p.copy_v && d == 256) return 0;
+    uint32_t n = UINT32_MAX;
+    if (p.w2005_delay) n = p.w2005_delay - 1u;
+    if (p.w2006_delay && p.w2006_delay - 1u < n) n = p.w2006_delay - 1u;
+    return n;
+}
+
+// The delays after n such dots (n <= ppu_scroll_delay_free_dots); the
+// copy flag drops on the first of them.
+inline void ppu_scroll_delays_pass(ZizPpu& p, uint32_t n) {
+    if (n == 0) return;
+    if (p.w2005_delay) p.w2005_delay = static_cast<uint8_t>(p.w2005_delay - n);
+    if (p.w2006_delay) p.w2006_delay = static_cast<uint8_t>(p.w2006_delay - n);
+    p.copy_v = 0;
+}
+
+// ---------------------------------------------------------------------------
 // Background fetch
 
 // The address of a background fetch step onto the bus; on a quiet dot the

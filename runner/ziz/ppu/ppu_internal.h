@@ -290,11 +290,14 @@ inline uint32_t ppu_span_paths(bool watched) {
 // With `clock` (the cartridge watches the address bus) each dot's watch
 // call sees its own hw.cycles, and the clock moves on with the dots.
 void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock);
+// The same with the scroll registers' delays in flight (ppu_quiet clear);
+// it stops before a dot whose $2006 copy arms the palette corruption
+// (ppu.dot says where).
+void ppu_render_span_scrolling(int line, int d, int end, PpuClock* clock);
 
 // Dots d+1 .. end (2 <= d < end <= 339) of a line without background
-// fetches, each followed by its half dot, in the settled state: lines
-// 240-260, or lines 0-239 / 261 with rendering off. `clock` as for
-// ppu_render_span_quiet.
+// fetches, each followed by its half dot, as ppu_render_span_quiet: lines
+// 240-260, or lines 0-239 / 261 with rendering off.
 void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock);
 
 // Pattern address of the sprite being fetched; bit 3 selects the plane.

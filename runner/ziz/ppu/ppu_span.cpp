@@ -1154,14 +1154,18 @@ template <bool kWatch, bool kFixed>
 }
 
 // One dot and its half dot of ppu_render_span_quiet; d is the dot before
-// the advance.
+// the advance. kScroll: with the scroll registers' delays, for a dot one
+// of them acts on.
+template <bool kScroll = false>
 [[gnu::always_inline]] inline void span_dot(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
     // The dot.
+    if constexpr (kScroll) ppu_scroll_delay_2005(p);
     ppu_scroll_updates_quiet(line, d);
     const int dot = d + 1;
     p.dot = static_cast<uint16_t>(dot);
     ppu_render_latches_quiet(p, dot);
+    if constexpr (kScroll) ppu_scroll_delay_2006(p, line, dot);
     ppu_sprite_dot_quiet(line, dot);
     ppu_shift_colors();
     if (dot <= 256 && c.no_sprite_pixels) {
@@ -1223,6 +1227,16 @@ template <int kFirst, int kLast>
     }
 }
 
+// Dots d+1 .. end of a span with no scroll delay acting on them, through
+// the segments in turn.
+[[gnu::always_inline]] inline void span_segments(int line, int& d, int end, SpanContext& c) {
+    span_segment<3, 64>(line, d, end, c);
+    span_segment<65, 256>(line, d, end, c);
+    span_segment<257, 320>(line, d, end, c);
+    span_segment<321, 336>(line, d, end, c);
+    span_segment<337, 339>(line, d, end, c);
+}
+
 // The 1 KB pages the span's pattern and nametable fetches read, where the
 // board allows fixed pages (PPU_SPAN_FIXED_PAGES) and maps every page
 // whole.
@@ -1243,11 +1257,9 @@ bool fixed_read_pages(const uint8_t** page) {
     return true;
 }
 
-}  // namespace
-
-[[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
+// The span's settings that stay fixed through it.
+[[gnu::always_inline]] inline void span_setup(SpanContext& c, int line, int d, int end, PpuClock* clock) {
     ZizPpu& p = ppu;
-    SpanContext c{};
     c.clock = clock;
     // vset and vblank_pending are 0 on these lines, so the vertical-blank
     // pipeline settles on its first step.
@@ -1256,9 +1268,8 @@ bool fixed_read_pages(const uint8_t** page) {
     take_read2002(p);
     p.blnk_latch = 0;
     p.pal_enable = 0;
-    // The I/O latch decay clock moves in one step when it cannot expire here.
+    // The I/O latch decay clock runs dot by dot only where it may expire.
     c.decay_per_dot = p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= static_cast<uint64_t>(end - d);
-    if (p.io_bus != 0 && !c.decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(end - d);
     // Without a sprite pixel in the shifters (they only fill at dots
     // 257-320) the x counters are stepped in one go.
     uint64_t lo, hi;
@@ -1273,10 +1284,38 @@ bool fixed_read_pages(const uint8_t** page) {
     c.groups = line < 240 && !c.decay_per_dot && (paths & PPU_SPAN_GROUPS);
     c.fixed_allowed = c.groups && (paths & PPU_SPAN_FIXED_PAGES);
     c.pairs = background_pairs(p.palette);
-    span_segment<3, 64>(line, d, end, c);
-    span_segment<65, 256>(line, d, end, c);
-    span_segment<257, 320>(line, d, end, c);
-    span_segment<321, 336>(line, d, end, c);
-    span_segment<337, 339>(line, d, end, c);
+}
+
+}  // namespace
+
+// Runs of dots no scroll delay acts on, each but the last followed by the
+// dot one acts on. Such a dot changes t, fine X or v, which every group
+// reads from the record as it starts, and nothing the context holds.
+[[gnu::flatten]] void ppu_render_span_scrolling(int line, int d, int end, PpuClock* clock) {
+    ZizPpu& p = ppu;
+    SpanContext c{};
+    span_setup(c, line, d, end, clock);
+    const int first = d;
+    for (;;) {
+        const uint32_t free = ppu_scroll_delay_free_dots(p, d);
+        const int stop = free < static_cast<uint32_t>(end - d) ? d + static_cast<int>(free) : end;
+        // The copy flag drops on the run's first dot, before any vertical
+        // step of the run reads it.
+        ppu_scroll_delays_pass(p, static_cast<uint32_t>(stop - d));
+        span_segments(line, d, stop, c);
+        if (d == end || ppu_scroll_delay_arms_corruption(p)) break;
+        span_dot<true>(line, d, c);
+        ++d;
+    }
+    flush_counted(c);
+    if (p.io_bus != 0 && !c.decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(d - first);
+}
+
+[[gnu::flatten]] void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock) {
+    ZizPpu& p = ppu;
+    SpanContext c{};
+    span_setup(c, line, d, end, clock);
+    if (p.io_bus != 0 && !c.decay_per_dot) p.io_decay_clock += static_cast<uint64_t>(end - d);
+    span_segments(line, d, end, c);
     flush_counted(c);
 }
