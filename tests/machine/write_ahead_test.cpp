@@ -12,6 +12,7 @@
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "ppu/ppu.h"
+#include "runtime/snapshot.h"
 #include "support/test_support.h"
 
 namespace {
@@ -175,6 +176,48 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
             }
         }
     }
+}
+
+// A snapshot restored while a $2005 write applied ahead is still on record
+// (the run stopped right after it): the restored run owes nothing of the
+// replaced one, so every write that went ahead from that snapshot before
+// goes ahead again.
+TEST(Deferral, RestoreForgetsAWriteStillAhead) {
+    const std::vector<uint8_t> image =
+        ziztest::board_image(0, program({{0x2005, 0x08}, {0x2005, 0x40}, {0x2005, 0x10}, {0x2005, 0x28}}));
+    ASSERT_FALSE(image.empty());
+    ASSERT_TRUE(ziztest::power_on_image(image, 0));
+    // Frames with the PPU owed, counting the writes that went ahead; with
+    // `stop_after_ahead` the run stops after the instruction that made the
+    // first one.
+    const auto lazy_frame = [](bool stop_after_ahead) {
+        const uint64_t before = hw_writes_ahead;
+        hw_frame_done = 0;
+        hw_lazy = 1;
+        hw_ppu_horizon = 0;
+        while (!hw_frame_done && !(stop_after_ahead && hw_writes_ahead != before)) cpu_interp_step();
+        return hw_writes_ahead - before;
+    };
+    for (int f = 0; f < 4; ++f) {
+        lazy_frame(false);
+        hw_lazy_end();
+    }
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    ziz_snapshot_take(snap);
+    const uint64_t want = lazy_frame(false);
+    hw_lazy_end();
+    const uint64_t want_hw = ziz_hw_state_hash();
+    ASSERT_GT(want, 0u);
+
+    ziz_snapshot_restore(snap);
+    ASSERT_EQ(lazy_frame(true), 1u);
+    ASSERT_NE(hw_ppu_lag, 0u) << "stopped with steps owed";
+    ziz_snapshot_restore(snap);
+    EXPECT_EQ(lazy_frame(false), want) << "a write was refused after the restore";
+    hw_lazy_end();
+    EXPECT_EQ(ziz_hw_state_hash(), want_hw);
+    ziz_snapshot_free(snap);
 }
 
 }  // namespace

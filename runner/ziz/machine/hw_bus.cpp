@@ -367,6 +367,12 @@ void hw_lazy_end() {
     ahead_pending = 0;
 }
 
+void hw_ppu_drop_owed() {
+    hw_ppu_lag = 0;
+    hw_ppu_horizon = 0;
+    ahead_pending = 0;
+}
+
 void hw_clock_run_ticks(int n) {
     if (n <= 0 || hw_isolated) return;
     while (n-- > 0) {

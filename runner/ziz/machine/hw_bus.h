@@ -95,6 +95,9 @@ inline void hw_ppu_sync() {
 }
 // Runs every owed step and stops deferring (until hw_lazy is set again).
 void hw_lazy_end();
+// Forgets the steps still owed and any write applied ahead of them: the
+// record they belonged to was replaced (a state load or snapshot restore).
+void hw_ppu_drop_owed();
 
 bool hw_irq_line();
 uint32_t hw_prg_bank(uint16_t addr);

@@ -115,8 +115,7 @@ void ppu_state_reloaded() {
     ppu_quiet = 0;
     // Steps still owed belong to the state that was replaced, and how far
     // the PPU may lag is measured again from the new position.
-    hw_ppu_lag = 0;
-    hw_ppu_horizon = 0;
+    hw_ppu_drop_owed();
 }
 
 bool ppu_state_valid(const ZizPpu& p) {
