@@ -668,6 +668,133 @@ TEST(QuietPathScrollDelays, RunsOfDotsTakeTheDelaysOnTheirDot) {
     ppu_set_quiet_paths(true);
 }
 
+// A line run as two spans, with something the spans' colour tables and
+// fetch pages are made from changed between them (a background palette
+// byte, a CHR bank, the mirroring, the background table), equals the same
+// dots run one by one with the same change at the same dot. The MMC3 watches the address bus,
+// so runs of groups whose fetches may move A12 (background at $1000, or
+// the next line's tiles after the sprite fetches) and runs where they
+// cannot are both among the cases.
+TEST(QuietPathSpan, ChangesBetweenSpansOfALineMatchDotByDot) {
+    using Change = void (*)();
+    struct Case {
+        const char* what;
+        uint8_t ctrl;  // $2000
+        int line, d, mid, end;
+        Change change;  // at dot `mid`, between the two spans
+    };
+    const Change backdrop = [] { ppu.palette[0] ^= 0x15; };
+    const Change low_entry = [] { ppu.palette[6] ^= 0x21; };
+    const Change high_entry = [] { ppu.palette[13] ^= 0x0B; };
+    const Change bank_at_0000 = [] {
+        hw_cart_cpu_write(0x8000, 0x00);
+        hw_cart_cpu_write(0x8001, 0x16);
+    };
+    const Change bank_at_1000 = [] {
+        hw_cart_cpu_write(0x8000, 0x03);
+        hw_cart_cpu_write(0x8001, 0x2D);
+    };
+    const Change mirroring = [] { hw_cart_cpu_write(0xA000, hw_cart.mirroring); };
+    const Change table_to_1000 = [] { ppu_write(0x2000, 0x18); };
+    const Change table_to_0000 = [] { ppu_write(0x2000, 0x08); };
+    const Change nothing = [] {};
+    const Case cases[] = {
+        {"backdrop", 0x08, 20, 5, 100, 300, backdrop},
+        {"palette entry, lower half", 0x08, 20, 5, 128, 256, low_entry},
+        {"palette entry, upper half", 0x08, 33, 17, 91, 339, high_entry},
+        {"CHR bank under the background", 0x08, 20, 5, 100, 300, bank_at_0000},
+        {"CHR bank under the background at $1000", 0x10, 20, 5, 100, 300, bank_at_1000},
+        {"CHR bank, the next line's tiles", 0x08, 20, 200, 318, 339, bank_at_0000},
+        {"mirroring", 0x08, 20, 5, 100, 300, mirroring},
+        {"mirroring, background at $1000", 0x18, 20, 5, 136, 256, mirroring},
+        {"background at $1000", 0x10, 20, 5, 100, 339, nothing},
+        {"background table to $1000 on a group's last dot", 0x08, 20, 5, 96, 256, table_to_1000},
+        {"background table to $0000 on a group's last dot", 0x18, 20, 5, 96, 256, table_to_0000},
+        {"background table to $1000 mid-group", 0x08, 20, 5, 101, 339, table_to_1000},
+        {"the next line's tiles after the sprite fetches", 0x08, 20, 250, 319, 339, nothing},
+    };
+    const std::vector<uint8_t> image = idle_mmc3_image();
+    ASSERT_FALSE(image.empty());
+    struct Result {
+        uint64_t hash;
+        ZizPpu ppu;
+        uint8_t colours[4];
+        std::vector<uint16_t> picture, background;
+        std::vector<uint8_t> opaque;
+        uint64_t a12_low_cycle;
+        uint8_t a12;
+        decltype(hw_cart.irq_counter) irq_counter;
+    };
+    const auto result = [] {
+        Result r{ziz_hw_state_hash(), ppu, {}, {}, {}, {}, hw_cart.a12_low_cycle, hw_cart.a12, hw_cart.irq_counter};
+        std::memcpy(r.colours, ppu_background_color, 4);
+        r.picture.assign(&hw_frame_index[0][0], &hw_frame_index[0][0] + 240 * 256);
+        r.background.assign(&frame_background_index[0][0], &frame_background_index[0][0] + 240 * 256);
+        r.opaque.assign(&hw_frame_bg[0][0], &hw_frame_bg[0][0] + sizeof hw_frame_bg);
+        return r;
+    };
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.what << ", line " << k.line << ", dots " << k.d + 1 << "-" << k.mid
+                                        << " and " << k.mid + 1 << "-" << k.end);
+        ppu_set_quiet_paths(false);
+        ASSERT_TRUE(ziztest::power_on_image(image, 0));
+        ZizPpu& p = ppu;
+        for (int i = 0; i < 32; ++i) p.palette[i] = static_cast<uint8_t>((i * 7 + 3) & 0x3F);
+        for (int i = 0; i < 0x800; ++i) p.ciram[i] = ziztest::board_chr_byte(static_cast<uint32_t>(i) * 5);
+        for (int i = 0; i < 64; ++i) {
+            p.oam[4 * i] = static_cast<uint8_t>(4 * i);
+            p.oam[4 * i + 1] = static_cast<uint8_t>(i * 3);
+            p.oam[4 * i + 2] = static_cast<uint8_t>(i & 0xE3);
+            p.oam[4 * i + 3] = static_cast<uint8_t>(i * 29);
+        }
+        ppu_write(0x2000, k.ctrl);
+        ppu_write(0x2001, 0x1E);
+        const auto full_dots = [](int n) {
+            for (; n > 0; --n) {
+                ppu_dot();
+                ppu_half_dot();
+            }
+        };
+        full_dots(262 * 341);
+        while (ppu.scanline != k.line || ppu.dot != k.d) full_dots(1);
+        ziz_snapshot_take(snap);
+        uint8_t colours[4];
+        std::memcpy(colours, ppu_background_color, 4);
+        const auto run = [&](bool quiet) {
+            ziz_snapshot_restore(snap);
+            std::memcpy(ppu_background_color, colours, 4);
+            ppu_quiet_disabled = !quiet;
+            ppu_quiet = 0;
+            // The two runs of steps follow each other on the master clock.
+            uint64_t cycles = hw.cycles + 100;
+            ppu_run_steps(4 * static_cast<uint32_t>(k.mid - k.d), 0, cycles);
+            k.change();
+            const uint32_t tick = 4 * static_cast<uint32_t>(k.mid - k.d);
+            cycles += tick / 12;
+            ppu_run_steps(4 * static_cast<uint32_t>(k.end - k.mid), static_cast<uint8_t>(tick % 12), cycles);
+            ppu_quiet_disabled = 0;
+            return result();
+        };
+        const Result full = run(false);
+        const Result fast = run(true);
+        ASSERT_EQ(full.ppu.scanline, k.line);
+        ASSERT_EQ(full.ppu.dot, k.end);
+        EXPECT_EQ(fast.hash, full.hash) << "machine state";
+        EXPECT_EQ(std::memcmp(&fast.ppu, &full.ppu, sizeof(ZizPpu)), 0) << "PPU record";
+        EXPECT_EQ(std::memcmp(fast.colours, full.colours, 4), 0) << "background colour pipeline";
+        EXPECT_EQ(fast.picture, full.picture) << "picture";
+        EXPECT_EQ(fast.background, full.background) << "background layer";
+        EXPECT_EQ(fast.opaque, full.opaque) << "background opacity";
+        EXPECT_EQ(fast.a12_low_cycle, full.a12_low_cycle) << "A12 watch";
+        EXPECT_EQ(fast.a12, full.a12) << "A12";
+        EXPECT_EQ(fast.irq_counter, full.irq_counter) << "MMC3 counter";
+    }
+    ziz_snapshot_free(snap);
+    ppu_set_quiet_paths(true);
+}
+
 class QuietPath : public testing::TestWithParam<int> {};
 
 TEST_P(QuietPath, RenderingProgramMatchesFullPath) {

@@ -79,23 +79,32 @@ struct SpanContext {
     const uint16_t* pairs;
 };
 
-// The pair table of the background palette it was built from.
-struct PalettePairs {
-    uint8_t from[16];
-    bool built;
-    uint16_t colours[256];
+// The colour tables made from the background palette, with the palette
+// they were made from: compared once as a span starts (nothing changes the
+// palette inside a span), the pair table rebuilt at once when it differs
+// and the whole-tile table (TileColours) the next time a run of groups
+// asks for it.
+struct PaletteMemo {
+    uint64_t from[2];  // the 16 background palette bytes
+    bool built;        // `from` and `pairs` are set
+    bool tiles_built;  // the whole-tile table matches `from`
+    uint16_t pairs[256];
 };
-PalettePairs palette_pairs;
+PaletteMemo palette_memo;
 
 const uint16_t* background_pairs(const uint8_t* palette) {
-    PalettePairs& t = palette_pairs;
-    if (!t.built || std::memcmp(t.from, palette, 16) != 0) {
-        std::memcpy(t.from, palette, 16);
+    PaletteMemo& t = palette_memo;
+    uint64_t now[2];
+    std::memcpy(now, palette, 16);
+    if (((now[0] ^ t.from[0]) | (now[1] ^ t.from[1])) != 0 || !t.built) [[unlikely]] {
+        t.from[0] = now[0];
+        t.from[1] = now[1];
         for (int i = 0; i < 256; ++i)
-            t.colours[i] = static_cast<uint16_t>((palette[i & 15] & 0x3F) | (palette[i >> 4] & 0x3F) << 8);
+            t.pairs[i] = static_cast<uint16_t>((palette[i & 15] & 0x3F) | (palette[i >> 4] & 0x3F) << 8);
         t.built = true;
+        t.tiles_built = false;
     }
-    return t.colours;
+    return t.pairs;
 }
 
 // Applies the x-counter steps not yet applied: each counter runs down by
@@ -121,32 +130,45 @@ struct FixedPagesMemo {
     bool valid;
     bool fixed;
     uint32_t caps;
-    uint32_t chr_off[8];
-    const uint8_t* chr_data;
+    uint32_t small;  // chr_is_ram, chr_ciram_mask, four_screen and mirroring
     uint32_t chr_len;
-    uint8_t chr_is_ram, ciram_mask, four_screen, mirroring;
+    const uint8_t* chr_data;
+    uint64_t chr_off[4];  // the cart's chr_off, two slots a word
     const uint8_t* page[12];
 };
 FixedPagesMemo fixed_pages_memo;
 
-const uint8_t* const* memo_fixed_pages() {
+inline uint32_t fixed_pages_small(const ZizCart& k) {
+    return k.chr_is_ram | static_cast<uint32_t>(k.chr_ciram_mask) << 8 |
+           static_cast<uint32_t>(k.header.four_screen) << 16 | static_cast<uint32_t>(k.mirroring) << 24;
+}
+
+[[gnu::noinline]] const uint8_t* const* memo_fixed_pages_anew() {
     FixedPagesMemo& m = fixed_pages_memo;
     const ZizCart& k = hw_cart;
     const uint32_t caps = hw_board.caps;
-    if (m.valid && m.caps == caps && m.chr_data == k.chr_data && m.chr_len == k.chr_len &&
-        m.chr_is_ram == k.chr_is_ram && m.ciram_mask == k.chr_ciram_mask && m.four_screen == k.header.four_screen &&
-        m.mirroring == k.mirroring && std::memcmp(m.chr_off, k.chr_off, sizeof m.chr_off) == 0)
-        return m.fixed ? m.page : nullptr;
     m.fixed = fixed_read_pages(m.page);
     m.valid = !(caps & BOARD_NT_PAGE);
     m.caps = caps;
-    std::memcpy(m.chr_off, k.chr_off, sizeof m.chr_off);
-    m.chr_data = k.chr_data;
+    m.small = fixed_pages_small(k);
     m.chr_len = k.chr_len;
-    m.chr_is_ram = k.chr_is_ram;
-    m.ciram_mask = k.chr_ciram_mask;
-    m.four_screen = k.header.four_screen;
-    m.mirroring = k.mirroring;
+    m.chr_data = k.chr_data;
+    std::memcpy(m.chr_off, k.chr_off, sizeof m.chr_off);
+    return m.fixed ? m.page : nullptr;
+}
+
+inline const uint8_t* const* memo_fixed_pages() {
+    static_assert(sizeof(FixedPagesMemo::chr_off) == sizeof(ZizCart::chr_off));
+    const FixedPagesMemo& m = fixed_pages_memo;
+    const ZizCart& k = hw_cart;
+    uint64_t off[4];
+    std::memcpy(off, k.chr_off, sizeof off);
+    const uint64_t changed = (off[0] ^ m.chr_off[0]) | (off[1] ^ m.chr_off[1]) | (off[2] ^ m.chr_off[2]) |
+                             (off[3] ^ m.chr_off[3]) | (hw_board.caps ^ m.caps) | (fixed_pages_small(k) ^ m.small) |
+                             (k.chr_len ^ m.chr_len) |
+                             (reinterpret_cast<uintptr_t>(k.chr_data) ^ reinterpret_cast<uintptr_t>(m.chr_data));
+    if (changed != 0 || !m.valid) [[unlikely]]
+        return memo_fixed_pages_anew();
     return m.fixed ? m.page : nullptr;
 }
 
@@ -636,6 +658,27 @@ template <int n, bool kSprites = true>
     old_bg = last_four(old_bg, bg_new);
 }
 
+// group_pixels_from<8, false> where both colour pipelines hold the same
+// colours (`old`), as after any group without a sprite pixel: the picture
+// and the background layer take the same entries.
+[[gnu::always_inline]] inline void group_pixels_alike(int line, int d, const SpanContext& c, uint64_t colours,
+                                                      uint64_t opaque_bytes, uint64_t& old) {
+    std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, 8);
+    const uint64_t out = ((old >> 8) | (colours << 24)) & (c.look.grey_mask * kPpuBytes01);
+    uint16_t* const index_row = hw_frame_index[line];
+    uint16_t* const bg_row = frame_background_index[line];
+#if defined(__SSE2__)
+    const __m128i wide = _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(out)), _mm_setzero_si128()),
+                                      _mm_set1_epi16(static_cast<short>(c.look.emph)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&index_row[d - 3]), wide);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bg_row[d - 3]), wide);
+#else
+    for (int k = 0; k < 8; ++k)
+        index_row[d - 3 + k] = bg_row[d - 3 + k] = static_cast<uint16_t>(c.look.emph | ((out >> (8 * k)) & 0xFF));
+#endif
+    old = static_cast<uint32_t>(colours >> 32);
+}
+
 // Where the fetches of a run of groups through fixed pages read: the
 // name row and attribute row of the nametable v points into, and the
 // pattern table's pages. A coarse X step that leaves the nametable moves
@@ -743,16 +786,18 @@ template <int n>
 // q's bit pairs from the top down, in attribute a's palette; each byte is
 // the colour, with bit 7 set where the pixel is opaque.
 struct TileColours {
-    uint8_t from[16];  // the background palette it was built from
-    bool built;
     uint32_t quads[4][256];
 };
 TileColours tile_colours;
 
-const TileColours& tile_colours_for(const uint8_t* palette) {
+// The whole-tile table of the palette the span started with (see
+// PaletteMemo; background_pairs has run for it).
+const TileColours& span_tile_colours() {
     TileColours& t = tile_colours;
-    if (!t.built || std::memcmp(t.from, palette, 16) != 0) {
-        std::memcpy(t.from, palette, 16);
+    PaletteMemo& m = palette_memo;
+    if (!m.tiles_built) [[unlikely]] {
+        uint8_t palette[16];
+        std::memcpy(palette, m.from, 16);
         for (int a = 0; a < 4; ++a) {
             uint8_t colour[4];
             colour[0] = palette[0] & 0x3F;
@@ -762,7 +807,7 @@ const TileColours& tile_colours_for(const uint8_t* palette) {
             for (int h = 0; h < 16; ++h) two[h] = static_cast<uint16_t>(colour[h >> 2] | colour[h & 3] << 8);
             for (int q = 0; q < 256; ++q) t.quads[a][q] = two[q >> 4] | static_cast<uint32_t>(two[q & 15]) << 16;
         }
-        t.built = true;
+        m.tiles_built = true;
     }
     return t;
 }
@@ -811,7 +856,7 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
     const auto run = [&]<bool kFixed, bool kWatched, bool kSprites>() {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
-        const TileColours& t = tile_colours_for(p.palette);
+        const TileColours& t = span_tile_colours();
         uint64_t shown = tile_word_any(c, static_cast<uint8_t>(r.bg_lo >> 8), static_cast<uint8_t>(r.bg_hi >> 8),
                                        static_cast<uint8_t>(r.attr_lo), static_cast<uint8_t>(r.attr_hi));
         uint64_t next =
@@ -836,7 +881,12 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
             const bool bg_on = c.look.bg_from <= d + 1;
             const uint64_t colours = bg_on ? w & (0x3F * kPpuBytes01) : backdrop;
             const uint64_t opaque = bg_on ? (w >> 7) & kPpuBytes01 : 0;
-            group_pixels_from<8, kSprites>(p, line, d, c, colours, opaque, old, old_bg);
+            if (!kSprites && old == old_bg) {
+                group_pixels_alike(line, d, c, colours, opaque, old);
+                old_bg = old;
+            } else {
+                group_pixels_from<8, kSprites>(p, line, d, c, colours, opaque, old, old_bg);
+            }
             if constexpr (kFixed) {
                 group_fetch_fixed<kWatched>(p, r, shifters, f, name, d, c);
                 shown = next;
@@ -868,8 +918,13 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
     std::memcpy(&lo, ppu.spr_lo, 8);
     std::memcpy(&hi, ppu.spr_hi, 8);
     const bool sprites = (lo | hi) != 0;
+    // The watch acts only on an A12 change (see group_fetch_tile): with A12
+    // low and the background table at $0000 no fetch of the run changes
+    // it, and the clock moves once for the whole run.
+    const bool watch = c.clock && (hw_cart.a12 | ppu.bg_table) != 0;
+    if (c.clock && !watch) c.clock->advance(static_cast<uint32_t>(4 * (end - d)));
     if (span_fixed_reads(c)) {
-        if (c.clock) {
+        if (watch) {
             if (sprites) run.template operator()<true, true, true>();
             else run.template operator()<true, true, false>();
         } else {
@@ -877,7 +932,7 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
             else run.template operator()<true, false, false>();
         }
     } else {
-        if (c.clock) run.template operator()<false, true, true>();
+        if (watch) run.template operator()<false, true, true>();
         else run.template operator()<false, false, true>();
     }
 }
@@ -1046,16 +1101,27 @@ template <bool kWatch, bool kFixed>
     p.oam_buffer = b;
     group_without_pixels(p);
     GroupRegs r = group_regs_load(p);
+    // As in span_groups: with A12 low and the background table at $0000
+    // the watch cannot act.
+    const bool watch = c.clock && (hw_cart.a12 | p.bg_table) != 0;
+    if (c.clock && !watch) c.clock->advance(32);
     if (span_fixed_reads(c)) {
-        if (c.clock) group_fetch_tile<true, true>(p, r, d, c);
+        if (watch) group_fetch_tile<true, true>(p, r, d, c);
         else group_fetch_tile<true, false>(p, r, d, c);
         group_fetch_latches(p, r, d);
     } else {
-        if (c.clock) group_fetch_tile<false, true>(p, r, d, c);
+        if (watch) group_fetch_tile<false, true>(p, r, d, c);
         else group_fetch_tile<false, false>(p, r, d, c);
     }
     group_regs_store(p, r);
 }
+
+// Each byte with its bits in reverse order (ppu_reverse_bits).
+constexpr auto kReversedBits = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = ppu_reverse_bits(static_cast<uint8_t>(b));
+    return t;
+}();
 
 // Dots d+1 .. d+8 (256 <= d <= 312): the fetches of sprite slot
 // (d - 256) / 8 on a visible line, with the reset counter at rest. Two
@@ -1082,18 +1148,28 @@ template <bool kWatch, bool kFixed>
     // The sprite side: four secondary-OAM bytes and the address steps.
     uint8_t a = p.oam2_addr;
     uint8_t full = p.oam2_full;
-    const auto next = [&] {
-        const uint8_t b = p.oam2[a & 31];
-        if (!full && ++a >= 32) {
-            a = 0;
-            full = 1;
-        }
-        return b;
-    };
-    const uint8_t y = next();
-    const uint8_t tile = next();
-    const uint8_t attr = next();
-    const uint8_t x = next();
+    uint8_t y, tile, attr, x;
+    if (!full && a < 28) {
+        // The four steps stay short of the end.
+        y = p.oam2[a];
+        tile = p.oam2[a + 1];
+        attr = p.oam2[a + 2];
+        x = p.oam2[a + 3];
+        a = static_cast<uint8_t>(a + 4);
+    } else {
+        const auto next = [&] {
+            const uint8_t b = p.oam2[a & 31];
+            if (!full && ++a >= 32) {
+                a = 0;
+                full = 1;
+            }
+            return b;
+        };
+        y = next();
+        tile = next();
+        attr = next();
+        x = next();
+    }
     p.oam2_addr = a;
     p.oam2_full = full;
     // Dot 0: the name address.
@@ -1123,7 +1199,7 @@ template <bool kWatch, bool kFixed>
     const bool flip = (attr & 0x40) != 0;
     const bool on_line = p.sprite_row < h;
     const auto pattern_byte = [flip, on_line](uint8_t b) {
-        if (flip) b = ppu_reverse_bits(b);
+        if (flip) b = kReversedBits[b];
         return on_line ? b : static_cast<uint8_t>(0);
     };
     p.spr_lo[i] = pattern_byte(read(low_addr));
