@@ -695,8 +695,10 @@ TEST(QuietPathSpan, ChangesBetweenSpansOfALineMatchDotByDot) {
         hw_cart_cpu_write(0x8001, 0x2D);
     };
     const Change mirroring = [] { hw_cart_cpu_write(0xA000, hw_cart.mirroring); };
-    const Change table_to_1000 = [] { ppu_write(0x2000, 0x18); };
-    const Change table_to_0000 = [] { ppu_write(0x2000, 0x08); };
+    // The background table alone, as a $2000 write leaves it (the write
+    // itself would also run two master ticks).
+    const Change table_to_1000 = [] { ppu.bg_table = 1; };
+    const Change table_to_0000 = [] { ppu.bg_table = 0; };
     const Change nothing = [] {};
     const Case cases[] = {
         {"backdrop", 0x08, 20, 5, 100, 300, backdrop},
