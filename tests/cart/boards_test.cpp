@@ -250,6 +250,72 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
     load_or_die(carttest::nrom());
 }
 
+// On every board whose watch only counts (the PPU folds runs of short A12
+// pulses on them): pulses each low for fewer cycles than the filter leave
+// the cartridge record exactly as hw_cart_a12_short_pulses says, whatever
+// the counter holds; a pulse as long as the filter does clock the counter.
+TEST(Boards, ShortA12PulsesFoldOnCountingBoards) {
+    int counting = 0;
+    for (const ZizBoard* const* it = MAPPERS; it != MAPPERS + MAPPERS_COUNT; ++it) {
+        const ZizBoard& row = **it;
+        if (row.watch != ZizWatch::A12Counter) continue;
+        SCOPED_TRACE(row.number);
+        // CHR ROM, or for TQROM's wiring CHR ROM and CHR-RAM both.
+        Image with_ram = board(static_cast<uint16_t>(row.number), 128, 64);
+        with_ram.h[11] = 0x07;
+        bool loaded = false;
+        for (const Image& img : {board(static_cast<uint16_t>(row.number), 128, 128), with_ram}) {
+            const std::vector<uint8_t> v = img.bytes();
+            if ((loaded = ziz_load_ines(v.data(), v.size()))) break;
+        }
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(hw_cart_a12_short_pulses_fold());
+        ++counting;
+        const auto record = [] {
+            std::vector<uint8_t> bytes(sizeof(ZizCart));
+            std::memcpy(bytes.data(), &hw_cart, sizeof(ZizCart));
+            return bytes;
+        };
+        for (const uint64_t gap : {uint64_t{1}, kHwCartA12Filter - 1}) {
+            for (const uint8_t counter : {uint8_t{0}, uint8_t{1}, uint8_t{6}}) {
+                SCOPED_TRACE(testing::Message() << "gap " << gap << ", counter " << int{counter});
+                hw_cart.a12 = 1;
+                hw_cart.a12_low_cycle = 0;
+                hw_cart.irq_latch = 4;
+                hw_cart.irq_counter = counter;
+                hw_cart.irq_enable = 1;
+                hw_cart.irq_out = 0;
+                const std::vector<uint8_t> start = record();
+                uint64_t cycle = 1000;
+                uint64_t last_fall = 0;
+                for (int k = 0; k < 5; ++k) {
+                    hw.cycles = cycle;
+                    hw_cart_ppu_addr_watch(0x2000);
+                    last_fall = cycle;
+                    hw.cycles = cycle + gap;
+                    hw_cart_ppu_addr_watch(0x1000);
+                    cycle += 3;
+                }
+                const std::vector<uint8_t> watched = record();
+                std::memcpy(&hw_cart, start.data(), sizeof(ZizCart));
+                hw_cart_a12_short_pulses(last_fall);
+                EXPECT_TRUE(record() == watched) << "the fold leaves another record than the watch";
+            }
+        }
+        // A pulse the filter lets through clocks the counter.
+        hw_cart.a12 = 1;
+        hw_cart.irq_counter = 6;
+        hw_cart.irq_reload = 0;
+        hw.cycles = 2000;
+        hw_cart_ppu_addr_watch(0x2000);
+        hw.cycles = 2000 + kHwCartA12Filter;
+        hw_cart_ppu_addr_watch(0x1000);
+        EXPECT_NE(hw_cart.irq_counter, 6) << "a long pulse clocks the counter";
+    }
+    EXPECT_GT(counting, 0) << "no counting board in the table";
+    load_or_die(carttest::nrom());
+}
+
 // runner/ziz/MAPPERS.md lists exactly the rows of the table, by number and
 // name (sorted by number there).
 TEST(Boards, MappersMdListsEveryRow) {

@@ -699,6 +699,14 @@ TEST(QuietPathSpan, ChangesBetweenSpansOfALineMatchDotByDot) {
     // itself would also run two master ticks).
     const Change table_to_1000 = [] { ppu.bg_table = 1; };
     const Change table_to_0000 = [] { ppu.bg_table = 0; };
+    // The same with a counter that shows its next clock: the run's first
+    // rise comes after A12 was low since the last line's sprite fetches and
+    // reloads the counter from the latch.
+    const Change table_to_1000_counting = [] {
+        hw_cart_cpu_write(0xC000, 7);
+        hw_cart_cpu_write(0xC001, 0);
+        ppu.bg_table = 1;
+    };
     const Change nothing = [] {};
     const Case cases[] = {
         {"backdrop", 0x08, 20, 5, 100, 300, backdrop},
@@ -712,6 +720,8 @@ TEST(QuietPathSpan, ChangesBetweenSpansOfALineMatchDotByDot) {
         {"background at $1000", 0x10, 20, 5, 100, 339, nothing},
         {"background table to $1000 on a group's last dot", 0x08, 20, 5, 96, 256, table_to_1000},
         {"background table to $0000 on a group's last dot", 0x18, 20, 5, 96, 256, table_to_0000},
+        {"background table to $1000 on a group's last dot, counter reloading", 0x08, 20, 5, 96, 256,
+         table_to_1000_counting},
         {"background table to $1000 mid-group", 0x08, 20, 5, 101, 339, table_to_1000},
         {"the next line's tiles after the sprite fetches", 0x08, 20, 250, 319, 339, nothing},
     };

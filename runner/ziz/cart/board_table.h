@@ -124,6 +124,8 @@ constexpr uint32_t BOARD_DECLARED_CAPS = (1u << 8) - 1;
 constexpr uint32_t BOARD_WATCH_A12_EDGES = 1u << 8;
 // The watch only clocks an IRQ counter: it never changes banking, so the
 // bytes a span of fetches reads stay where they are (ZizWatch::A12Counter).
+// It counts A12 rises that come kHwCartA12Filter or more cycles after the
+// last fall, and keeps nothing else but A12 and the cycle it fell.
 constexpr uint32_t BOARD_WATCH_COUNTS_ONLY = 1u << 9;
 // fetch_latch: the board must see every dot's read strobe, so the PPU runs
 // no whole tile groups or blank-dot runs for it.

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Rising A12 edges closer than this many CPU cycles to the last falling
-// edge are filtered out.
-constexpr uint64_t kA12Filter = 3;
 // Delay between the TC0690's counter reaching zero and its IRQ.
 constexpr uint8_t kTc0690Delay = 22;
 
@@ -60,7 +57,7 @@ inline bool a12_filtered_rise(uint16_t vbus) {
     if (vbus & 0x1000) {
         if (c.a12) return false;
         c.a12 = 1;
-        return hw.cycles - c.a12_low_cycle >= kA12Filter;
+        return hw.cycles - c.a12_low_cycle >= kHwCartA12Filter;
     }
     if (c.a12) {
         c.a12 = 0;

@@ -545,6 +545,19 @@ inline void hw_cart_ppu_addr_watch(uint16_t vbus) {
     if (hw_cart_watch_a12_edges_only() && ((vbus >> 12) & 1) == hw_cart.a12) return;
     hw_cart_ppu_addr_watched(vbus);
 }
+// A12 rises less than this many CPU cycles after the last fall do not
+// clock a counting board's counter (BOARD_WATCH_COUNTS_ONLY).
+constexpr uint64_t kHwCartA12Filter = 3;
+// Whether a run of A12 pulses each low for fewer than kHwCartA12Filter
+// cycles may be folded into hw_cart_a12_short_pulses: on boards whose watch
+// only counts filtered rises such pulses clock nothing.
+inline bool hw_cart_a12_short_pulses_fold() { return (hw_board.caps & BOARD_WATCH_COUNTS_ONLY) != 0; }
+// What such a run of pulses leaves, the last one falling at cycle
+// `last_fall`: A12 high, low last from that cycle on.
+inline void hw_cart_a12_short_pulses(uint64_t last_fall) {
+    hw_cart.a12 = 1;
+    hw_cart.a12_low_cycle = last_fall;
+}
 // The watch may run after the CPU has moved on (with hw.cycles set back to
 // the dot's cycle): it changes nothing the CPU sees, except the IRQ while
 // the IRQ, within the A12 clocks counted by hw_cart_a12_clocks_before_irq.

@@ -846,13 +846,14 @@ inline uint64_t tile_word_any(const SpanContext& c, uint8_t lo, uint8_t hi, uint
 // but for the sprite side, which the caller runs first (sprite_side_run).
 // In each group the pixels come from the shifters as they stand at its
 // start (the tile it fetches only reaches them after the last shift), then
-// the four fetches and their commits follow. The read and watch choices are
-// made once and the background state stays in locals throughout. The
+// the four fetches and their commits follow, with the address watch where
+// `watch` is set. The read and watch choices are made once and the
+// background state stays in locals throughout. The
 // shifters' pixels are kept as the colours of the two tiles they hold (the
 // one shown at the group's start and the next), made once when a tile is
 // fetched: a group's eight pixels are the shown tile's from fine x on,
 // followed by the next tile's first ones.
-inline void span_groups(int line, int d, int end, SpanContext& c) {
+inline void span_group_run(int line, int d, int end, SpanContext& c, bool watch) {
     const auto run = [&]<bool kFixed, bool kWatched, bool kSprites>() {
         ZizPpu& p = ppu;
         GroupRegs r = group_regs_load(p);
@@ -918,10 +919,6 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
     std::memcpy(&lo, ppu.spr_lo, 8);
     std::memcpy(&hi, ppu.spr_hi, 8);
     const bool sprites = (lo | hi) != 0;
-    // The watch acts only on an A12 change (see group_fetch_tile): with A12
-    // low and the background table at $0000 no fetch of the run changes
-    // it, and the clock moves once for the whole run.
-    const bool watch = c.clock && (hw_cart.a12 | ppu.bg_table) != 0;
     if (c.clock && !watch) c.clock->advance(static_cast<uint32_t>(4 * (end - d)));
     if (span_fixed_reads(c)) {
         if (watch) {
@@ -935,6 +932,32 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
         if (watch) run.template operator()<false, true, true>();
         else run.template operator()<false, false, true>();
     }
+}
+
+// The groups of span_group_run, with the watch where it may act. The watch
+// acts only on an A12 change (see group_fetch_tile): with A12 low and the
+// background table at $0000 no fetch of the run changes it, and the clock
+// moves once for the whole run. With the table at $1000 each group pulls
+// A12 low at its name fetch and back high at its pattern fetch, 16 master
+// ticks later: on a board that only counts filtered rises no such rise
+// counts, so past a first group that finds A12 low (whose rise may count)
+// the groups run without the watch and leave it as their last pulse would.
+inline void span_groups(int line, int d, int end, SpanContext& c) {
+    static_assert(16 / 12 + 1 < kHwCartA12Filter, "a group's A12 pulse is shorter than the filter");
+    if (c.clock && ppu.bg_table && hw_cart_a12_short_pulses_fold()) {
+        if (hw_cart.a12 == 0) {
+            span_group_run(line, d, d + 8, c, true);
+            d += 8;
+        }
+        if (d < end) {
+            // The last group's name fetch, at its first master tick.
+            const uint64_t last_fall = c.clock->first_cycles + (c.clock->ticks + 4 * static_cast<uint64_t>(end - 8 - d)) / 12;
+            span_group_run(line, d, end, c, false);
+            hw_cart_a12_short_pulses(last_fall);
+        }
+        return;
+    }
+    span_group_run(line, d, end, c, c.clock && (hw_cart.a12 | ppu.bg_table) != 0);
 }
 
 // n half-dot shifts of the background shifters (ppu_bg_shift n times, with
