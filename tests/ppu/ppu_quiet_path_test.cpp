@@ -807,6 +807,136 @@ TEST(QuietPathSpan, ChangesBetweenSpansOfALineMatchDotByDot) {
     ppu_set_quiet_paths(true);
 }
 
+// Spans that start and end inside one tile group, as register accesses cut
+// a line: every start phase and length, each fine X, with the background
+// on either pattern table (from $1000 the MMC3's counting A12 watch acts
+// inside the group), in a group whose tile is the last of its nametable
+// (its coarse X step wraps into the next) and in one that is not, and with
+// the name, attribute or low-plane commit of the dot before still pending
+// where the span starts. Each runs from the same
+// record on the full path and with the quiet paths, and the PPU and
+// machine state, the line's pixels and the board's watch are compared.
+TEST(QuietPathSpan, PartialGroupsMatchDotByDot) {
+    constexpr int kLine = 20;
+    const std::vector<uint8_t> image = idle_mmc3_image();
+    ASSERT_FALSE(image.empty());
+    struct Result {
+        uint64_t hash;
+        ZizPpu ppu;
+        uint8_t colours[4];
+        uint16_t picture[256], background[256];
+        uint8_t opaque[256];
+        uint64_t a12_low_cycle;
+        uint8_t a12;
+    };
+    const auto result = [] {
+        Result r{ziz_hw_state_hash(), ppu, {}, {}, {}, {}, hw_cart.a12_low_cycle, hw_cart.a12};
+        std::memcpy(r.colours, ppu_background_color, 4);
+        std::memcpy(r.picture, hw_frame_index[kLine], sizeof r.picture);
+        std::memcpy(r.background, frame_background_index[kLine], sizeof r.background);
+        std::memcpy(r.opaque, hw_frame_bg[kLine], sizeof r.opaque);
+        return r;
+    };
+    const auto full_dots = [](int n) {
+        for (; n > 0; --n) {
+            ppu_dot();
+            ppu_half_dot();
+        }
+    };
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    for (const uint8_t ctrl : {uint8_t{0x08}, uint8_t{0x10}}) {
+        for (int fine = 0; fine < 8; ++fine) {
+            ppu_set_quiet_paths(false);
+            ASSERT_TRUE(ziztest::power_on_image(image, 0));
+            ZizPpu& p = ppu;
+            for (int i = 0; i < 32; ++i) p.palette[i] = static_cast<uint8_t>((i * 7 + 3) & 0x3F);
+            for (int i = 0; i < 0x800; ++i) p.ciram[i] = ziztest::board_chr_byte(static_cast<uint32_t>(i) * 5);
+            // No sprite on the line: the part's pixels are the background's.
+            for (int i = 0; i < 256; ++i) p.oam[i] = 0xF0;
+            // Each write with the dots of its delay.
+            const auto write = [&full_dots](uint16_t addr, uint8_t value) {
+                ppu_write(addr, value);
+                full_dots(4);
+            };
+            write(0x2000, ctrl);
+            write(0x2001, 0x1E);
+            write(0x2005, static_cast<uint8_t>(0x88 + fine));
+            write(0x2005, 0x00);
+            full_dots(262 * 341);
+            // Group g (dots 8g+1 .. 8g+8) fetches the tile v points at on
+            // dot 1, plus g: one group inside the nametable and the one
+            // whose tile is its last.
+            while (ppu.scanline != kLine || ppu.dot != 1) full_dots(1);
+            ASSERT_EQ(ppu.fine_x, fine);
+            const int wrap_group = (31 - (ppu.v & 0x1F)) & 31;
+            ASSERT_GT(wrap_group, 5);
+            const int groups[] = {5, wrap_group};
+            hw_cart.irq_enable = 1;
+            hw_cart.irq_latch = 5;
+            hw_cart.irq_counter = 3;
+            for (const int group : groups) {
+                for (int phase = 0; phase < 8; ++phase) {
+                    // A restored record runs its first dot in full: the
+                    // snapshot is taken a dot ahead of the span.
+                    const int d = 8 * group + phase;
+                    while (ppu.scanline != kLine || ppu.dot != d - 1) full_dots(1);
+                    ziz_snapshot_take(snap);
+                    uint8_t colours[4];
+                    std::memcpy(colours, ppu_background_color, 4);
+                    for (int n = 1; phase + n <= 8; ++n) {
+                        for (const bool pending : {false, true}) {
+                            // A pending high-plane commit at a group's start
+                            // reloads the shifters and steps v before the
+                            // dot's fetch: not a state a span starts from.
+                            if (pending && phase == 0) continue;
+                            SCOPED_TRACE(testing::Message()
+                                         << "$2000 $" << std::hex << int(ctrl) << std::dec << ", fine X " << fine
+                                         << ", dots " << d + 1 << "-" << d + n
+                                         << (pending ? ", commit pending" : ""));
+                            const auto run = [&](bool quiet) {
+                                ziz_snapshot_restore(snap);
+                                std::memcpy(ppu_background_color, colours, 4);
+                                // The last frame's pixels would hide any not drawn.
+                                std::fill(std::begin(hw_frame_index[kLine]), std::end(hw_frame_index[kLine]),
+                                          uint16_t{0xFFFF});
+                                std::fill(std::begin(frame_background_index[kLine]),
+                                          std::end(frame_background_index[kLine]), uint16_t{0xFFFF});
+                                std::fill(std::begin(hw_frame_bg[kLine]), std::end(hw_frame_bg[kLine]), uint8_t{0xFF});
+                                ppu_quiet_disabled = !quiet;
+                                ppu_quiet = 0;
+                                ppu_run_steps(4, 0, hw.cycles + 100);
+                                // The read step before the span left its
+                                // commit for the half dot.
+                                if (pending) ppu.commit = static_cast<uint8_t>(1u << (((phase + 7) & 7) >> 1));
+                                ppu_run_steps(4 * static_cast<uint32_t>(n), 0, hw.cycles + 100);
+                                ppu_quiet_disabled = 0;
+                                return result();
+                            };
+                            const Result full = run(false);
+                            const Result fast = run(true);
+                            ASSERT_EQ(full.ppu.dot, d + n);
+                            EXPECT_EQ(fast.hash, full.hash) << "machine state";
+                            EXPECT_EQ(std::memcmp(&fast.ppu, &full.ppu, sizeof(ZizPpu)), 0) << "PPU record";
+                            EXPECT_EQ(std::memcmp(fast.colours, full.colours, 4), 0) << "colour pipeline";
+                            EXPECT_EQ(std::memcmp(fast.picture, full.picture, sizeof fast.picture), 0) << "picture";
+                            EXPECT_EQ(std::memcmp(fast.background, full.background, sizeof fast.background), 0)
+                                << "background layer";
+                            EXPECT_EQ(std::memcmp(fast.opaque, full.opaque, sizeof fast.opaque), 0) << "opacity";
+                            EXPECT_EQ(fast.a12_low_cycle, full.a12_low_cycle) << "A12 watch";
+                            EXPECT_EQ(fast.a12, full.a12) << "A12";
+                        }
+                    }
+                    ziz_snapshot_restore(snap);
+                    std::memcpy(ppu_background_color, colours, 4);
+                }
+            }
+        }
+    }
+    ziz_snapshot_free(snap);
+    ppu_set_quiet_paths(true);
+}
+
 class QuietPath : public testing::TestWithParam<int> {};
 
 TEST_P(QuietPath, RenderingProgramMatchesFullPath) {

@@ -781,6 +781,107 @@ template <int n>
     r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
 }
 
+// The pixels of dots d+1 .. d+n (1 <= n <= 7) inside one tile group of a
+// visible line with a sprite pixel in the shifters, as group_pixels<n>
+// makes them; kept out of line, as parts seldom meet sprites.
+[[gnu::noinline]] void part_pixels_sprites(ZizPpu& p, int line, int d, int n, SpanContext& c) {
+    GroupRegs r = group_regs_load(p);
+    switch (n) {
+        case 1: group_pixels<1>(p, r, line, d, c); break;
+        case 2: group_pixels<2>(p, r, line, d, c); break;
+        case 3: group_pixels<3>(p, r, line, d, c); break;
+        case 4: group_pixels<4>(p, r, line, d, c); break;
+        case 5: group_pixels<5>(p, r, line, d, c); break;
+        case 6: group_pixels<6>(p, r, line, d, c); break;
+        default: group_pixels<7>(p, r, line, d, c); break;
+    }
+    group_regs_store(p, r);
+}
+
+// The same with the sprite shifters empty: the pixels are the
+// background's, the x counters only run down and the sprite-0 hit pipeline
+// takes no new hit. Only the n dots' colours are looked up, and from three
+// entries on each row's entries go in with one blended store where the
+// eight entries from the first lie in the row.
+template <int n>
+[[gnu::always_inline]] inline void part_pixels(ZizPpu& p, int line, int d, SpanContext& c) {
+    static_assert(n >= 1 && n <= 7);
+    // Background pixels of the eight dots from d+1, the first in bit 7, as
+    // group_pixels makes them.
+    const unsigned sh = 8u - (p.fine_x & 7u);
+    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
+    const bool bg_on = c.look.bg_from <= d + 1;
+    const uint32_t lo8 = bg_on ? (p.bg_lo >> sh) & 0xFF : 0;
+    const uint32_t hi8 = bg_on ? (p.bg_hi >> sh) & 0xFF : 0;
+    const uint32_t al8 = ((((p.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
+    const uint32_t ah8 = ((((p.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
+    const uint32_t opaque = lo8 | hi8;
+    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
+                         (kSpreadBits[ah8 & opaque] << 3);
+    const uint64_t opaque_bytes = kSpreadBits[opaque];
+    const uint64_t pairs_at = pix | (pix >> 4);
+    const uint16_t* const pairs = c.pairs;
+    uint64_t colours = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < n; j += 2) colours |= static_cast<uint64_t>(pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, n);
+    c.counted += static_cast<uint32_t>(n);
+    if constexpr (n >= 3) {
+        ppu_s0hit_pipeline_settle(p);
+    } else {
+        for (int j = 0; j < n; ++j) ppu_s0hit_pipeline(p);
+    }
+    // Output three dots behind from both colour pipelines, oldest first
+    // after the byte swap (see group_pixels_from).
+    uint32_t pipe, bg_pipe;
+    std::memcpy(&pipe, p.color, 4);
+    std::memcpy(&bg_pipe, ppu_background_color, 4);
+    const uint64_t old = __builtin_bswap32(pipe);
+    const uint64_t old_bg = __builtin_bswap32(bg_pipe);
+    const uint64_t grey = c.look.grey_mask * kPpuBytes01;
+    const uint64_t out = ((old >> 8) | (colours << 24)) & grey;
+    const uint64_t bg_out = ((old_bg >> 8) | (colours << 24)) & grey;
+    const uint16_t emph = c.look.emph;
+    uint16_t* const index_row = hw_frame_index[line];
+    uint16_t* const bg_row = frame_background_index[line];
+    const auto output = [&](int k) {
+        index_row[d - 3 + k] = static_cast<uint16_t>(emph | ((out >> (8 * k)) & 0xFF));
+        bg_row[d - 3 + k] = static_cast<uint16_t>(emph | ((bg_out >> (8 * k)) & 0xFF));
+    };
+#if defined(__SSE2__)
+    if (n >= 3 && d >= 3 && d - 3 + 8 <= 256) {
+        const __m128i e = _mm_set1_epi16(static_cast<short>(emph));
+        const __m128i bytes = _mm_set_epi64x(static_cast<long long>(bg_out), static_cast<long long>(out));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i take = _mm_cmpgt_epi16(_mm_set1_epi16(n), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        const auto blend = [&](uint16_t* at, __m128i fresh) {
+            const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                             _mm_or_si128(_mm_and_si128(take, fresh), _mm_andnot_si128(take, was)));
+        };
+        blend(&index_row[d - 3], _mm_or_si128(_mm_unpacklo_epi8(bytes, zero), e));
+        blend(&bg_row[d - 3], _mm_or_si128(_mm_unpackhi_epi8(bytes, zero), e));
+    } else
+#endif
+    if (d >= 3) {
+#pragma GCC unroll 8
+        for (int k = 0; k < n; ++k) output(k);
+    } else {
+        // Dots before 4 output nothing.
+        for (int k = 3 - d; k < n; ++k) output(k);
+    }
+    // The pipelines after the n dots: the newest four of the old dots and
+    // the new ones.
+    const auto last_four = [](uint64_t old_w, uint64_t fresh) {
+        return static_cast<uint32_t>(n > 4 ? fresh >> (8 * (n - 4)) : (old_w | (fresh << 32)) >> (8 * n));
+    };
+    pipe = __builtin_bswap32(last_four(old, colours));
+    bg_pipe = __builtin_bswap32(last_four(old_bg, colours));
+    std::memcpy(p.color, &pipe, 4);
+    std::memcpy(ppu_background_color, &bg_pipe, 4);
+}
+
 // Background colours of whole tiles for a run of groups: entry [a][q]
 // holds, first pixel in byte 0, the four pixels whose two-bit values are
 // q's bit pairs from the top down, in attribute a's palette; each byte is
@@ -962,16 +1063,29 @@ inline void span_groups(int line, int d, int end, SpanContext& c) {
 
 // n half-dot shifts of the background shifters (ppu_bg_shift n times, with
 // the attribute latch as it stands): the pattern shifters take 0 (low) and
-// 1 (high), the attribute shifters the latched bits.
+// 1 (high), the attribute shifters the latched bits. Per n, the bits each
+// lane keeps and, per attribute latch, the bits that come in.
+struct ShiftBy {
+    uint64_t keep;
+    uint64_t fill[4];
+};
+constexpr auto kShiftBy = [] {
+    std::array<ShiftBy, 9> t{};
+    for (int n = 0; n <= 8; ++n) {
+        const uint64_t ones = (1ull << n) - 1;
+        t[n].keep = ((0xFFFFull << n) & 0xFFFF) * 0x0001000100010001ull;
+        for (int a = 0; a < 4; ++a)
+            t[n].fill[a] = (ones << 16) | ((a & 1) ? ones << 32 : 0) | ((a & 2) ? ones << 48 : 0);
+    }
+    return t;
+}();
+
 inline void bg_shift_by(int n) {
     ZizPpu& p = ppu;
     uint64_t w;
     std::memcpy(&w, &p.bg_lo, 8);
-    const uint64_t ones = (1ull << n) - 1;
-    const uint64_t lanes = (0xFFFFull << n) & 0xFFFF;
-    const uint64_t a = p.attr_latch;
-    w = ((w << n) & (lanes * 0x0001000100010001ull)) | (ones << 16) | ((a & 1) ? ones << 32 : 0) |
-        ((a & 2) ? ones << 48 : 0);
+    const ShiftBy& s = kShiftBy[n];
+    w = ((w << n) & s.keep) | s.fill[p.attr_latch & 3];
     std::memcpy(&p.bg_lo, &w, 8);
 }
 
@@ -1067,17 +1181,22 @@ template <bool kWatch, bool kFixed>
 [[gnu::noinline]] void span_group_part(int line, int d, int e, SpanContext& c) {
     ZizPpu& p = ppu;
     sprite_side_range(p, line, d + 1, e);
-    GroupRegs r = group_regs_load(p);
-    switch (e - d) {
-        case 1: group_pixels<1>(p, r, line, d, c); break;
-        case 2: group_pixels<2>(p, r, line, d, c); break;
-        case 3: group_pixels<3>(p, r, line, d, c); break;
-        case 4: group_pixels<4>(p, r, line, d, c); break;
-        case 5: group_pixels<5>(p, r, line, d, c); break;
-        case 6: group_pixels<6>(p, r, line, d, c); break;
-        default: group_pixels<7>(p, r, line, d, c); break;
+    uint64_t slo, shi;
+    std::memcpy(&slo, p.spr_lo, 8);
+    std::memcpy(&shi, p.spr_hi, 8);
+    if ((slo | shi) != 0) {
+        part_pixels_sprites(p, line, d, e - d, c);
+    } else {
+        switch (e - d) {
+            case 1: part_pixels<1>(p, line, d, c); break;
+            case 2: part_pixels<2>(p, line, d, c); break;
+            case 3: part_pixels<3>(p, line, d, c); break;
+            case 4: part_pixels<4>(p, line, d, c); break;
+            case 5: part_pixels<5>(p, line, d, c); break;
+            case 6: part_pixels<6>(p, line, d, c); break;
+            default: part_pixels<7>(p, line, d, c); break;
+        }
     }
-    group_regs_store(p, r);
     if (p.commit) {
         // A commit still pending from before the span: the steps one by one.
         const bool watch_idle = !c.clock || (c.edges_only && hw_cart.a12 == 0 && p.bg_table == 0);
