@@ -41,10 +41,9 @@ uint8_t ppu_read(uint16_t) {
     return 0;
 }
 void ppu_write(uint16_t, uint8_t) {}
-PpuAhead ppu_write_ahead(uint16_t, uint8_t, uint8_t, uint32_t, uint32_t*) { return PPU_AHEAD_NONE; }
+PpuAhead ppu_write_ahead(uint16_t, uint8_t, uint8_t, uint32_t, uint32_t, uint32_t*) { return PPU_AHEAD_NONE; }
 void ppu_write_ahead_settle(uint32_t) {}
-uint32_t ppu_dots_through_t_copies(uint32_t) { return 0; }
-uint32_t ppu_scroll_delay_dots() { return 0; }
+uint32_t ppu_dots_before_ahead(uint16_t, uint8_t, uint8_t, uint32_t) { return 0; }
 bool ppu_write_only_t(uint16_t, uint8_t, uint8_t) { return false; }
 ZizApu apu;
 uint32_t apu_idle_steps;

@@ -145,6 +145,12 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
          "a $2006 copy is still running",
          {{0x3FF8, 0x09}, {0x2000, 0x18}, {0x2000, 0x2A}, {0x2000, 0x0A}, {0x2006, 0x21}, {0x2006, 0xA0},
           {0x2005, 0x08}, {0x2005, 0x40}, {0x2000, 0x0B}, {0x2000, 0x08}}},
+        {"background from $1000: split with fine Y odd (A12 on the bus at the copy), a $2000 that keeps t "
+         "while the copy runs, then a second address pair right behind the first",
+         {{0x2000, 0x18}, {0x2006, 0x00}, {0x2005, 0x5F}, {0x2005, 0x40}, {0x2006, 0x47}, {0x2000, 0x18},
+          {0x2006, 0x23}, {0x2006, 0xC1}, {0x2000, 0x18}}},
+        {"address pairs alone, one pointing into the palette", {{0x2006, 0x3F}, {0x2006, 0x11}, {0x2006, 0x01},
+                                                                 {0x2006, 0xE3}, {0x2000, 0x08}}},
     };
     constexpr int kFrames = 24;
     for (const uint32_t mapper : {0u, 4u}) {

@@ -330,20 +330,16 @@ bool write_ahead(uint16_t addr, uint8_t value) {
         if (at < ahead_at + ahead_ticks) return false;
         ahead_pending = 0;
     }
-    // What the PPU must run first: a scroll delay still running where it
-    // stands, and the dots that copy t into v (among the owed ones and the
-    // write's own, at most two).
-    uint32_t dots = ppu_dots_through_t_copies(owed_dots() + 2);
+    // What the PPU must run first.
+    const uint32_t dots = ppu_dots_before_ahead(addr, value, hw.data_bus, owed_dots());
     if (dots == UINT32_MAX) return false;
-    const uint32_t delay = ppu_scroll_delay_dots();
-    if (delay > dots) dots = delay;
     if (dots) {
         const uint32_t ticks = first_owed_dot_tick() + 4 * (dots - 1) + 1;
         if (ticks >= hw_ppu_lag) return false;
         catch_up_part(ticks);
     }
     uint32_t effect_ticks = 0;
-    const PpuAhead kind = ppu_write_ahead(addr, value, hw.data_bus, owed_dots(), &effect_ticks);
+    const PpuAhead kind = ppu_write_ahead(addr, value, hw.data_bus, hw_ppu_lag, lag_tick, &effect_ticks);
     if (kind == PPU_AHEAD_NONE) return false;
     ++hw_writes_ahead;
     if (kind == PPU_AHEAD_DELAY) {

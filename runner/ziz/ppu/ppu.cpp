@@ -431,11 +431,12 @@ inline void quiet_half_dot(ZizPpu& p, bool rendering) {
 
 // How many of the next dots, up to `room`, are line-edge dots of a settled
 // rendering line that ppu_dot would run quiet: dots 340, 0, 1 and 2, but for
-// the change to lines 240 and 0 (the full path's).
+// the change to lines 240 and 0 (the full path's). With the scroll
+// registers' delays in flight, only those no delay acts on.
 inline uint32_t line_edge_dots(uint32_t room) {
     const ZizPpu& p = ppu;
     const int d = p.dot;
-    if (!ppu_quiet || ppu_quiet_disabled || (d >= 2 && d < 339) || !ppu_rendering()) return 0;
+    if (ppu_quiet_disabled || (d >= 2 && d < 339) || !ppu_rendering()) return 0;
     const int line = p.scanline;
     if (!ppu_sprite_line(line)) return 0;
     uint32_t n;
@@ -445,6 +446,11 @@ inline uint32_t line_edge_dots(uint32_t room) {
         n = line >= 239 ? 0 : 3;
     else
         n = static_cast<uint32_t>(2 - d);
+    if (!ppu_quiet) {
+        if (!settled_but_scroll()) return 0;
+        const uint32_t free = ppu_scroll_delay_free_dots(p, d);
+        if (free < n) n = free;
+    }
     return n < room ? n : room;
 }
 
@@ -506,7 +512,11 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
             }
         }
         if (const uint32_t n = line_edge_dots(ticks / 4)) {
+            // The delays only count down on these dots; the copy flag drops
+            // on the first.
+            if (!ppu_quiet) ppu_scroll_delays_pass(p, n);
             line_edge_quiet(n, watch ? &clock : nullptr);
+            if (!ppu_quiet) ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
             if (!watch) clock.advance(4 * n);
             ticks -= n * 4;
             continue;

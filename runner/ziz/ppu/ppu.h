@@ -230,18 +230,21 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles);
 uint32_t ppu_deferrable_ticks();
 uint8_t ppu_read(uint16_t addr);
 void ppu_write(uint16_t addr, uint8_t value);
-// A register write applied while the PPU still owes `owed_dots` dots before
-// the write's moment (ppu_regs.cpp): done only when the write changes
-// nothing but t and the write toggle and no owed dot, nor one of the write's
-// own, copies t into v; otherwise PPU_AHEAD_NONE and nothing changed.
-// `effect_ticks`: master ticks after the write until it has taken effect.
+// A register write applied while the PPU still owes `owed_ticks` master
+// ticks before the write's moment, the first at tick `first_tick` of its CPU
+// cycle (ppu_regs.cpp): done only when the write changes nothing but t, the
+// write toggle and the start of the copy of t into v, and the caller has run
+// the dots ppu_dots_before_ahead names; otherwise PPU_AHEAD_NONE and nothing
+// changed. `effect_ticks`: master ticks after the write until it has taken
+// effect.
 enum PpuAhead : int {
     PPU_AHEAD_NONE,
     PPU_AHEAD_DONE,   // complete
     PPU_AHEAD_TICKS,  // $2000: its two ticks inside the access are the caller's to run
     PPU_AHEAD_DELAY,  // $2005: ppu_write_ahead_settle if the PPU stops inside its delay
 };
-PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_dots, uint32_t* effect_ticks);
+PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_ticks, uint32_t first_tick,
+                         uint32_t* effect_ticks);
 // The PPU was brought `ticks` master ticks past a $2005 write applied ahead:
 // while its delay still runs, t and the toggle go back to what they hold
 // then.
@@ -249,6 +252,12 @@ void ppu_write_ahead_settle(uint32_t ticks);
 // Whether a write is one ppu_write_ahead may take, from the register, the
 // value and the PPU's state (true while a $2005 delay still runs).
 bool ppu_write_only_t(uint16_t addr, uint8_t value, uint8_t prev_bus);
+// Dots the PPU must run before a write that ppu_write_only_t takes may go
+// ahead of the rest of the `owed_dots`: through a scroll delay still running
+// and the last dot (among the owed ones and the write's own) that copies t
+// into v, unless the write leaves t as it is. 0 when none, UINT32_MAX when
+// that cannot be known yet.
+uint32_t ppu_dots_before_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_dots);
 // Dots to run until past the last of the PPU's next `dots` that may copy t
 // into v; 0 when none may, UINT32_MAX when that cannot be known yet.
 uint32_t ppu_dots_through_t_copies(uint32_t dots);

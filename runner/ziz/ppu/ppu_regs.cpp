@@ -219,7 +219,10 @@ void ppu_write(uint16_t addr, uint8_t value) {
 // as it is come here). Until a dot copies t into v nothing the PPU does
 // depends on them, so while the PPU owes dots that copy nothing, the write
 // may land before those dots run; the I/O latch's decay clock is set so that
-// the owed dots bring it where the write at its own moment leaves it.
+// the owed dots bring it where the write at its own moment leaves it. The
+// second $2006 write also starts the copy of t into v: its delay counts the
+// owed dots too, and the v it keeps for the vertical step is the one the
+// owed dots will have left.
 namespace {
 
 // The $2005 write last applied ahead: t between its two stages, the toggle
@@ -244,23 +247,84 @@ inline uint32_t ticks_to_dot_after_write(uint32_t dots) {
     return ((4 - (hw.align & 3)) & 3) + 4 * (dots - 1) + 1;
 }
 
-// Whether a dot among the PPU's next `dots` copies t into v.
-inline bool copies_t_within(uint32_t dots) { return ppu_dots_through_t_copies(dots) != 0; }
+// Whether a $2000 write leaves t as it is: both the byte still on the data
+// bus and the written one select the name table t holds.
+inline bool keeps_t(uint16_t addr, uint8_t value, uint8_t prev_bus) {
+    const uint16_t nt = (ppu.t >> 10) & 3;
+    return (addr & 7) == 0 && (prev_bus & 3) == nt && (value & 3) == nt;
+}
+
+// Dots among 1 .. 256 and 321 .. 336 of a fetching line (after the advance)
+// whose half dot steps coarse X in v: each closes a tile's fetch (dot 8k).
+inline uint32_t coarse_x_steps_in(uint32_t lo, uint32_t hi) {
+    if (lo > hi) return 0;
+    uint32_t n = 0;
+    if (lo <= 256 && hi >= 8) {
+        const uint32_t a = lo < 8 ? 8 : lo;
+        const uint32_t b = hi > 256 ? 256 : hi;
+        if (a <= b) n = b / 8 - (a - 1) / 8;
+    }
+    n += (lo <= 328 && hi >= 328) + (lo <= 336 && hi >= 336);
+    return n;
+}
+
+// v as the owed master ticks leave it at the write: `ticks` of them, the
+// first at CPU-cycle tick `first_tick`. Only the coarse X steps of the tile
+// fetches can move it there (the caller has run every dot that steps v
+// vertically or copies t, and nothing else is in flight); a step lands in
+// the half dot two ticks after the dot that fetched the tile's high plane.
+// false where the owed dots reach the odd-frame skip.
+bool v_after_owed(uint32_t ticks, uint32_t first_tick, uint16_t* v) {
+    const ZizPpu& p = ppu;
+    const uint32_t first_phase = (first_tick + hw.align) & 3;
+    const uint32_t first_dot = (4 - first_phase) & 3;
+    uint32_t steps = 0;
+    // The half dot of the dot the PPU last ran.
+    const uint32_t pending_half = (2 - first_phase) & 3;
+    if (pending_half < 2 && pending_half < ticks && (p.commit & 8)) ++steps;
+    // Owed dots whose half dot is owed too.
+    const uint32_t dots = ticks > first_dot + 2 ? (ticks - first_dot - 3) / 4 + 1 : 0;
+    if (dots && ppu_rendering()) {
+        uint32_t lo = p.dot + 1u;
+        uint32_t left = dots;
+        int line = p.scanline;
+        while (left) {
+            if (lo > 340) {
+                if (line == 261) return false;
+                lo = 0;
+                line = line + 1;
+            }
+            const uint32_t hi = lo + left - 1 > 340 ? 340 : lo + left - 1;
+            if (ppu_sprite_line(line)) steps += coarse_x_steps_in(lo, hi);
+            left -= hi - lo + 1;
+            lo = hi + 1;
+        }
+    }
+    uint16_t x = p.v;
+    for (; steps; --steps) x = ppu_coarse_x_step(x);
+    *v = x;
+    return true;
+}
 
 // Whether the board's watch of the PPU address bus can do nothing on the
 // dot after the next `dots`: it acts only where A12 changes, and that dot
-// and its neighbours fetch the background from $0000-$0FFF (or name and
-// attribute bytes) on a rendering line.
+// and the one before it fetch the background on a rendering line. Name and
+// attribute fetches keep A12 low; pattern fetches put the background
+// table on it, so with the table at $1000 A12 changes only on the first
+// dot of each half of the 8-dot group. A copy of t into v puts t on the
+// bus only until the same dot's fetch.
 bool a12_steady_after(uint32_t dots) {
     const ZizPpu& p = ppu;
-    if (!hw_cart_watch_a12_edges_only() || !ppu_rendering() || p.bg_table || p.w2001_delay) return false;
+    if (!hw_cart_watch_a12_edges_only() || !ppu_rendering() || p.w2001_delay) return false;
+    // d: the dot before its advance, its group step d & 7.
     uint32_t d = p.dot + dots;
     int line = p.scanline;
     if (d > 340) {
         d -= 341;
         line = line == 261 ? 0 : line + 1;
     }
-    return ppu_sprite_line(line) && ((d >= 4 && d <= 250) || (d >= 324 && d <= 334));
+    if (!ppu_sprite_line(line) || !((d >= 4 && d <= 250) || (d >= 324 && d <= 334))) return false;
+    return !p.bg_table || (d & 3) != 0;
 }
 
 // The I/O latch takes `value` after `owed_dots` more dots of the latch it
@@ -314,27 +378,45 @@ uint32_t ppu_scroll_delay_dots() {
 
 bool ppu_write_only_t(uint16_t addr, uint8_t value, uint8_t prev_bus) {
     const ZizPpu& p = ppu;
+    if ((addr & 7) == 0)
+        return p.nmi_enable == ((value >> 7) & 1) && p.inc32 == ((value >> 2) & 1) &&
+               p.sprite16 == ((value >> 5) & 1) && p.sprite_table == ((value >> 3) & 1) &&
+               p.bg_table == ((value >> 4) & 1);
     // A $2005 delay still running changes the toggle and maybe fine X.
-    if (p.w2005_delay != 0) return (addr & 7) == 0 || (addr & 7) == 5 || (addr & 7) == 6;
+    if (p.w2005_delay != 0) return (addr & 7) == 5 || (addr & 7) == 6;
     switch (addr & 7) {
-        case 0:
-            return p.nmi_enable == ((value >> 7) & 1) && p.inc32 == ((value >> 2) & 1) &&
-                   p.sprite16 == ((value >> 5) & 1) && p.sprite_table == ((value >> 3) & 1) &&
-                   p.bg_table == ((value >> 4) & 1);
         case 5:
             return p.addr_latch != 0 || (p.fine_x == (prev_bus & 7) && p.fine_x == (value & 7));
         case 6:
-            return p.addr_latch == 0;
+            return true;
         default:
             return false;
     }
 }
 
-PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_dots,
+uint32_t ppu_dots_before_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_dots) {
+    // A $2000 write that keeps t meets neither a copy nor a delay.
+    if (keeps_t(addr, value, prev_bus)) return 0;
+    // Any other changes t: a scroll delay still running where the PPU
+    // stands, and the dots that copy t into v (among the owed ones and the
+    // write's own, at most two), run first.
+    const uint32_t dots = ppu_dots_through_t_copies(owed_dots + 2);
+    if (dots == UINT32_MAX) return dots;
+    const uint32_t delay = ppu_scroll_delay_dots();
+    return delay > dots ? delay : dots;
+}
+
+PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_ticks, uint32_t first_tick,
                          uint32_t* effect_ticks) {
     ZizPpu& p = ppu;
-    if (ppu_scroll_delay_dots() != 0 || !ppu_write_only_t(addr, value, prev_bus)) return PPU_AHEAD_NONE;
+    const uint32_t first_dot = (4 - ((first_tick + hw.align) & 3)) & 3;
+    const uint32_t owed_dots = owed_ticks > first_dot ? (owed_ticks - first_dot + 3) / 4 : 0;
+    const bool t_kept = keeps_t(addr, value, prev_bus);
+    if ((!t_kept && ppu_scroll_delay_dots() != 0) || !ppu_write_only_t(addr, value, prev_bus)) return PPU_AHEAD_NONE;
     uint32_t dots_after = 0;
+    uint16_t old_v = 0;
+    const bool second_2006 = (addr & 7) == 6 && p.addr_latch != 0;
+    const uint8_t copy_delay = (hw.align & 3) == 2 ? 5 : 4;
     PpuAhead kind;
     switch (addr & 7) {
         case 0:
@@ -352,11 +434,18 @@ PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_
             kind = PPU_AHEAD_DELAY;
             break;
         default:
+            if (second_2006) {
+                // The delay counts down in the record, owed dots first. Its
+                // copy puts t on the address bus, which may clock a counter
+                // the deferral did not count on.
+                if (owed_dots + copy_delay > 255) return PPU_AHEAD_NONE;
+                if (hw_cart.a12_watch && hw_cart_a12_clocks_before_irq() != UINT32_MAX) return PPU_AHEAD_NONE;
+                if (!v_after_owed(owed_ticks, first_tick, &old_v)) return PPU_AHEAD_NONE;
+            }
             *effect_ticks = 0;
             kind = PPU_AHEAD_DONE;
             break;
     }
-    if (copies_t_within(owed_dots + dots_after)) return PPU_AHEAD_NONE;
     if (value != 0 && p.io_decay_clock < owed_dots) return PPU_AHEAD_NONE;
     io_write_ahead(value, owed_dots);
     switch (kind) {
@@ -375,8 +464,17 @@ PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_
             ahead.latch_final = p.addr_latch;
             break;
         default:
-            p.t = static_cast<uint16_t>((p.t & 0x00FF) | ((value & 0x3F) << 8));
-            p.addr_latch = 1;
+            if (second_2006) {
+                p.t = static_cast<uint16_t>((p.t & 0x7F00) | value);
+                p.w2006_value = p.t;
+                p.w2006_old_v = old_v;
+                p.w2006_delay = static_cast<uint8_t>(owed_dots + copy_delay);
+                p.addr_latch = 0;
+                ppu_quiet = 0;
+            } else {
+                p.t = static_cast<uint16_t>((p.t & 0x00FF) | ((value & 0x3F) << 8));
+                p.addr_latch = 1;
+            }
             break;
     }
     return kind;
