@@ -188,7 +188,7 @@ constexpr auto kLightOp = [] {
 // Whether the bus has room for an instruction of at most `n` cycles after
 // the light cycles still owed: as hw_fast_room would find it with those
 // accounted first.
-inline bool light_room(uint32_t n) {
+[[gnu::always_inline]] inline bool light_room(uint32_t n) {
     const uint32_t owed = light_owed.n;
     if (owed == 0) return hw_fast_room(n);
     // Owing started with the first of them and nothing since has touched
