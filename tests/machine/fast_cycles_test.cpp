@@ -321,6 +321,81 @@ TEST(LightCycles, IdlePassesAtOnceAsOneByOne) {
     }
 }
 
+// The machine between instructions, as a record to compare: the clock and
+// what is still owed to the PPU and the APU along with the state hashes.
+struct Checkpoint {
+    uint64_t cycles, hw, mem;
+    uint32_t ppu_lag, apu_idle;
+    uint16_t pc;
+    bool operator==(const Checkpoint&) const = default;
+};
+
+Checkpoint checkpoint() {
+    return {hw.cycles, ziz_hw_state_hash(), ziz_mem_state_hash(), hw_ppu_lag, apu_idle_steps, cpu.pc};
+}
+
+// Light cycles left owed from one instruction to the next and accounted
+// together leave the machine as when each instruction accounts its own:
+// at checkpoints inside the frames (settled there) and after every frame.
+TEST(LightCycles, OwedAcrossInstructionsAsAccountedEach) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        int align;
+        // Whether runs of instructions keep cycles owed (the repeats of a
+        // jump to itself or a NOP account at every pass).
+        bool runs;
+    };
+    const Case cases[] = {{"mixed accesses", light_program(), 0, true},
+                          {"mixed accesses", light_program(), 3, true},
+                          {"NOP run", idle_program(true), 1, false},
+                          {"jump to itself", idle_program(false), 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", align " << c.align);
+        std::vector<Checkpoint> seen[2];
+        uint64_t light[2] = {};
+        // The most cycles one settle accounted in the owing run.
+        uint64_t most_owed = 0;
+        for (const bool owing : {false, true}) {
+            ASSERT_TRUE(ziztest::power_on_image(c.image, static_cast<uint8_t>(c.align)));
+            const uint64_t light_before = cpu_interp_light_cycles;
+            hw_frame_done = 0;
+            for (int f = 0; f < 6; ++f) {
+                hw_lazy = 1;
+                hw_ppu_horizon = 0;
+                for (int step = 1; !hw_frame_done; ++step) {
+                    if (owing)
+                        cpu_interp_step_owing();
+                    else
+                        cpu_interp_step();
+                    cpu_interp_repeat_self_jump();
+                    cpu_interp_repeat_nops(any_pc);
+                    if (step % 97 == 0 || hw_frame_done) {
+                        const uint64_t at = hw.cycles;
+                        cpu_interp_settle();
+                        most_owed = std::max(most_owed, hw.cycles - at);
+                        if (step % 97 == 0) seen[owing].push_back(checkpoint());
+                    }
+                }
+                hw_lazy_end();
+                hw_frame_done = 0;
+                seen[owing].push_back(checkpoint());
+            }
+            light[owing] = cpu_interp_light_cycles - light_before;
+        }
+        EXPECT_GT(light[0], 10000u) << "most cycles ran light";
+        EXPECT_EQ(light[1], light[0]);
+        if (c.runs) EXPECT_GT(most_owed, 20u) << "cycles of several instructions stayed owed";
+        ASSERT_EQ(seen[1].size(), seen[0].size());
+        for (size_t i = 0; i < seen[0].size(); ++i) {
+            ASSERT_TRUE(seen[1][i] == seen[0][i])
+                << "checkpoint " << i << ": cycles " << seen[1][i].cycles << " vs " << seen[0][i].cycles << ", lag "
+                << seen[1][i].ppu_lag << " vs " << seen[0][i].ppu_lag << ", pc " << seen[1][i].pc << " vs "
+                << seen[0][i].pc;
+        }
+    }
+}
+
 // hw_fast_repeats counts exactly the passes that would find room one at a
 // time, for any room tested and any pass length within it.
 TEST(FastCycles, RepeatsCountThePassesThatFindRoom) {

@@ -69,6 +69,14 @@ void cpu_sbc(uint8_t m);
 
 // The interpreter: one instruction, interrupt sequence or JAM sequence.
 void cpu_interp_step();
+// The same, but the light cycles it runs (see below) may stay owed to the
+// bus, to be accounted together with those of the instructions after it.
+// Only the clock, the APU's idle count and the bus record lag; memory and
+// the registers are up to date. Whoever steps the interpreter this way
+// calls cpu_interp_settle before anything else looks at the machine (the
+// repeats below and cpu_interp_step settle by themselves).
+void cpu_interp_step_owing();
+void cpu_interp_settle();
 // Light cycles (on by default): while the bus has no work in them, the
 // interpreter's cycles that touch only internal RAM and plain PRG ROM skip
 // the cycle-by-cycle bus and leave the state it would (see hw_fast.h).

@@ -67,7 +67,9 @@ bool light_on = true;
 // any access elsewhere than internal RAM or plain PRG ROM goes the whole
 // way and ends the grant (the bus may have work again after it).
 uint32_t light_left = 0;
-// Light cycles run but not yet accounted, and the last one's access.
+// Light cycles run but not yet accounted, and the last one's access. After
+// cpu_interp_step_owing they stay owed across instructions until a cycle
+// goes the whole way or cpu_interp_settle runs.
 struct LightOwed {
     uint32_t n;
     uint16_t addr;
@@ -111,11 +113,14 @@ inline void light_cycle(uint16_t a, uint8_t v, bool read) {
 }
 
 // A bus cycle of the instruction: read or write, with the poll of `flags`.
+// A light cycle polls nothing: it runs only while the conditions of
+// hw_fast_check hold (no NMI edge, nothing taken, the IRQ input low or
+// masked, and no instruction that clears I runs light), under which the
+// poll would leave nmi_take and irq_take at 0.
 inline uint8_t cycle_read(uint16_t a, int flags) {
     if (light_left) {
         uint8_t v;
         if (hw_fast_plain_byte(a, &v)) {
-            if (flags & 3) cpu_poll(flags);
             light_cycle(a, v, true);
             return v;
         }
@@ -127,7 +132,6 @@ inline uint8_t cycle_read(uint16_t a, int flags) {
 
 inline void cycle_write(uint16_t a, uint8_t v, int flags) {
     if (light_left && a < 0x2000) {
-        if (flags & CYCLE_POLL) cpu_poll(flags);
         // A write over watched code sees the cycles before it accounted.
         if (hw_code_watch[a & 0x7FF]) light_settle();
         hw_fast_ram_write(a, v);
@@ -165,7 +169,6 @@ inline const uint8_t* plain_code(uint16_t pc) {
 inline uint8_t operand(uint16_t pc, unsigned k, int flags = 0) {
     if (light_left && op_bytes) {
         const uint8_t v = op_bytes[k];
-        if (flags & 3) cpu_poll(flags);
         light_cycle(u16(pc + k), v, true);
         return v;
     }
@@ -181,6 +184,20 @@ constexpr auto kLightOp = [] {
     for (int op : {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2}) t[op] = false;
     return t;
 }();
+
+// Whether the bus has room for an instruction of at most `n` cycles after
+// the light cycles still owed: as hw_fast_room would find it with those
+// accounted first.
+[[gnu::always_inline]] inline bool light_room(uint32_t n) {
+    const uint32_t owed = light_owed.n;
+    if (owed == 0) return hw_fast_room(n);
+    // Owing started with the first of them and nothing since has touched
+    // the bus, so the conditions still hold.
+    const uint32_t m = owed + n;
+    if (hw_fast_ok && hw_ppu_lag + 12 * m <= hw_ppu_horizon && apu_idle_steps >= m) return true;
+    light_account();
+    return hw_fast_room(n);
+}
 
 inline uint16_t stack(uint8_t s) { return u16(0x100 | s); }
 
@@ -379,11 +396,15 @@ inline uint16_t abs_operand(uint16_t pc) {
 
 uint64_t cpu_interp_light_cycles = 0;
 
-void cpu_interp_set_light_cycles(bool on) { light_on = on; }
+void cpu_interp_set_light_cycles(bool on) {
+    light_settle();
+    light_on = on;
+}
 
 uint32_t cpu_interp_repeat_self_jump() {
     if (!self_jump) return 0;
     self_jump = false;
+    light_settle();
     if (hw_isolated) return 0;
     // Each pass would start as the step did, with room for its 3 cycles.
     const uint32_t passes = hw_fast_repeats(kMostCycles[0x4C], 3);
@@ -397,6 +418,7 @@ uint32_t cpu_interp_repeat_self_jump() {
 uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc)) {
     if (!light_nop) return 0;
     light_nop = false;
+    light_settle();
     if (hw_isolated) return 0;
     // Each NOP would start as the step did, with room for its 2 cycles,
     // and run light while its opcode and the byte after it are plain.
@@ -440,7 +462,12 @@ uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc)) {
     return run;
 }
 
-void cpu_interp_step() {
+void cpu_interp_settle() { light_settle(); }
+
+namespace {
+
+// One instruction; light cycles it runs may stay owed (see light_owed).
+[[gnu::always_inline]] inline void step() {
     const uint16_t pc = cpu.pc;
     self_jump = false;
     light_nop = false;
@@ -451,12 +478,16 @@ void cpu_interp_step() {
     if (light_on) {
         op_bytes = plain_code(pc);
         if (op_bytes) op = op_bytes[0];
-        light = (op_bytes || hw_fast_plain_byte(pc, &op)) && kLightOp[op] && hw_fast_room(kMostCycles[op]);
+        light = (op_bytes || hw_fast_plain_byte(pc, &op)) && kLightOp[op] && light_room(kMostCycles[op]);
     }
+    // Light cycles owed from before this instruction.
+    uint32_t before = 0;
     if (light) {
+        before = light_owed.n;
         light_left = kMostCycles[op];
         light_cycle(pc, op, true);
     } else {
+        light_settle();
         hw_cycle_start(pc, HW_CYCLE_READ);
         if (ziz_trace_enabled)
             ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(cpu_get_p(0) & 0xCF));
@@ -644,7 +675,7 @@ void cpu_interp_step() {
             uint8_t lo = operand(pc, 1);
             uint8_t hi = operand(pc, 2, LAST);
             cpu.pc = u16(lo | hi << 8);
-            self_jump = cpu.pc == pc && light_owed.n == 3;
+            self_jump = cpu.pc == pc && light_owed.n - before == 3;
             break;
         }
         case 0x6C: {
@@ -703,7 +734,7 @@ void cpu_interp_step() {
         case 0xF8: implied(pc); cpu.d = 1; break;
         case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xEA: case 0xFA:
             implied(pc);
-            light_nop = light_owed.n == 2;
+            light_nop = light_owed.n - before == 2;
             break;
         // NOPs with operands
         case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2: load<IMM>(pc); break;
@@ -825,5 +856,13 @@ void cpu_interp_step() {
         }
     }
     light_left = 0;
+}
+
+}  // namespace
+
+void cpu_interp_step() {
+    step();
     if (light_owed.n) light_account_here();
 }
+
+void cpu_interp_step_owing() { step(); }

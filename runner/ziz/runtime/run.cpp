@@ -91,13 +91,17 @@ void interpret() {
 bool interpret_rom_run() {
     if (ziz_hooks_armed || ziz_run_miss || cpu.jammed || !plain_rom_step(cpu.pc)) return false;
     const uint64_t before = ziz_cycle_count();
+    // Light cycles stay owed from one instruction to the next: what the
+    // loop looks at (the frame flag, the registers, the mapping) is up to
+    // date without them, and they are accounted before it returns.
     do {
-        cpu_interp_step();
+        cpu_interp_step_owing();
         // A hook can only be armed inside a step by a cycle hook, and while
         // one is set the light cycles are off, so both repeats find no room.
         cpu_interp_repeat_self_jump();
         cpu_interp_repeat_nops(rom_step_test());
     } while (!hw_frame_done && !ziz_hooks_armed && !cpu.jammed && plain_rom_step(cpu.pc));
+    cpu_interp_settle();
     ziz_run_interp_rom_cycles += ziz_cycle_count() - before;
     return true;
 }
