@@ -1041,24 +1041,19 @@ inline void span_group_run(int line, int d, int end, SpanContext& c, bool watch)
 // moves once for the whole run. With the table at $1000 each group pulls
 // A12 low at its name fetch and back high at its pattern fetch, 16 master
 // ticks later: on a board that only counts filtered rises no such rise
-// counts, so past a first group that finds A12 low (whose rise may count)
-// the groups run without the watch and leave it as their last pulse would.
+// counts, so a run that finds A12 high runs without the watch and leaves it
+// as its last group's pulse would. (A run that finds it low keeps the
+// watch: its first rise may count.)
 inline void span_groups(int line, int d, int end, SpanContext& c) {
     static_assert(16 / 12 + 1 < kHwCartA12Filter, "a group's A12 pulse is shorter than the filter");
-    if (c.clock && ppu.bg_table && hw_cart_a12_short_pulses_fold()) {
-        if (hw_cart.a12 == 0) {
-            span_group_run(line, d, d + 8, c, true);
-            d += 8;
-        }
-        if (d < end) {
-            // The last group's name fetch, at its first master tick.
-            const uint64_t last_fall = c.clock->first_cycles + (c.clock->ticks + 4 * static_cast<uint64_t>(end - 8 - d)) / 12;
-            span_group_run(line, d, end, c, false);
-            hw_cart_a12_short_pulses(last_fall);
-        }
-        return;
-    }
-    span_group_run(line, d, end, c, c.clock && (hw_cart.a12 | ppu.bg_table) != 0);
+    bool watch = c.clock && (hw_cart.a12 | ppu.bg_table) != 0;
+    const bool fold = watch && ppu.bg_table && hw_cart.a12 && hw_cart_a12_short_pulses_fold();
+    // The last group's name fetch, at its first master tick.
+    const uint64_t last_fall =
+        fold ? c.clock->first_cycles + (c.clock->ticks + 4 * static_cast<uint64_t>(end - 8 - d)) / 12 : 0;
+    if (fold) watch = false;
+    span_group_run(line, d, end, c, watch);
+    if (fold) hw_cart_a12_short_pulses(last_fall);
 }
 
 // n half-dot shifts of the background shifters (ppu_bg_shift n times, with
