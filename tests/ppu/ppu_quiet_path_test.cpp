@@ -498,6 +498,33 @@ std::vector<uint8_t> idle_mmc3_image() {
     return ziztest::board_image(4, unit);
 }
 
+// n dots, each with its half dot, on whichever path the PPU takes.
+void full_dots(int n) {
+    for (; n > 0; --n) {
+        ppu_dot();
+        ppu_half_dot();
+    }
+}
+
+// Palette, nametables and (with `sprites`) an OAM whose sprites fall on
+// every stretch of lines, for tests that drive the PPU directly; without,
+// every sprite sits below the picture.
+void fill_ppu_memory(bool sprites) {
+    ZizPpu& p = ppu;
+    for (int i = 0; i < 32; ++i) p.palette[i] = static_cast<uint8_t>((i * 7 + 3) & 0x3F);
+    for (int i = 0; i < 0x800; ++i) p.ciram[i] = ziztest::board_chr_byte(static_cast<uint32_t>(i) * 5);
+    for (int i = 0; i < 64; ++i) {
+        if (!sprites) {
+            std::fill_n(&p.oam[4 * i], 4, uint8_t{0xF0});
+            continue;
+        }
+        p.oam[4 * i] = static_cast<uint8_t>(4 * i);
+        p.oam[4 * i + 1] = static_cast<uint8_t>(i * 3);
+        p.oam[4 * i + 2] = static_cast<uint8_t>(i & 0xE3);
+        p.oam[4 * i + 3] = static_cast<uint8_t>(i * 29);
+    }
+}
+
 // The bound the MMC3 horizon relies on, on the full path: with the
 // background at $0000, the MMC3 counter takes one clock a line from 8x8
 // sprites at $1000, none from sprites at $0000, and four from 8x16 sprites
@@ -612,23 +639,9 @@ TEST(QuietPathScrollDelays, RunsOfDotsTakeTheDelaysOnTheirDot) {
             SCOPED_TRACE(testing::Message() << k.what << ", alignment " << int(align));
             ppu_set_quiet_paths(false);
             ASSERT_TRUE(ziztest::power_on_image(image, align));
-            ZizPpu& p = ppu;
-            for (int i = 0; i < 32; ++i) p.palette[i] = static_cast<uint8_t>((i * 7 + 3) & 0x3F);
-            for (int i = 0; i < 0x800; ++i) p.ciram[i] = ziztest::board_chr_byte(static_cast<uint32_t>(i) * 5);
-            for (int i = 0; i < 64; ++i) {
-                p.oam[4 * i] = static_cast<uint8_t>(4 * i);
-                p.oam[4 * i + 1] = static_cast<uint8_t>(i * 3);
-                p.oam[4 * i + 2] = static_cast<uint8_t>(i & 0xE3);
-                p.oam[4 * i + 3] = static_cast<uint8_t>(i * 29);
-            }
+            fill_ppu_memory(true);
             ppu_write(0x2000, 0x08);
             ppu_write(0x2001, k.mask);
-            const auto full_dots = [](int n) {
-                for (; n > 0; --n) {
-                    ppu_dot();
-                    ppu_half_dot();
-                }
-            };
             // A frame to settle, then on to the case's dot.
             full_dots(262 * 341);
             while (ppu.scanline != k.line || ppu.dot != k.dot) full_dots(1);
@@ -752,23 +765,9 @@ TEST(QuietPathSpan, ChangesBetweenSpansOfALineMatchDotByDot) {
                                         << " and " << k.mid + 1 << "-" << k.end);
         ppu_set_quiet_paths(false);
         ASSERT_TRUE(ziztest::power_on_image(image, 0));
-        ZizPpu& p = ppu;
-        for (int i = 0; i < 32; ++i) p.palette[i] = static_cast<uint8_t>((i * 7 + 3) & 0x3F);
-        for (int i = 0; i < 0x800; ++i) p.ciram[i] = ziztest::board_chr_byte(static_cast<uint32_t>(i) * 5);
-        for (int i = 0; i < 64; ++i) {
-            p.oam[4 * i] = static_cast<uint8_t>(4 * i);
-            p.oam[4 * i + 1] = static_cast<uint8_t>(i * 3);
-            p.oam[4 * i + 2] = static_cast<uint8_t>(i & 0xE3);
-            p.oam[4 * i + 3] = static_cast<uint8_t>(i * 29);
-        }
+        fill_ppu_memory(true);
         ppu_write(0x2000, k.ctrl);
         ppu_write(0x2001, 0x1E);
-        const auto full_dots = [](int n) {
-            for (; n > 0; --n) {
-                ppu_dot();
-                ppu_half_dot();
-            }
-        };
         full_dots(262 * 341);
         while (ppu.scanline != k.line || ppu.dot != k.d) full_dots(1);
         ziz_snapshot_take(snap);
@@ -837,25 +836,16 @@ TEST(QuietPathSpan, PartialGroupsMatchDotByDot) {
         std::memcpy(r.opaque, hw_frame_bg[kLine], sizeof r.opaque);
         return r;
     };
-    const auto full_dots = [](int n) {
-        for (; n > 0; --n) {
-            ppu_dot();
-            ppu_half_dot();
-        }
-    };
     ZizSnapshot* snap = ziz_snapshot_new();
     ASSERT_NE(snap, nullptr);
     for (const uint8_t ctrl : {uint8_t{0x08}, uint8_t{0x10}}) {
         for (int fine = 0; fine < 8; ++fine) {
             ppu_set_quiet_paths(false);
             ASSERT_TRUE(ziztest::power_on_image(image, 0));
-            ZizPpu& p = ppu;
-            for (int i = 0; i < 32; ++i) p.palette[i] = static_cast<uint8_t>((i * 7 + 3) & 0x3F);
-            for (int i = 0; i < 0x800; ++i) p.ciram[i] = ziztest::board_chr_byte(static_cast<uint32_t>(i) * 5);
             // No sprite on the line: the part's pixels are the background's.
-            for (int i = 0; i < 256; ++i) p.oam[i] = 0xF0;
+            fill_ppu_memory(false);
             // Each write with the dots of its delay.
-            const auto write = [&full_dots](uint16_t addr, uint8_t value) {
+            const auto write = [](uint16_t addr, uint8_t value) {
                 ppu_write(addr, value);
                 full_dots(4);
             };
