@@ -1,6 +1,7 @@
 // The instruction templates and the layout of the generated units.
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -256,10 +257,24 @@ public:
     bool empty() const { return order_.empty(); }
 
     std::string write(const std::string& name) {
+        // The whole-instruction forms first, for the cycle counts they test.
+        dry_ = true;
+        for (const uint16_t pc : order_) {
+            fast_most_ = 0;
+            if (!v_.hook_checks[pc - base_] && !fast_path(op_info(rom(pc)), pc).empty()) fast_room_[pc] = fast_most_;
+        }
+        dry_ = false;
+        labels_.clear();
         std::vector<std::string> bodies;
         for (size_t i = 0; i < order_.size(); ++i) {
             next_case_ = i + 1 < order_.size() ? order_[i + 1] : -1;
             bodies.push_back(instruction(order_[i]));
+        }
+        for (size_t i = 0; i < order_.size(); ++i) {
+            const size_t at = bodies[i].find(kFastEntry);
+            if (at == std::string::npos) continue;
+            bodies[i].replace(at, std::string(kFastEntry).size(),
+                              continued_.count(order_[i]) ? fmt("        F_%04X:\n", order_[i]) : "");
         }
         std::string out = "void " + name + "() {\n    switch (cpu.pc) {\n";
         for (size_t i = 0; i < order_.size(); ++i) {
@@ -289,6 +304,18 @@ private:
             return fmt("%sgoto L_%04X;\n", indent, to);
         }
         return fmt("%scpu.pc = 0x%04X;\n%sreturn;\n", indent, to, indent);
+    }
+
+    // Control passes to `to` right after a whole-instruction form: the
+    // conditions that form tested still hold and owing has started, the
+    // frame has not ended, so where `to` has such a form too only its room
+    // remains to test.
+    std::string go_fast(uint16_t to, const char* indent) {
+        const auto it = fast_room_.find(to);
+        if (dry_ || it == fast_room_.end() || !in_quarter(to)) return go(to, indent, false);
+        continued_.insert(to);
+        labels_.insert(to);
+        return fmt("%sif (hw_fast_room_more(%u)) goto F_%04X;\n%sgoto L_%04X;\n", indent, it->second, to, indent, to);
     }
 
     // Data accesses whose fetches may run in one step ahead of them.
@@ -786,16 +813,17 @@ private:
                 const uint16_t target = static_cast<uint16_t>(after_pc + static_cast<int8_t>(b1));
                 const bool cross = ((after_pc ^ target) & 0xFF00) != 0;
                 const uint16_t dummy = static_cast<uint16_t>((after_pc & 0xFF00) | (target & 0xFF));
-                std::string s = "        if (hw_fast_room(4)) {\n";
+                fast_most_ = 4;
+                std::string s = std::string("        if (hw_fast_room(4)) {\n") + kFastEntry;
                 s += fmt("            if (%s) {\n", branch_condition(name));
                 if (cross)
                     s += fmt("                hw_fast_cycles(4, 0x%04X, true, 0x%02X);\n", dummy, rom(dummy));
                 else
                     s += fmt("                hw_fast_cycles(3, 0x%04X, true, 0x%02X);\n", after_pc, rom(after_pc));
-                s += go(target, "                ", false);
+                s += go_fast(target, "                ");
                 s += "            }\n";
                 s += fmt("            hw_fast_cycles(2, 0x%04X, true, 0x%02X);\n", (pc + 1) & 0xFFFF, b1);
-                s += go(next, "            ", false);
+                s += go_fast(next, "            ");
                 s += "        }\n";
                 return s;
             }
@@ -860,8 +888,9 @@ private:
             default:
                 return "";
         }
-        if (after.empty()) after = go(go_to, "            ", false);
-        std::string s = fmt("        if (hw_fast_room(%u)) {\n", most);
+        if (after.empty()) after = go_fast(go_to, "            ");
+        fast_most_ = most;
+        std::string s = fmt("        if (hw_fast_room(%u)) {\n", most) + kFastEntry;
         std::string inner = peek;
         std::string tail = body + fmt("            hw_fast_cycles(%s, %s);\n", cycles.c_str(), last.c_str()) + after;
         if (check.empty()) {
@@ -917,6 +946,16 @@ private:
     std::vector<uint16_t> order_;
     std::set<uint16_t> labels_;
     int next_case_ = -1;
+    // Where a whole-instruction form's entry label goes, once it is known
+    // whether anything jumps there.
+    static constexpr const char* kFastEntry = "@fast-entry@";
+    // The cycles tested for room by each instruction's whole-instruction
+    // form (none where it has none or a hook site is checked there).
+    std::map<uint16_t, uint32_t> fast_room_;
+    // Instructions entered straight at their whole-instruction form.
+    std::set<uint16_t> continued_;
+    bool dry_ = false;
+    uint32_t fast_most_ = 0;
 };
 
 std::string c_string(const std::string& s) {

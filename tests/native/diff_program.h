@@ -34,6 +34,7 @@ struct Layout {
     uint16_t hook_site = 0;      // a case with a declared hook site
     uint16_t spin_site = 0;      // a declared hook site on a jump to itself (not a case)
     uint16_t overlap_outer = 0;  // LDA #$A9 / NOP / JAM, entered at +0 and +1
+    uint16_t chain_site = 0;     // a counted loop of one-step instructions, then a JAM (not a case)
 
     uint8_t& at(uint16_t a) { return prg[a - 0x8000]; }
 
@@ -102,6 +103,13 @@ struct Layout {
         at(static_cast<uint16_t>(next + 1)) = static_cast<uint8_t>(next);
         at(static_cast<uint16_t>(next + 2)) = static_cast<uint8_t>(next >> 8);
         next = static_cast<uint16_t>(next + 4);
+        // LDX #$C8; loop: LDA $00; INC $10; DEX; BNE loop; JAM: 200 passes
+        // of instructions that each run in one step where the bus has room.
+        if ((next & 0xFFF) > 0xFF0) next = static_cast<uint16_t>((next & 0xF000) + 0x1010);
+        chain_site = next;
+        static constexpr uint8_t kChain[] = {0xA2, 0xC8, 0xA5, 0x00, 0xE6, 0x10, 0xCA, 0xD0, 0xF9};
+        for (const uint8_t b : kChain) at(next++) = b;
+        next = static_cast<uint16_t>(next + 3);
 
         // Branches: two pages each from $C100, targets landing on fill.
         uint16_t page = 0xC100;
@@ -140,8 +148,10 @@ struct Layout {
             std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (c.addr - 0x8000) >> 12, c.addr);
             s += line;
         }
-        std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (spin_site - 0x8000) >> 12, spin_site);
-        s += line;
+        for (const uint16_t site : {spin_site, chain_site}) {
+            std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (site - 0x8000) >> 12, site);
+            s += line;
+        }
         std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (VECTOR_TARGET - 0x8000) >> 12, VECTOR_TARGET);
         return s + line;
     }

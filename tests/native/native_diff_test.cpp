@@ -288,6 +288,71 @@ TEST_F(NativeDiff, OneStepFormsLeaveTheStateTheBusCyclesDo) {
     EXPECT_GT(runs, 6000u);
 }
 
+// An instruction run in one step that goes on to another such instruction
+// tests only the room left, not the conditions again. A loop of them,
+// started at many distances from the frame's end, stops where the
+// interpreter stops (the room runs out where the PPU must catch up) and
+// leaves the same machine.
+TEST_F(NativeDiff, ChainedOneStepFormsStopWhereTheInterpreterDoes) {
+    struct End {
+        ZizCpu cpu;
+        uint64_t cycles, hw, mem;
+        uint8_t frame_done;
+    };
+    const diffprog::Case chain{layout().chain_site, {0xA2, 0xC8, 0xA5}, 2};
+    // Bus cycles before the loop starts; returns how many ran before the
+    // frame ended (all of them if it did not).
+    auto lead_in = [](int lead) {
+        hw_lazy = 1;
+        hw_ppu_horizon = 0;
+        int i = 0;
+        for (; i < lead && !hw_frame_done; ++i) {
+            hw_cycle_start(cpu.pc, HW_CYCLE_READ);
+            hw_read_rom(cpu.pc, 0xA2);
+            hw_cycle_finish(0);
+        }
+        return i;
+    };
+    prepare(chain, states()[0]);
+    const int to_frame_end = lead_in(40000);
+    hw_lazy_end();
+    ASSERT_LT(to_frame_end, 40000);
+    auto run_from = [&](bool native, int lead) {
+        prepare(chain, states()[0]);
+        lead_in(lead);
+        cpu_interp_set_light_cycles(false);
+        int native_calls = 0;
+        for (int step = 0; step < 2000 && !cpu.jammed && !hw_frame_done; ++step) {
+            if (native && ziz_native_has(cpu.pc)) {
+                ziz_native_run();
+                ++native_calls;
+            } else {
+                cpu_interp_step();
+            }
+        }
+        cpu_interp_set_light_cycles(true);
+        hw_lazy_end();
+        EXPECT_TRUE(!native || native_calls > 0);
+        return End{cpu, hw.cycles, ziz_hw_state_hash(), ziz_mem_state_hash(), hw_frame_done};
+    };
+    int ended_in_frame = 0;
+    // The loop takes 2 + 200 * 13 - 1 cycles.
+    for (int lead = to_frame_end - 2700; lead < to_frame_end; lead += 37) {
+        const End ref = run_from(false, lead);
+        const End nat = run_from(true, lead);
+        const std::string what = "lead " + std::to_string(lead);
+        ASSERT_EQ(0, std::memcmp(&nat.cpu, &ref.cpu, sizeof(ZizCpu))) << what;
+        ASSERT_EQ(nat.cycles, ref.cycles) << what;
+        ASSERT_EQ(nat.frame_done, ref.frame_done) << what;
+        ASSERT_EQ(nat.hw, ref.hw) << what;
+        ASSERT_EQ(nat.mem, ref.mem) << what;
+        ended_in_frame += ref.frame_done;
+    }
+    // Some runs met the frame's end inside the loop, some ran to the JAM.
+    EXPECT_GT(ended_in_frame, 0);
+    EXPECT_LT(ended_in_frame, 73);
+}
+
 // With the frame already done, a chunk spends no cycle and leaves the PC at
 // its entry; ziz_native_run does not even enter it.
 TEST_F(NativeDiff, FrameDoneStopsBeforeTheFirstInstruction) {

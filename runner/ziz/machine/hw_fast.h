@@ -28,6 +28,13 @@ bool hw_fast_room_start(uint32_t n);
     return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
 }
 
+// hw_fast_room right after cycles run in one step (hw_fast_cycles, with no
+// bus cycle since): the conditions are known to hold and owing has started,
+// so only the room is left to test.
+[[gnu::always_inline]] inline bool hw_fast_room_more(uint32_t n) {
+    return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
+}
+
 // How many passes of `n` cycles in a row the bus has room for now, when
 // each pass starts by testing hw_fast_room(room): the passes one at a time
 // would find room exactly this many times. 0 before owing has started (the
