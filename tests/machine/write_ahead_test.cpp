@@ -162,7 +162,7 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
         const char* what;
         std::vector<ziztest::RegisterWrite> writes;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"scroll split: $2006, $2005 twice, $2006, $2000 as it was",
          {{0x2006, 0x00}, {0x2005, 0x58}, {0x2005, 0x00}, {0x2006, 0x4B}, {0x2000, 0x08}}},
         {"t only (coarse X left in t for the copies), then fine X set and cleared",
@@ -179,6 +179,17 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
         {"address pairs alone, one pointing into the palette", {{0x2006, 0x3F}, {0x2006, 0x11}, {0x2006, 0x01},
                                                                  {0x2006, 0xE3}, {0x2000, 0x08}}},
     };
+    {
+        // A $2000 that keeps t's name table, through a mirror whose address
+        // byte, the last on the data bus, selects another: each line's copy
+        // of t into v at dot 257 sees that byte when it falls inside the
+        // write's access. The board with the A12 watch keeps such writes in
+        // order there; on the other, the name tables hold the same bytes, so
+        // only v between instructions shows a wrong copy.
+        Case& k = cases.emplace_back();
+        k.what = "$2000 keeping the name table through a mirror $21xx, 40 in a row";
+        k.writes.assign(40, {0x2100, 0x08});
+    }
     constexpr int kFrames = 24;
     // On the board with the scanline counter, also with its interrupt taken
     // every 4 lines: a write that goes ahead must not move the interrupt (a
@@ -195,9 +206,9 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
                                              (irq_latch ? ", interrupts taken" : "") + ", align " +
                                              std::to_string(align);
                     // Synced between instructions, a $2005 delay may still be
-                    // running there (on the board with the A12 watch).
+                    // running there (on the board with the A12 watch), and v
+                    // shows what a copy took before the next one replaces it.
                     for (const bool sync_between : {false, true}) {
-                        if (sync_between && mapper == 0) continue;
                         const std::string how = what + (sync_between ? ", synced between instructions" : "");
                         uint64_t in_order = 0, applied = 0;
                         const std::vector<Frame> want = run(image, align, kFrames, false, sync_between, &in_order);
