@@ -113,8 +113,9 @@ struct Frame {
 uint64_t scroll_state_hash(uint64_t h) {
     const ZizPpu& p = ppu;
     for (const uint64_t x : {uint64_t{p.t}, uint64_t{p.v}, uint64_t{p.fine_x}, uint64_t{p.addr_latch},
-                             uint64_t{p.w2005_delay}, uint64_t{p.w2005_value}, uint64_t{p.io_bus}, p.io_decay_clock,
-                             uint64_t{p.scanline} * 341 + p.dot, hw_cart.a12_low_cycle, uint64_t{hw_cart.irq_counter}})
+                             uint64_t{p.w2005_delay}, uint64_t{p.w2005_value}, uint64_t{p.w2006_old_v},
+                             uint64_t{p.io_bus}, p.io_decay_clock, uint64_t{p.scanline} * 341 + p.dot,
+                             hw_cart.a12_low_cycle, uint64_t{hw_cart.irq_counter}})
         h = (h ^ x) * 1099511628211ull;
     return h;
 }
@@ -189,6 +190,15 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
         Case& k = cases.emplace_back();
         k.what = "$2000 keeping the name table through a mirror $21xx, 40 in a row";
         k.writes.assign(40, {0x2100, 0x08});
+    }
+    {
+        // Address pairs back to back, over the frames also across the end
+        // of the pre-render line, which is a dot shorter on odd frames: the
+        // v a second write keeps for a copy on dot 256 counts the coarse X
+        // steps of the dots the PPU still owes there.
+        Case& k = cases.emplace_back();
+        k.what = "60 address pairs in a row";
+        for (int i = 0; i < 60; ++i) k.writes.insert(k.writes.end(), {{0x2006, 0x00}, {0x2006, 0x41}});
     }
     constexpr int kFrames = 24;
     // On the board with the scanline counter, also with its interrupt taken
