@@ -200,6 +200,14 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
         k.what = "60 address pairs in a row";
         for (int i = 0; i < 60; ++i) k.writes.insert(k.writes.end(), {{0x2006, 0x00}, {0x2006, 0x41}});
     }
+    {
+        // 8x16 sprites: A12 of a sprite's pattern reads is its tile's bit 0
+        // (set for the empty slots), whatever the sprite table.
+        Case& k = cases.emplace_back();
+        k.what = "$2000 with 8x16 sprites, 40 in a row, then as it was";
+        k.writes.assign(40, {0x2000, 0x20});
+        k.writes.push_back({0x2000, 0x08});
+    }
     constexpr int kFrames = 24;
     // On the board with the scanline counter, also with its interrupt taken
     // every 4 lines: a write that goes ahead must not move the interrupt (a
