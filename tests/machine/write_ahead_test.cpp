@@ -25,7 +25,12 @@ constexpr uint16_t kOrigin = 0xE000;
 // lines and 260 dots more each frame), make `writes`, and three times more
 // wait about 6,200 cycles (54 lines and 136 dots) and make them again: over
 // the frames they land through the pre-render line and the picture.
-std::vector<uint8_t> program(const std::vector<ziztest::RegisterWrite>& writes) {
+// `irq_latch` (not 0): on a board with the scanline counter, the counter
+// counts from it with its interrupt enabled and taken; the handler
+// acknowledges it, enables it again and counts it in $11-$12, so it fires
+// every irq_latch + 1 lines, a little further on each frame, and moves the
+// writes that follow.
+std::vector<uint8_t> program(const std::vector<ziztest::RegisterWrite>& writes, uint8_t irq_latch = 0) {
     std::vector<uint8_t> code = {
         0x78, 0xD8, 0xA2, 0xFF, 0x9A,        // SEI, CLD, LDX #$FF, TXS
         0xA9, 0x00, 0x8D, 0x00, 0x20,        // LDA #0, STA $2000
@@ -45,6 +50,16 @@ std::vector<uint8_t> program(const std::vector<ziztest::RegisterWrite>& writes) 
         0xA9, 0x08, 0x8D, 0x00, 0x20,        // LDA #$08, STA $2000
         0xA9, 0x1E, 0x8D, 0x01, 0x20,        // LDA #$1E, STA $2001
     };
+    if (irq_latch) {
+        const std::vector<uint8_t> arm = {
+            0xA9, 0x40, 0x8D, 0x17, 0x40,       // LDA #$40, STA $4017: no frame interrupt
+            0xA9, irq_latch, 0x8D, 0x00, 0xC0,  // LDA #latch, STA $C000
+            0x8D, 0x01, 0xC0,                   // STA $C001: reload
+            0x8D, 0x01, 0xE0,                   // STA $E001: enable
+            0x58,                               // CLI
+        };
+        code.insert(code.end(), arm.begin(), arm.end());
+    }
     const size_t main = code.size();
     const std::vector<uint8_t> wait = {
         0x2C, 0x02, 0x20, 0x10, 0xFB,  // main: BIT $2002, BPL main
@@ -68,11 +83,23 @@ std::vector<uint8_t> program(const std::vector<ziztest::RegisterWrite>& writes) 
     }
     const uint16_t back = static_cast<uint16_t>(kOrigin + main);
     code.insert(code.end(), {0x4C, static_cast<uint8_t>(back), static_cast<uint8_t>(back >> 8)});
+    const uint16_t handler = static_cast<uint16_t>(kOrigin + code.size());
+    const std::vector<uint8_t> irq = {
+        0x48,              // PHA
+        0xE6, 0x11,        // INC $11
+        0xD0, 0x02,        // BNE +2
+        0xE6, 0x12,        // INC $12
+        0x8D, 0x00, 0xE0,  // STA $E000: acknowledge (and disable)
+        0x8D, 0x01, 0xE0,  // STA $E001: enable
+        0x68, 0x40,        // PLA, RTI
+    };
+    code.insert(code.end(), irq.begin(), irq.end());
     std::vector<uint8_t> bank(8192, 0xEA);
     std::copy(code.begin(), code.end(), bank.begin());
     for (const size_t vector : {0x1FFAu, 0x1FFCu, 0x1FFEu}) {
-        bank[vector] = static_cast<uint8_t>(kOrigin);
-        bank[vector + 1] = static_cast<uint8_t>(kOrigin >> 8);
+        const uint16_t to = vector == 0x1FFE ? handler : kOrigin;
+        bank[vector] = static_cast<uint8_t>(to);
+        bank[vector + 1] = static_cast<uint8_t>(to >> 8);
     }
     return bank;
 }
@@ -86,8 +113,9 @@ struct Frame {
 uint64_t scroll_state_hash(uint64_t h) {
     const ZizPpu& p = ppu;
     for (const uint64_t x : {uint64_t{p.t}, uint64_t{p.v}, uint64_t{p.fine_x}, uint64_t{p.addr_latch},
-                             uint64_t{p.w2005_delay}, uint64_t{p.w2005_value}, uint64_t{p.io_bus}, p.io_decay_clock,
-                             uint64_t{p.scanline} * 341 + p.dot, hw_cart.a12_low_cycle, uint64_t{hw_cart.irq_counter}})
+                             uint64_t{p.w2005_delay}, uint64_t{p.w2005_value}, uint64_t{p.w2006_old_v},
+                             uint64_t{p.io_bus}, p.io_decay_clock, uint64_t{p.scanline} * 341 + p.dot,
+                             hw_cart.a12_low_cycle, uint64_t{hw_cart.irq_counter}})
         h = (h ^ x) * 1099511628211ull;
     return h;
 }
@@ -135,7 +163,7 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
         const char* what;
         std::vector<ziztest::RegisterWrite> writes;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"scroll split: $2006, $2005 twice, $2006, $2000 as it was",
          {{0x2006, 0x00}, {0x2005, 0x58}, {0x2005, 0x00}, {0x2006, 0x4B}, {0x2000, 0x08}}},
         {"t only (coarse X left in t for the copies), then fine X set and cleared",
@@ -152,31 +180,70 @@ TEST(Deferral, WritesAheadOfThePpuLeaveTheStateOfWritesInOrder) {
         {"address pairs alone, one pointing into the palette", {{0x2006, 0x3F}, {0x2006, 0x11}, {0x2006, 0x01},
                                                                  {0x2006, 0xE3}, {0x2000, 0x08}}},
     };
+    {
+        // A $2000 that keeps t's name table, through a mirror whose address
+        // byte, the last on the data bus, selects another: each line's copy
+        // of t into v at dot 257 sees that byte when it falls inside the
+        // write's access. The board with the A12 watch keeps such writes in
+        // order there; on the other, the name tables hold the same bytes, so
+        // only v between instructions shows a wrong copy.
+        Case& k = cases.emplace_back();
+        k.what = "$2000 keeping the name table through a mirror $21xx, 40 in a row";
+        k.writes.assign(40, {0x2100, 0x08});
+    }
+    {
+        // Address pairs back to back, over the frames also across the end
+        // of the pre-render line, which is a dot shorter on odd frames: the
+        // v a second write keeps for a copy on dot 256 counts the coarse X
+        // steps of the dots the PPU still owes there.
+        Case& k = cases.emplace_back();
+        k.what = "60 address pairs in a row";
+        for (int i = 0; i < 60; ++i) k.writes.insert(k.writes.end(), {{0x2006, 0x00}, {0x2006, 0x41}});
+    }
+    {
+        // 8x16 sprites: A12 of a sprite's pattern reads is its tile's bit 0
+        // (set for the empty slots), whatever the sprite table.
+        Case& k = cases.emplace_back();
+        k.what = "$2000 with 8x16 sprites, 40 in a row, then as it was";
+        k.writes.assign(40, {0x2000, 0x20});
+        k.writes.push_back({0x2000, 0x08});
+    }
     constexpr int kFrames = 24;
+    // On the board with the scanline counter, also with its interrupt taken
+    // every 4 lines: a write that goes ahead must not move the interrupt (a
+    // copy of an address with A12 set, such as the palette's, clocks it).
+    constexpr uint8_t kIrqLatch = 3;
     for (const uint32_t mapper : {0u, 4u}) {
         for (const Case& k : cases) {
-            const std::vector<uint8_t> image = ziztest::board_image(mapper, program(k.writes));
-            ASSERT_FALSE(image.empty());
-            for (int align = 0; align < 4; ++align) {
-                const std::string what = std::string(k.what) + ", mapper " + std::to_string(mapper) + ", align " +
-                                         std::to_string(align);
-                // Synced between instructions, a $2005 delay may still be
-                // running there (on the board with the A12 watch).
-                for (const bool sync_between : {false, true}) {
-                    if (sync_between && mapper == 0) continue;
-                    const std::string how = what + (sync_between ? ", synced between instructions" : "");
-                    uint64_t in_order = 0, applied = 0;
-                    const std::vector<Frame> want = run(image, align, kFrames, false, sync_between, &in_order);
-                    const std::vector<Frame> got = run(image, align, kFrames, true, sync_between, &applied);
-                    ASSERT_EQ(got.size(), want.size()) << how;
-                    EXPECT_EQ(in_order, 0u) << how;
-                    EXPECT_GT(applied, 0u) << how;
-                    for (size_t f = 0; f < want.size(); ++f) {
-                        ASSERT_EQ(got[f].hw, want[f].hw) << how << ": hardware state differs after frame " << f;
-                        ASSERT_EQ(got[f].mem, want[f].mem) << how << ": memory or picture differs after frame " << f;
-                        ASSERT_EQ(got[f].a12_low_cycle, want[f].a12_low_cycle) << how << ": A12 watch differs after frame " << f;
-                        ASSERT_EQ(got[f].between, want[f].between)
-                            << how << ": state between instructions differs in frame " << f;
+            for (const uint8_t irq_latch : {uint8_t{0}, kIrqLatch}) {
+                if (irq_latch && mapper != 4) continue;
+                const std::vector<uint8_t> image = ziztest::board_image(mapper, program(k.writes, irq_latch));
+                ASSERT_FALSE(image.empty());
+                for (int align = 0; align < 4; ++align) {
+                    const std::string what = std::string(k.what) + ", mapper " + std::to_string(mapper) +
+                                             (irq_latch ? ", interrupts taken" : "") + ", align " +
+                                             std::to_string(align);
+                    // Synced between instructions, a $2005 delay may still be
+                    // running there (on the board with the A12 watch), and v
+                    // shows what a copy took before the next one replaces it.
+                    for (const bool sync_between : {false, true}) {
+                        const std::string how = what + (sync_between ? ", synced between instructions" : "");
+                        uint64_t in_order = 0, applied = 0;
+                        const std::vector<Frame> want = run(image, align, kFrames, false, sync_between, &in_order);
+                        if (irq_latch) {
+                            ASSERT_NE(hw.ram[0x11] | hw.ram[0x12], 0) << how << ": no interrupt taken";
+                        }
+                        const std::vector<Frame> got = run(image, align, kFrames, true, sync_between, &applied);
+                        ASSERT_EQ(got.size(), want.size()) << how;
+                        EXPECT_EQ(in_order, 0u) << how;
+                        EXPECT_GT(applied, 0u) << how;
+                        for (size_t f = 0; f < want.size(); ++f) {
+                            ASSERT_EQ(got[f].hw, want[f].hw) << how << ": hardware state differs after frame " << f;
+                            ASSERT_EQ(got[f].mem, want[f].mem) << how << ": memory or picture differs after frame " << f;
+                            ASSERT_EQ(got[f].a12_low_cycle, want[f].a12_low_cycle) << how << ": A12 watch differs after frame " << f;
+                            ASSERT_EQ(got[f].between, want[f].between)
+                                << how << ": state between instructions differs in frame " << f;
+                        }
                     }
                 }
             }

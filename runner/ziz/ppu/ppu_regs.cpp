@@ -308,11 +308,11 @@ bool v_after_owed(uint32_t ticks, uint32_t first_tick, uint16_t* v) {
 
 // Whether the board's watch of the PPU address bus can do nothing on the
 // dot after the next `dots`: it acts only where A12 changes, and that dot
-// and the one before it fetch the background on a rendering line. Name and
-// attribute fetches keep A12 low; pattern fetches put the background
-// table on it, so with the table at $1000 A12 changes only on the first
-// dot of each half of the 8-dot group. A copy of t into v puts t on the
-// bus only until the same dot's fetch.
+// and the one before it fetch the background, or the sprites of 8x8 size,
+// on a rendering line. Name and attribute fetches keep A12 low; pattern
+// fetches put the background (sprite) table on it, so with the table at
+// $1000 A12 changes only on the first dot of each half of the 8-dot group.
+// A copy of t into v puts t on the bus only until the same dot's fetch.
 bool a12_steady_after(uint32_t dots) {
     const ZizPpu& p = ppu;
     if (!hw_cart_watch_a12_edges_only() || !ppu_rendering() || p.w2001_delay) return false;
@@ -323,8 +323,12 @@ bool a12_steady_after(uint32_t dots) {
         d -= 341;
         line = line == 261 ? 0 : line + 1;
     }
-    if (!ppu_sprite_line(line) || !((d >= 4 && d <= 250) || (d >= 324 && d <= 334))) return false;
-    return !p.bg_table || (d & 3) != 0;
+    if (!ppu_sprite_line(line)) return false;
+    if ((d >= 4 && d <= 250) || (d >= 324 && d <= 334)) return !p.bg_table || (d & 3) != 0;
+    // The sprite fetches read name tables in the first half of each group,
+    // the sprite table in the second.
+    if (d >= 260 && d <= 316 && !p.sprite16) return !p.sprite_table || (d & 3) != 0;
+    return false;
 }
 
 // The I/O latch takes `value` after `owed_dots` more dots of the latch it
