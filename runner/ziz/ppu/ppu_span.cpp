@@ -1600,15 +1600,15 @@ template <int kFirst, int kLast>
                 continue;
             }
         } else if constexpr (kFirst == 257) {
-            if (c.groups && ppu.oam2_reset == 0) {
-                const int slot_end = (d & ~7) + 8;
-                if ((d & 7) == 0 && slot_end <= stop) {
-                    span_sprite_slot(line, d, c);
-                    d = slot_end;
-                    continue;
-                }
-                if (ppu.commit == 0) {
-                    // A span that starts or ends inside the slot.
+            if (c.groups && (d & 7) == 0 && d + 8 <= stop && ppu.oam2_reset == 0) {
+                span_sprite_slot(line, d, c);
+                d += 8;
+                continue;
+            }
+            if (c.groups && (ppu.oam2_reset | ppu.commit) == 0) {
+                // A span that starts or ends inside the slot.
+                {
+                    const int slot_end = (d & ~7) + 8;
                     const int e = slot_end < stop ? slot_end : stop;
                     if (d < 264) span_slot_part<true>(line, d, e, c);
                     else span_slot_part<false>(line, d, e, c);
