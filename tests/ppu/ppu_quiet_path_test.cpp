@@ -927,6 +927,125 @@ TEST(QuietPathSpan, PartialGroupsMatchDotByDot) {
     ppu_set_quiet_paths(true);
 }
 
+// Spans that start or end inside a sprite slot (dots 257-320), as register
+// accesses in the horizontal blank cut a line: every start phase and
+// length, also running on into the next slot, in the first slot (vertical
+// step, horizontal copy, the line's last three pixels), a middle one and
+// the last one (where secondary OAM wraps and is full), with 8x8 and 8x16 sprites on either
+// pattern table and the background on the other, so that the MMC3's A12
+// watch acts on the sprite fetches or on the fall after the background's.
+// The line holds three sprites (the later slots fetch empty ones) or ten
+// (secondary OAM full), flipped either way and cut at every row. Each
+// runs from the same record on the full path and with the quiet paths,
+// and the PPU and machine state, the line's pixels and the board's watch
+// and counter are compared.
+TEST(QuietPathSpan, PartialSpriteSlotsMatchDotByDot) {
+    constexpr int kLine = 37;
+    const std::vector<uint8_t> image = idle_mmc3_image();
+    ASSERT_FALSE(image.empty());
+    struct Result {
+        uint64_t hash;
+        ZizPpu ppu;
+        uint8_t colours[4];
+        uint16_t picture[256], background[256];
+        uint8_t opaque[256];
+        uint64_t a12_low_cycle;
+        uint8_t a12;
+        uint8_t irq_counter;
+    };
+    const auto result = [] {
+        Result r{ziz_hw_state_hash(), ppu, {}, {}, {}, {}, hw_cart.a12_low_cycle, hw_cart.a12, hw_cart.irq_counter};
+        std::memcpy(r.colours, ppu_background_color, 4);
+        std::memcpy(r.picture, hw_frame_index[kLine], sizeof r.picture);
+        std::memcpy(r.background, frame_background_index[kLine], sizeof r.background);
+        std::memcpy(r.opaque, hw_frame_bg[kLine], sizeof r.opaque);
+        return r;
+    };
+    ZizSnapshot* snap = ziz_snapshot_new();
+    ASSERT_NE(snap, nullptr);
+    // $2000: sprites from $1000 or $0000 (bit 3), background from $1000
+    // (bit 4), 8x16 sprites (bit 5), whose tiles pick their own table.
+    for (const uint8_t ctrl : {uint8_t{0x08}, uint8_t{0x10}, uint8_t{0x20}, uint8_t{0x30}}) {
+        for (const int on_line : {3, 10}) {
+            ppu_set_quiet_paths(false);
+            ASSERT_TRUE(ziztest::power_on_image(image, 0));
+            fill_ppu_memory(false);
+            const int h = (ctrl & 0x20) ? 16 : 8;
+            // Sprite k goes to slot k: rows in both halves of a tall
+            // sprite, tiles odd and even, flips that differ from slot to
+            // slot and from case to case.
+            for (int k = 0; k < on_line; ++k) {
+                uint8_t* s = &ppu.oam[4 * (5 + 3 * k)];
+                s[0] = static_cast<uint8_t>(kLine - (5 * k + 11) % h);
+                s[1] = static_cast<uint8_t>(37 * k + 0x51);
+                s[2] = static_cast<uint8_t>(((k + (ctrl >> 3)) * 0x41) & 0xC3);
+                s[3] = static_cast<uint8_t>(29 * k);
+            }
+            const auto write = [](uint16_t addr, uint8_t value) {
+                ppu_write(addr, value);
+                full_dots(4);
+            };
+            write(0x2000, ctrl);
+            write(0x2001, 0x1E);
+            full_dots(262 * 341);
+            for (const int slot : {0, 3, 7}) {
+                for (int phase = 0; phase < 8; ++phase) {
+                    // A restored record runs its first dot in full: the
+                    // snapshot is taken a dot ahead of the span.
+                    const int d = 256 + 8 * slot + phase;
+                    while (ppu.scanline != kLine || ppu.dot != d - 1) full_dots(1);
+                    hw_cart.irq_enable = 1;
+                    hw_cart.irq_latch = 5;
+                    hw_cart.irq_counter = 2;
+                    ziz_snapshot_take(snap);
+                    uint8_t colours[4];
+                    std::memcpy(colours, ppu_background_color, 4);
+                    for (int n = 1; phase + n <= 12; ++n) {
+                        SCOPED_TRACE(testing::Message() << "$2000 $" << std::hex << int(ctrl) << std::dec << ", "
+                                                        << on_line << " sprites on the line, dots " << d + 1 << "-"
+                                                        << d + n);
+                        const auto run = [&](bool quiet) {
+                            ziz_snapshot_restore(snap);
+                            std::memcpy(ppu_background_color, colours, 4);
+                            // The last frame's pixels would hide any not drawn.
+                            std::fill(std::begin(hw_frame_index[kLine]), std::end(hw_frame_index[kLine]),
+                                      uint16_t{0xFFFF});
+                            std::fill(std::begin(frame_background_index[kLine]),
+                                      std::end(frame_background_index[kLine]), uint16_t{0xFFFF});
+                            ppu_quiet_disabled = !quiet;
+                            ppu_quiet = 0;
+                            ppu_run_steps(4, 0, hw.cycles + 100);
+                            ppu_run_steps(4 * static_cast<uint32_t>(n), 0, hw.cycles + 100);
+                            ppu_quiet_disabled = 0;
+                            return result();
+                        };
+                        const Result full = run(false);
+                        const Result fast = run(true);
+                        ASSERT_EQ(full.ppu.dot, d + n);
+                        EXPECT_EQ(fast.hash, full.hash) << "machine state";
+                        const auto* x = reinterpret_cast<const uint8_t*>(&fast.ppu);
+                        const auto* y = reinterpret_cast<const uint8_t*>(&full.ppu);
+                        const size_t at = std::mismatch(x, x + sizeof(ZizPpu), y).first - x;
+                        EXPECT_EQ(at, sizeof(ZizPpu)) << "PPU record differs at byte " << at;
+                        EXPECT_EQ(std::memcmp(fast.colours, full.colours, 4), 0) << "colour pipeline";
+                        EXPECT_EQ(std::memcmp(fast.picture, full.picture, sizeof fast.picture), 0) << "picture";
+                        EXPECT_EQ(std::memcmp(fast.background, full.background, sizeof fast.background), 0)
+                            << "background layer";
+                        EXPECT_EQ(std::memcmp(fast.opaque, full.opaque, sizeof fast.opaque), 0) << "opacity";
+                        EXPECT_EQ(fast.a12_low_cycle, full.a12_low_cycle) << "A12 watch";
+                        EXPECT_EQ(fast.a12, full.a12) << "A12";
+                        EXPECT_EQ(fast.irq_counter, full.irq_counter) << "MMC3 counter";
+                    }
+                    ziz_snapshot_restore(snap);
+                    std::memcpy(ppu_background_color, colours, 4);
+                }
+            }
+        }
+    }
+    ziz_snapshot_free(snap);
+    ppu_set_quiet_paths(true);
+}
+
 class QuietPath : public testing::TestWithParam<int> {};
 
 TEST_P(QuietPath, RenderingProgramMatchesFullPath) {

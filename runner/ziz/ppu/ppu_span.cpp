@@ -1366,6 +1366,183 @@ constexpr auto kReversedBits = [] {
     group_end_strobes(p, d);
 }
 
+// Dots d+1 .. e of sprite slot (d - 256) / 8 on a visible line, where a
+// span starts or ends inside the slot (256 <= d < e <= the slot's last
+// dot), with the reset counter at rest and no commit pending: each dot as
+// span_dot runs it, in straight-line code from the dot's phase on, with
+// the bus, the address latch and the secondary-OAM walk in locals. The
+// odd dots (even phases) put an address on the bus, which the latch
+// takes; the even ones latch the bus as it stands and read. Each dot reads
+// the secondary-OAM byte at the address, which steps after phases 0, 1, 2
+// and 7, and uses the byte the dot before read. The tile commits of phases
+// 1 and 3 land on their half dot. No pixel is composed; kFirst (slot 0)
+// also takes the vertical step and the horizontal copy and outputs the
+// line's last three pixels.
+template <bool kFirst>
+[[gnu::noinline]] void span_slot_part(int line, int d, int e, SpanContext& c) {
+    ZizPpu& p = ppu;
+    flush_counted(c);
+    const int i = (d - 256) >> 3;
+    const bool fixed = span_fixed_reads(c);
+    uint8_t a = p.oam2_addr;
+    uint8_t full = p.oam2_full;
+    uint8_t latch = p.octal_latch;
+    uint16_t vbus = p.vbus;
+    uint8_t prev = p.oam_buffer;  // the secondary-OAM byte the dot before read
+    uint8_t before = prev;        // the one before that, for oam_latch
+    int dot = d + 1;
+    const auto read = [&](uint16_t at) { return fixed ? c.page[at >> 10][at & 0x3FF] : group_read(at); };
+    // The secondary-OAM byte of a dot, with the address step after it.
+    const auto take = [&](bool step) {
+        before = prev;
+        prev = p.oam2[a & 31];
+        if (step && !full && ++a >= 32) {
+            a = 0;
+            full = 1;
+        }
+    };
+    // The end of a dot: the address watch, which acts only on an A12
+    // change where slots run (see SpanContext::groups), at the dot's own
+    // cycle; the clock moves once for the whole part.
+    const auto watch = [&] {
+        if (c.clock && ((vbus >> 12) & 1) != hw_cart.a12) {
+            p.dot = static_cast<uint16_t>(dot);
+            hw.cycles = c.clock->first_cycles + (c.clock->ticks + 4 * static_cast<uint64_t>(dot - d - 1)) / 12;
+            hw_cart_ppu_addr_watched(vbus);
+        }
+        ++dot;
+    };
+    // Dots 257-259 output the line's last three pixels.
+    const auto output = [&] {
+        if constexpr (kFirst) {
+            ppu_shift_colors();
+            ppu_output_pixel(line, dot - 4);
+        }
+    };
+    // A nametable read on an even dot (phases 1 and 3), whose commit takes
+    // the sprite's tile number into the pattern address.
+    const auto name_fetch = [&] {
+        const uint16_t at = static_cast<uint16_t>(0x2000 | (p.v & 0x0F00) | latch);
+        const uint8_t b = read(at);
+        vbus = static_cast<uint16_t>((at & 0xFF00) | b);
+        p.fetch_data = b;
+    };
+    const auto commit_tile = [&] { p.par_chr = static_cast<uint16_t>((p.par_chr & 0x100F) | (p.load_tile << 4)); };
+    // A pattern byte on an even dot (phases 5 and 7): rows outside the
+    // sprite give 0.
+    const auto pattern_fetch = [&](bool high_plane) {
+        p.par_chr = ppu_sprite_pattern_addr(high_plane);
+        const uint16_t at = static_cast<uint16_t>((p.par_chr & 0x3F00) | latch);
+        uint8_t b = read(at);
+        vbus = static_cast<uint16_t>((p.par_chr & 0xFF00) | b);
+        if (p.load_attr & 0x40) b = kReversedBits[b];
+        return p.sprite_row < (p.sprite16 ? 16 : 8) ? b : static_cast<uint8_t>(0);
+    };
+    int left = e - d;
+    switch (d & 7) {
+        case 0:
+            if constexpr (kFirst) ppu_v_vertical_step();
+            take(true);
+            vbus = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
+            latch = static_cast<uint8_t>(vbus);
+            output();
+            watch();
+            if constexpr (kFirst) ppu_bg_shift();
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 1:
+            if constexpr (kFirst) p.v = static_cast<uint16_t>((p.v & 0x7BE0) | (p.t & 0x041F));
+            latch = static_cast<uint8_t>(vbus);
+            take(true);
+            p.sprite_row = static_cast<uint16_t>((line & 0xFF) - before);
+            name_fetch();
+            output();
+            watch();
+            commit_tile();
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 2:
+            take(true);
+            p.load_tile = before;
+            vbus = static_cast<uint16_t>(0x2000 | (p.v & 0x0FFF));
+            latch = static_cast<uint8_t>(vbus);
+            output();
+            watch();
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 3:
+            latch = static_cast<uint8_t>(vbus);
+            take(false);
+            p.spr_attr[i] = p.load_attr = before;
+            name_fetch();
+            watch();
+            commit_tile();
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 4:
+            take(false);
+            p.spr_x[i] = before;
+            p.par_chr = vbus = ppu_sprite_pattern_addr(false);
+            latch = static_cast<uint8_t>(vbus);
+            watch();
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 5:
+            latch = static_cast<uint8_t>(vbus);
+            take(false);
+            p.spr_lo[i] = pattern_fetch(false);
+            watch();
+            if (--left == 0) break;
+            [[fallthrough]];
+        case 6:
+            take(false);
+            p.par_chr = vbus = ppu_sprite_pattern_addr(true);
+            latch = static_cast<uint8_t>(vbus);
+            watch();
+            if (--left == 0) break;
+            [[fallthrough]];
+        default:
+            latch = static_cast<uint8_t>(vbus);
+            take(true);
+            p.spr_hi[i] = pattern_fetch(true);
+            watch();
+            break;
+    }
+    const int n = e - d;
+    if (c.clock) c.clock->advance(static_cast<uint32_t>(4 * n));
+    // The colour pipelines of the dots that output nothing: each shift
+    // past the third only repeats the newest colour.
+    int shifts = n;
+    if constexpr (kFirst) shifts = e <= 259 ? 0 : e - (d > 259 ? d : 259);
+    if (shifts >= 3) {
+        std::memset(p.color + 1, p.color[0], 3);
+        std::memset(ppu_background_color + 1, ppu_background_color[0], 3);
+    } else {
+        for (int k = 0; k < shifts; ++k) ppu_shift_colors();
+    }
+    if (n >= 3) {
+        ppu_s0hit_pipeline_settle(p);
+    } else {
+        ppu_s0hit_pipeline(p);
+        if (n == 2) ppu_s0hit_pipeline(p);
+    }
+    p.oam2_addr = a;
+    p.oam2_full = full;
+    p.octal_latch = latch;
+    p.vbus = vbus;
+    p.oam_latch = before;
+    p.oam_buffer_in = prev;
+    p.oam_buffer = prev;
+    p.overflow_late = p.overflow;
+    p.cur_has_s0 = p.next_has_s0;
+    p.oam_addr = 0;
+    p.commit = 0;
+    p.dot = static_cast<uint16_t>(e);
+    p.rd = (e & 1) == 0;
+    p.ale = 0;
+    p.wr = 0;
+}
+
 // One dot and its half dot of ppu_render_span_quiet; d is the dot before
 // the advance. kScroll: with the scroll registers' delays, for a dot one
 // of them acts on.
@@ -1423,10 +1600,21 @@ template <int kFirst, int kLast>
                 continue;
             }
         } else if constexpr (kFirst == 257) {
-            if (c.groups && (d & 7) == 0 && d >= 256 && d + 8 <= stop && ppu.oam2_reset == 0) {
+            if (c.groups && (d & 7) == 0 && d + 8 <= stop && ppu.oam2_reset == 0) {
                 span_sprite_slot(line, d, c);
                 d += 8;
                 continue;
+            }
+            if (c.groups && (ppu.oam2_reset | ppu.commit) == 0) {
+                // A span that starts or ends inside the slot.
+                {
+                    const int slot_end = (d & ~7) + 8;
+                    const int e = slot_end < stop ? slot_end : stop;
+                    if (d < 264) span_slot_part<true>(line, d, e, c);
+                    else span_slot_part<false>(line, d, e, c);
+                    d = e;
+                    continue;
+                }
             }
         } else if constexpr (kFirst == 321) {
             if (c.groups && (d & 7) == 0 && d + 8 <= stop && ppu.oam2_reset == 0) {
