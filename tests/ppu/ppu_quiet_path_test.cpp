@@ -525,6 +525,50 @@ void fill_ppu_memory(bool sprites) {
     }
 }
 
+// What a run of dots leaves on one line: the machine and PPU record, the
+// colour pipeline, the line's pixels and the board's watch and counter.
+struct LineOutcome {
+    uint64_t hash;
+    ZizPpu ppu;
+    uint8_t colours[4];
+    uint16_t picture[256], background[256];
+    uint8_t opaque[256];
+    uint64_t a12_low_cycle;
+    uint8_t a12;
+    decltype(hw_cart.irq_counter) irq_counter;
+};
+
+LineOutcome line_outcome(int line) {
+    LineOutcome r{ziz_hw_state_hash(), ppu, {}, {}, {}, {}, hw_cart.a12_low_cycle, hw_cart.a12, hw_cart.irq_counter};
+    std::memcpy(r.colours, ppu_background_color, 4);
+    std::memcpy(r.picture, hw_frame_index[line], sizeof r.picture);
+    std::memcpy(r.background, frame_background_index[line], sizeof r.background);
+    std::memcpy(r.opaque, hw_frame_bg[line], sizeof r.opaque);
+    return r;
+}
+
+// The last frame's pixels would hide any a run does not draw.
+void blank_line(int line) {
+    std::fill(std::begin(hw_frame_index[line]), std::end(hw_frame_index[line]), uint16_t{0xFFFF});
+    std::fill(std::begin(frame_background_index[line]), std::end(frame_background_index[line]), uint16_t{0xFFFF});
+    std::fill(std::begin(hw_frame_bg[line]), std::end(hw_frame_bg[line]), uint8_t{0xFF});
+}
+
+void expect_same_line(const LineOutcome& fast, const LineOutcome& full) {
+    EXPECT_EQ(fast.hash, full.hash) << "machine state";
+    const auto* x = reinterpret_cast<const uint8_t*>(&fast.ppu);
+    const auto* y = reinterpret_cast<const uint8_t*>(&full.ppu);
+    const size_t at = static_cast<size_t>(std::mismatch(x, x + sizeof(ZizPpu), y).first - x);
+    EXPECT_EQ(at, sizeof(ZizPpu)) << "PPU record differs at byte " << at;
+    EXPECT_EQ(std::memcmp(fast.colours, full.colours, 4), 0) << "colour pipeline";
+    EXPECT_EQ(std::memcmp(fast.picture, full.picture, sizeof fast.picture), 0) << "picture";
+    EXPECT_EQ(std::memcmp(fast.background, full.background, sizeof fast.background), 0) << "background layer";
+    EXPECT_EQ(std::memcmp(fast.opaque, full.opaque, sizeof fast.opaque), 0) << "opacity";
+    EXPECT_EQ(fast.a12_low_cycle, full.a12_low_cycle) << "A12 watch";
+    EXPECT_EQ(fast.a12, full.a12) << "A12";
+    EXPECT_EQ(fast.irq_counter, full.irq_counter) << "MMC3 counter";
+}
+
 // The bound the MMC3 horizon relies on, on the full path: with the
 // background at $0000, the MMC3 counter takes one clock a line from 8x8
 // sprites at $1000, none from sprites at $0000, and four from 8x16 sprites
@@ -819,23 +863,6 @@ TEST(QuietPathSpan, PartialGroupsMatchDotByDot) {
     constexpr int kLine = 20;
     const std::vector<uint8_t> image = idle_mmc3_image();
     ASSERT_FALSE(image.empty());
-    struct Result {
-        uint64_t hash;
-        ZizPpu ppu;
-        uint8_t colours[4];
-        uint16_t picture[256], background[256];
-        uint8_t opaque[256];
-        uint64_t a12_low_cycle;
-        uint8_t a12;
-    };
-    const auto result = [] {
-        Result r{ziz_hw_state_hash(), ppu, {}, {}, {}, {}, hw_cart.a12_low_cycle, hw_cart.a12};
-        std::memcpy(r.colours, ppu_background_color, 4);
-        std::memcpy(r.picture, hw_frame_index[kLine], sizeof r.picture);
-        std::memcpy(r.background, frame_background_index[kLine], sizeof r.background);
-        std::memcpy(r.opaque, hw_frame_bg[kLine], sizeof r.opaque);
-        return r;
-    };
     ZizSnapshot* snap = ziz_snapshot_new();
     ASSERT_NE(snap, nullptr);
     for (const uint8_t ctrl : {uint8_t{0x08}, uint8_t{0x10}}) {
@@ -887,12 +914,7 @@ TEST(QuietPathSpan, PartialGroupsMatchDotByDot) {
                             const auto run = [&](bool quiet) {
                                 ziz_snapshot_restore(snap);
                                 std::memcpy(ppu_background_color, colours, 4);
-                                // The last frame's pixels would hide any not drawn.
-                                std::fill(std::begin(hw_frame_index[kLine]), std::end(hw_frame_index[kLine]),
-                                          uint16_t{0xFFFF});
-                                std::fill(std::begin(frame_background_index[kLine]),
-                                          std::end(frame_background_index[kLine]), uint16_t{0xFFFF});
-                                std::fill(std::begin(hw_frame_bg[kLine]), std::end(hw_frame_bg[kLine]), uint8_t{0xFF});
+                                blank_line(kLine);
                                 ppu_quiet_disabled = !quiet;
                                 ppu_quiet = 0;
                                 ppu_run_steps(4, 0, hw.cycles + 100);
@@ -901,20 +923,12 @@ TEST(QuietPathSpan, PartialGroupsMatchDotByDot) {
                                 if (pending) ppu.commit = static_cast<uint8_t>(1u << (((phase + 7) & 7) >> 1));
                                 ppu_run_steps(4 * static_cast<uint32_t>(n), 0, hw.cycles + 100);
                                 ppu_quiet_disabled = 0;
-                                return result();
+                                return line_outcome(kLine);
                             };
-                            const Result full = run(false);
-                            const Result fast = run(true);
+                            const LineOutcome full = run(false);
+                            const LineOutcome fast = run(true);
                             ASSERT_EQ(full.ppu.dot, d + n);
-                            EXPECT_EQ(fast.hash, full.hash) << "machine state";
-                            EXPECT_EQ(std::memcmp(&fast.ppu, &full.ppu, sizeof(ZizPpu)), 0) << "PPU record";
-                            EXPECT_EQ(std::memcmp(fast.colours, full.colours, 4), 0) << "colour pipeline";
-                            EXPECT_EQ(std::memcmp(fast.picture, full.picture, sizeof fast.picture), 0) << "picture";
-                            EXPECT_EQ(std::memcmp(fast.background, full.background, sizeof fast.background), 0)
-                                << "background layer";
-                            EXPECT_EQ(std::memcmp(fast.opaque, full.opaque, sizeof fast.opaque), 0) << "opacity";
-                            EXPECT_EQ(fast.a12_low_cycle, full.a12_low_cycle) << "A12 watch";
-                            EXPECT_EQ(fast.a12, full.a12) << "A12";
+                            expect_same_line(fast, full);
                         }
                     }
                     ziz_snapshot_restore(snap);
@@ -943,24 +957,6 @@ TEST(QuietPathSpan, PartialSpriteSlotsMatchDotByDot) {
     constexpr int kLine = 37;
     const std::vector<uint8_t> image = idle_mmc3_image();
     ASSERT_FALSE(image.empty());
-    struct Result {
-        uint64_t hash;
-        ZizPpu ppu;
-        uint8_t colours[4];
-        uint16_t picture[256], background[256];
-        uint8_t opaque[256];
-        uint64_t a12_low_cycle;
-        uint8_t a12;
-        uint8_t irq_counter;
-    };
-    const auto result = [] {
-        Result r{ziz_hw_state_hash(), ppu, {}, {}, {}, {}, hw_cart.a12_low_cycle, hw_cart.a12, hw_cart.irq_counter};
-        std::memcpy(r.colours, ppu_background_color, 4);
-        std::memcpy(r.picture, hw_frame_index[kLine], sizeof r.picture);
-        std::memcpy(r.background, frame_background_index[kLine], sizeof r.background);
-        std::memcpy(r.opaque, hw_frame_bg[kLine], sizeof r.opaque);
-        return r;
-    };
     ZizSnapshot* snap = ziz_snapshot_new();
     ASSERT_NE(snap, nullptr);
     // $2000: sprites from $1000 or $0000 (bit 3), background from $1000
@@ -1007,34 +1003,18 @@ TEST(QuietPathSpan, PartialSpriteSlotsMatchDotByDot) {
                         const auto run = [&](bool quiet) {
                             ziz_snapshot_restore(snap);
                             std::memcpy(ppu_background_color, colours, 4);
-                            // The last frame's pixels would hide any not drawn.
-                            std::fill(std::begin(hw_frame_index[kLine]), std::end(hw_frame_index[kLine]),
-                                      uint16_t{0xFFFF});
-                            std::fill(std::begin(frame_background_index[kLine]),
-                                      std::end(frame_background_index[kLine]), uint16_t{0xFFFF});
+                            blank_line(kLine);
                             ppu_quiet_disabled = !quiet;
                             ppu_quiet = 0;
                             ppu_run_steps(4, 0, hw.cycles + 100);
                             ppu_run_steps(4 * static_cast<uint32_t>(n), 0, hw.cycles + 100);
                             ppu_quiet_disabled = 0;
-                            return result();
+                            return line_outcome(kLine);
                         };
-                        const Result full = run(false);
-                        const Result fast = run(true);
+                        const LineOutcome full = run(false);
+                        const LineOutcome fast = run(true);
                         ASSERT_EQ(full.ppu.dot, d + n);
-                        EXPECT_EQ(fast.hash, full.hash) << "machine state";
-                        const auto* x = reinterpret_cast<const uint8_t*>(&fast.ppu);
-                        const auto* y = reinterpret_cast<const uint8_t*>(&full.ppu);
-                        const size_t at = std::mismatch(x, x + sizeof(ZizPpu), y).first - x;
-                        EXPECT_EQ(at, sizeof(ZizPpu)) << "PPU record differs at byte " << at;
-                        EXPECT_EQ(std::memcmp(fast.colours, full.colours, 4), 0) << "colour pipeline";
-                        EXPECT_EQ(std::memcmp(fast.picture, full.picture, sizeof fast.picture), 0) << "picture";
-                        EXPECT_EQ(std::memcmp(fast.background, full.background, sizeof fast.background), 0)
-                            << "background layer";
-                        EXPECT_EQ(std::memcmp(fast.opaque, full.opaque, sizeof fast.opaque), 0) << "opacity";
-                        EXPECT_EQ(fast.a12_low_cycle, full.a12_low_cycle) << "A12 watch";
-                        EXPECT_EQ(fast.a12, full.a12) << "A12";
-                        EXPECT_EQ(fast.irq_counter, full.irq_counter) << "MMC3 counter";
+                        expect_same_line(fast, full);
                     }
                     ziz_snapshot_restore(snap);
                     std::memcpy(ppu_background_color, colours, 4);
