@@ -9,6 +9,11 @@ target_compile_options(ziz_options INTERFACE
 if(ZIZ_SANITIZE)
   target_compile_options(ziz_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(ziz_options INTERFACE -fsanitize=address,undefined)
+  # The tests spend their time in the console model and the runtime: at -O1
+  # they run several times faster under the sanitizers than unoptimised,
+  # and every check stays. Test code stays at -O0 (ziz_test_code), which
+  # compiles quickest.
+  target_compile_options(ziz_options INTERFACE -O1)
 endif()
 
 find_program(ZIZ_CCACHE ccache)
@@ -18,13 +23,53 @@ if(ZIZ_CCACHE)
 endif()
 
 # Link-time optimisation for the optimised builds: the bus, PPU, APU and
-# board hooks call each other once per master tick across files. Objects
-# stay fat, so programs linked without -flto still work: a target with the
-# property ZIZ_PLAIN_LINK (the unit test programs) links their plain code,
-# which saves the link-time compile of every test program. The programs
-# users run, the native runners and the benchmarks keep it.
+# board hooks call each other once per master tick across files. The
+# libraries' objects stay fat, so programs linked without -flto still work:
+# a target with the property ZIZ_PLAIN_LINK (the unit test programs, see
+# ziz_test_code below) links their plain code, which saves the link-time
+# compile of every test program, and its own sources carry no LTO code. The
+# programs users run keep it, and so do the native runners and the
+# benchmarks in a build for measuring (ZIZ_BENCH_BUILD).
 option(ZIZ_LTO "Link-time optimisation in Release and RelWithDebInfo builds" ON)
-if(ZIZ_LTO AND NOT ZIZ_SANITIZE AND NOT ZIZ_FUZZ AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
-  target_compile_options(ziz_options INTERFACE -flto=auto -ffat-lto-objects)
+set(ZIZ_OPTIMISED_BUILD OFF)
+if(NOT ZIZ_SANITIZE AND NOT ZIZ_FUZZ AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+  set(ZIZ_OPTIMISED_BUILD ON)
+endif()
+if(ZIZ_LTO AND ZIZ_OPTIMISED_BUILD)
+  target_compile_options(ziz_options INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZIZ_PLAIN_LINK>>>:-flto=auto$<SEMICOLON>-ffat-lto-objects>)
   target_link_options(ziz_options INTERFACE $<IF:$<BOOL:$<TARGET_PROPERTY:ZIZ_PLAIN_LINK>>,-fno-lto,-flto=auto>)
 endif()
+
+# A build for measuring: the benchmarks and the native runners of the test
+# ROMs (which scripts/bench.sh times) are built as the programs users run
+# are, with full optimisation and link-time optimisation. Off (the default,
+# and what scripts/test.sh builds), they are built for quick compiles: their
+# tests check what the code does, not how fast it is.
+option(ZIZ_BENCH_BUILD "Build the benchmarks and the test ROMs' native runners for measuring" OFF)
+
+# ziz_test_code(<target>...): code that only tests run. Linked without LTO;
+# in an optimised build its own sources are compiled at -O1, which takes a
+# third of -O2's compile time on the large test files and the translated
+# units, and under the sanitizers at -O0. The libraries it links (the
+# console model, the runtime) keep the build's own optimisation, so the
+# tests still run the code users get.
+function(ziz_test_code)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES ZIZ_PLAIN_LINK ON)
+    if(ZIZ_OPTIMISED_BUILD)
+      target_compile_options(${target} PRIVATE -O1)
+    elseif(ZIZ_SANITIZE)
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
+  endforeach()
+endfunction()
+
+# ziz_measured_code(<target>...): benchmarks and the programs they time.
+# In a build for measuring they are built as users' programs are; otherwise
+# as test code.
+function(ziz_measured_code)
+  if(NOT ZIZ_BENCH_BUILD)
+    ziz_test_code(${ARGN})
+  endif()
+endfunction()

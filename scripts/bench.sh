@@ -42,8 +42,9 @@ if [ $count -eq 1 ] && ! command -v valgrind >/dev/null; then
   echo "valgrind is not installed: frame rates only" >&2
   count=0
 fi
-[ -f "$build/CMakeCache.txt" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_BENCHMARKS=OFF -DZIZ_PGO=ON >/dev/null
+# A build for measuring: the native runners are built as users' programs are.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_BENCHMARKS=OFF -DZIZ_PGO=ON \
+  -DZIZ_BENCH_BUILD=ON >/dev/null
 cmake --build "$build" --target ziz | grep -E "error|FAILED" || true
 ziz=$build/runner/ziz/harness/ziz
 [ -x "$ziz" ] || { echo "build failed"; exit 1; }

@@ -108,8 +108,10 @@ configure_fuzz() {
 configure_asan() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_SANITIZE=ON -DZIZ_BENCHMARKS=OFF
 }
+# The same options as scripts/build.sh: a user's build/ is not configured
+# anew, so its profile and runner stay as they are.
 configure_release() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_PGO=ON -DZIZ_PGO_JOBS="$jobs"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_PGO=ON
 }
 # Each configuration is mostly one process: all three side by side.
 configure_all() {

@@ -138,8 +138,9 @@ TEST_F(DiskCli, FastLoadPlan) {
         SCOPED_TRACE(c.args);
         res = run("--frames 1 " + c.args + kBios);
         if (!c.env.empty()) {
-            const std::string cmd = "cd '" + dir.string() + "' && env " + c.env + "'" + ZIZ_BINARY +
-                                    "' --frames 1 " + c.args + kBios + " > env_out.txt 2>&1";
+            const std::string cmd = "cd '" + dir.string() + "' && env " + c.env + "'" +
+                                    program_in(dir, ZIZ_BINARY).string() + "' --frames 1 " + c.args + kBios +
+                                    " > env_out.txt 2>&1";
             ASSERT_EQ(std::system(cmd.c_str()), 0);
             res.out = read_text(dir / "env_out.txt");
         }
@@ -287,7 +288,7 @@ TEST_F(DiskCli, StandardBiosNeedsNoSideFileAndHasTheBuiltInAnchor) {
 
 TEST_F(DiskCli, TheGameProgramRefusesADiskAtTheIdentityCheck) {
     put("game.fds", make_fds_program_image(FdsFormat::Headered, kFdsWriteSave));
-    const std::string cmd = "cd '" + dir.string() + "' && '" + ZIZ_GAME_BINARY +
+    const std::string cmd = "cd '" + dir.string() + "' && '" + program_in(dir, ZIZ_GAME_BINARY).string() +
                             "' game.fds --frames 300 --save-file game.sav --fds-bios standin.bin >out.txt 2>err.txt";
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
@@ -513,7 +514,8 @@ TEST_F(DiskCli, AFailedFlushKeepsThePreviousSave) {
     // Files may not grow past 8 KB; the save needs more. SIGXFSZ is ignored,
     // so the write fails with EFBIG instead of ending the process.
     const fs::path out = dir / "limited_out.txt", err = dir / "limited_err.txt";
-    const std::string cmd = "cd '" + dir.string() + "' && (trap '' XFSZ; ulimit -f 8; exec '" + ZIZ_BINARY +
+    const std::string program = program_in(dir, ZIZ_BINARY).string();
+    const std::string cmd = "cd '" + dir.string() + "' && (trap '' XFSZ; ulimit -f 8; exec '" + program +
                             "' game.fds --frames 300 --save-file game.sav" + kBios + ") >'" + out.string() + "' 2>'" +
                             err.string() + "'";
     const int raw = std::system(cmd.c_str());

@@ -162,11 +162,22 @@ std::filesystem::path fresh_test_dir(const std::string& prefix) {
     return dir;
 }
 
+std::filesystem::path program_in(const std::filesystem::path& dir, const std::string& binary) {
+    namespace fs = std::filesystem;
+    const fs::path placed = dir / fs::path(binary).filename();
+    if (fs::exists(placed)) return placed;
+    std::error_code ec;
+    fs::create_hard_link(binary, placed, ec);
+    if (ec) fs::copy_file(binary, placed);
+    return placed;
+}
+
 RunResult run_in(const std::filesystem::path& dir, const std::string& binary, const std::string& args,
                  int timeout_s) {
     const std::filesystem::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string cmd = "cd '" + dir.string() + "' && timeout " + std::to_string(timeout_s) + " '" + binary +
-                            "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::filesystem::path program = program_in(dir, binary);
+    const std::string cmd = "cd '" + dir.string() + "' && timeout " + std::to_string(timeout_s) + " '" +
+                            program.string() + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
 }

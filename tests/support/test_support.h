@@ -33,9 +33,14 @@ struct RunResult {
 };
 // Runs `binary` with `args` (shell words) in folder `dir`, stopped after
 // `timeout_s` seconds; its output goes through stdout.txt and stderr.txt
-// there.
+// there. The program runs from a link (or copy) of itself in `dir`
+// (program_in), so the files it keeps beside itself (config.ini, rom.cfg)
+// are the test's own, never those beside the built program.
 RunResult run_in(const std::filesystem::path& dir, const std::string& binary, const std::string& args,
                  int timeout_s = 120);
+// The program `binary` placed in `dir` under its own name: a hard link, or
+// a copy where the two folders are on different file systems. Made once.
+std::filesystem::path program_in(const std::filesystem::path& dir, const std::string& binary);
 
 // CPU RAM bytes addr .. addr + count - 1 from a --mem-out dump; shorter
 // when the dump lacks rows.
