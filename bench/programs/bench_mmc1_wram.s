@@ -1,10 +1,10 @@
-; Benchmark program: an MMC1 board (mapper 1) with 8 KB of PRG RAM that
-; the program lives in. $6000-$60FF is the sprite page (the NMI copies it
+; Benchmark program: an MMC1 board (mapper 1) whose 8 KB of PRG RAM holds
+; the program's working data. $6000-$60FF is the sprite page (the NMI copies it
 ; to OAM by DMA straight from there), $6100-$617F the balls' speeds,
 ; $6200-$71FF a field of bytes that every frame folds one page of into the
 ; next, and $7F00 the frame count the NMI raises. Between frames the main
 ; loop polls that count in RAM, two reads of $6000-$7FFF every 11 cycles:
-; some 4,500 RAM reads a frame in all.
+; some 5,000 RAM reads a frame in all.
 ;
 ; Picture: a framed field of bricks and checkers, 32 balls bouncing over it.
 
