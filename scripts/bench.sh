@@ -13,7 +13,9 @@
 #   -j  callgrind runs at once (2)
 #   -n  no callgrind: frame rates only
 # Default ROMs: programs/high-hopes.nes, accuracycoin/AccuracyCoin.nes and
-# programs/smwstomp.nes under ../shared/roms.
+# programs/smwstomp.nes under ../shared/roms, and the five benchmark
+# programs of bench/programs (MMC5 split, MMC3 line timing, raster writes,
+# MMC1 RAM reads, polling), assembled into BUILD_DIR/bench/programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-bench
@@ -37,6 +39,9 @@ roms=("$@")
 if [ ${#roms[@]} -eq 0 ]; then
   roms=(../shared/roms/programs/high-hopes.nes ../shared/roms/accuracycoin/AccuracyCoin.nes
         ../shared/roms/programs/smwstomp.nes)
+  for program in bench_mmc5_split bench_mmc3_scanline bench_raster bench_mmc1_wram bench_polling; do
+    roms+=("$build/bench/programs/$program.nes")
+  done
 fi
 if [ $count -eq 1 ] && ! command -v valgrind >/dev/null; then
   echo "valgrind is not installed: frame rates only" >&2
@@ -48,6 +53,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_BENCHMAR
 cmake --build "$build" --target ziz | grep -E "error|FAILED" || true
 ziz=$build/runner/ziz/harness/ziz
 [ -x "$ziz" ] || { echo "build failed"; exit 1; }
+# The benchmark programs are assembled when one is asked for.
+for rom in "${roms[@]}"; do
+  if [ "$(dirname "$rom")" = "$build/bench/programs" ]; then
+    cmake --build "$build" --target bench_programs | grep -E "error|FAILED" || true
+    break
+  fi
+done
 native_runner() {
   case "$(basename "$1")" in
     AccuracyCoin.nes) echo ziz_native_accuracycoin ;;
@@ -85,7 +97,7 @@ if [ $count -eq 1 ]; then
         echo "?" >"'"$work"'/ipf.$i"'
 fi
 
-printf '%-20s %-7s %14s  %s\n' ROM mode "instr/frame" "frames per second (wall, cpu) of each run"
+printf '%-24s %-7s %14s  %s\n' ROM mode "instr/frame" "frames per second (wall, cpu) of each run"
 for i in "${!cases[@]}"; do
   IFS=$'\t' read -r runner rom mode <<<"${cases[$i]}"
   extra=()
@@ -107,5 +119,5 @@ for i in "${!cases[@]}"; do
   done
   short=${mode#--}
   [ "$short" = interp-only ] && short=interp
-  printf '%-20s %-7s %14s %s\n' "$(basename "$rom")" "$short" "$ipf" "$rates"
+  printf '%-24s %-7s %14s %s\n' "$(basename "$rom")" "$short" "$ipf" "$rates"
 done
