@@ -90,7 +90,10 @@ class Client:
 
 
 class Window:
-    def __init__(self, ziz, rom, config, extra=(), rom_name="probe.nes", prepare=None):
+    """ziz in a folder of its own with --tcp: hidden on SDL's dummy drivers,
+    or, given an X display, a shown window on it."""
+
+    def __init__(self, ziz, rom, config, extra=(), rom_name="probe.nes", prepare=None, display=None, scale=1):
         self.dir = tempfile.mkdtemp(prefix="ziz_tcp_")
         self.bin = os.path.join(self.dir, "bin")
         self.work = os.path.join(self.dir, "work")
@@ -106,11 +109,16 @@ class Window:
         self.port = free_port()
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         env.pop("ZOVOZAVIV_ZIZ_TCP", None)
+        hide = ["--hidden"]
+        if display:
+            env["DISPLAY"] = display
+            del env["SDL_VIDEODRIVER"]
+            hide = []
         self.out = open(os.path.join(self.dir, "stdout.txt"), "w+")
         self.err = open(os.path.join(self.dir, "stderr.txt"), "w+")
         self.proc = subprocess.Popen(
-            [os.path.join(self.bin, "ziz"), rom_name, "--hidden", "--scale", "1", "--config", "config.ini",
-             "--tcp", str(self.port)] + list(extra),
+            [os.path.join(self.bin, "ziz"), rom_name] + hide + ["--scale", str(scale), "--config", "config.ini",
+                                                                "--tcp", str(self.port)] + list(extra),
             cwd=self.work, env=env, stdout=self.out, stderr=self.err)
         deadline = time.time() + 30
         while time.time() < deadline:

@@ -5,6 +5,7 @@
 #include "menu/imgui_menu.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,29 @@ struct RendererState {
     void* logo = nullptr;
     int64_t previous_section = -1;
     int64_t previous_row = -1;
+    // The pointer in the last frame that drew the open menu, and that frame.
+    ImVec2 pointer = ImVec2(-FLT_MAX, -FLT_MAX);
+    int pointer_frame = -1;
 };
 RendererState s;
+
+// Whether hovering may make a row or section current in this frame: only
+// when the pointer moved since the previous frame, which drew the open menu
+// too, or a mouse button went down. A pointer resting over the menu then
+// leaves keyboard, controller and control-port navigation where it took
+// the cursor.
+bool pointer_acts() {
+    const ImGuiIO& io = ImGui::GetIO();
+    const int frame = ImGui::GetFrameCount();
+    const bool followed = s.pointer_frame == frame - 1;
+    const ImVec2 was = s.pointer;
+    s.pointer = io.MousePos;
+    s.pointer_frame = frame;
+    for (bool clicked : io.MouseClicked)
+        if (clicked) return true;
+    if (!followed || !ImGui::IsMousePosValid(&io.MousePos)) return false;
+    return !ImGui::IsMousePosValid(&was) || was.x != io.MousePos.x || was.y != io.MousePos.y;
+}
 
 ImVec4 v4(const LauncherColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 ImVec4 with_alpha(const LauncherColor& c, float a) { return ImVec4(c.r, c.g, c.b, a); }
@@ -146,13 +168,13 @@ void draw_confirmation(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, 
     pop_runtime_style();
 }
 
-void draw_sections(PlinthRuntimeUi* ui, const LauncherTheme& t, bool one_column) {
+void draw_sections(PlinthRuntimeUi* ui, const LauncherTheme& t, bool one_column, bool hover) {
     for (uint64_t i = 0; i < ui->section_count; ++i) {
         ImGui::PushID(int(i));
         if (ImGui::Selectable(ui->sections[i], i == ui->section, 0, ImVec2(0, t.row_height))) {
             ui->section = i;
             if (one_column) plinth_runtime_ui_enter_section(ui, i);
-        } else if (ImGui::IsItemHovered()) {
+        } else if (hover && ImGui::IsItemHovered()) {
             ui->section = i;
         }
         ImGui::PopID();
@@ -209,7 +231,7 @@ void draw_text_editor(PlinthRuntimeUi* ui, const PlinthRuntimeUiItem* item, cons
     }
 }
 
-void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
+void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool hover) {
     const uint64_t count = plinth_runtime_ui_section_item_count(ui, ui->section);
     const bool moved = int64_t(ui->section) != s.previous_section || int64_t(ui->item) != s.previous_row;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -251,7 +273,7 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
             ui->item = row;
             ui->in_items = 1;
             if (!stepper) plinth_runtime_ui_adjust_current(ui, +1, 1, 0);
-        } else if (ImGui::IsItemHovered()) {
+        } else if (hover && ImGui::IsItemHovered()) {
             ui->item = row;
             ui->in_items = 1;
         }
@@ -306,6 +328,7 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
     const bool touch = ui->desc.flags & PLINTH_UI_FLAG_TOUCH;
     const bool borvik = is_borvik(ui);
     LauncherTheme t = menu_theme(ui, true);
+    const bool hover = pointer_acts();
 
     // 1. Backdrop.
     ImDrawList* back = ImGui::GetBackgroundDrawList();
@@ -371,13 +394,13 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
             const float list_w = touch ? std::clamp(0.2f * window_w, 280.0f, 520.0f)
                                        : std::clamp(0.27f * window_w, 200.0f, 290.0f);
             imgui_shim::begin_child("##sections", ImVec2(list_w, body_h), true);
-            draw_sections(ui, t, false);
+            draw_sections(ui, t, false, hover);
             ImGui::EndChild();
             ImGui::SameLine();
             imgui_shim::begin_child("##items", ImVec2(0, body_h), true);
             ImGui::TextColored(v4(t.accent2), "%s", section_name);
             ImGui::Separator();
-            draw_items(ui, t, touch);
+            draw_items(ui, t, touch, hover);
             ImGui::EndChild();
         } else {
             imgui_shim::begin_child("##content", ImVec2(0, body_h), true);
@@ -386,9 +409,9 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
                 ImGui::SameLine();
                 ImGui::TextColored(v4(t.accent2), "%s", section_name);
                 ImGui::Separator();
-                if (ui->in_items) draw_items(ui, t, touch);
+                if (ui->in_items) draw_items(ui, t, touch, hover);
             } else {
-                draw_sections(ui, t, true);
+                draw_sections(ui, t, true, hover);
             }
             ImGui::EndChild();
         }
