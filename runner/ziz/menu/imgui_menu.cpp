@@ -27,6 +27,7 @@ struct RendererState {
     // The pointer in the last frame that drew the open menu, and that frame.
     ImVec2 pointer = ImVec2(-FLT_MAX, -FLT_MAX);
     int pointer_frame = -1;
+    PlinthRuntimeUiImguiFooter footer{};
 };
 RendererState s;
 
@@ -46,6 +47,11 @@ bool pointer_acts() {
         if (clicked) return true;
     if (!followed || !ImGui::IsMousePosValid(&io.MousePos)) return false;
     return !ImGui::IsMousePosValid(&was) || was.x != io.MousePos.x || was.y != io.MousePos.y;
+}
+
+PlinthRuntimeUiImguiRect item_rect() {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    return {a.x, a.y, b.x, b.y};
 }
 
 ImVec4 v4(const LauncherColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
@@ -324,11 +330,94 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool ho
     s.previous_row = int64_t(ui->item);
 }
 
+constexpr const char* kVersion = "v0.0.4";
+
+// The footer under the rows: the hint at the left, wrapped to the width
+// beside the Resume button, and under both a line of its own for the status
+// (with the version at its right in the borvik theme), so that no status
+// runs under the button. Measured before the rows are drawn: they take the
+// height it leaves.
+struct Footer {
+    char hint[160];
+    bool show_hint;
+    float hint_w;     // the hint's column, left of Resume
+    float resume_w, resume_h;
+    float status_w;   // the status's wrap width, left of the version
+    float version_w;  // with its spacing; 0 without a version
+    float height;     // from the rows' bottom edge to the inner bottom
+};
+
+Footer measure_footer(const PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool borvik, float width,
+                      float avail_h, float button_h) {
+    Footer f{};
+    if (touch) {
+        snprintf(f.hint, sizeof f.hint, "Tap a section or setting");
+    } else if (borvik) {
+        snprintf(f.hint, sizeof f.hint, "A: Select    B: Back    D-pad: Navigate");
+    } else {
+        snprintf(f.hint, sizeof f.hint, "%s  Select    %s  Back    D-pad / Arrows  Navigate",
+                 ui->desc.select_label ? ui->desc.select_label : "Select",
+                 ui->desc.back_label ? ui->desc.back_label : "Back");
+    }
+    const float gap = ImGui::GetStyle().ItemSpacing.y;
+    f.resume_w = ImGui::CalcTextSize("Resume").x + 2 * t.window_pad;
+    if (touch) f.resume_w = std::max(f.resume_w, 320.0f);
+    f.resume_w = std::min(f.resume_w, width);
+    f.resume_h = touch ? button_h : ImGui::GetFrameHeight();
+    f.hint_w = width - f.resume_w - t.gap;
+    f.version_w = borvik ? ImGui::CalcTextSize(kVersion).x + t.gap : 0.0f;
+    f.status_w = std::max(width - f.version_w, 1.0f);
+    float status_h = ImGui::GetTextLineHeight();  // kept free while no status shows
+    if (ui->status_frames > 0)
+        status_h = std::max(status_h, ImGui::CalcTextSize(ui->status, nullptr, false, f.status_w).y);
+    // Below the rows: their spacing, the separator's, the hint and Resume,
+    // spacing, the status; one pixel for rounding.
+    const float fixed = 3 * gap + status_h + 1;
+    f.height = fixed + f.resume_h;
+    f.show_hint = f.hint_w >= 4 * ImGui::GetFontSize();
+    if (f.show_hint) {
+        const float hint_h = ImGui::CalcTextSize(f.hint, nullptr, false, f.hint_w).y;
+        const float with_hint = fixed + std::max(f.resume_h, hint_h + ImGui::GetStyle().FramePadding.y);
+        // The smallest windows keep their room for the rows.
+        f.show_hint = avail_h - with_hint >= t.row_height;
+        if (f.show_hint) f.height = with_hint;
+    }
+    return f;
+}
+
+void draw_footer(PlinthRuntimeUi* ui, const LauncherTheme& t, const Footer& f, float inner_right) {
+    ImGui::Separator();
+    if (f.show_hint) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + f.hint_w);
+        ImGui::TextUnformatted(f.hint);
+        ImGui::PopTextWrapPos();
+        s.footer.hint = item_rect();
+        ImGui::SameLine();
+    }
+    ImGui::SetCursorPosX(inner_right - f.resume_w);
+    if (ImGui::Button("Resume", ImVec2(f.resume_w, f.resume_h))) plinth_runtime_ui_close(ui);
+    s.footer.resume = item_rect();
+    if (ui->status_frames > 0) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + f.status_w);
+        ImGui::TextColored(v4(t.accent2), "%s", ui->status);
+        ImGui::PopTextWrapPos();
+        s.footer.status = item_rect();
+        --ui->status_frames;
+        if (f.version_w > 0) ImGui::SameLine();
+    }
+    if (f.version_w > 0) {
+        ImGui::SetCursorPosX(inner_right - (f.version_w - t.gap));
+        ImGui::TextDisabled("%s", kVersion);
+    }
+}
+
 void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
     const bool touch = ui->desc.flags & PLINTH_UI_FLAG_TOUCH;
     const bool borvik = is_borvik(ui);
     LauncherTheme t = menu_theme(ui, true);
     const bool hover = pointer_acts();
+    s.footer = {};
 
     // 1. Backdrop.
     ImDrawList* back = ImGui::GetBackgroundDrawList();
@@ -385,9 +474,14 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
         }
         ImGui::Separator();
         // 7. Footer and body heights.
+        const ImVec2 window_pos = ImGui::GetWindowPos();
+        s.footer.inner = {window_pos.x + ImGui::GetWindowContentRegionMin().x,
+                          window_pos.y + ImGui::GetWindowContentRegionMin().y, window_pos.x + inner_right,
+                          window_pos.y + ImGui::GetWindowContentRegionMax().y};
         const float button_h = std::max(0.82f * t.row_height, ImGui::GetFrameHeight());
-        const float footer_h = touch ? 2 * t.gap + button_h : ImGui::GetTextLineHeightWithSpacing() + t.window_pad + 2;
-        const float body_h = ImGui::GetContentRegionAvail().y - footer_h;
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        const Footer footer = measure_footer(ui, t, touch, borvik, avail.x, avail.y, button_h);
+        const float body_h = std::max(avail.y - footer.height, 1.0f);
         // 8. One or two columns.
         const char* section_name = ui->section < ui->section_count ? ui->sections[ui->section] : "";
         if (window_w >= (touch ? 900.0f : 640.0f)) {
@@ -416,30 +510,7 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
             ImGui::EndChild();
         }
         // 9. Footer.
-        ImGui::Separator();
-        if (touch) {
-            ImGui::TextUnformatted("Tap a section or setting");
-        } else if (borvik) {
-            ImGui::TextUnformatted("A: Select    B: Back    D-pad: Navigate");
-        } else {
-            ImGui::Text("%s  Select    %s  Back    D-pad / Arrows  Navigate",
-                        ui->desc.select_label ? ui->desc.select_label : "Select",
-                        ui->desc.back_label ? ui->desc.back_label : "Back");
-        }
-        if (ui->status_frames > 0) {
-            ImGui::SameLine();
-            ImGui::TextColored(v4(t.accent2), "%s", ui->status);
-            --ui->status_frames;
-        }
-        if (borvik) {
-            ImGui::SameLine();
-            ImGui::TextDisabled("v0.0.4");
-        }
-        float resume_w = ImGui::CalcTextSize("Resume").x + 2 * t.window_pad;
-        if (touch) resume_w = std::max(resume_w, 320.0f);
-        ImGui::SameLine();
-        ImGui::SetCursorPosX(inner_right - resume_w);
-        if (ImGui::Button("Resume", ImVec2(resume_w, touch ? button_h : 0.0f))) plinth_runtime_ui_close(ui);
+        draw_footer(ui, t, footer, inner_right);
     }
     ImGui::End();
     pop_runtime_style();
@@ -464,6 +535,8 @@ void plinth_runtime_ui_set_achievement_badge(int index, int unlocked, void* text
     if (index < 0 || index >= kBorvikBadgeCount || unlocked < 0 || unlocked > 1) return;
     s.badges[index][unlocked] = texture;
 }
+
+PlinthRuntimeUiImguiFooter plinth_runtime_ui_imgui_footer() { return s.footer; }
 
 void plinth_runtime_ui_set_artwork(void* background, void* logo) {
     s.background = background;
