@@ -364,6 +364,29 @@ def pad_holds(ziz, rom):
         w.close()
 
 
+def pad_capture(ziz, rom):
+    """Control Setup waits for a controller button for A; the press of the
+    first pad request, the one that attaches the virtual controller, is it."""
+    w = Window(ziz, rom, "[Launcher]\nSkipLauncher = 1\n")
+    try:
+        c = Client(w.port)
+        c.ask("menu", open=True)
+        for nav in ["down"] * 5 + ["accept", "accept", "right", "accept"]:  # Controls, Control Setup, A's button
+            c.ask("menu", nav=nav)
+        check("virtual controller attached" not in w.stdout(), "no virtual controller before the first pad")
+        check(c.ask("pad", buttons="y").get("ok") is True, "the first pad request")
+        # The capture writes config.ini at once.
+        want = "[Gamepad.Player1]\na = y\n"
+        end = time.time() + 5
+        while want not in open(w.path("config.ini")).read() and time.time() < end:
+            time.sleep(0.02)
+        check(want in open(w.path("config.ini")).read(), "the first pad press is A's new button")
+        c.ask("quit")
+        check(w.wait() == 0, "pad capture run ends with status 0")
+    finally:
+        w.close()
+
+
 def png_size(path):
     with open(path, "rb") as f:
         return list(struct.unpack(">II", f.read(24)[16:24]))
@@ -618,6 +641,7 @@ def main():
     finally:
         w.close_showing_failures()
     pad_holds(ziz, rom)
+    pad_capture(ziz, rom)
     return verdict()
 
 
