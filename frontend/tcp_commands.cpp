@@ -144,10 +144,16 @@ void cmd_pad(int id, const char* line) {
         ziz_tcp_err(id, "pad: unknown button names");
         return;
     }
-    const bool attach = !vpad_attached();
-    if (attach && !vpad_attach()) {
-        ziz_tcp_err(id, "pad: no virtual controller");
-        return;
+    if (!vpad_attached()) {
+        if (!vpad_attach()) {
+            ziz_tcp_err(id, "pad: no virtual controller");
+            return;
+        }
+        // Opened as a game controller before anything is pressed on it: SDL
+        // reports a button press as a controller event only on an open
+        // controller, and Control Setup's capture goes by those events.
+        SDL_PumpEvents();
+        open_pads();
     }
     const int32_t frames = hold_frames(line);
     for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
@@ -155,10 +161,6 @@ void cmd_pad(int id, const char* line) {
             s_pad_hold[b] = frames;
             vpad_set_button(b, true);
         }
-    if (attach) {
-        SDL_PumpEvents();
-        open_pads();
-    }
     ziz_tcp_ok(id, nullptr);
 }
 

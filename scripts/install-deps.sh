@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libstb-dev
   libsdl2-dev libimgui-dev
-  xvfb xauth libgl1-mesa-dri libgl-dev mesa-utils
+  xvfb xauth libxtst6 libgl1-mesa-dri libgl-dev mesa-utils
   cc65 python3
 )
 

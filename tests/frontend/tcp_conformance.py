@@ -90,7 +90,10 @@ class Client:
 
 
 class Window:
-    def __init__(self, ziz, rom, config, extra=(), rom_name="probe.nes", prepare=None):
+    """ziz in a folder of its own with --tcp: hidden on SDL's dummy drivers,
+    or, given an X display, a shown window on it."""
+
+    def __init__(self, ziz, rom, config, extra=(), rom_name="probe.nes", prepare=None, display=None, scale=1):
         self.dir = tempfile.mkdtemp(prefix="ziz_tcp_")
         self.bin = os.path.join(self.dir, "bin")
         self.work = os.path.join(self.dir, "work")
@@ -106,11 +109,16 @@ class Window:
         self.port = free_port()
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         env.pop("ZOVOZAVIV_ZIZ_TCP", None)
+        hide = ["--hidden"]
+        if display:
+            env["DISPLAY"] = display
+            del env["SDL_VIDEODRIVER"]
+            hide = []
         self.out = open(os.path.join(self.dir, "stdout.txt"), "w+")
         self.err = open(os.path.join(self.dir, "stderr.txt"), "w+")
         self.proc = subprocess.Popen(
-            [os.path.join(self.bin, "ziz"), rom_name, "--hidden", "--scale", "1", "--config", "config.ini",
-             "--tcp", str(self.port)] + list(extra),
+            [os.path.join(self.bin, "ziz"), rom_name] + hide + ["--scale", str(scale), "--config", "config.ini",
+                                                                "--tcp", str(self.port)] + list(extra),
             cwd=self.work, env=env, stdout=self.out, stderr=self.err)
         deadline = time.time() + 30
         while time.time() < deadline:
@@ -352,6 +360,29 @@ def pad_holds(ziz, rom):
         check(len(s.get("pads", [])) >= 1 and s["pads"][0]["buttons"] == 0, "state pads: %r" % s.get("pads"))
         c.ask("quit")
         check(w.wait() == 0, "pad run ends with status 0")
+    finally:
+        w.close()
+
+
+def pad_capture(ziz, rom):
+    """Control Setup waits for a controller button for A; the press of the
+    first pad request, the one that attaches the virtual controller, is it."""
+    w = Window(ziz, rom, "[Launcher]\nSkipLauncher = 1\n")
+    try:
+        c = Client(w.port)
+        c.ask("menu", open=True)
+        for nav in ["down"] * 5 + ["accept", "accept", "right", "accept"]:  # Controls, Control Setup, A's button
+            c.ask("menu", nav=nav)
+        check("virtual controller attached" not in w.stdout(), "no virtual controller before the first pad")
+        check(c.ask("pad", buttons="y").get("ok") is True, "the first pad request")
+        # The capture writes config.ini at once.
+        want = "[Gamepad.Player1]\na = y\n"
+        end = time.time() + 5
+        while want not in open(w.path("config.ini")).read() and time.time() < end:
+            time.sleep(0.02)
+        check(want in open(w.path("config.ini")).read(), "the first pad press is A's new button")
+        c.ask("quit")
+        check(w.wait() == 0, "pad capture run ends with status 0")
     finally:
         w.close()
 
@@ -610,6 +641,7 @@ def main():
     finally:
         w.close_showing_failures()
     pad_holds(ziz, rom)
+    pad_capture(ziz, rom)
     return verdict()
 
 

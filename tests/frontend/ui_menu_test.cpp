@@ -304,6 +304,7 @@ TEST_F(UiMenu, ActionsByKey) {
     ASSERT_NE(ui, nullptr);
 
     // A failed load keeps the menu open and says why; a good one closes it.
+    // Each says how it went, in place of the model's "Done".
     g.slot_answer = false;
     select(ui, "system.load_state");
     plinth_runtime_ui_handle_input(ui, PLINTH_NAV_ACCEPT, 1, 0);
@@ -315,10 +316,14 @@ TEST_F(UiMenu, ActionsByKey) {
     EXPECT_EQ(g.save_slot, 1);
     EXPECT_STREQ(ui->status, "The state was not saved");
     g.slot_answer = true;
+    plinth_runtime_ui_handle_input(ui, PLINTH_NAV_ACCEPT, 1, 0);
+    EXPECT_EQ(g.save_slot, 2);
+    EXPECT_STREQ(ui->status, "State saved");
     select(ui, "system.load_state");
     plinth_runtime_ui_handle_input(ui, PLINTH_NAV_ACCEPT, 1, 0);
     EXPECT_EQ(g.load_slot, 2);
     EXPECT_FALSE(ziz_ui_menu_open());
+    EXPECT_STREQ(ui->status, "State loaded");
     EXPECT_TRUE(ziz_ui_load_save_state());
     EXPECT_EQ(g.load_slot, 3);
 

@@ -3,11 +3,15 @@
 // own event routing, and every step is read back from the renderer. Once
 // with the dummy video driver and SDL's software renderer, and once under a
 // private Xvfb with SDL's OpenGL renderer, whose pictures must match the
-// software ones.
+// software ones. A pointer resting over the rows is tried on the X11
+// driver under a private Xvfb too, with the control port beside the keys.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/tcp_server.h"
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
 #include "frontend/window_internal.h"
@@ -33,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kW = 512, kH = 480;  // a 256 x 240 picture at scale 2
 constexpr uint8_t kPicR = 40, kPicG = 160, kPicB = 220;
 constexpr const char* kChildEnv = "ZIZ_MENU_WINDOW_CHILD";
+constexpr const char* kHoverChildEnv = "ZIZ_MENU_HOVER_CHILD";
 
 using Frame = std::vector<uint32_t>;
 
@@ -106,7 +112,69 @@ struct Walk {
         error = std::string(what) + ": " + SDL_GetError();
         return false;
     }
+    // The control port on a free loopback port, and a client of it.
+    bool serve_tcp() {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                           ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+        ::close(probe);
+        if (!bound) return false;
+        zizwin::s_tcp_port = ntohs(a.sin_port);
+        zizwin::s_have_menu = true;
+        zizwin::tcp_open();
+        if (ziz_tcp_port() == 0) return false;
+        client = ::socket(AF_INET, SOCK_STREAM, 0);
+        return ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    // One request; the loop runs until its reply is in.
+    std::string request(const std::string& line) {
+        const std::string out = line + "\n";
+        if (::send(client, out.data(), out.size(), 0) != ssize_t(out.size())) return "";
+        std::string reply;
+        for (int pass = 0; pass < 50; ++pass) {
+            iterate();
+            char c;
+            while (::recv(client, &c, 1, MSG_DONTWAIT) == 1) {
+                if (c == '\n') return reply;
+                reply += c;
+            }
+        }
+        return reply;
+    }
+    // The pointer moved to (x, y) in the window.
+    void pointer(int x, int y) {
+        SDL_WarpMouseInWindow(window, x, y);
+        step();
+    }
+    // A left click where the pointer rests.
+    void click() {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        ev.button.windowID = SDL_GetWindowID(window);
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = SDL_PRESSED;
+        ev.button.clicks = 1;
+        ev.button.x = x;
+        ev.button.y = y;
+        SDL_PushEvent(&ev);
+        ev.type = SDL_MOUSEBUTTONUP;
+        ev.button.state = SDL_RELEASED;
+        SDL_PushEvent(&ev);
+        step();
+    }
+    int client = -1;
+
     ~Walk() {
+        if (client >= 0) ::close(client);
+        zizwin::tcp_close();
+        zizwin::s_tcp_port = 0;
+        zizwin::s_have_menu = false;
         ziz_ui_shutdown();
         zizwin::present_shutdown();
         if (picture) SDL_DestroyTexture(picture);
@@ -122,6 +190,7 @@ struct Walk {
     // An iteration of the loop: the events, then the picture with the menu
     // over it, read back.
     Frame iterate() {
+        ziz_tcp_poll();
         zizwin::drain_events(ziz_ui_menu_open());
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
@@ -324,11 +393,85 @@ void walk(Walk& w) {
 }
 
 TEST(MenuWindow, DummyDriverWalkThroughTheLoopsRouting) {
-    if (std::getenv(kChildEnv)) GTEST_SKIP();
+    if (std::getenv(kChildEnv) || std::getenv(kHoverChildEnv)) GTEST_SKIP();
     g_quits = 0;
     Walk w;
     ASSERT_TRUE(w.start("dummy", "software")) << w.error;
     walk(w);
+}
+
+// Hover makes a row current only in a frame in which the pointer moved or a
+// button went down: a pointer resting over a row leaves the cursor where
+// the keyboard, a controller or the control port took it. Run on the X11
+// driver, where the pointer is a real one (the dummy driver gives no window
+// the pointer's focus, so the menu never sees it).
+TEST(MenuWindow, HoverChild) {
+    if (!std::getenv(kHoverChildEnv)) GTEST_SKIP() << "run by ARestingPointerLeavesNavigationAlone";
+    Walk w;
+    ASSERT_TRUE(w.start("x11", "software")) << w.error;
+    ASSERT_TRUE(w.serve_tcp());
+    PlinthRuntimeUi* ui = ziz_ui_runtime();
+    ASSERT_NE(ui, nullptr);
+    ziz_ui_toggle_menu();
+    uint64_t audio = 0;
+    while (audio < ui->section_count && std::strcmp(ui->sections[audio], "Audio") != 0) ++audio;
+    plinth_runtime_ui_enter_section(ui, audio);  // rows: Audio, Volume
+    w.step();
+    // Volume's row, found by moving the pointer down the window's middle.
+    int volume_y = -1;
+    for (int y = 0; y < kH && volume_y < 0; y += 12) {
+        w.pointer(kW / 2, y);
+        if (ui->in_items && ui->item == 1) volume_y = y + 12;
+    }
+    ASSERT_GT(volume_y, 0);
+
+    enum Act { kKeyUp, kPadUp, kPortUp, kMove, kClick };
+    const struct Case {
+        const char* what;
+        std::vector<Act> acts;
+        uint64_t row;
+    } cases[] = {
+        {"keyboard", {kKeyUp}, 0},
+        {"controller", {kPadUp}, 0},
+        {"control port", {kPortUp}, 0},
+        {"pointer moved after the keyboard", {kKeyUp, kMove}, 1},
+        {"click after the keyboard", {kKeyUp, kClick}, 1},
+    };
+    for (const Case& c : cases) {
+        w.pointer(kW - 1, kH - 1);  // off the rows
+        w.pointer(kW / 2, volume_y);
+        ASSERT_EQ(ui->item, 1u) << c.what << ": the pointer moved onto Volume";
+        for (Act a : c.acts) {
+            switch (a) {
+            case kKeyUp: w.key(SDL_SCANCODE_UP); break;
+            case kPadUp: w.button(SDL_CONTROLLER_BUTTON_DPAD_UP); break;
+            case kPortUp:
+                EXPECT_EQ(w.request(R"({"cmd":"menu","nav":"up","id":4})"), R"({"id":4,"ok":true,"open":true})");
+                break;
+            case kMove: w.pointer(kW / 2, volume_y + 3); break;
+            case kClick: w.click(); break;
+            }
+        }
+        for (int i = 0; i < 3; ++i) w.iterate();  // the pointer rests
+        EXPECT_TRUE(ui->in_items) << c.what;
+        EXPECT_EQ(ui->item, c.row) << c.what;
+    }
+    EXPECT_EQ(zizwin::s_set.volume, 100) << "a click on an integer row only selects it";
+}
+
+TEST(MenuWindow, ARestingPointerLeavesNavigationAlone) {
+    if (std::getenv(kChildEnv) || std::getenv(kHoverChildEnv)) GTEST_SKIP();
+    const ziztest::Xvfb x;
+    NEED_XVFB(x);
+    // As in the OpenGL child, the X11 driver's libdbus globals keep the
+    // child out of the leak check.
+    const std::vector<std::string> vars{std::string(kHoverChildEnv) + "=1", "DISPLAY=" + x.display(),
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+    const pid_t pid = ziztest::start_child({fs::read_symlink("/proc/self/exe").string(),
+                                            "--gtest_filter=MenuWindow.HoverChild"},
+                                           ziztest::env_with(vars));
+    ASSERT_NE(pid, -1);
+    EXPECT_EQ(ziztest::wait_child(pid).status, 0) << "the pointer cases failed (their output is above)";
 }
 
 // The child of the Xvfb test: the walk on the X11 driver with OpenGL, its
@@ -347,7 +490,7 @@ TEST(MenuWindow, OpenGlChild) {
 }
 
 TEST(MenuWindow, OpenGlUnderXvfbMatchesSoftware) {
-    if (std::getenv(kChildEnv)) GTEST_SKIP();
+    if (std::getenv(kChildEnv) || std::getenv(kHoverChildEnv)) GTEST_SKIP();
     const ziztest::Xvfb x;
     NEED_XVFB(x);
     const fs::path out = fs::temp_directory_path() / ("ziz_menu_gl_" + std::to_string(::getpid()));

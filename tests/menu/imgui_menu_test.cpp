@@ -121,6 +121,32 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// An ImGui context without a window, enough to lay the menu out at a
+// display size and look at where it put the footer.
+class Layout {
+public:
+    Layout() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        unsigned char* atlas = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&atlas, &w, &h);
+    }
+    ~Layout() { ImGui::DestroyContext(); }
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+    void frame(PlinthRuntimeUi* ui, float width, float height) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(width, height);
+        io.DeltaTime = 1.0f / 60;
+        ImGui::NewFrame();
+        plinth_runtime_ui_render_imgui(ui);
+        ImGui::EndFrame();
+    }
+};
+
 #define REQUIRE_WINDOW(w)                                                        \
     if (!(w).ready()) GTEST_FAIL() << "no SDL window or renderer: " << SDL_GetError()
 
@@ -317,6 +343,50 @@ TEST(ImGuiMenu, ANewlySelectedRowScrollsIntoView) {
     window.frame(ui.get());
     window.frame(ui.get());
     EXPECT_EQ(submitted("##items")->Scroll.y, 0);
+}
+
+bool empty(const PlinthRuntimeUiImguiRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
+bool overlap(const PlinthRuntimeUiImguiRect& a, const PlinthRuntimeUiImguiRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+bool inside(const PlinthRuntimeUiImguiRect& r, const PlinthRuntimeUiImguiRect& in) {
+    constexpr float kRounding = 0.5f;
+    return r.x0 >= in.x0 - kRounding && r.y0 >= in.y0 - kRounding && r.x1 <= in.x1 + kRounding &&
+           r.y1 <= in.y1 + kRounding;
+}
+
+// At every window scale (the 256 x 240 picture times 1 to 8) a status, even
+// one of the longest, keeps clear of the Resume button, and the footer
+// stays inside the window: the hint whole from scale 2 on (scale 1 leaves
+// it out to keep room for the rows).
+TEST(ImGuiMenu, FooterKeepsTheStatusClearOfResumeAtEveryWindowScale) {
+    const std::string longest(47, 'm');
+    Layout layout;
+    for (int scale = 1; scale <= 8; ++scale) {
+        for (const char* theme : {"nes", "borvik"}) {
+            for (const char* status : {"No state to load for this game", longest.c_str()}) {
+                auto ui = make_menu(theme);
+                ui->desc.select_label = "Enter / A";
+                ui->desc.back_label = "Backspace / B";
+                plinth_runtime_ui_open(ui.get());
+                plinth_runtime_ui_set_status(ui.get(), status);
+                layout.frame(ui.get(), 256.0f * scale, 240.0f * scale);
+                const PlinthRuntimeUiImguiFooter f = plinth_runtime_ui_imgui_footer();
+                SCOPED_TRACE(std::string(theme) + " at scale " + std::to_string(scale) + ": " + status);
+                ASSERT_FALSE(empty(f.status));
+                ASSERT_FALSE(empty(f.resume));
+                EXPECT_FALSE(overlap(f.status, f.resume));
+                EXPECT_TRUE(inside(f.status, f.inner));
+                EXPECT_TRUE(inside(f.resume, f.inner));
+                if (scale >= 2) EXPECT_FALSE(empty(f.hint));
+                if (!empty(f.hint)) {
+                    EXPECT_FALSE(overlap(f.hint, f.resume));
+                    EXPECT_FALSE(overlap(f.hint, f.status));
+                    EXPECT_TRUE(inside(f.hint, f.inner));
+                }
+            }
+        }
+    }
 }
 
 TEST(ImGuiMenu, AchievementNumbers) {

@@ -20,6 +20,10 @@ struct Owner {
     std::set<std::string> disabled;
     std::vector<std::string> log;  // "set key=v", "run key", "save", "visible 0/1", "commit key=text"
     bool refuse_set = false;
+    // What an action answers, and the status it sets first (none when null).
+    PlinthRuntimeUi* menu = nullptr;
+    bool action_answer = true;
+    const char* action_status = nullptr;
 
     static Owner& of(void* user) { return *static_cast<Owner*>(user); }
     static int get_value(void* user, const PlinthRuntimeUiItem* item, int32_t* out) {
@@ -37,8 +41,10 @@ struct Owner {
         return 1;
     }
     static int run_action(void* user, const PlinthRuntimeUiItem* item) {
-        of(user).log.push_back("run " + std::string(item->key));
-        return 1;
+        auto& o = of(user);
+        o.log.push_back("run " + std::string(item->key));
+        if (o.action_status) plinth_runtime_ui_set_status(o.menu, o.action_status);
+        return o.action_answer ? 1 : 0;
     }
     static int is_enabled(void* user, const PlinthRuntimeUiItem* item) { return !of(user).disabled.count(item->key); }
     static void save(void* user) { of(user).log.push_back("save"); }
@@ -345,6 +351,32 @@ TEST_F(RuntimeMenu, ConfirmedKeysAskFirstWithTheirOwnAnswer) {
     press(PLINTH_NAV_ACCEPT);
     plinth_runtime_ui_confirm_quit(ui.get(), 1);
     EXPECT_EQ(owner.log, (std::vector<std::string>{"run ziz.quit"}));
+}
+
+// "Done" is the status of an action that succeeded and set none; whatever
+// an action set itself, even an empty status, stays.
+TEST_F(RuntimeMenu, ActionsKeepTheStatusTheySet) {
+    struct Case {
+        const char* sets;
+        bool answer;
+        const char* shown;
+    } cases[] = {
+        {nullptr, true, "Done"},
+        {"State saved", true, "State saved"},
+        {"No state to load for this game", false, "No state to load for this game"},
+        {nullptr, false, ""},
+        {"", true, ""},
+    };
+    owner.menu = ui.get();
+    for (const Case& c : cases) {
+        plinth_runtime_ui_set_status(ui.get(), nullptr);
+        owner.action_status = c.sets;
+        owner.action_answer = c.answer;
+        select(1, 3);  // t.plain
+        press(PLINTH_NAV_ACCEPT);
+        EXPECT_EQ(owner.log, (std::vector<std::string>{"run t.plain"}));
+        EXPECT_EQ(status(), c.shown) << (c.sets ? c.sets : "(none)") << " " << c.answer;
+    }
 }
 
 TEST_F(RuntimeMenu, ClosingDropsEditingAndConfirmation) {

@@ -5,6 +5,7 @@
 #include "menu/imgui_menu.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,35 @@ struct RendererState {
     void* logo = nullptr;
     int64_t previous_section = -1;
     int64_t previous_row = -1;
+    // The pointer in the last frame that drew the open menu, and that frame.
+    ImVec2 pointer = ImVec2(-FLT_MAX, -FLT_MAX);
+    int pointer_frame = -1;
+    PlinthRuntimeUiImguiFooter footer{};
 };
 RendererState s;
+
+// Whether hovering may make a row or section current in this frame: only
+// when the pointer moved since the previous frame, which drew the open menu
+// too, or a mouse button went down. A pointer resting over the menu then
+// leaves keyboard, controller and control-port navigation where it took
+// the cursor.
+bool pointer_acts() {
+    const ImGuiIO& io = ImGui::GetIO();
+    const int frame = ImGui::GetFrameCount();
+    const bool followed = s.pointer_frame == frame - 1;
+    const ImVec2 was = s.pointer;
+    s.pointer = io.MousePos;
+    s.pointer_frame = frame;
+    for (bool clicked : io.MouseClicked)
+        if (clicked) return true;
+    if (!followed || !ImGui::IsMousePosValid(&io.MousePos)) return false;
+    return !ImGui::IsMousePosValid(&was) || was.x != io.MousePos.x || was.y != io.MousePos.y;
+}
+
+PlinthRuntimeUiImguiRect item_rect() {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    return {a.x, a.y, b.x, b.y};
+}
 
 ImVec4 v4(const LauncherColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 ImVec4 with_alpha(const LauncherColor& c, float a) { return ImVec4(c.r, c.g, c.b, a); }
@@ -146,13 +174,13 @@ void draw_confirmation(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, 
     pop_runtime_style();
 }
 
-void draw_sections(PlinthRuntimeUi* ui, const LauncherTheme& t, bool one_column) {
+void draw_sections(PlinthRuntimeUi* ui, const LauncherTheme& t, bool one_column, bool hover) {
     for (uint64_t i = 0; i < ui->section_count; ++i) {
         ImGui::PushID(int(i));
         if (ImGui::Selectable(ui->sections[i], i == ui->section, 0, ImVec2(0, t.row_height))) {
             ui->section = i;
             if (one_column) plinth_runtime_ui_enter_section(ui, i);
-        } else if (ImGui::IsItemHovered()) {
+        } else if (hover && ImGui::IsItemHovered()) {
             ui->section = i;
         }
         ImGui::PopID();
@@ -209,7 +237,7 @@ void draw_text_editor(PlinthRuntimeUi* ui, const PlinthRuntimeUiItem* item, cons
     }
 }
 
-void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
+void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool hover) {
     const uint64_t count = plinth_runtime_ui_section_item_count(ui, ui->section);
     const bool moved = int64_t(ui->section) != s.previous_section || int64_t(ui->item) != s.previous_row;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -251,7 +279,7 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
             ui->item = row;
             ui->in_items = 1;
             if (!stepper) plinth_runtime_ui_adjust_current(ui, +1, 1, 0);
-        } else if (ImGui::IsItemHovered()) {
+        } else if (hover && ImGui::IsItemHovered()) {
             ui->item = row;
             ui->in_items = 1;
         }
@@ -302,10 +330,94 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch) {
     s.previous_row = int64_t(ui->item);
 }
 
+constexpr const char* kVersion = "v0.0.4";
+
+// The footer under the rows: the hint at the left, wrapped to the width
+// beside the Resume button, and under both a line of its own for the status
+// (with the version at its right in the borvik theme), so that no status
+// runs under the button. Measured before the rows are drawn: they take the
+// height it leaves.
+struct Footer {
+    char hint[160];
+    bool show_hint;
+    float hint_w;     // the hint's column, left of Resume
+    float resume_w, resume_h;
+    float status_w;   // the status's wrap width, left of the version
+    float version_w;  // with its spacing; 0 without a version
+    float height;     // from the rows' bottom edge to the inner bottom
+};
+
+Footer measure_footer(const PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool borvik, float width,
+                      float avail_h, float button_h) {
+    Footer f{};
+    if (touch) {
+        snprintf(f.hint, sizeof f.hint, "Tap a section or setting");
+    } else if (borvik) {
+        snprintf(f.hint, sizeof f.hint, "A: Select    B: Back    D-pad: Navigate");
+    } else {
+        snprintf(f.hint, sizeof f.hint, "%s  Select    %s  Back    D-pad / Arrows  Navigate",
+                 ui->desc.select_label ? ui->desc.select_label : "Select",
+                 ui->desc.back_label ? ui->desc.back_label : "Back");
+    }
+    const float gap = ImGui::GetStyle().ItemSpacing.y;
+    f.resume_w = ImGui::CalcTextSize("Resume").x + 2 * t.window_pad;
+    if (touch) f.resume_w = std::max(f.resume_w, 320.0f);
+    f.resume_w = std::min(f.resume_w, width);
+    f.resume_h = touch ? button_h : ImGui::GetFrameHeight();
+    f.hint_w = width - f.resume_w - t.gap;
+    f.version_w = borvik ? ImGui::CalcTextSize(kVersion).x + t.gap : 0.0f;
+    f.status_w = std::max(width - f.version_w, 1.0f);
+    float status_h = ImGui::GetTextLineHeight();  // kept free while no status shows
+    if (ui->status_frames > 0)
+        status_h = std::max(status_h, ImGui::CalcTextSize(ui->status, nullptr, false, f.status_w).y);
+    // Below the rows: their spacing, the separator's, the hint and Resume,
+    // spacing, the status; one pixel for rounding.
+    const float fixed = 3 * gap + status_h + 1;
+    f.height = fixed + f.resume_h;
+    f.show_hint = f.hint_w >= 4 * ImGui::GetFontSize();
+    if (f.show_hint) {
+        const float hint_h = ImGui::CalcTextSize(f.hint, nullptr, false, f.hint_w).y;
+        const float with_hint = fixed + std::max(f.resume_h, hint_h + ImGui::GetStyle().FramePadding.y);
+        // The smallest windows keep their room for the rows.
+        f.show_hint = avail_h - with_hint >= t.row_height;
+        if (f.show_hint) f.height = with_hint;
+    }
+    return f;
+}
+
+void draw_footer(PlinthRuntimeUi* ui, const LauncherTheme& t, const Footer& f, float inner_right) {
+    ImGui::Separator();
+    if (f.show_hint) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + f.hint_w);
+        ImGui::TextUnformatted(f.hint);
+        ImGui::PopTextWrapPos();
+        s.footer.hint = item_rect();
+        ImGui::SameLine();
+    }
+    ImGui::SetCursorPosX(inner_right - f.resume_w);
+    if (ImGui::Button("Resume", ImVec2(f.resume_w, f.resume_h))) plinth_runtime_ui_close(ui);
+    s.footer.resume = item_rect();
+    if (ui->status_frames > 0) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + f.status_w);
+        ImGui::TextColored(v4(t.accent2), "%s", ui->status);
+        ImGui::PopTextWrapPos();
+        s.footer.status = item_rect();
+        --ui->status_frames;
+        if (f.version_w > 0) ImGui::SameLine();
+    }
+    if (f.version_w > 0) {
+        ImGui::SetCursorPosX(inner_right - (f.version_w - t.gap));
+        ImGui::TextDisabled("%s", kVersion);
+    }
+}
+
 void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
     const bool touch = ui->desc.flags & PLINTH_UI_FLAG_TOUCH;
     const bool borvik = is_borvik(ui);
     LauncherTheme t = menu_theme(ui, true);
+    const bool hover = pointer_acts();
+    s.footer = {};
 
     // 1. Backdrop.
     ImDrawList* back = ImGui::GetBackgroundDrawList();
@@ -362,22 +474,27 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
         }
         ImGui::Separator();
         // 7. Footer and body heights.
+        const ImVec2 window_pos = ImGui::GetWindowPos();
+        s.footer.inner = {window_pos.x + ImGui::GetWindowContentRegionMin().x,
+                          window_pos.y + ImGui::GetWindowContentRegionMin().y, window_pos.x + inner_right,
+                          window_pos.y + ImGui::GetWindowContentRegionMax().y};
         const float button_h = std::max(0.82f * t.row_height, ImGui::GetFrameHeight());
-        const float footer_h = touch ? 2 * t.gap + button_h : ImGui::GetTextLineHeightWithSpacing() + t.window_pad + 2;
-        const float body_h = ImGui::GetContentRegionAvail().y - footer_h;
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        const Footer footer = measure_footer(ui, t, touch, borvik, avail.x, avail.y, button_h);
+        const float body_h = std::max(avail.y - footer.height, 1.0f);
         // 8. One or two columns.
         const char* section_name = ui->section < ui->section_count ? ui->sections[ui->section] : "";
         if (window_w >= (touch ? 900.0f : 640.0f)) {
             const float list_w = touch ? std::clamp(0.2f * window_w, 280.0f, 520.0f)
                                        : std::clamp(0.27f * window_w, 200.0f, 290.0f);
             imgui_shim::begin_child("##sections", ImVec2(list_w, body_h), true);
-            draw_sections(ui, t, false);
+            draw_sections(ui, t, false, hover);
             ImGui::EndChild();
             ImGui::SameLine();
             imgui_shim::begin_child("##items", ImVec2(0, body_h), true);
             ImGui::TextColored(v4(t.accent2), "%s", section_name);
             ImGui::Separator();
-            draw_items(ui, t, touch);
+            draw_items(ui, t, touch, hover);
             ImGui::EndChild();
         } else {
             imgui_shim::begin_child("##content", ImVec2(0, body_h), true);
@@ -386,37 +503,14 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
                 ImGui::SameLine();
                 ImGui::TextColored(v4(t.accent2), "%s", section_name);
                 ImGui::Separator();
-                if (ui->in_items) draw_items(ui, t, touch);
+                if (ui->in_items) draw_items(ui, t, touch, hover);
             } else {
-                draw_sections(ui, t, true);
+                draw_sections(ui, t, true, hover);
             }
             ImGui::EndChild();
         }
         // 9. Footer.
-        ImGui::Separator();
-        if (touch) {
-            ImGui::TextUnformatted("Tap a section or setting");
-        } else if (borvik) {
-            ImGui::TextUnformatted("A: Select    B: Back    D-pad: Navigate");
-        } else {
-            ImGui::Text("%s  Select    %s  Back    D-pad / Arrows  Navigate",
-                        ui->desc.select_label ? ui->desc.select_label : "Select",
-                        ui->desc.back_label ? ui->desc.back_label : "Back");
-        }
-        if (ui->status_frames > 0) {
-            ImGui::SameLine();
-            ImGui::TextColored(v4(t.accent2), "%s", ui->status);
-            --ui->status_frames;
-        }
-        if (borvik) {
-            ImGui::SameLine();
-            ImGui::TextDisabled("v0.0.4");
-        }
-        float resume_w = ImGui::CalcTextSize("Resume").x + 2 * t.window_pad;
-        if (touch) resume_w = std::max(resume_w, 320.0f);
-        ImGui::SameLine();
-        ImGui::SetCursorPosX(inner_right - resume_w);
-        if (ImGui::Button("Resume", ImVec2(resume_w, touch ? button_h : 0.0f))) plinth_runtime_ui_close(ui);
+        draw_footer(ui, t, footer, inner_right);
     }
     ImGui::End();
     pop_runtime_style();
@@ -441,6 +535,8 @@ void plinth_runtime_ui_set_achievement_badge(int index, int unlocked, void* text
     if (index < 0 || index >= kBorvikBadgeCount || unlocked < 0 || unlocked > 1) return;
     s.badges[index][unlocked] = texture;
 }
+
+PlinthRuntimeUiImguiFooter plinth_runtime_ui_imgui_footer() { return s.footer; }
 
 void plinth_runtime_ui_set_artwork(void* background, void* logo) {
     s.background = background;

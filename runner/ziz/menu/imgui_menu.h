@@ -8,6 +8,17 @@
 // Does nothing for a null menu or without a current ImGui context.
 void plinth_runtime_ui_render_imgui(PlinthRuntimeUi* ui);
 
+// Where the last frame that drew the menu window put its footer, in display
+// pixels: the window's inner rectangle, the hint, the status line and the
+// Resume button. What that frame did not draw has an empty rectangle.
+struct PlinthRuntimeUiImguiRect {
+    float x0, y0, x1, y1;
+};
+struct PlinthRuntimeUiImguiFooter {
+    PlinthRuntimeUiImguiRect inner, hint, status, resume;
+};
+PlinthRuntimeUiImguiFooter plinth_runtime_ui_imgui_footer();
+
 // Badge textures of achievement rows 0..22 (unlocked 0 or 1), and the
 // artwork of the "borvik" theme. Texture handles are the renderer
 // backend's (SDL textures here); the renderer never owns them. Null clears.

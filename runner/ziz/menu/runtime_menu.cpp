@@ -27,6 +27,7 @@ void copy_cut(char* dst, size_t size, const char* src) {
 void show_status(PlinthRuntimeUi* ui, const char* text, int frames) {
     copy_cut(ui->status, sizeof ui->status, text);
     ui->status_frames = ui->status[0] ? frames : 0;
+    ++ui->status_count;
 }
 
 bool key_is(const PlinthRuntimeUiItem* item, const char* key) {
@@ -225,15 +226,18 @@ void plinth_runtime_ui_adjust_current(PlinthRuntimeUi* ui, int32_t direction, in
         ui->edit_text[sizeof ui->edit_text - 1] = '\0';
         ui->editing = 1;
         return;
-    case PLINTH_UI_ACTION:
+    case PLINTH_UI_ACTION: {
         if (!activate || repeat || !d.run_action) return;
         if (needs_confirmation(item)) {
             ui->confirm_item = item;
             ui->confirm_yes = key_is(item, "borvik.reset_achievements") ? 0 : 1;
-        } else if (d.run_action(d.user, item)) {
-            show_status(ui, "Done", kBuiltInStatusFrames);
+            return;
         }
+        // An action that says how it went ("State saved") keeps its words.
+        const uint32_t statuses = ui->status_count;
+        if (d.run_action(d.user, item) && ui->status_count == statuses) show_status(ui, "Done", kBuiltInStatusFrames);
         return;
+    }
     default:
         adjust_value(ui, item, direction, repeat);
     }

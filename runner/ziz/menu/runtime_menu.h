@@ -105,6 +105,7 @@ struct PlinthRuntimeUi {
     int32_t in_items;       // focus on the rows (0: on the section list)
     int32_t status_frames;
     char status[48];
+    uint32_t status_count;  // statuses set so far: an action that sets none shows "Done"
     PlinthRuntimeUiItem* owned_items;  // storage of the standard catalogue
     const char** owned_choice_labels;
     int32_t* owned_choice_values;
