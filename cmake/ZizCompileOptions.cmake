@@ -7,13 +7,17 @@ target_compile_options(ziz_options INTERFACE
   -ffp-contract=off -fno-fast-math)
 
 if(ZIZ_SANITIZE)
-  target_compile_options(ziz_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # A target with the property ZIZ_ASAN_ONLY (translated units, see
+  # ZizNative.cmake) is compiled with AddressSanitizer alone.
+  target_compile_options(ziz_options INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:ZIZ_ASAN_ONLY>>,-fsanitize=address,-fsanitize=address$<COMMA>undefined>
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(ziz_options INTERFACE -fsanitize=address,undefined)
   # The tests spend their time in the console model and the runtime: at -O1
-  # they run several times faster under the sanitizers than unoptimised,
-  # and every check stays. Test code stays at -O0 (ziz_test_code), which
+  # they run about twice as fast under the sanitizers as unoptimised, and
+  # every check stays. Test code (ziz_test_code) stays at -O0, which
   # compiles quickest.
-  target_compile_options(ziz_options INTERFACE -O1)
+  target_compile_options(ziz_options INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZIZ_PLAIN_LINK>>>:-O1>)
 endif()
 
 find_program(ZIZ_CCACHE ccache)
@@ -51,16 +55,19 @@ option(ZIZ_BENCH_BUILD "Build the benchmarks and the test ROMs' native runners f
 # ziz_test_code(<target>...): code that only tests run. Linked without LTO;
 # in an optimised build its own sources are compiled at -O1, which takes a
 # third of -O2's compile time on the large test files and the translated
-# units, and under the sanitizers at -O0. The libraries it links (the
-# console model, the runtime) keep the build's own optimisation, so the
-# tests still run the code users get.
+# units, and under the sanitizers at -O0. Its debug information is line
+# tables only (-g1: backtraces and sanitizer reports keep their files and
+# lines), a quarter less compile time on the test files. The libraries it
+# links (the console model, the runtime) keep the build's own optimisation
+# and debug information, so the tests still run the code users get.
 function(ziz_test_code)
   foreach(target IN LISTS ARGN)
     set_target_properties(${target} PROPERTIES ZIZ_PLAIN_LINK ON)
     if(ZIZ_OPTIMISED_BUILD)
       target_compile_options(${target} PRIVATE -O1)
-    elseif(ZIZ_SANITIZE)
-      target_compile_options(${target} PRIVATE -O0)
+    endif()
+    if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+      target_compile_options(${target} PRIVATE -g1)
     endif()
   endforeach()
 endfunction()

@@ -155,6 +155,14 @@ function(ziz_native_program name)
 
   list(FILTER outputs INCLUDE REGEX "\\.cpp$")
   add_library(${name} STATIC ${outputs})
+  if(ZIZ_SANITIZE)
+    # AddressSanitizer only: UndefinedBehaviorSanitizer would double the
+    # compile time of these units and has little to look at in them (byte
+    # and word arithmetic on unsigned values, calls into the bus, which is
+    # checked); the same instructions run interpreted, fully checked, in the
+    # tests that compare the two.
+    set_target_properties(${name} PROPERTIES ZIZ_ASAN_ONLY ON)
+  endif()
   if(ARG_EXPECTED)
     add_dependencies(${name} ${name}_verify)
   endif()
