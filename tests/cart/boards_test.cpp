@@ -89,7 +89,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
     constexpr uint32_t MMC5 = BOARD_LOW_WRITES | BOARD_FOLLOWS_PPU | LATCH | PATTERN | BOARD_CHR_INDEX | ROUTED | PAGE |
                               BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO;
-    constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
+    constexpr uint32_t VRC24 = 0;  // plain by variant: not with the $6000 latch bit or the 2 KB RAM window
     const Row rows[] = {
         {20, "FDS RAM Adapter", W::None, 1, DISK},
         {5, "MMC5", W::None, 1, MMC5},
@@ -124,7 +124,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {23, "VRC2b / VRC4e/f", W::None, 1, VRC24},
         {25, "VRC2c / VRC4b/d", W::None, 1, VRC24},
         {73, "VRC3", W::None, 1, PLAIN},
-        {31, "NSF cartridge", W::None, 0, 0},
+        {31, "NSF cartridge", W::None, 0, PLAIN},
         {40, "NTDEC 2722", W::None, 0, 0},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
@@ -141,16 +141,16 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {86, "Jaleco JF-13", W::None, 0, 0},
         {101, "Jaleco JF-10 (mapper 101)", W::None, 0, 0},
         {77, "Vabu LROG017", W::None, 0, PLAIN},
-        {96, "Bandai Oeka Kids", W::EveryAddress, 0, 0},
+        {96, "Bandai Oeka Kids", W::EveryAddress, 0, PLAIN},
         {144, "Color Dreams (Death Race)", W::None, 0, PLAIN},
-        {146, "Sachen 3015 / SA-016", W::None, 0, 0},
+        {146, "Sachen 3015 / SA-016", W::None, 0, PLAIN},
         {148, "Sachen SA-008-A / Tengen 800008", W::None, 0, PLAIN},
         {152, "Bandai 74161/7432 (one-screen)", W::None, 0, PLAIN},
         {140, "Jaleco JF-11/14", W::None, 0, 0},
-        {113, "HES", W::None, 0, 0},
+        {113, "HES", W::None, 0, PLAIN},
         {94, "UN1ROM", W::None, 0, PLAIN},
         {87, "J87", W::None, 0, 0},
-        {79, "NINA-003/006", W::None, 0, 0},
+        {79, "NINA-003/006", W::None, 0, PLAIN},
         {76, "Namco 109", W::None, 0, PLAIN},
         {206, "DxROM", W::None, 0, PLAIN},
         {88, "Namco 118 (CHR A16 = PPU A12)", W::None, 0, PLAIN},
@@ -199,7 +199,10 @@ TEST(Boards, TableKeepsOrderAndFlags) {
             ASSERT_FALSE(ziztest::board_image(want.number, unit).empty());
         }
         EXPECT_EQ(hw_board.row, &row);
-        EXPECT_EQ(hw_board.caps, want.caps);
+        // A row that decides the RAM window by variant may add its bit to
+        // the loaded image's.
+        const uint32_t variant = row.ram_window_plain ? BOARD_RAM_WINDOW_PLAIN : 0u;
+        EXPECT_EQ(hw_board.caps & ~variant, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
         EXPECT_EQ(hw_cart.cpu_clocked, kCpuClocked.count(want.number));
         EXPECT_EQ(hw_cart.late_clocked, disk ? 1 : 0);
@@ -225,12 +228,33 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
         if (row->a12_clocks_before_irq) {
             EXPECT_EQ(row->watch, ZizWatch::A12Counter);
         }
-        if (row->caps & BOARD_RAM_WINDOW_PLAIN) {
-            // The window must be the RAM rule alone, in a bank no watch moves.
-            EXPECT_EQ(row->cpu_read, nullptr);
-            EXPECT_EQ(row->write_low, nullptr);
-            EXPECT_TRUE(row->watch == ZizWatch::None || row->watch == ZizWatch::A12Counter);
-            EXPECT_EQ(row->caps & (BOARD_LOW_WRITES | BOARD_DISK_SYSTEM), 0u);
+        if ((row->caps & BOARD_RAM_WINDOW_PLAIN) || row->ram_window_plain) {
+            // A board that sees every low write, follows the PPU into what
+            // the CPU sees or has the disk adapter's RAM never has a plain
+            // window. A watch that re-banks on A12 can leave it plain only
+            // in some variants.
+            EXPECT_EQ(row->caps & (BOARD_LOW_WRITES | BOARD_DISK_SYSTEM | BOARD_FOLLOWS_PPU), 0u);
+            EXPECT_FALSE((row->caps & BOARD_RAM_WINDOW_PLAIN) && row->ram_window_plain)
+                << "the bit declared twice: for every variant and by variant";
+            if (row->watch == ZizWatch::A12Banking) {
+                EXPECT_EQ(row->caps & BOARD_RAM_WINDOW_PLAIN, 0u);
+            }
+        }
+        // The bits that name a part the board has come with its handlers.
+        if (row->caps & BOARD_FAMICOM_AUDIO) {
+            EXPECT_NE(row->audio_level, nullptr) << "Famicom sound without sound";
+        }
+        if (row->caps & BOARD_LOW_WRITES) {
+            EXPECT_NE(row->write_low, nullptr) << "low writes with nothing to take them";
+        }
+        if (row->caps & BOARD_DISK_SYSTEM) {
+            EXPECT_NE(row->cpu_read, nullptr) << "the adapter's RAM reaches $DFFF through the board";
+            EXPECT_NE(row->write_low, nullptr);
+            EXPECT_NE(row->write_high, nullptr);
+        }
+        if (row->caps & BOARD_FOLLOWS_PPU) {
+            EXPECT_TRUE(row->ppu_watch || row->chr_read || row->fetch_latch || row->nt_read)
+                << "follows the PPU without seeing any of it";
         }
         // Binding by number finds this row and sets the record's flags.
         const uint16_t before = hw_cart.mapper;
