@@ -16,9 +16,11 @@
 // 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)
-//    and to runner/ziz/MAPPERS.md; the quiet-path suite, the save/load run
-//    and the random-write test then take a small image of the board by
-//    themselves.
+//    and to runner/ziz/MAPPERS.md; the quiet-path suite, the save/load run,
+//    the random-write test and the RAM window check
+//    (Boards.RamWindowDeclarationsMatchBehaviour, which fails a row whose
+//    window is plain without the bit as well as one with the bit whose
+//    window is not) then take images of the board by themselves.
 //
 // Handlers
 // --------
