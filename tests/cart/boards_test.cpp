@@ -3,9 +3,13 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -89,7 +93,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
     constexpr uint32_t MMC5 = BOARD_LOW_WRITES | BOARD_FOLLOWS_PPU | LATCH | PATTERN | BOARD_CHR_INDEX | ROUTED | PAGE |
                               BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO;
-    constexpr uint32_t VRC24 = 0;  // the $6000 latch bit and the 2 KB RAM window
+    constexpr uint32_t VRC24 = 0;  // plain by variant: not with the $6000 latch bit or the 2 KB RAM window
     const Row rows[] = {
         {20, "FDS RAM Adapter", W::None, 1, DISK},
         {5, "MMC5", W::None, 1, MMC5},
@@ -124,7 +128,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {23, "VRC2b / VRC4e/f", W::None, 1, VRC24},
         {25, "VRC2c / VRC4b/d", W::None, 1, VRC24},
         {73, "VRC3", W::None, 1, PLAIN},
-        {31, "NSF cartridge", W::None, 0, 0},
+        {31, "NSF cartridge", W::None, 0, PLAIN},
         {40, "NTDEC 2722", W::None, 0, 0},
         {9, "MMC2", W::None, 0, PLAIN | LATCH},
         {10, "MMC4", W::None, 1, PLAIN | LATCH},
@@ -141,16 +145,16 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {86, "Jaleco JF-13", W::None, 0, 0},
         {101, "Jaleco JF-10 (mapper 101)", W::None, 0, 0},
         {77, "Vabu LROG017", W::None, 0, PLAIN},
-        {96, "Bandai Oeka Kids", W::EveryAddress, 0, 0},
+        {96, "Bandai Oeka Kids", W::EveryAddress, 0, PLAIN},
         {144, "Color Dreams (Death Race)", W::None, 0, PLAIN},
-        {146, "Sachen 3015 / SA-016", W::None, 0, 0},
+        {146, "Sachen 3015 / SA-016", W::None, 0, PLAIN},
         {148, "Sachen SA-008-A / Tengen 800008", W::None, 0, PLAIN},
         {152, "Bandai 74161/7432 (one-screen)", W::None, 0, PLAIN},
         {140, "Jaleco JF-11/14", W::None, 0, 0},
-        {113, "HES", W::None, 0, 0},
+        {113, "HES", W::None, 0, PLAIN},
         {94, "UN1ROM", W::None, 0, PLAIN},
         {87, "J87", W::None, 0, 0},
-        {79, "NINA-003/006", W::None, 0, 0},
+        {79, "NINA-003/006", W::None, 0, PLAIN},
         {76, "Namco 109", W::None, 0, PLAIN},
         {206, "DxROM", W::None, 0, PLAIN},
         {88, "Namco 118 (CHR A16 = PPU A12)", W::None, 0, PLAIN},
@@ -199,7 +203,10 @@ TEST(Boards, TableKeepsOrderAndFlags) {
             ASSERT_FALSE(ziztest::board_image(want.number, unit).empty());
         }
         EXPECT_EQ(hw_board.row, &row);
-        EXPECT_EQ(hw_board.caps, want.caps);
+        // A row that decides the RAM window by variant may add its bit to
+        // the loaded image's (RamWindowDeclarationsMatchBehaviour checks it).
+        const uint32_t variant = row.ram_window_plain ? BOARD_RAM_WINDOW_PLAIN : 0u;
+        EXPECT_EQ(hw_board.caps & ~variant, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
         EXPECT_EQ(hw_cart.cpu_clocked, kCpuClocked.count(want.number));
         EXPECT_EQ(hw_cart.late_clocked, disk ? 1 : 0);
@@ -225,12 +232,34 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
         if (row->a12_clocks_before_irq) {
             EXPECT_EQ(row->watch, ZizWatch::A12Counter);
         }
-        if (row->caps & BOARD_RAM_WINDOW_PLAIN) {
-            // The window must be the RAM rule alone, in a bank no watch moves.
-            EXPECT_EQ(row->cpu_read, nullptr);
-            EXPECT_EQ(row->write_low, nullptr);
-            EXPECT_TRUE(row->watch == ZizWatch::None || row->watch == ZizWatch::A12Counter);
-            EXPECT_EQ(row->caps & (BOARD_LOW_WRITES | BOARD_DISK_SYSTEM), 0u);
+        if ((row->caps & BOARD_RAM_WINDOW_PLAIN) || row->ram_window_plain) {
+            // Whether the window is the RAM rule is for the behaviour to
+            // show (RamWindowDeclarationsMatchBehaviour); a board that sees
+            // every low write, follows the PPU into what the CPU sees or has
+            // the disk adapter's RAM never has a plain window. A watch that
+            // re-banks on A12 can leave it plain only in some variants.
+            EXPECT_EQ(row->caps & (BOARD_LOW_WRITES | BOARD_DISK_SYSTEM | BOARD_FOLLOWS_PPU), 0u);
+            EXPECT_FALSE((row->caps & BOARD_RAM_WINDOW_PLAIN) && row->ram_window_plain)
+                << "the bit declared twice: for every variant and by variant";
+            if (row->watch == ZizWatch::A12Banking) {
+                EXPECT_EQ(row->caps & BOARD_RAM_WINDOW_PLAIN, 0u);
+            }
+        }
+        // The bits that name a part the board has come with its handlers.
+        if (row->caps & BOARD_FAMICOM_AUDIO) {
+            EXPECT_NE(row->audio_level, nullptr) << "Famicom sound without sound";
+        }
+        if (row->caps & BOARD_LOW_WRITES) {
+            EXPECT_NE(row->write_low, nullptr) << "low writes with nothing to take them";
+        }
+        if (row->caps & BOARD_DISK_SYSTEM) {
+            EXPECT_NE(row->cpu_read, nullptr) << "the adapter's RAM reaches $DFFF through the board";
+            EXPECT_NE(row->write_low, nullptr);
+            EXPECT_NE(row->write_high, nullptr);
+        }
+        if (row->caps & BOARD_FOLLOWS_PPU) {
+            EXPECT_TRUE(row->ppu_watch || row->chr_read || row->fetch_latch || row->nt_read)
+                << "follows the PPU without seeing any of it";
         }
         // Binding by number finds this row and sets the record's flags.
         const uint16_t before = hw_cart.mapper;
@@ -247,6 +276,217 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
     hw_cart_bind_board();
     EXPECT_EQ(hw_board.caps, 0u);
     EXPECT_EQ(hw_cart.a12_watch, 0);
+    load_or_die(carttest::nrom());
+}
+
+namespace {
+
+// What the cartridge RAM rule goes by: the window of a plain board is this
+// and nothing else.
+struct RamRule {
+    uint8_t present, readable, writable;
+    uint32_t size, off;
+    bool operator==(const RamRule&) const = default;
+};
+
+RamRule ram_rule_of(const ZizCart& c) {
+    return {c.wram_present, c.wram_readable, c.wram_writable, c.wram_size, c.wram_off};
+}
+
+// The RAM byte an access at `addr` reaches by the rule, or -1 for none.
+long rule_index(const RamRule& r, uint16_t addr, bool write) {
+    if (!r.present || r.size == 0 || !(write ? r.writable : r.readable)) return -1;
+    return static_cast<long>((((addr & 0x1FFFu) + r.off) % r.size) & 0x1FFFFu);
+}
+
+// The record but its RAM: the registers, the banking and the rest that an
+// access to a plain window leaves alone.
+std::vector<uint8_t> record_but_ram() {
+    constexpr size_t from = offsetof(ZizCart, wram), to = from + sizeof(ZizCart::wram);
+    std::vector<uint8_t> out(sizeof(ZizCart) - (to - from));
+    const auto* p = reinterpret_cast<const uint8_t*>(&hw_cart);
+    std::memcpy(out.data(), p, from);
+    std::memcpy(out.data() + from, p + to, sizeof(ZizCart) - to);
+    return out;
+}
+
+std::string hex(unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "$%04X", v);
+    return buf;
+}
+
+// A board read of the window against the rule: empty when they agree.
+std::string read_against_rule(uint16_t addr, uint8_t bus) {
+    uint8_t value = bus;
+    const bool driven = hw_cart_cpu_read(addr, value);
+    const long at = rule_index(ram_rule_of(hw_cart), addr, false);
+    if (driven != (at >= 0)) return "a read of " + hex(addr) + (driven ? " is driven" : " is not driven");
+    if (driven && value != hw_cart.wram[at]) return "a read of " + hex(addr) + " gives another byte than the RAM";
+    return {};
+}
+
+// Drives the loaded board through random register writes, PPU activity
+// (any address on the PPU bus, pattern and nametable reads, read strobes,
+// A12 edges with and without the filter's gap) and window accesses, and
+// returns the first thing its RAM window does otherwise than the plain rule
+// (empty when it never does).
+std::string ram_window_deviation(std::mt19937& rng) {
+    constexpr int kRounds = 64, kRegisterWrites = 48, kPpuSteps = 48, kWindowAccesses = 24;
+    const auto window_addr = [&] { return static_cast<uint16_t>(0x6000 | (rng() & 0x1FFF)); };
+    for (int round = 0; round < kRounds; ++round) {
+        // Registers live at $4020-$5FFF and $8000-$FFFF; three values in
+        // four have bit 7 clear, so serial ports take whole registers
+        // between resets.
+        for (int i = 0; i < kRegisterWrites; ++i) {
+            const uint32_t r = rng();
+            const uint16_t addr = (r & 3) ? static_cast<uint16_t>(0x8000 | (r >> 8))
+                                          : static_cast<uint16_t>(0x4020 + (r >> 8) % 0x1FE0);
+            const uint8_t value = static_cast<uint8_t>((r >> 24) & ((r & 4) ? 0x7F : 0xFF));
+            hw.cycles += 2;  // never the second write of a read-modify-write
+            hw_cart_cpu_write(addr, value);
+        }
+
+        // PPU activity leaves the rule's window and what it reads as they were.
+        const RamRule before = ram_rule_of(hw_cart);
+        uint16_t probes[4];
+        uint8_t seen[4];
+        bool driven[4];
+        for (int i = 0; i < 4; ++i) {
+            probes[i] = window_addr();
+            seen[i] = 0x5A;
+            driven[i] = hw_cart_cpu_read(probes[i], seen[i]);
+        }
+        for (int i = 0; i < kPpuSteps; ++i) {
+            const uint32_t r = rng();
+            const uint16_t vbus = static_cast<uint16_t>(r & 0x3FFF);
+            hw.cycles += (r >> 14) & 3;
+            if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(vbus);
+            if (vbus < 0x2000) {
+                hw_cart_chr_read(vbus);
+            } else {
+                uint8_t nt = 0;
+                hw_cart_nt_a10(vbus);
+                hw_cart_nt_read(static_cast<uint16_t>(0x2000 | (vbus & 0xFFF)), true, nt);
+            }
+            hw_cart_ppu_rd(false);
+            if (!(ram_rule_of(hw_cart) == before)) return "a PPU fetch of " + hex(vbus) + " moves the RAM window";
+        }
+        for (int i = 0; i < 4; ++i) {
+            uint8_t now = 0x5A;
+            if (hw_cart_cpu_read(probes[i], now) != driven[i] || (driven[i] && now != seen[i]))
+                return "PPU activity changes what " + hex(probes[i]) + " reads";
+        }
+
+        // Window writes reach the rule's byte and nothing else of the board.
+        const std::vector<uint8_t> registers = record_but_ram();
+        for (int i = 0; i < kWindowAccesses; ++i) {
+            const uint16_t addr = window_addr();
+            const uint8_t value = static_cast<uint8_t>(rng());
+            const RamRule rule = ram_rule_of(hw_cart);
+            const long to = rule_index(rule, addr, true), shown = rule_index(rule, addr, false);
+            const uint8_t kept = shown >= 0 ? hw_cart.wram[shown] : 0;
+            hw.cycles += 2;
+            hw_cart_cpu_write(addr, value);
+            if (to >= 0 && hw_cart.wram[to] != value) return "a write to " + hex(addr) + " misses the RAM";
+            if (to < 0 && shown >= 0 && hw_cart.wram[shown] != kept)
+                return "a write to " + hex(addr) + " reaches RAM the rule keeps";
+        }
+        if (record_but_ram() != registers) return "writes to the window change the board";
+        for (int i = 0; i < kWindowAccesses; ++i) {
+            const std::string wrong = read_against_rule(window_addr(), static_cast<uint8_t>(rng()));
+            if (!wrong.empty()) return wrong;
+        }
+        if (record_but_ram() != registers) return "reads of the window change the board";
+    }
+
+    // Every address of the window once: the whole record ends as the rule
+    // says, RAM included.
+    auto model = std::make_unique<ZizCart>();
+    std::memcpy(model.get(), &hw_cart, sizeof(ZizCart));
+    for (uint32_t a = 0x6000; a < 0x8000; ++a) {
+        const uint16_t addr = static_cast<uint16_t>(a);
+        const uint8_t value = static_cast<uint8_t>(rng());
+        hw.cycles += 2;
+        hw_cart_cpu_write(addr, value);
+        const long to = rule_index(ram_rule_of(*model), addr, true);
+        if (to >= 0) model->wram[to] = value;
+    }
+    if (std::memcmp(model.get(), &hw_cart, sizeof(ZizCart)) != 0) return "a write to every address of the window";
+    for (uint32_t a = 0x6000; a < 0x8000; ++a) {
+        const std::string wrong = read_against_rule(static_cast<uint16_t>(a), static_cast<uint8_t>(a * 7));
+        if (!wrong.empty()) return wrong;
+    }
+    return {};
+}
+
+}  // namespace
+
+// The RAM window bit against the behaviour, for every row on its own small
+// image and in the layouts that decide a board's window (RAM of 0, 2, 8, 16
+// and 32 KB, battery-backed or not, beside CHR ROM or CHR-RAM, PRG ROM up to
+// and beyond 256 KB; always more than one bank to switch) with every
+// submapper the loader takes: a board that declares it (by row or for the
+// loaded variant) must keep its window to the RAM rule through whatever its
+// registers and the PPU do, and a board that does not must show where its
+// window is more than that.
+TEST(Boards, RamWindowDeclarationsMatchBehaviour) {
+    using ziztest::BoardLayout;
+    constexpr uint32_t K = 1024;
+    const BoardLayout layouts[] = {
+        {128, 64 * K, 0, 0x07, false, false, 0},  // 8 KB RAM
+        {128, 64 * K, 0, 0x00, false, false, 0},  // none
+        {128, 64 * K, 0, 0x05, false, false, 0},  // 2 KB
+        {128, 64 * K, 0, 0x70, true, false, 0},   // 8 KB battery-backed
+        {128, 64 * K, 0, 0x08, false, false, 0},  // 16 KB beside CHR ROM
+        {128, 0, 7, 0x07, false, false, 0},       // 8 KB beside 8 KB of CHR-RAM
+        {256, 0, 7, 0x08, false, false, 0},       // 16 KB beside CHR-RAM
+        {512, 0, 7, 0x07, false, false, 0},       // 8 KB, 512 KB of PRG
+        {512, 0, 7, 0x09, false, false, 0},       // 32 KB, 512 KB of PRG
+        {128, 32 * K, 7, 0x07, false, false, 0},  // CHR ROM and CHR-RAM
+        {32, 32 * K, 0, 0x00, false, false, 0},   // the small discrete boards
+        {32, 32 * K, 0, 0x07, false, false, 0},
+        {64, 0, 7, 0x07, false, false, 0},
+        {128, 0, 9, 0x00, false, false, 0},  // 32 KB of CHR-RAM
+    };
+    std::vector<uint8_t> unit(4096);
+    for (size_t i = 0; i < unit.size(); ++i) unit[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
+        const ZizBoard& row = *MAPPERS[i];
+        SCOPED_TRACE(row.name);
+        if (row.caps & BOARD_DISK_SYSTEM) {
+            // Disk images only; the adapter's RAM runs on to $DFFF.
+            EXPECT_EQ(row.caps & BOARD_RAM_WINDOW_PLAIN, 0u);
+            continue;
+        }
+        // The loaded image's declaration against what the probe saw.
+        const auto check = [&](uint32_t seed) {
+            ASSERT_EQ(hw_board.row, &row);
+            const bool declared = hw_board.caps & BOARD_RAM_WINDOW_PLAIN;
+            std::mt19937 rng(seed);
+            const std::string deviation = ram_window_deviation(rng);
+            if (declared) {
+                EXPECT_EQ(deviation, "") << "declares the plain RAM window";
+            } else if (!(row.caps & BOARD_FOLLOWS_PPU)) {
+                // (A board that follows the PPU is never behind it: the bit
+                // would buy it nothing.)
+                EXPECT_NE(deviation, "") << "the RAM window is only the RAM rule: declare BOARD_RAM_WINDOW_PLAIN";
+            }
+        };
+        // The board's own small image, which every row has.
+        ASSERT_FALSE(ziztest::board_image(row.number, unit).empty());
+        check(row.number);
+        for (size_t l = 0; l < std::size(layouts); ++l) {
+            // Submappers in the first two layouts; the rest decide sizes.
+            for (uint8_t sub = 0; sub < (l < 2 ? 16 : 1); ++sub) {
+                BoardLayout layout = layouts[l];
+                layout.submapper = sub;
+                if (ziztest::board_layout_image(row.number, unit, layout).empty()) continue;
+                SCOPED_TRACE(testing::Message() << "layout " << l << ", submapper " << int{sub});
+                check(static_cast<uint32_t>(row.number * 977 + l * 31 + sub));
+            }
+        }
+    }
     load_or_die(carttest::nrom());
 }
 

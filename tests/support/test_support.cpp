@@ -117,6 +117,27 @@ std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<RegisterWr
     return img;
 }
 
+std::vector<uint8_t> board_layout_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit,
+                                        const BoardLayout& layout) {
+    if (prg_unit.empty() || prg_unit.size() > 32768 || (prg_unit.size() & (prg_unit.size() - 1))) return {};
+    InesSpec spec;
+    spec.mapper = static_cast<uint16_t>(mapper);
+    spec.flags7 = 0x08;  // NES 2.0
+    spec.flags6 = static_cast<uint8_t>((layout.four_screen ? 8 : 0) | (layout.battery ? 2 : 0));
+    spec.byte8 = static_cast<uint8_t>(layout.submapper << 4);
+    spec.prg_16k = layout.prg_kb / 16;
+    spec.chr_8k = layout.chr_rom / 8192;
+    spec.byte10 = layout.ram_shifts;
+    spec.byte11 = layout.chr_ram_shift;
+    std::vector<uint8_t> img = make_ines(spec);
+    uint8_t* prg = img.data() + 16;
+    for (uint32_t i = 0; i < layout.prg_kb * 1024; ++i) prg[i] = prg_unit[i % prg_unit.size()];
+    uint8_t* chr_rom = prg + layout.prg_kb * 1024;
+    for (uint32_t i = 0; i < layout.chr_rom; ++i) chr_rom[i] = board_chr_byte(i);
+    if (!ziz_load_ines(img.data(), img.size())) return {};
+    return img;
+}
+
 std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit) {
     struct Chr {
         uint32_t rom;       // bytes of CHR ROM
@@ -129,25 +150,13 @@ std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& pr
     const uint32_t prg_sizes[] = {128, 64, 32, 256, 512};
     const Chr chrs[] = {{64 * 1024, 0}, {8 * 1024, 0}, {0, 7}, {0, 9}, {0, 8}, {32 * 1024, 7}, {8 * 1024, 7}};
     const Ram rams[] = {{0x07, false}, {0x00, false}, {0x70, true}, {0x20, true}, {0x10, true}};
-    if (prg_unit.empty() || prg_unit.size() > 32768 || (prg_unit.size() & (prg_unit.size() - 1))) return {};
-    for (uint8_t four : {0, 8})
+    for (const bool four : {false, true})
         for (uint32_t prg_kb : prg_sizes)
             for (const Chr& chr : chrs)
                 for (const Ram& ram : rams) {
-                    InesSpec spec;
-                    spec.mapper = static_cast<uint16_t>(mapper);
-                    spec.flags7 = 0x08;  // NES 2.0
-                    spec.flags6 = static_cast<uint8_t>(four | (ram.battery ? 2 : 0));
-                    spec.prg_16k = prg_kb / 16;
-                    spec.chr_8k = chr.rom / 8192;
-                    spec.byte10 = ram.shifts;
-                    spec.byte11 = chr.ram_shift;
-                    std::vector<uint8_t> img = make_ines(spec);
-                    uint8_t* prg = img.data() + 16;
-                    for (uint32_t i = 0; i < prg_kb * 1024; ++i) prg[i] = prg_unit[i % prg_unit.size()];
-                    uint8_t* chr_rom = prg + prg_kb * 1024;
-                    for (uint32_t i = 0; i < chr.rom; ++i) chr_rom[i] = board_chr_byte(i);
-                    if (ziz_load_ines(img.data(), img.size())) return img;
+                    const BoardLayout layout{prg_kb, chr.rom, chr.ram_shift, ram.shifts, ram.battery, four, 0};
+                    std::vector<uint8_t> img = board_layout_image(mapper, prg_unit, layout);
+                    if (!img.empty()) return img;
                 }
     return {};
 }

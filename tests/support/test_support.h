@@ -91,6 +91,21 @@ std::vector<uint8_t> sound_program(uint16_t mapper, const std::vector<RegisterWr
 // of at most 32 KB); CHR ROM byte i is board_chr_byte(i). Empty when no
 // layout loads.
 std::vector<uint8_t> board_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit);
+// One layout of those: sizes in bytes or KB as named, the NES 2.0 size
+// bytes as they are written.
+struct BoardLayout {
+    uint32_t prg_kb;        // PRG ROM
+    uint32_t chr_rom;       // bytes of CHR ROM
+    uint8_t chr_ram_shift;  // NES 2.0 byte 11: CHR-RAM size shift (0: none)
+    uint8_t ram_shifts;     // NES 2.0 byte 10: PRG-RAM low nibble, PRG-NVRAM high nibble
+    bool battery;
+    bool four_screen;
+    uint8_t submapper;
+};
+// The image of board `mapper` in one layout, loaded into hw_cart; empty
+// when the loader does not take it (or `prg_unit` is not as above).
+std::vector<uint8_t> board_layout_image(uint32_t mapper, const std::vector<uint8_t>& prg_unit,
+                                        const BoardLayout& layout);
 inline uint8_t board_chr_byte(uint32_t i) { return static_cast<uint8_t>((i * 37) ^ (i >> 4) ^ (i >> 10)); }
 
 // Loads an image (a cartridge, or a disk image with the stand-in BIOS) and

@@ -16,9 +16,11 @@
 // 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)
-//    and to runner/ziz/MAPPERS.md; the quiet-path suite, the save/load run
-//    and the random-write test then take a small image of the board by
-//    themselves.
+//    and to runner/ziz/MAPPERS.md; the quiet-path suite, the save/load run,
+//    the random-write test and the RAM window check
+//    (Boards.RamWindowDeclarationsMatchBehaviour, which fails a row whose
+//    window is plain without the bit as well as one with the bit whose
+//    window is not) then take images of the board by themselves.
 //
 // Handlers
 // --------
@@ -37,6 +39,12 @@
 //   cpu_read        CPU reads of $4020-$7FFF: true when the board drives the
 //                   bus (the byte in `value`, which comes in as the bus).
 //                   Default: the cartridge RAM rule at $6000-$7FFF.
+//   ram_window_plain  for a chip whose variants differ in their RAM window:
+//                   whether the loaded variant's window is plain (as
+//                   BOARD_RAM_WINDOW_PLAIN says), asked once at the end of
+//                   power-on, when the image's memory sizes are known; the
+//                   bit is then declared for that variant. Default: `caps`
+//                   alone decides.
 //   read_snoop      every CPU read of $8000-$FFFF once its byte is known.
 //   cpu_clock       tick 0 of every CPU cycle (sets `cpu_clocked`; the
 //                   board's power_on may clear the flag for a variant
@@ -177,6 +185,7 @@ struct ZizBoard {
     void (*write_high)(uint16_t addr, uint8_t value) = nullptr;
     void (*write_low)(uint16_t addr, uint8_t value) = nullptr;
     bool (*cpu_read)(uint16_t addr, uint8_t& value) = nullptr;
+    bool (*ram_window_plain)() = nullptr;
     void (*read_snoop)(uint16_t addr, uint8_t value) = nullptr;
     void (*cpu_clock)() = nullptr;
     void (*cpu_clock_late)() = nullptr;
@@ -210,7 +219,8 @@ const ZizBoard* hw_cart_board_row(uint32_t mapper);
 // and watch kind imply.
 uint32_t hw_cart_board_caps(const ZizBoard& row);
 
-// The live board: the bound row (never null) and its capability bits.
+// The live board: the bound row (never null) and its capability bits (with
+// the RAM window bit of the loaded variant once it is powered on).
 struct ZizBoardLive {
     const ZizBoard* row;
     uint32_t caps;

@@ -78,6 +78,9 @@ void bnrom_write_high(uint16_t addr, uint8_t value) {
     map_prg32(hw_cart.latch);
 }
 
+// The BNROM's window is the RAM rule; the NINA-001's has its registers.
+bool bnrom_ram_window_plain() { return !bnrom_is_nina001(); }
+
 // Without an image header (no PRG ROM size) the board has 8 KB of RAM when
 // its CHR is larger than 8 KB.
 void bnrom_power_on() {
@@ -105,4 +108,5 @@ const ZizBoard BOARD_BNROM{
     .power_on = bnrom_power_on,
     .write_high = bnrom_write_high,
     .write_low = bnrom_write_low,
+    .ram_window_plain = bnrom_ram_window_plain,
 };

@@ -245,7 +245,7 @@ void oeka_kids_power_on() {
     oeka_kids_map_chr();
 }
 
-// The watch only re-banks CHR.
+// The watch only re-banks CHR (so the RAM window is plain too).
 bool oeka_kids_may_run_late() { return true; }
 
 // ---- NINA-003/006 (79), Sachen 3015 (146) at $4100; Sachen SA-008-A /
@@ -319,12 +319,14 @@ void quattro_power_on() {
     map_chr8(0);
 }
 
-// A board whose register is below $8000.
+// A board whose register is below $8000: at $6000-$7FFF, or at $4100 with
+// the RAM window the plain RAM rule.
 constexpr ZizBoard low_latch_row(uint32_t number, const char* name, void (*power_on)(),
-                                 void (*write_low)(uint16_t, uint8_t)) {
+                                 void (*write_low)(uint16_t, uint8_t), uint32_t caps = 0) {
     return {
         .number = number,
         .name = name,
+        .caps = caps,
         .power_on = power_on,
         .write_low = write_low,
     };
@@ -369,15 +371,17 @@ const ZizBoard BOARD_OEKA_KIDS{
     .number = 96,
     .name = "Bandai Oeka Kids",
     .watch = ZizWatch::EveryAddress,
+    .caps = BOARD_RAM_WINDOW_PLAIN,
     .power_on = oeka_kids_power_on,
     .write_high = oeka_kids_write,
     .ppu_watch = oeka_kids_watch,
     .a12_may_run_late = oeka_kids_may_run_late,
     .hash = cart_hash_pattern_latch,
 };
-const ZizBoard BOARD_NINA03 = low_latch_row(79, "NINA-003/006", nullptr, nina03_write_low);
-const ZizBoard BOARD_SACHEN3015 = low_latch_row(146, "Sachen 3015 / SA-016", nullptr, nina03_write_low);
+const ZizBoard BOARD_NINA03 = low_latch_row(79, "NINA-003/006", nullptr, nina03_write_low, BOARD_RAM_WINDOW_PLAIN);
+const ZizBoard BOARD_SACHEN3015 = low_latch_row(146, "Sachen 3015 / SA-016", nullptr, nina03_write_low,
+                                                     BOARD_RAM_WINDOW_PLAIN);
 const ZizBoard BOARD_SA008 = cart_latch_row(148, "Sachen SA-008-A / Tengen 800008", nullptr, sa008_write);
-const ZizBoard BOARD_HES = low_latch_row(113, "HES", nullptr, hes_write_low);
+const ZizBoard BOARD_HES = low_latch_row(113, "HES", nullptr, hes_write_low, BOARD_RAM_WINDOW_PLAIN);
 const ZizBoard BOARD_CAMERICA = cart_latch_row(71, "Camerica", uxrom_reset, camerica_write);
 const ZizBoard BOARD_QUATTRO = cart_latch_row(232, "Camerica Quattro", quattro_power_on, quattro_write);

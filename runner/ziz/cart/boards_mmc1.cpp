@@ -33,6 +33,27 @@ bool mmc1_prg_is_stable() {
     return ((c.chr0 ^ c.chr1) & 0x10) == 0;
 }
 
+// What the CHR register in use drives of the PRG RAM, by the board's
+// memory sizes: its 8 KB page from bit 4 (16 KB or more beside more than 8
+// KB of CHR), bits 2-3 (32 KB and more) or bit 3 (16 KB), or its disable
+// from bit 4 (8 KB beside at most 8 KB of CHR and 256 KB of PRG). Otherwise
+// nothing: only the CPU's registers move the window.
+enum class RamLines : uint8_t { None, PageBit4, PageBits23, PageBit3, DisableBit4 };
+
+RamLines ram_lines() {
+    const ZizCart& c = hw_cart;
+    if (c.wram_size >= 16 * KB && c.chr_banks1k >= 9) return RamLines::PageBit4;
+    if (c.wram_size >= 32 * KB) return RamLines::PageBits23;
+    if (c.wram_size >= 16 * KB) return RamLines::PageBit3;
+    if (c.wram_size == 8 * KB && c.prg_banks4k <= 64 && c.chr_banks1k <= 8) return RamLines::DisableBit4;
+    return RamLines::None;
+}
+
+// Where A12 picks the CHR register (4 KB CHR mode) the PPU moves whatever
+// the register drives; a board whose RAM takes nothing from it has a plain
+// window.
+bool mmc1_ram_window_plain() { return ram_lines() == RamLines::None; }
+
 }  // namespace
 
 void mmc1_apply() {
@@ -81,16 +102,15 @@ void mmc1_apply() {
     }
 
     uint32_t page = 0;
-    if (c.wram_size >= 16 * KB && c.chr_banks1k >= 9)
-        page = (sel >> 4) & 1;
-    else if (c.wram_size >= 32 * KB)
-        page = (sel >> 2) & 3;
-    else if (c.wram_size >= 16 * KB)
-        page = (sel >> 3) & 1;
-    c.wram_off = page * 8 * KB;
-
     bool disable = !rule_a && prg_high;
-    if (c.wram_size == 8 * KB && !big_prg && c.chr_banks1k <= 8 && (sel & 0x10)) disable = true;
+    switch (ram_lines()) {
+        case RamLines::PageBit4: page = (sel >> 4) & 1; break;
+        case RamLines::PageBits23: page = (sel >> 2) & 3; break;
+        case RamLines::PageBit3: page = (sel >> 3) & 1; break;
+        case RamLines::DisableBit4: disable = disable || (sel & 0x10); break;
+        case RamLines::None: break;
+    }
+    c.wram_off = page * 8 * KB;
     c.wram_readable = c.wram_writable = disable ? 0 : 1;
 }
 
@@ -138,6 +158,7 @@ constexpr ZizBoard mmc1_row(uint32_t number, const char* name) {
         .ram_default = 1,
         .power_on = mmc1_power_on,
         .write_high = mmc1_write,
+        .ram_window_plain = mmc1_ram_window_plain,
         .ppu_watch = mmc1_watch,
         .a12_may_run_late = mmc1_may_run_late,
         .prg_is_stable = mmc1_prg_is_stable,

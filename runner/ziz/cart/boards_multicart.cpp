@@ -103,9 +103,11 @@ const ZizBoard BOARD_ACTIVE{
     .write_high = active_write,
 };
 
+// Its registers end at $5FFF: the RAM window is the plain RAM rule.
 const ZizBoard BOARD_NSF{
     .number = 31,
     .name = "NSF cartridge",
+    .caps = BOARD_RAM_WINDOW_PLAIN,
     .power_on = nsf_power_on,
     .write_low = nsf_write_low,
 };

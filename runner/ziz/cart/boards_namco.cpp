@@ -105,6 +105,10 @@ int namco163_save_slot(int slot, ZizCartPart out[3]) {
     return n;
 }
 
+// Its RAM has write protection of its own: the window is plain only
+// without RAM.
+bool namco163_ram_window_plain() { return !hw_cart.wram_present || hw_cart.wram_size == 0; }
+
 void namco163_power_on() {
     hw_cart.namco.channel = 7;
     namco163_apply();
@@ -153,6 +157,7 @@ const ZizBoard BOARD_NAMCO163{
     .write_high = namco163_write_high,
     .write_low = namco163_write_low,
     .cpu_read = namco163_cpu_read,
+    .ram_window_plain = namco163_ram_window_plain,
     .cpu_clock = namco163_clock,
     .nt_a10 = namco163_nt_a10,
     .nt_read = namco163_nt_read,

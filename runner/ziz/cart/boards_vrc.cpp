@@ -196,6 +196,12 @@ bool vrc24_cpu_read(uint16_t addr, uint8_t& value) {
     return false;
 }
 
+// Plain where both halves are the RAM: not on a VRC2 without RAM (the
+// latch), nor on a VRC4 with 2 KB (nothing at $7000).
+bool vrc24_ram_window_plain() {
+    return vrc24_window(0x6000) == Window::Ram && vrc24_window(0x7000) == Window::Ram;
+}
+
 void vrc24_power_on() {
     ZizCart& c = hw_cart;
     c.reg[1] = 1;
@@ -390,6 +396,7 @@ constexpr ZizBoard vrc24_row(uint32_t number, const char* name, uint8_t ram_defa
         .write_high = vrc24_write,
         .write_low = vrc24_write_low,
         .cpu_read = vrc24_cpu_read,
+        .ram_window_plain = vrc24_ram_window_plain,
         .cpu_clock = cpu_clock,
         .hash = cart_hash_vrc,
         .dump = cart_dump_vrc,

@@ -179,6 +179,10 @@ void hw_cart_power_on() {
         row.power_on();
     else
         nrom_reset();
+
+    // The RAM window of a row whose variants differ there, now that the
+    // image's memory sizes are final.
+    if (row.ram_window_plain && row.ram_window_plain()) hw_board.caps |= BOARD_RAM_WINDOW_PLAIN;
 }
 
 // ---------------------------------------------------------------------------
