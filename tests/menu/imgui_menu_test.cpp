@@ -378,7 +378,9 @@ TEST(ImGuiMenu, FooterKeepsTheStatusClearOfResumeAtEveryWindowScale) {
                 EXPECT_FALSE(overlap(f.status, f.resume));
                 EXPECT_TRUE(inside(f.status, f.inner));
                 EXPECT_TRUE(inside(f.resume, f.inner));
-                if (scale >= 2) EXPECT_FALSE(empty(f.hint));
+                if (scale >= 2) {
+                    EXPECT_FALSE(empty(f.hint));
+                }
                 if (!empty(f.hint)) {
                     EXPECT_FALSE(overlap(f.hint, f.resume));
                     EXPECT_FALSE(overlap(f.hint, f.status));
