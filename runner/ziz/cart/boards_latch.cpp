@@ -380,7 +380,7 @@ const ZizBoard BOARD_OEKA_KIDS{
 };
 const ZizBoard BOARD_NINA03 = low_latch_row(79, "NINA-003/006", nullptr, nina03_write_low, BOARD_RAM_WINDOW_PLAIN);
 const ZizBoard BOARD_SACHEN3015 = low_latch_row(146, "Sachen 3015 / SA-016", nullptr, nina03_write_low,
-                                                     BOARD_RAM_WINDOW_PLAIN);
+                                                BOARD_RAM_WINDOW_PLAIN);
 const ZizBoard BOARD_SA008 = cart_latch_row(148, "Sachen SA-008-A / Tengen 800008", nullptr, sa008_write);
 const ZizBoard BOARD_HES = low_latch_row(113, "HES", nullptr, hes_write_low, BOARD_RAM_WINDOW_PLAIN);
 const ZizBoard BOARD_CAMERICA = cart_latch_row(71, "Camerica", uxrom_reset, camerica_write);
