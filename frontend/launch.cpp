@@ -17,27 +17,22 @@
 
 namespace zizwin {
 
-const char* s_vpad_path = nullptr;
-long s_exit_after = -1;
-char s_set_path[kPathSize] = "";
-int s_tcp_port = 0;
-bool s_hidden = false;
-bool s_pause_unfocused = false;
-const char* s_present_out = nullptr;
-int s_present_every = 0;
-char s_image[kPathSize] = "";
-const ZizHostExtras* s_extras = nullptr;
-ZizSettings s_set;
-bool s_fds = false;
+WindowSession& window_session() {
+    static WindowSession session;
+    return session;
+}
 
 namespace {
 
+// The settings file's [Game] keys go to the game of the window session.
 void game_load(void*, const char* key, const char* value) {
-    if (s_extras && s_extras->load_setting) s_extras->load_setting(s_extras->user, key, value);
+    const ZizHostExtras* x = window_session().extras;
+    if (x && x->load_setting) x->load_setting(x->user, key, value);
 }
 
 void game_save(void*, FILE* file) {
-    if (s_extras && s_extras->save_setting) s_extras->save_setting(s_extras->user, file);
+    const ZizHostExtras* x = window_session().extras;
+    if (x && x->save_setting) x->save_setting(x->user, file);
 }
 
 const ZizSettingsExtension GAME_KEYS = {nullptr, game_load, game_save};
@@ -55,10 +50,10 @@ bool quiet_video_driver() {
 
 // The first line of rom.cfg beside the settings file, without its line end;
 // empty when the file is missing or its first line is.
-void read_rom_cfg(char* out, size_t size) {
+void read_rom_cfg(const WindowSession& w, char* out, size_t size) {
     out[0] = '\0';
     char path[kPathSize + 16];
-    ziz_sibling_path(path, sizeof path, s_set_path, "rom.cfg");
+    ziz_sibling_path(path, sizeof path, w.opt.set_path, "rom.cfg");
     FILE* f = std::fopen(path, "r");
     if (!f) return;
     if (!std::fgets(out, static_cast<int>(size), f)) out[0] = '\0';
@@ -82,10 +77,10 @@ bool disk_game(const char* image) { return ziz_native_fds_bios_crc32 != 0 || ziz
 
 const ZizSettingsExtension* game_keys() { return &GAME_KEYS; }
 
-void save_settings() {
-    if (!s_set_path[0]) return;
-    if (!ziz_settings_save(&s_set, s_set_path, game_keys()))
-        std::fprintf(stderr, "cannot write the settings file %s\n", s_set_path);
+void save_settings(const WindowSession& w) {
+    if (!w.opt.set_path[0]) return;
+    if (!ziz_settings_save(&w.set, w.opt.set_path, game_keys()))
+        std::fprintf(stderr, "cannot write the settings file %s\n", w.opt.set_path);
 }
 
 }  // namespace zizwin
@@ -95,37 +90,44 @@ using namespace zizwin;
 void ziz_sdl_option(const char* arg, const char* value) {
     if (!arg) return;
     if (!value) value = "";
-    if (std::strcmp(arg, "--virtual-pad") == 0) s_vpad_path = value;
-    else if (std::strcmp(arg, "--exit-after") == 0) s_exit_after = std::strtol(value, nullptr, 10);
-    else if (std::strcmp(arg, "--config") == 0) std::snprintf(s_set_path, sizeof s_set_path, "%s", value);
-    else if (std::strcmp(arg, "--tcp") == 0) s_tcp_port = static_cast<int>(std::strtol(value, nullptr, 10));
-    else if (std::strcmp(arg, "--hidden") == 0) s_hidden = true;
-    else if (std::strcmp(arg, "--pause-unfocused") == 0) s_pause_unfocused = true;
+    WindowOptions& o = window_session().opt;
+    if (std::strcmp(arg, "--virtual-pad") == 0) o.vpad_path = value;
+    else if (std::strcmp(arg, "--exit-after") == 0) o.exit_after = std::strtol(value, nullptr, 10);
+    else if (std::strcmp(arg, "--config") == 0) std::snprintf(o.set_path, sizeof o.set_path, "%s", value);
+    else if (std::strcmp(arg, "--tcp") == 0) o.tcp_port = static_cast<int>(std::strtol(value, nullptr, 10));
+    else if (std::strcmp(arg, "--hidden") == 0) o.hidden = true;
+    else if (std::strcmp(arg, "--pause-unfocused") == 0) o.pause_unfocused = true;
 }
 
 void ziz_sdl_present_out(const char* path, int every) {
-    s_present_out = path;
-    s_present_every = every;
+    WindowOptions& o = window_session().opt;
+    o.present_out = path;
+    o.present_every = every;
 }
 
-void ziz_sdl_image_path(const char* path) { std::snprintf(s_image, sizeof s_image, "%s", path ? path : ""); }
+void ziz_sdl_image_path(const char* path) {
+    WindowOptions& o = window_session().opt;
+    std::snprintf(o.image, sizeof o.image, "%s", path ? path : "");
+}
 
 bool ziz_sdl_error_box(const char* title, const char* message) {
-    if (s_hidden || quiet_video_driver()) return false;
+    if (window_session().opt.hidden || quiet_video_driver()) return false;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, nullptr) == 0;
 }
 
 int ziz_sdl_prelaunch(const char** image, const char* bios, int8_t hle_pair[2], const char** bios_path) {
-    static char cached_rom[4096];
-    s_extras = ziz_session_extras();
-    if (!s_set_path[0]) std::snprintf(s_set_path, sizeof s_set_path, "%s", ziz_settings_default_path());
+    WindowSession& w = window_session();
+    ZizSettings& set = w.set;
+    char* const set_path = w.opt.set_path;
+    w.extras = ziz_session_extras();
+    if (!set_path[0]) std::snprintf(set_path, kPathSize, "%s", ziz_settings_default_path());
 
-    ziz_settings_default(&s_set);
-    if (!ziz_settings_load(&s_set, s_set_path, stderr, game_keys()) &&
-        !ziz_settings_save(&s_set, s_set_path, game_keys()))
-        std::fprintf(stderr, "cannot write the settings file %s\n", s_set_path);
+    ziz_settings_default(&set);
+    if (!ziz_settings_load(&set, set_path, stderr, game_keys()) &&
+        !ziz_settings_save(&set, set_path, game_keys()))
+        std::fprintf(stderr, "cannot write the settings file %s\n", set_path);
 
-    s_fds = disk_game(image ? *image : nullptr);
+    w.fds = disk_game(image ? *image : nullptr);
 
     char folder[kPathSize];
     ziz_program_folder(folder, sizeof folder);
@@ -136,23 +138,23 @@ int ziz_sdl_prelaunch(const char** image, const char* bios, int8_t hle_pair[2], 
 
     if (mods_ok) {
         const char* path = image ? *image : nullptr;
-        if (s_set.skip_launcher && (!path || !*path)) {
-            read_rom_cfg(cached_rom, sizeof cached_rom);
-            if (cached_rom[0]) path = cached_rom;
+        if (set.skip_launcher && (!path || !*path)) {
+            read_rom_cfg(w, w.opt.rom_cfg_image, sizeof w.opt.rom_cfg_image);
+            if (w.opt.rom_cfg_image[0]) path = w.opt.rom_cfg_image;
         }
         const bool wanted = !env_on("ZOVOZAVIV_NO_LAUNCHER") &&
-                            (!usable_image(path) || !s_set.skip_launcher || env_on("ZOVOZAVIV_SHOW_LAUNCHER"));
+                            (!usable_image(path) || !set.skip_launcher || env_on("ZOVOZAVIV_SHOW_LAUNCHER"));
         if (wanted) {
             // The launcher's BIOS check: the command line's file, else the
             // one the user picks, against the game's expected CRC.
             ZizBiosSources sources;
             sources.cli = bios;
             sources.crc_override = ziz_native_fds_bios_crc32;
-            const int shown = ziz_ui_launcher(&s_set, s_set_path, s_extras, &path, s_fds, &sources,
+            const int shown = ziz_ui_launcher(&set, set_path, w.extras, &path, w.fds, &sources,
                                               ziz_session_mods_provider());
-            save_settings();
+            save_settings(w);
             if (shown == 1) return 1;
-            s_fds = disk_game(path);
+            w.fds = disk_game(path);
         }
         if (image) *image = path;
         mods_ok = ziz_session_mods_start(image ? *image : nullptr, message, sizeof message);
@@ -163,12 +165,12 @@ int ziz_sdl_prelaunch(const char** image, const char* bios, int8_t hle_pair[2], 
         return 1;
     }
 
-    if (s_extras && s_extras->set_mode && s_set.view_mode != 0) s_extras->set_mode(s_extras->user, s_set.view_mode);
+    if (w.extras && w.extras->set_mode && set.view_mode != 0) w.extras->set_mode(w.extras->user, set.view_mode);
 
     if (hle_pair) {
-        hle_pair[0] = s_set.fds_auto_swap;
-        hle_pair[1] = s_set.fds_fast_load;
+        hle_pair[0] = set.fds_auto_swap;
+        hle_pair[1] = set.fds_fast_load;
     }
-    if (bios_path) *bios_path = s_set.bios[0] ? s_set.bios : nullptr;
+    if (bios_path) *bios_path = set.bios[0] ? set.bios : nullptr;
     return 0;
 }

@@ -1,4 +1,4 @@
-// The save-state slot of the running image, the rewind ring and the short
+// The save-state slot of the running image, the rewind steps and the short
 // note that reports slot saves and loads.
 #include <sys/stat.h>
 
@@ -13,27 +13,27 @@
 
 namespace zizwin {
 
-ZizRewindRing s_rewind;
-
 namespace {
 
 constexpr uint64_t kNoteMs = 2500;
 
-char s_note_title[64] = "";
-char s_note_body[128] = "";
-uint64_t s_note_until = 0;
-
-// After a state load: the loop counts on from the loaded frame.
-void state_loaded() {
-    s_frames_done = ziz_ring_frame;
-    ziz_session_state_loaded();
+void keep_note(Toasts& t, const char* title, const char* body) {
+    std::snprintf(t.note_title, sizeof t.note_title, "%s", title ? title : "");
+    std::snprintf(t.note_body, sizeof t.note_body, "%s", body ? body : "");
+    t.note_until = now_ms() + kNoteMs;
 }
 
 }  // namespace
 
-void state_slot(char* path, size_t size) {
-    const char* base = s_image;
-    for (const char* p = s_image; *p; ++p)
+void state_loaded(WindowSession& w) {
+    w.frames_done = ziz_ring_frame;
+    ziz_session_state_loaded();
+}
+
+void state_slot(const WindowSession& w, char* path, size_t size) {
+    const char* image = w.opt.image;
+    const char* base = image;
+    for (const char* p = image; *p; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
     char name[512];
     std::snprintf(name, sizeof name, "%.511s", *base ? base : "game");
@@ -45,65 +45,57 @@ void state_slot(char* path, size_t size) {
     char saves[kPathSize + 8];
     std::snprintf(saves, sizeof saves, "%s/saves", folder);
     ::mkdir(saves, 0777);  // an existing folder is fine; a failure shows when the slot is written
-    std::snprintf(path, size, "%s/%s.%s", saves, name, s_fds ? "state" : "cycstate");
+    std::snprintf(path, size, "%s/%s.%s", saves, name, w.fds ? "state" : "cycstate");
 }
 
-namespace {
-
-void keep_note(const char* title, const char* body) {
-    std::snprintf(s_note_title, sizeof s_note_title, "%s", title ? title : "");
-    std::snprintf(s_note_body, sizeof s_note_body, "%s", body ? body : "");
-    s_note_until = now_ms() + kNoteMs;
-}
-
-}  // namespace
-
-void note(const char* title, const char* body) {
-    keep_note(title, body);
-    std::printf("[ziz state] f=%ld %s%s%s\n", static_cast<long>(s_frames_done), s_note_title,
-                s_note_body[0] ? ": " : "", s_note_body);
+void note(WindowSession& w, const char* title, const char* body) {
+    Toasts& t = w.toast;
+    keep_note(t, title, body);
+    std::printf("[ziz state] f=%ld %s%s%s\n", static_cast<long>(w.frames_done), t.note_title,
+                t.note_body[0] ? ": " : "", t.note_body);
     std::fflush(stdout);
 }
 
-void game_toast(const char* title, const char* body) {
-    keep_note(title, body);
-    if (!s_note_title[0] && !s_note_body[0]) s_note_until = 0;  // an empty toast takes the one up down
-    show_toast(now_ms());
+void game_toast(WindowSession& w, const char* title, const char* body) {
+    Toasts& t = w.toast;
+    keep_note(t, title, body);
+    if (!t.note_title[0] && !t.note_body[0]) t.note_until = 0;  // an empty toast takes the one up down
+    show_toast(w, now_ms());
 }
 
-bool note_showing(uint64_t now, const char** title, const char** body) {
-    if (now >= s_note_until) return false;
-    *title = s_note_title;
-    *body = s_note_body;
+bool note_showing(const WindowSession& w, uint64_t now, const char** title, const char** body) {
+    if (now >= w.toast.note_until) return false;
+    *title = w.toast.note_title;
+    *body = w.toast.note_body;
     return true;
 }
 
-bool save_state_slot() {
+bool save_state_slot(WindowSession& w) {
     char path[1200];
-    state_slot(path, sizeof path);
+    state_slot(w, path, sizeof path);
     char message[256] = "";
     const bool ok = ziz_state_save_file(path, message, sizeof message);
-    if (ok) note("STATE SAVED", nullptr);
-    else note("STATE NOT SAVED", message);
+    if (ok) note(w, "STATE SAVED", nullptr);
+    else note(w, "STATE NOT SAVED", message);
     return ok;
 }
 
-bool load_state_slot() {
+bool load_state_slot(WindowSession& w) {
     char path[1200];
-    state_slot(path, sizeof path);
+    state_slot(w, path, sizeof path);
     char message[256] = "";
     if (!ziz_state_load_file(path, message, sizeof message)) {
-        note("STATE NOT LOADED", message);
+        note(w, "STATE NOT LOADED", message);
         return false;
     }
-    s_rewind.empty();
-    state_loaded();
-    note("STATE LOADED", nullptr);
+    w.rewind.empty();
+    state_loaded(w);
+    note(w, "STATE LOADED", nullptr);
     return true;
 }
 
-void rewind_step() {
-    if (s_rewind.restore() == ZizRewindRing::Restore::Restored) state_loaded();
+void rewind_step(WindowSession& w) {
+    if (w.rewind.restore() == ZizRewindRing::Restore::Restored) state_loaded(w);
 }
 
 }  // namespace zizwin

@@ -39,18 +39,6 @@ constexpr int kHoldMax = 36000;
 constexpr int kHoldDefault = 3;
 constexpr int kMaxReadRam = 4096;
 
-// Frames left per held input; an input is pressed while its count is nonzero.
-int32_t s_key_hold[ZIZ_KEY_COUNT] = {};
-int32_t s_pad_hold[ZIZ_PAD_BUTTONS] = {};
-int32_t s_act_hold[2 * ZIZ_BUTTON_COUNT] = {};
-int32_t s_sc_hold[ZIZ_SHORTCUT_COUNT] = {};
-
-// A pending screenshot of what the window presents: path, request id (-1
-// none) and the client it belongs to.
-char s_ui_shot[kPathSize] = "";
-int s_ui_shot_id = -1;
-uint32_t s_ui_shot_client = 0;
-
 int32_t hold_frames(const char* line) {
     int32_t frames = kHoldDefault;
     ziz_tcp_long(line, "frames", &frames);
@@ -61,37 +49,37 @@ bool read_path(const char* line, char* out) { return ziz_tcp_path(line, "path", 
 
 const char* yes(bool b) { return b ? "true" : "false"; }
 
-void cmd_ping(int id, const char*) {
+void cmd_ping(WindowSession& w, int id, const char*) {
     char fields[32];
-    std::snprintf(fields, sizeof fields, "\"frame\":%ld", static_cast<long>(s_frames_done));
+    std::snprintf(fields, sizeof fields, "\"frame\":%ld", static_cast<long>(w.frames_done));
     ziz_tcp_ok(id, fields);
 }
 
-bool menu_open() { return s_have_menu && ziz_ui_menu_open(); }
+bool menu_open(const WindowSession& w) { return w.have_menu && ziz_ui_menu_open(); }
 
-void cmd_state(int id, const char*) {
+void cmd_state(WindowSession& w, int id, const char*) {
     char qt[160], qb[400], qhle[96], qsave[96], qbind[96];
-    ziz_tcp_quote(s_toast_up ? s_toast_title : "", qt, sizeof qt);
-    ziz_tcp_quote(s_toast_up ? s_toast_body : "", qb, sizeof qb);
-    ziz_tcp_quote(s_fds ? ziz_host_hle_text() : "", qhle, sizeof qhle);
-    ziz_tcp_quote(s_fds ? ziz_host_disk_save_status() : "", qsave, sizeof qsave);
+    ziz_tcp_quote(w.toast.up ? w.toast.title : "", qt, sizeof qt);
+    ziz_tcp_quote(w.toast.up ? w.toast.body : "", qb, sizeof qb);
+    ziz_tcp_quote(w.fds ? ziz_host_hle_text() : "", qhle, sizeof qhle);
+    ziz_tcp_quote(w.fds ? ziz_host_disk_save_status() : "", qsave, sizeof qsave);
     char hint[64];
-    ziz_binding_hint(s_set.bindings.shortcut[ZIZ_SHORTCUT_DISK], hint, sizeof hint);
+    ziz_binding_hint(w.set.bindings.shortcut[ZIZ_SHORTCUT_DISK], hint, sizeof hint);
     ziz_tcp_quote(hint, qbind, sizeof qbind);
     int pw = 0, ph = 0;
-    current_picture(&pw, &ph);
+    current_picture(w, &pw, &ph);
     char text[2048];
     int n = std::snprintf(
         text, sizeof text,
         "\"frame\":%ld,\"menu_open\":%s,\"fds\":%s,\"side\":%d,\"sides\":%u,\"motor\":%s,\"writing\":%s,"
         "\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":%s,\"disk_save\":%s,\"disk_binding\":%s,"
         "\"picture\":[%d,%d],\"dev_ui\":%s,\"plinth_ui\":%s,\"native\":%s",
-        static_cast<long>(s_frames_done), yes(menu_open()), yes(s_fds), s_fds ? ziz_fds_side() : -1,
-        s_fds ? ziz_fds_side_count() : 0u, yes(s_fds && ziz_fds_motor_on()), yes(s_fds && ziz_fds_writing()), yes(s_toast_up), qt,
-        qb, qhle, qsave, qbind, pw, ph, yes(false), yes(true), yes(ziz_run_native != 0));
+        static_cast<long>(w.frames_done), yes(menu_open(w)), yes(w.fds), w.fds ? ziz_fds_side() : -1,
+        w.fds ? ziz_fds_side_count() : 0u, yes(w.fds && ziz_fds_motor_on()), yes(w.fds && ziz_fds_writing()),
+        yes(w.toast.up), qt, qb, qhle, qsave, qbind, pw, ph, yes(false), yes(true), yes(ziz_run_native != 0));
     n = std::min(n, static_cast<int>(sizeof text) - 1);
     ZizInputState pads{};
-    read_pads(&pads);
+    read_pads(w, &pads);
     n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ",\"pads\":[");
     for (int i = 0; i < pads.pad_count && n < 1984; ++i)
         n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "%s{\"guid\":\"%s\",\"buttons\":%u}",
@@ -101,18 +89,18 @@ void cmd_state(int id, const char*) {
 }
 
 // A key event as the keyboard would give it to the window.
-void push_key(int scancode, bool down) {
+void push_key(const WindowSession& w, int scancode, bool down) {
     SDL_Event ev;
     SDL_zero(ev);
     ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    ev.key.windowID = s_win ? SDL_GetWindowID(s_win) : 0;
+    ev.key.windowID = w.win ? SDL_GetWindowID(w.win) : 0;
     ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
     ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
     SDL_PushEvent(&ev);
 }
 
-void cmd_key(int id, const char* line) {
+void cmd_key(WindowSession& w, int id, const char* line) {
     char name[64];
     int32_t scancode = 0;
     if (!ziz_tcp_str(line, "name", name, sizeof name) || !ziz_key_parse(name, &scancode) || scancode <= 0 ||
@@ -120,12 +108,12 @@ void cmd_key(int id, const char* line) {
         ziz_tcp_err(id, "key: name must be an SDL key name (\"D\", \"Return\", \"Escape\", \"F1\")");
         return;
     }
-    if (s_key_hold[scancode] == 0) push_key(scancode, true);
-    s_key_hold[scancode] = hold_frames(line);
+    if (w.tcp.key[scancode] == 0) push_key(w, scancode, true);
+    w.tcp.key[scancode] = hold_frames(line);
     ziz_tcp_ok(id, nullptr);
 }
 
-void cmd_pad(int id, const char* line) {
+void cmd_pad(WindowSession& w, int id, const char* line) {
     char names[128];
     int32_t code = 0;
     if (!ziz_tcp_str(line, "buttons", names, sizeof names) || !names[0]) {
@@ -144,8 +132,8 @@ void cmd_pad(int id, const char* line) {
         ziz_tcp_err(id, "pad: unknown button names");
         return;
     }
-    if (!vpad_attached()) {
-        if (!vpad_attach()) {
+    if (!vpad_attached(w)) {
+        if (!vpad_attach(w)) {
             ziz_tcp_err(id, "pad: no virtual controller");
             return;
         }
@@ -153,18 +141,18 @@ void cmd_pad(int id, const char* line) {
         // reports a button press as a controller event only on an open
         // controller, and Control Setup's capture goes by those events.
         SDL_PumpEvents();
-        open_pads();
+        open_pads(w);
     }
     const int32_t frames = hold_frames(line);
     for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
         if (mask & (1u << b)) {
-            s_pad_hold[b] = frames;
-            vpad_set_button(b, true);
+            w.tcp.pad[b] = frames;
+            vpad_set_button(w, b, true);
         }
     ziz_tcp_ok(id, nullptr);
 }
 
-void cmd_action(int id, const char* line) {
+void cmd_action(WindowSession& w, int id, const char* line) {
     char name[32];
     if (!ziz_tcp_str(line, "name", name, sizeof name)) {
         ziz_tcp_err(id, "action: name");
@@ -175,13 +163,13 @@ void cmd_action(int id, const char* line) {
     const int32_t frames = hold_frames(line);
     for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i)
         if (std::strcmp(name, ziz_shortcut_key(i)) == 0) {
-            s_sc_hold[i] = frames;
+            w.tcp.shortcut[i] = frames;
             ziz_tcp_ok(id, nullptr);
             return;
         }
     for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i)
         if (std::strcmp(name, ziz_button_key(i)) == 0 && (player == 1 || player == 2)) {
-            s_act_hold[(player - 1) * ZIZ_BUTTON_COUNT + i] = frames;
+            w.tcp.action[(player - 1) * ZIZ_BUTTON_COUNT + i] = frames;
             ziz_tcp_ok(id, nullptr);
             return;
         }
@@ -190,8 +178,8 @@ void cmd_action(int id, const char* line) {
 
 // The drive as the disk shortcut and the menu work it: the one-button
 // action, a chosen side, or a plain eject or insert.
-void cmd_disk(int id, const char* line) {
-    if (!s_fds) {
+void cmd_disk(WindowSession& w, int id, const char* line) {
+    if (!w.fds) {
         ziz_tcp_err(id, "disk: not a disk program");
         return;
     }
@@ -200,7 +188,7 @@ void cmd_disk(int id, const char* line) {
     int32_t side = -1;
     ziz_tcp_long(line, "side", &side);
     const uint64_t now = SDL_GetTicks64();
-    const long frame = static_cast<long>(s_frames_done);
+    const long frame = static_cast<long>(w.frames_done);
     bool done = false;
     if (std::strcmp(what, "press") == 0)
         done = ziz_host_disk_press(now, frame) != ZIZ_DISK_NONE;
@@ -223,8 +211,8 @@ void cmd_disk(int id, const char* line) {
 
 // Opens or closes the menu when asked to change it, then passes one
 // navigation press; the reply tells whether the menu is open afterwards.
-void cmd_menu(int id, const char* line) {
-    if (!s_have_menu) {
+void cmd_menu(WindowSession& w, int id, const char* line) {
+    if (!w.have_menu) {
         ziz_tcp_err(id, "menu: this window has no runtime menu");
         return;
     }
@@ -248,7 +236,7 @@ void cmd_menu(int id, const char* line) {
 // Sets an axis's settings layer as the menu does: kept in config.ini and,
 // on a disk program, handed to the fast-load plan, whose text is the reply
 // (empty on a cartridge).
-void cmd_hle(int id, const char* line) {
+void cmd_hle(WindowSession& w, int id, const char* line) {
     char axis[32], value[16];
     if (!ziz_tcp_str(line, "axis", axis, sizeof axis) || !ziz_tcp_str(line, "value", value, sizeof value)) {
         ziz_tcp_err(id, "hle: axis (auto-swap, fast-load, ...) and value (on, off, default)");
@@ -261,12 +249,12 @@ void cmd_hle(int id, const char* line) {
         return;
     }
     const int n = static_cast<int>(found - std::begin(nes_fds_hle_axes));
-    int8_t* entry = n == 0 ? &s_set.fds_auto_swap : &s_set.fds_fast_load;
+    int8_t* entry = n == 0 ? &w.set.fds_auto_swap : &w.set.fds_fast_load;
     *entry = std::strcmp(value, "on") == 0 ? 1 : std::strcmp(value, "off") == 0 ? 0 : -1;
-    if (s_fds) ziz_host_hle_user_set(n, *entry);
-    save_settings();
+    if (w.fds) ziz_host_hle_user_set(n, *entry);
+    save_settings(w);
     char text[96];
-    ziz_tcp_quote(s_fds ? ziz_host_hle_text() : "", text, sizeof text);
+    ziz_tcp_quote(w.fds ? ziz_host_hle_text() : "", text, sizeof text);
     ziz_tcp_ok(id, (std::string("\"hle\":") + text).c_str());
 }
 
@@ -278,7 +266,7 @@ void reply_picture_file(int id, const char* path, int w, int h) {
     ziz_tcp_ok(id, fields.c_str());
 }
 
-void cmd_screenshot(int id, const char* line) {
+void cmd_screenshot(WindowSession& w, int id, const char* line) {
     char layer[16] = "picture";
     char path[kPathSize];
     if (ziz_tcp_str(line, "layer", layer, sizeof layer) && std::strcmp(layer, "picture") != 0 &&
@@ -291,21 +279,21 @@ void cmd_screenshot(int id, const char* line) {
         return;
     }
     if (std::strcmp(layer, "ui") == 0) {
-        std::memcpy(s_ui_shot, path, sizeof s_ui_shot);
-        s_ui_shot_id = id;
-        s_ui_shot_client = ziz_tcp_client_serial();
+        std::memcpy(w.tcp.ui_shot, path, sizeof w.tcp.ui_shot);
+        w.tcp.ui_shot_id = id;
+        w.tcp.ui_shot_client = ziz_tcp_client_serial();
         return;
     }
-    int w = 0, h = 0;
-    const uint32_t* picture = current_picture(&w, &h);
-    if (!picture || !ziz_write_png(path, picture, w, h)) {
+    int pw = 0, ph = 0;
+    const uint32_t* picture = current_picture(w, &pw, &ph);
+    if (!picture || !ziz_write_png(path, picture, pw, ph)) {
         ziz_tcp_err(id, "cannot write the file");
         return;
     }
-    reply_picture_file(id, path, w, h);
+    reply_picture_file(id, path, pw, ph);
 }
 
-void cmd_read_ram(int id, const char* line) {
+void cmd_read_ram(WindowSession& w, int id, const char* line) {
     int32_t addr = 0, len = 1;
     ziz_tcp_long(line, "addr", &addr);
     ziz_tcp_long(line, "len", &len);
@@ -326,7 +314,7 @@ void cmd_read_ram(int id, const char* line) {
     ziz_tcp_ok(id, fields.c_str());
 }
 
-void cmd_ring_dump(int id, const char* line) {
+void cmd_ring_dump(WindowSession& w, int id, const char* line) {
     char path[kPathSize];
     if (!read_path(line, path)) {
         ziz_tcp_err(id, "ring_dump: path [first, last]");
@@ -366,16 +354,15 @@ bool state_file(int id, const char* line, const char* usage,
     return true;
 }
 
-void cmd_save_state(int id, const char* line) {
-    if (state_file(id, line, "save_state: path", ziz_state_save_file)) cmd_ping(id, line);
+void cmd_save_state(WindowSession& w, int id, const char* line) {
+    if (state_file(id, line, "save_state: path", ziz_state_save_file)) cmd_ping(w, id, line);
 }
 
-void cmd_load_state(int id, const char* line) {
+void cmd_load_state(WindowSession& w, int id, const char* line) {
     if (!state_file(id, line, "load_state: path", ziz_state_load_file)) return;
-    s_rewind.empty();
-    s_frames_done = ziz_ring_frame;
-    ziz_session_state_loaded();
-    cmd_ping(id, line);
+    w.rewind.empty();
+    state_loaded(w);
+    cmd_ping(w, id, line);
 }
 
 // A width mode's name, read without regard to case, with 'x', '-' and '_'
@@ -394,7 +381,7 @@ int video_mode(const char* text) {
     return -1;
 }
 
-void cmd_video(int id, const char* line) {
+void cmd_video(WindowSession& w, int id, const char* line) {
     char text[16];
     if (ziz_tcp_str(line, "mode", text, sizeof text)) {
         const int mode = video_mode(text);
@@ -406,7 +393,7 @@ void cmd_video(int id, const char* line) {
     }
     const int mode = ziz_video_mode();
     int ow = 0, oh = 0;
-    if (s_ren) SDL_GetRendererOutputSize(s_ren, &ow, &oh);
+    if (w.ren) SDL_GetRendererOutputSize(w.ren, &ow, &oh);
     char fields[256];
     std::snprintf(fields, sizeof fields,
                   "\"mode\":\"%s\",\"width\":%d,\"native_x0\":%d,\"drawable\":[%d,%d],\"compositor\":%s",
@@ -415,17 +402,18 @@ void cmd_video(int id, const char* line) {
     ziz_tcp_ok(id, fields);
 }
 
-void cmd_window_size(int id, const char* line) {
-    int32_t w = 0, h = 0;
-    if (!ziz_tcp_long(line, "w", &w) || !ziz_tcp_long(line, "h", &h) || w < 64 || w > 8192 || h < 60 || h > 8192) {
+void cmd_window_size(WindowSession& w, int id, const char* line) {
+    int32_t ww = 0, wh = 0;
+    if (!ziz_tcp_long(line, "w", &ww) || !ziz_tcp_long(line, "h", &wh) || ww < 64 || ww > 8192 || wh < 60 ||
+        wh > 8192) {
         ziz_tcp_err(id, "window_size: w, h");
         return;
     }
-    if (s_win) SDL_SetWindowSize(s_win, w, h);
+    if (w.win) SDL_SetWindowSize(w.win, ww, wh);
     ziz_tcp_ok(id, nullptr);
 }
 
-void cmd_mod_stats(int id, const char*) {
+void cmd_mod_stats(WindowSession& w, int id, const char*) {
     ZizHookStats hooks{};
     ziz_hooks_stats(-1, &hooks);
     ZizModStats calls{};
@@ -447,9 +435,16 @@ void cmd_mod_stats(int id, const char*) {
     ziz_tcp_ok(id, fields);
 }
 
-void cmd_quit(int id, const char*) {
+void cmd_quit(WindowSession& w, int id, const char*) {
     ziz_tcp_ok(id, nullptr);
-    ui_host().request_quit();
+    ui_host(w).request_quit();
+}
+
+// A command of the window's session: the server's handlers carry no
+// context, so each one is bound to the process's session here.
+template <void (*Command)(WindowSession&, int, const char*)>
+void on_session(int id, const char* line) {
+    Command(window_session(), id, line);
 }
 
 // The commands in the order help lists them, with their summaries.
@@ -459,33 +454,33 @@ struct Command {
     ZizTcpHandler handler;
 };
 constexpr Command kCommands[] = {
-    {"ping", "liveness; the frame counter", cmd_ping},
-    {"state", "frame, menu, drive, toast, HLE, disk save, bindings, build", cmd_state},
-    {"key", "hold an SDL key through the bindings: name, frames", cmd_key},
-    {"pad", "hold virtual game controller buttons: buttons (a+start), frames", cmd_pad},
-    {"action", "hold an action: name (a..right, disk, menu, ...), player, frames", cmd_action},
-    {"disk", "the drive: do press|choose|eject|insert, side", cmd_disk},
-    {"menu", "the runtime menu: open true|false, nav up|down|left|right|accept|back|toggle", cmd_menu},
-    {"hle", "an HLE axis as the menu sets it: axis, value on|off|default", cmd_hle},
-    {"screenshot", "layer picture (the game) | ui (what the window presents), path", cmd_screenshot},
-    {"read_ram", "CPU address space bytes: addr, len", cmd_read_ram},
-    {"ring_dump", "the always-on event ring to a file: path, first, last", cmd_ring_dump},
-    {"save_state", "write a save state (ziz_state): path", cmd_save_state},
-    {"load_state", "load a save state: path", cmd_load_state},
-    {"video", "the presented width: mode stock|16:9|21:9|32:9|fit (optional)", cmd_video},
-    {"window_size", "resize the window (Fit follows its drawable): w, h", cmd_window_size},
-    {"mod_stats", "hook sites, isolated calls, compositor counts", cmd_mod_stats},
-    {"quit", "close the window (the disk save is written first)", cmd_quit},
+    {"ping", "liveness; the frame counter", on_session<cmd_ping>},
+    {"state", "frame, menu, drive, toast, HLE, disk save, bindings, build", on_session<cmd_state>},
+    {"key", "hold an SDL key through the bindings: name, frames", on_session<cmd_key>},
+    {"pad", "hold virtual game controller buttons: buttons (a+start), frames", on_session<cmd_pad>},
+    {"action", "hold an action: name (a..right, disk, menu, ...), player, frames", on_session<cmd_action>},
+    {"disk", "the drive: do press|choose|eject|insert, side", on_session<cmd_disk>},
+    {"menu", "the runtime menu: open true|false, nav up|down|left|right|accept|back|toggle", on_session<cmd_menu>},
+    {"hle", "an HLE axis as the menu sets it: axis, value on|off|default", on_session<cmd_hle>},
+    {"screenshot", "layer picture (the game) | ui (what the window presents), path", on_session<cmd_screenshot>},
+    {"read_ram", "CPU address space bytes: addr, len", on_session<cmd_read_ram>},
+    {"ring_dump", "the always-on event ring to a file: path, first, last", on_session<cmd_ring_dump>},
+    {"save_state", "write a save state (ziz_state): path", on_session<cmd_save_state>},
+    {"load_state", "load a save state: path", on_session<cmd_load_state>},
+    {"video", "the presented width: mode stock|16:9|21:9|32:9|fit (optional)", on_session<cmd_video>},
+    {"window_size", "resize the window (Fit follows its drawable): w, h", on_session<cmd_window_size>},
+    {"mod_stats", "hook sites, isolated calls, compositor counts", on_session<cmd_mod_stats>},
+    {"quit", "close the window (the disk save is written first)", on_session<cmd_quit>},
 };
 
 }  // namespace
 
-void tcp_open() {
+void tcp_open(WindowSession& w) {
     char* env = std::getenv("ZOVOZAVIV_ZIZ_TCP");
-    const int port = ziz_tcp_choose_port(s_tcp_port, env, ziz_settings_default_path());
+    const int port = ziz_tcp_choose_port(w.opt.tcp_port, env, ziz_settings_default_path());
     if (port < 1) return;
     for (const Command& c : kCommands) ziz_tcp_register(c.name, c.summary, c.handler);
-    if (s_extras && s_extras->tcp_starting) s_extras->tcp_starting(s_extras->user);
+    if (w.extras && w.extras->tcp_starting) w.extras->tcp_starting(w.extras->user);
     if (ziz_tcp_start(port))
         std::printf("[ziz tcp] listening on 127.0.0.1:%d\n", port);
     else
@@ -498,41 +493,43 @@ void tcp_close() {
     ziz_tcp_reset();
 }
 
-void tcp_count_down() {
+void tcp_count_down(WindowSession& w) {
+    TcpHolds& t = w.tcp;
     for (int k = 0; k < ZIZ_KEY_COUNT; ++k)
-        if (s_key_hold[k] != 0 && --s_key_hold[k] == 0) push_key(k, false);
+        if (t.key[k] != 0 && --t.key[k] == 0) push_key(w, k, false);
     for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
-        if (s_pad_hold[b] != 0 && --s_pad_hold[b] == 0) vpad_set_button(b, false);
-    for (int32_t& n : s_act_hold)
+        if (t.pad[b] != 0 && --t.pad[b] == 0) vpad_set_button(w, b, false);
+    for (int32_t& n : t.action)
         if (n != 0) --n;
-    for (int32_t& n : s_sc_hold)
+    for (int32_t& n : t.shortcut)
         if (n != 0) --n;
 }
 
-void tcp_merge_keys(uint8_t* keys) {
+void tcp_merge_keys(const WindowSession& w, uint8_t* keys) {
     for (int k = 0; k < ZIZ_KEY_COUNT; ++k)
-        if (s_key_hold[k] >= 1) keys[k] = 1;
+        if (w.tcp.key[k] >= 1) keys[k] = 1;
 }
 
-void tcp_merge_input(ZizInputResult* in) {
+void tcp_merge_input(const WindowSession& w, ZizInputResult* in) {
     for (int i = 0; i < 2 * ZIZ_BUTTON_COUNT; ++i)
-        if (s_act_hold[i] != 0) in->pad[i / ZIZ_BUTTON_COUNT] |= static_cast<uint8_t>(1u << (7 - i % 8));
+        if (w.tcp.action[i] != 0) in->pad[i / ZIZ_BUTTON_COUNT] |= static_cast<uint8_t>(1u << (7 - i % 8));
     for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i)
-        if (s_sc_hold[i] != 0) in->shortcut[i] = 1;
+        if (w.tcp.shortcut[i] != 0) in->shortcut[i] = 1;
 }
 
-void tcp_answer_ui_shot() {
-    if (s_ui_shot_id < 0) return;
-    const int id = s_ui_shot_id;
-    s_ui_shot_id = -1;
-    const bool client_here = ziz_tcp_client_serial() == s_ui_shot_client;
+void tcp_answer_ui_shot(WindowSession& w) {
+    TcpHolds& t = w.tcp;
+    if (t.ui_shot_id < 0) return;
+    const int id = t.ui_shot_id;
+    t.ui_shot_id = -1;
+    const bool client_here = ziz_tcp_client_serial() == t.ui_shot_client;
     int ow = 0, oh = 0;
-    const OutputPng result = write_output_png(s_ui_shot, &ow, &oh);
+    const OutputPng result = write_output_png(w, t.ui_shot, &ow, &oh);
     if (result == OutputPng::kNoMemory) SDL_SetError("out of memory");
     if (result == OutputPng::kNotWritten) SDL_SetError("cannot write the file");
     if (!client_here) return;
     if (result == OutputPng::kWritten)
-        reply_picture_file(id, s_ui_shot, ow, oh);
+        reply_picture_file(id, t.ui_shot, ow, oh);
     else
         ziz_tcp_err(id, SDL_GetError());
 }

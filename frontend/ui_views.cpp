@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // Control Setup rows: the eight buttons, then source, defaults and back.
 const char* const kControlLabels[ZIZ_BUTTON_COUNT] = {
     "A - Ice pillars", "B - Freeze/Push", "Select", "Start / Pause", "Up", "Down", "Left", "Right"};
@@ -40,42 +39,51 @@ struct AchievementCard {
     int points;
 };
 
-bool s_ready = false;
-ImGuiContext* s_ctx = nullptr;
-SDL_Renderer* s_ren = nullptr;
-ZizSettings* s_settings = nullptr;
-uint64_t (*s_clock)() = nullptr;
-ImFont* s_browser_font = nullptr;
-SDL_Texture* s_background = nullptr;
-SDL_Texture* s_logo = nullptr;
-SDL_Texture* s_achievement_art = nullptr;
-SDL_Texture* s_badges[kBorvikBadgeCount][2] = {};  // locked, unlocked
-SDL_AudioSpec s_unlock_spec{};
-Uint8* s_unlock_wav = nullptr;
-Uint32 s_unlock_length = 0;
-SDL_AudioDeviceID s_unlock_device = 0;
-int s_last_level = -1;
-std::deque<AchievementCard> s_achievements;
-uint64_t s_achievement_start = 0;
-float s_card_alpha = 0.0f;
-bool s_browser_open = false;
-int s_browser_selected = 0;
-std::vector<const PlinthRuntimeUiItem*> s_browser_items;
-const PlinthRuntimeUiItemOps* s_browser_callbacks = nullptr;
-bool s_controls_open = false;
-int s_controls_row = 0;
-int s_controls_column = 0;
-int s_capture = -1;
-bool s_controls_return = false;
-bool s_controls_consumed = false;
-std::string s_asset_root;
-bool s_asset_root_set = false;
+using Clock = uint64_t (*)();
 
-uint64_t now_ms() { return s_clock ? s_clock() : SDL_GetTicks64(); }
+// The views of the one menu: the ImGui context on the window's renderer,
+// the artwork and unlock sound, the queued cards, the achievement browser
+// and Control Setup with its binding capture.
+struct Views {
+    bool ready = false;
+    ImGuiContext* ctx = nullptr;
+    SDL_Renderer* ren = nullptr;
+    ZizSettings* settings = nullptr;
+    Clock clock = nullptr;
+    ImFont* browser_font = nullptr;
+    SDL_Texture* background = nullptr;
+    SDL_Texture* logo = nullptr;
+    SDL_Texture* achievement_art = nullptr;
+    SDL_Texture* badges[kBorvikBadgeCount][2] = {};  // locked, unlocked
+    SDL_AudioSpec unlock_spec{};
+    Uint8* unlock_wav = nullptr;
+    Uint32 unlock_length = 0;
+    SDL_AudioDeviceID unlock_device = 0;
+    int last_level = -1;
+    std::deque<AchievementCard> achievements;
+    uint64_t achievement_start = 0;
+    float card_alpha = 0.0f;
+    bool browser_open = false;
+    int browser_selected = 0;
+    std::vector<const PlinthRuntimeUiItem*> browser_items;
+    const PlinthRuntimeUiItemOps* browser_callbacks = nullptr;
+    bool controls_open = false;
+    int controls_row = 0;
+    int controls_column = 0;
+    int capture = -1;
+    bool controls_return = false;
+    bool controls_consumed = false;
+    std::string asset_root;
+    bool asset_root_set = false;
+};
+
+Views s_views;
+
+uint64_t now_ms() { return s_views.clock ? s_views.clock() : SDL_GetTicks64(); }
 
 // The folder holding assets/, with its trailing slash.
 std::string asset_root() {
-    if (s_asset_root_set) return s_asset_root;
+    if (s_views.asset_root_set) return s_views.asset_root;
     char* base = SDL_GetBasePath();
     std::string root = base ? base : "";
     SDL_free(base);
@@ -90,7 +98,7 @@ SDL_Texture* load_art(const char* name) {
     SDL_Texture* texture = nullptr;
     if (SDL_Surface* surface =
             SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
-        texture = SDL_CreateTextureFromSurface(s_ren, surface);
+        texture = SDL_CreateTextureFromSurface(s_views.ren, surface);
         SDL_FreeSurface(surface);
     }
     launcher_image_free(pixels);
@@ -103,22 +111,22 @@ SDL_Texture* load_art(const char* name) {
 
 void load_unlock_sound() {
     const std::string path = asset_root() + "assets/borvik/unlock.wav";
-    if (!SDL_LoadWAV(path.c_str(), &s_unlock_spec, &s_unlock_wav, &s_unlock_length)) return;
-    SDL_AudioSpec want = s_unlock_spec;
+    if (!SDL_LoadWAV(path.c_str(), &s_views.unlock_spec, &s_views.unlock_wav, &s_views.unlock_length)) return;
+    SDL_AudioSpec want = s_views.unlock_spec;
     want.callback = nullptr;
     want.userdata = nullptr;
-    s_unlock_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    s_views.unlock_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
 
 bool unlocked(const PlinthRuntimeUiItem* row) {
     int32_t v = 0;
-    return s_browser_callbacks && s_browser_callbacks->get_value &&
-           s_browser_callbacks->get_value(s_browser_callbacks->ctx, row, &v) && v != 0;
+    return s_views.browser_callbacks && s_views.browser_callbacks->get_value &&
+           s_views.browser_callbacks->get_value(s_views.browser_callbacks->ctx, row, &v) && v != 0;
 }
 
 SDL_Texture* badge_of(const PlinthRuntimeUiItem* row, bool on) {
     const int n = plinth_runtime_ui_achievement_number(row ? row->key : nullptr);
-    return n >= 0 && n < kBorvikBadgeCount ? s_badges[n][on ? 1 : 0] : nullptr;
+    return n >= 0 && n < kBorvikBadgeCount ? s_views.badges[n][on ? 1 : 0] : nullptr;
 }
 
 int wrap(int v, int n) { return ((v % n) + n) % n; }
@@ -128,21 +136,21 @@ int wrap(int v, int n) { return ((v % n) + n) % n; }
 void save_settings() { ziz_ui_save_settings(); }
 
 void close_controls() {
-    s_controls_open = false;
-    s_capture = -1;
-    if (s_controls_return) plinth_runtime_ui_open(ziz_ui_runtime());
-    s_controls_return = false;
+    s_views.controls_open = false;
+    s_views.capture = -1;
+    if (s_views.controls_return) plinth_runtime_ui_open(ziz_ui_runtime());
+    s_views.controls_return = false;
 }
 
 void controls_activate() {
-    if (!s_settings) return;
-    ZizBindings& b = s_settings->bindings;
-    if (s_controls_row < ZIZ_BUTTON_COUNT) {
-        s_capture = s_controls_row;
-    } else if (s_controls_row == kRowSource) {
+    if (!s_views.settings) return;
+    ZizBindings& b = s_views.settings->bindings;
+    if (s_views.controls_row < ZIZ_BUTTON_COUNT) {
+        s_views.capture = s_views.controls_row;
+    } else if (s_views.controls_row == kRowSource) {
         b.source[0] = (std::clamp(b.source[0], 0, 2) + 1) % 3;
         save_settings();
-    } else if (s_controls_row == kRowDefaults) {
+    } else if (s_views.controls_row == kRowDefaults) {
         ZizBindings defaults;
         ziz_bindings_default(&defaults);
         std::memcpy(b.button[0], defaults.button[0], sizeof b.button[0]);
@@ -155,12 +163,12 @@ void controls_activate() {
 }
 
 void capture_event(const SDL_Event& e) {
-    ZizBinding& bind = s_settings->bindings.button[0][s_capture];
+    ZizBinding& bind = s_views.settings->bindings.button[0][s_views.capture];
     if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-        s_capture = -1;
+        s_views.capture = -1;
         return;
     }
-    if (s_controls_column == 0) {
+    if (s_views.controls_column == 0) {
         if (e.type != SDL_KEYDOWN || e.key.repeat) return;
         bind.key = e.key.keysym.scancode;
     } else if (e.type == SDL_CONTROLLERAXISMOTION && std::abs(int(e.caxis.value)) > kAxisCaptureMagnitude) {
@@ -170,7 +178,7 @@ void capture_event(const SDL_Event& e) {
     } else {
         return;
     }
-    s_capture = -1;
+    s_views.capture = -1;
     save_settings();
 }
 
@@ -180,11 +188,11 @@ constexpr ImGuiWindowFlags kViewFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindo
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
 
-ImFont* menu_font() { return s_browser_font ? s_browser_font : ImGui::GetFont(); }
+ImFont* menu_font() { return s_views.browser_font ? s_views.browser_font : ImGui::GetFont(); }
 
 void draw_controls(float W, float H) {
     ImDrawList* back = ImGui::GetBackgroundDrawList();
-    if (s_background) back->AddImage(s_background, ImVec2(0, 0), ImVec2(W, H));
+    if (s_views.background) back->AddImage(s_views.background, ImVec2(0, 0), ImVec2(W, H));
     back->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(0, 0, 0, 0x66));
 
     ImGui::SetNextWindowPos(ImVec2(W * 0.5f, H * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -192,13 +200,13 @@ void draw_controls(float W, float H) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(22, 18));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.045f, 0.075f, 0.12f, 1));
-    if (s_browser_font) imgui_shim::push_font(s_browser_font);
+    if (s_views.browser_font) imgui_shim::push_font(s_views.browser_font);
     if (ImGui::Begin("##control-setup", nullptr, kViewFlags)) {
         ImGui::SetWindowFontScale(std::clamp(H / 900.0f, 0.65f, 1.25f));
         ImGui::TextColored(ImVec4(0.3f, 0.75f, 0.95f, 1), "Control Setup");
         ImGui::TextWrapped("Choose a binding, then press a key or controller button. Changes save automatically.");
         ImGui::Separator();
-        const ZizBindings& b = s_settings->bindings;
+        const ZizBindings& b = s_views.settings->bindings;
         if (ImGui::BeginTable("##bindings", 3, ImGuiTableFlags_SizingStretchProp)) {
             ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.4f);
             ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
@@ -212,16 +220,16 @@ void draw_controls(float W, float H) {
                 for (int column = 0; column < 2; ++column) {
                     ImGui::TableSetColumnIndex(column + 1);
                     char text[96];
-                    const bool capturing = s_capture == row && s_controls_column == column;
+                    const bool capturing = s_views.capture == row && s_views.controls_column == column;
                     if (capturing) std::snprintf(text, sizeof text, "Press input... (Esc cancels)");
                     else if (column == 0) ziz_key_text(b.button[0][row].key, text, sizeof text);
                     else ziz_pad_text(b.button[0][row].pad, text, sizeof text);
-                    const bool lit = capturing || (s_controls_row == row && s_controls_column == column);
+                    const bool lit = capturing || (s_views.controls_row == row && s_views.controls_column == column);
                     ImGui::PushID(column);
                     if (ImGui::Selectable(text, lit)) {
-                        s_controls_row = row;
-                        s_controls_column = column;
-                        s_capture = row;
+                        s_views.controls_row = row;
+                        s_views.controls_column = column;
+                        s_views.capture = row;
                     }
                     ImGui::PopID();
                 }
@@ -236,8 +244,8 @@ void draw_controls(float W, float H) {
         for (int i = 0; i < 3; ++i) {
             const int row = kRowSource + i;
             ImGui::PushID(100 + i);
-            if (ImGui::Selectable(lines[i], s_controls_row == row)) {
-                s_controls_row = row;
+            if (ImGui::Selectable(lines[i], s_views.controls_row == row)) {
+                s_views.controls_row = row;
                 controls_activate();
             }
             ImGui::PopID();
@@ -246,13 +254,13 @@ void draw_controls(float W, float H) {
             "D-pad / Arrows: select   Left / Right: keyboard or controller   A / Enter: change   B / Esc: back");
     }
     ImGui::End();
-    if (s_browser_font) imgui_shim::pop_font();
+    if (s_views.browser_font) imgui_shim::pop_font();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(2);
 }
 
 void draw_browser(float W, float H) {
-    const int n = int(s_browser_items.size());
+    const int n = int(s_views.browser_items.size());
     if (n == 0) return;
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(10, 19, 35, 190));
     ImGui::SetNextWindowPos(ImVec2(0.06f * W, 0.07f * H), ImGuiCond_Always);
@@ -263,12 +271,12 @@ void draw_browser(float W, float H) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.08f, 0.13f, 0.22f, 1));
     ImGui::PushStyleColor(ImGuiCol_Header, ImVec4(0.22f, 0.34f, 0.5f, 1));
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ImVec4(0.27f, 0.42f, 0.6f, 1));
-    if (s_browser_font) imgui_shim::push_font(s_browser_font);
+    if (s_views.browser_font) imgui_shim::push_font(s_views.browser_font);
     const float s = std::clamp(H / 720.0f, 0.8f, 1.6f);
     if (ImGui::Begin("##achievement-browser", nullptr, kViewFlags)) {
         ImGui::SetWindowFontScale(s);
         int unlocked_count = 0;
-        for (const PlinthRuntimeUiItem* row : s_browser_items) unlocked_count += unlocked(row);
+        for (const PlinthRuntimeUiItem* row : s_views.browser_items) unlocked_count += unlocked(row);
         ImGui::TextColored(ImVec4(1, 0.83f, 0.5f, 1), "Achievements");
         ImGui::SameLine();
         ImGui::Text("  %d / %d unlocked", unlocked_count, n);
@@ -277,7 +285,7 @@ void draw_browser(float W, float H) {
 
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         const float pane_h = std::max(avail.y - 90, 1.0f);
-        const int page_first = s_browser_selected / kPageSize * kPageSize;
+        const int page_first = s_views.browser_selected / kPageSize * kPageSize;
         if (imgui_shim::begin_child("##achievement-list", ImVec2(avail.x * 0.48f, pane_h), true,
                                     ImGuiWindowFlags_NoNav)) {
             ImGui::SetWindowFontScale(s);
@@ -286,10 +294,11 @@ void draw_browser(float W, float H) {
             const float line_h = ImGui::GetTextLineHeight();
             ImDrawList* draw = ImGui::GetWindowDrawList();
             for (int i = page_first; i < std::min(page_first + kPageSize, n); ++i) {
-                const PlinthRuntimeUiItem* row = s_browser_items[size_t(i)];
+                const PlinthRuntimeUiItem* row = s_views.browser_items[size_t(i)];
                 const ImVec2 top = ImGui::GetCursorScreenPos();
                 ImGui::PushID(i);
-                if (ImGui::Selectable("##entry", i == s_browser_selected, 0, ImVec2(0, r))) s_browser_selected = i;
+                if (ImGui::Selectable("##entry", i == s_views.browser_selected, 0, ImVec2(0, r)))
+                    s_views.browser_selected = i;
                 ImGui::PopID();
                 if (SDL_Texture* badge = badge_of(row, unlocked(row)))
                     draw->AddImage(badge, top, ImVec2(top.x + bsize, top.y + bsize));
@@ -301,7 +310,7 @@ void draw_browser(float W, float H) {
         ImGui::SameLine();
         if (imgui_shim::begin_child("##achievement-detail", ImVec2(0, pane_h), true, ImGuiWindowFlags_NoNav)) {
             ImGui::SetWindowFontScale(s);
-            const PlinthRuntimeUiItem* row = s_browser_items[size_t(s_browser_selected)];
+            const PlinthRuntimeUiItem* row = s_views.browser_items[size_t(s_views.browser_selected)];
             const bool on = unlocked(row);
             if (SDL_Texture* badge = badge_of(row, on)) ImGui::Image(badge, ImVec2(96 * s, 96 * s));
             ImGui::TextWrapped("%s", row->label ? row->label : "");
@@ -311,18 +320,18 @@ void draw_browser(float W, float H) {
             ImGui::TextWrapped("%s", row->description ? row->description : "");
         }
         ImGui::EndChild();
-        if (ImGui::Button("Prev")) s_browser_selected = wrap(s_browser_selected - kPageSize, n);
+        if (ImGui::Button("Prev")) s_views.browser_selected = wrap(s_views.browser_selected - kPageSize, n);
         ImGui::SameLine();
-        ImGui::Text("Page %d / %d", s_browser_selected / kPageSize + 1, (n + kPageSize - 1) / kPageSize);
+        ImGui::Text("Page %d / %d", s_views.browser_selected / kPageSize + 1, (n + kPageSize - 1) / kPageSize);
         ImGui::SameLine();
-        if (ImGui::Button("Next")) s_browser_selected = wrap(s_browser_selected + kPageSize, n);
+        if (ImGui::Button("Next")) s_views.browser_selected = wrap(s_views.browser_selected + kPageSize, n);
         ImGui::SameLine();
-        if (ImGui::Button("Back")) s_browser_open = false;
+        if (ImGui::Button("Back")) s_views.browser_open = false;
         ImGui::SetWindowFontScale(s * 0.8f);
         ImGui::TextUnformatted("Up/Down: select   Left/Right: page   B/Esc: back");
     }
     ImGui::End();
-    if (s_browser_font) imgui_shim::pop_font();
+    if (s_views.browser_font) imgui_shim::pop_font();
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(3);
 }
@@ -350,46 +359,46 @@ void fitted_text(ImDrawList* draw, ImVec2 centre, float box_w, float size, ImU32
 ImU32 faded(int r, int g, int b, float a) { return IM_COL32(r, g, b, int(a * 255)); }
 
 void play_unlock_sound() {
-    if (!s_unlock_wav || !s_unlock_device) return;
+    if (!s_views.unlock_wav || !s_views.unlock_device) return;
     int level = SDL_MIX_MAXVOLUME;
-    if (s_settings) {
-        if (s_settings->volume <= 0 || !s_settings->audio_enabled) return;
-        level = std::min(s_settings->volume, 100) * SDL_MIX_MAXVOLUME / 100;
+    if (s_views.settings) {
+        if (s_views.settings->volume <= 0 || !s_views.settings->audio_enabled) return;
+        level = std::min(s_views.settings->volume, 100) * SDL_MIX_MAXVOLUME / 100;
     }
-    std::vector<Uint8> mixed(s_unlock_length, s_unlock_spec.silence);
-    SDL_MixAudioFormat(mixed.data(), s_unlock_wav, s_unlock_spec.format, s_unlock_length, level);
-    SDL_ClearQueuedAudio(s_unlock_device);
-    SDL_QueueAudio(s_unlock_device, mixed.data(), s_unlock_length);
-    SDL_PauseAudioDevice(s_unlock_device, 0);
-    s_last_level = level;
+    std::vector<Uint8> mixed(s_views.unlock_length, s_views.unlock_spec.silence);
+    SDL_MixAudioFormat(mixed.data(), s_views.unlock_wav, s_views.unlock_spec.format, s_views.unlock_length, level);
+    SDL_ClearQueuedAudio(s_views.unlock_device);
+    SDL_QueueAudio(s_views.unlock_device, mixed.data(), s_views.unlock_length);
+    SDL_PauseAudioDevice(s_views.unlock_device, 0);
+    s_views.last_level = level;
 }
 
 void draw_card(float W, float H) {
-    if (s_achievement_start == 0) {
-        s_achievement_start = std::max<uint64_t>(now_ms(), 1);
-        s_last_level = -1;
+    if (s_views.achievement_start == 0) {
+        s_views.achievement_start = std::max<uint64_t>(now_ms(), 1);
+        s_views.last_level = -1;
         play_unlock_sound();
     }
-    const double t = double(now_ms() - s_achievement_start) / 1000.0;
+    const double t = double(now_ms() - s_views.achievement_start) / 1000.0;
     if (t >= kCardSeconds) {
-        s_achievements.pop_front();
-        s_achievement_start = 0;
-        s_card_alpha = 0;
+        s_views.achievements.pop_front();
+        s_views.achievement_start = 0;
+        s_views.card_alpha = 0;
         return;
     }
     const float a = float(std::min({t / kFadeIn, (kCardSeconds - t) / kFadeOut, 1.0}));
-    s_card_alpha = a;
-    const AchievementCard& card = s_achievements.front();
+    s_views.card_alpha = a;
+    const AchievementCard& card = s_views.achievements.front();
 
-    if (s_achievement_art) {
+    if (s_views.achievement_art) {
         ImDrawList* draw = ImGui::GetForegroundDrawList();
         const float cw = std::min({std::max(H - 36, 1.0f) * kCardArtW / kCardArtH, std::max(W - 36, 1.0f),
                                    kCardArtW / 2});
         const float ch = cw * kCardArtH / kCardArtW;
         const float x = W - 18 - cw + (1 - a) * 40, y = H - 18 - ch;
-        draw->AddImage(s_achievement_art, ImVec2(x, y), ImVec2(x + cw, y + ch), ImVec2(0, 0), ImVec2(1, 1),
+        draw->AddImage(s_views.achievement_art, ImVec2(x, y), ImVec2(x + cw, y + ch), ImVec2(0, 0), ImVec2(1, 1),
                        faded(255, 255, 255, a));
-        for (const PlinthRuntimeUiItem* row : s_browser_items) {
+        for (const PlinthRuntimeUiItem* row : s_views.browser_items) {
             if (!row->label || card.title != row->label) continue;
             if (SDL_Texture* badge = badge_of(row, true))
                 draw->AddImage(badge, ImVec2(x + 0.055f * cw, y + 0.45f * ch),
@@ -437,23 +446,23 @@ void draw_card(float W, float H) {
 
 // One ImGui frame: the open view, then the front card.
 void draw_frame(PlinthRuntimeUi* ui) {
-    ImGui::SetCurrentContext(s_ctx);
+    ImGui::SetCurrentContext(s_views.ctx);
     imgui_shim::renderer_new_frame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
-    if (s_controls_open && s_settings) {
+    if (s_views.controls_open && s_views.settings) {
         draw_controls(size.x, size.y);
-    } else if (!s_browser_open) {
-        if (s_browser_font) imgui_shim::push_font(s_browser_font);
+    } else if (!s_views.browser_open) {
+        if (s_views.browser_font) imgui_shim::push_font(s_views.browser_font);
         plinth_runtime_ui_render_imgui(ui);
-        if (s_browser_font) imgui_shim::pop_font();
+        if (s_views.browser_font) imgui_shim::pop_font();
     } else {
         draw_browser(size.x, size.y);
     }
-    if (!s_achievements.empty()) draw_card(size.x, size.y);
+    if (!s_views.achievements.empty()) draw_card(size.x, size.y);
     ImGui::Render();
-    imgui_shim::renderer_draw(ImGui::GetDrawData(), s_ren);
+    imgui_shim::renderer_draw(ImGui::GetDrawData(), s_views.ren);
 }
 
 void release_textures() {
@@ -461,11 +470,11 @@ void release_textures() {
     for (int i = 0; i < kBorvikBadgeCount; ++i) {
         for (int on = 0; on < 2; ++on) {
             plinth_runtime_ui_set_achievement_badge(i, on, nullptr);
-            if (s_badges[i][on]) SDL_DestroyTexture(s_badges[i][on]);
-            s_badges[i][on] = nullptr;
+            if (s_views.badges[i][on]) SDL_DestroyTexture(s_views.badges[i][on]);
+            s_views.badges[i][on] = nullptr;
         }
     }
-    for (SDL_Texture** t : {&s_background, &s_logo, &s_achievement_art}) {
+    for (SDL_Texture** t : {&s_views.background, &s_views.logo, &s_views.achievement_art}) {
         if (*t) SDL_DestroyTexture(*t);
         *t = nullptr;
     }
@@ -474,13 +483,13 @@ void release_textures() {
 }  // namespace
 
 bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* host) {
-    if (s_ready) ziz_ui_shutdown();
+    if (s_views.ready) ziz_ui_shutdown();
     if (!ziz_ui_menu_create(host)) {
         std::fprintf(stderr, "ziz ui: the runtime menu could not be created\n");
         return false;
     }
-    s_ctx = ImGui::CreateContext();
-    ImGui::SetCurrentContext(s_ctx);
+    s_views.ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(s_views.ctx);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -488,174 +497,174 @@ bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* ho
     const std::string font = asset_root() + "assets/fonts/LatoLatin-Regular.ttf";
     if (SDL_RWops* probe = SDL_RWFromFile(font.c_str(), "rb")) {
         SDL_RWclose(probe);
-        s_browser_font = io.Fonts->AddFontFromFileTTF(font.c_str(), 24.0f);
+        s_views.browser_font = io.Fonts->AddFontFromFileTTF(font.c_str(), 24.0f);
     }
     ImGui::StyleColorsDark();
     if (!ImGui_ImplSDL2_InitForSDLRenderer(window)) {
         std::fprintf(stderr, "ziz ui: ImGui SDL2 platform initialization failed\n");
-        ImGui::DestroyContext(s_ctx);
-        s_ctx = nullptr;
-        s_browser_font = nullptr;
+        ImGui::DestroyContext(s_views.ctx);
+        s_views.ctx = nullptr;
+        s_views.browser_font = nullptr;
         ziz_ui_menu_destroy();
         return false;
     }
     if (!imgui_shim::renderer_init(renderer)) {
         std::fprintf(stderr, "ziz ui: ImGui SDL_Renderer2 initialization failed\n");
         ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(s_ctx);
-        s_ctx = nullptr;
-        s_browser_font = nullptr;
+        ImGui::DestroyContext(s_views.ctx);
+        s_views.ctx = nullptr;
+        s_views.browser_font = nullptr;
         ziz_ui_menu_destroy();
         return false;
     }
-    s_ren = renderer;
-    s_settings = host ? host->settings : nullptr;
-    s_clock = host ? host->now_ms : nullptr;
-    s_browser_open = false;
-    s_browser_selected = 0;
-    s_browser_items.clear();
-    s_browser_callbacks = nullptr;
+    s_views.ren = renderer;
+    s_views.settings = host ? host->settings : nullptr;
+    s_views.clock = host ? host->now_ms : nullptr;
+    s_views.browser_open = false;
+    s_views.browser_selected = 0;
+    s_views.browser_items.clear();
+    s_views.browser_callbacks = nullptr;
 
     const ZizHostExtras* x = host ? host->extras : nullptr;
     if (x) {
-        s_browser_callbacks = x->item_callbacks;
+        s_views.browser_callbacks = x->item_callbacks;
         if (x->items)
             for (intptr_t i = 0; i < x->item_count; ++i)
                 if (x->items[i].section && std::strcmp(x->items[i].section, "Achievements") == 0)
-                    s_browser_items.push_back(&x->items[i]);
+                    s_views.browser_items.push_back(&x->items[i]);
         if (ziz_host_has_game_menu(x)) {
-            s_background = load_art("background.bmp");
-            s_logo = load_art("logo.bmp");
-            s_achievement_art = load_art("achievement-card.png");
+            s_views.background = load_art("background.bmp");
+            s_views.logo = load_art("logo.bmp");
+            s_views.achievement_art = load_art("achievement-card.png");
             for (int i = 0; i < kBorvikBadgeCount; ++i) {
                 for (int on = 0; on < 2; ++on) {
                     char name[64];
                     borvik_badge_file(name, sizeof name, i, on != 0);
-                    s_badges[i][on] = load_art(name);
-                    if (s_badges[i][on]) SDL_SetTextureScaleMode(s_badges[i][on], SDL_ScaleModeNearest);
-                    plinth_runtime_ui_set_achievement_badge(i, on, s_badges[i][on]);
+                    s_views.badges[i][on] = load_art(name);
+                    if (s_views.badges[i][on]) SDL_SetTextureScaleMode(s_views.badges[i][on], SDL_ScaleModeNearest);
+                    plinth_runtime_ui_set_achievement_badge(i, on, s_views.badges[i][on]);
                 }
             }
-            plinth_runtime_ui_set_artwork(s_background, s_logo);
+            plinth_runtime_ui_set_artwork(s_views.background, s_views.logo);
             load_unlock_sound();
         }
     }
-    s_ready = true;
+    s_views.ready = true;
     return true;
 }
 
 void ziz_ui_shutdown() {
-    if (s_ready) {
-        if (s_unlock_device) SDL_CloseAudioDevice(s_unlock_device);
-        s_unlock_device = 0;
-        if (s_unlock_wav) SDL_FreeWAV(s_unlock_wav);
-        s_unlock_wav = nullptr;
-        s_unlock_length = 0;
-        s_last_level = -1;
-        s_achievements.clear();
-        s_achievement_start = 0;
-        s_settings = nullptr;
-        s_clock = nullptr;
-        s_browser_open = false;
-        s_browser_items.clear();
-        s_browser_callbacks = nullptr;
-        s_controls_open = false;
-        s_capture = -1;
-        s_browser_font = nullptr;
+    if (s_views.ready) {
+        if (s_views.unlock_device) SDL_CloseAudioDevice(s_views.unlock_device);
+        s_views.unlock_device = 0;
+        if (s_views.unlock_wav) SDL_FreeWAV(s_views.unlock_wav);
+        s_views.unlock_wav = nullptr;
+        s_views.unlock_length = 0;
+        s_views.last_level = -1;
+        s_views.achievements.clear();
+        s_views.achievement_start = 0;
+        s_views.settings = nullptr;
+        s_views.clock = nullptr;
+        s_views.browser_open = false;
+        s_views.browser_items.clear();
+        s_views.browser_callbacks = nullptr;
+        s_views.controls_open = false;
+        s_views.capture = -1;
+        s_views.browser_font = nullptr;
         release_textures();
-        ImGui::SetCurrentContext(s_ctx);
+        ImGui::SetCurrentContext(s_views.ctx);
         imgui_shim::renderer_shutdown();
         ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(s_ctx);
-        s_ctx = nullptr;
-        s_ren = nullptr;
-        s_ready = false;
+        ImGui::DestroyContext(s_views.ctx);
+        s_views.ctx = nullptr;
+        s_views.ren = nullptr;
+        s_views.ready = false;
     }
     ziz_ui_menu_destroy();
 }
 
 void ziz_ui_process_event(const SDL_Event* event) {
-    if (!s_ready || !event) return;
-    ImGui::SetCurrentContext(s_ctx);
+    if (!s_views.ready || !event) return;
+    ImGui::SetCurrentContext(s_views.ctx);
     ImGui_ImplSDL2_ProcessEvent(event);
-    s_controls_consumed = false;
-    if (s_controls_open && s_capture >= 0 && s_settings) {
-        s_controls_consumed = true;
+    s_views.controls_consumed = false;
+    if (s_views.controls_open && s_views.capture >= 0 && s_views.settings) {
+        s_views.controls_consumed = true;
         capture_event(*event);
     }
 }
 
 void ziz_ui_render() {
     PlinthRuntimeUi* ui = ziz_ui_runtime();
-    if (!s_ready || !ui) return;
-    if (!s_controls_open && !s_browser_open && !plinth_runtime_ui_is_open(ui) && !plinth_runtime_ui_toast_visible(ui) &&
-        s_achievements.empty())
+    if (!s_views.ready || !ui) return;
+    if (!s_views.controls_open && !s_views.browser_open && !plinth_runtime_ui_is_open(ui) &&
+        !plinth_runtime_ui_toast_visible(ui) && s_views.achievements.empty())
         return;
     ziz_ui_menu_refresh();
     {
-        const zizwin::OutputPixels output(s_ren);  // ImGui draws in output pixels
+        const zizwin::OutputPixels output(s_views.ren);  // ImGui draws in output pixels
         draw_frame(ui);
     }
-    SDL_SetRenderDrawBlendMode(s_ren, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawBlendMode(s_views.ren, SDL_BLENDMODE_NONE);
 }
 
 void ziz_ui_achievement(const char* title, const char* description, int points) {
     if (title) {
-        s_achievements.push_back({title, description ? description : "", points});
+        s_views.achievements.push_back({title, description ? description : "", points});
         return;
     }
-    s_achievements.clear();
-    s_achievement_start = 0;
-    if (s_unlock_device) SDL_ClearQueuedAudio(s_unlock_device);
+    s_views.achievements.clear();
+    s_views.achievement_start = 0;
+    if (s_views.unlock_device) SDL_ClearQueuedAudio(s_views.unlock_device);
 }
 
 void ziz_ui_open_achievements() {
-    if (!s_ready || s_browser_items.empty()) return;
+    if (!s_views.ready || s_views.browser_items.empty()) return;
     plinth_runtime_ui_close(ziz_ui_runtime());
-    s_browser_selected = 0;
-    s_browser_open = true;
+    s_views.browser_selected = 0;
+    s_views.browser_open = true;
 }
 
-bool ziz_ui_achievements_is_open() { return s_browser_open; }
+bool ziz_ui_achievements_is_open() { return s_views.browser_open; }
 
 void ziz_ui_achievements_nav(uint32_t code) {
-    const int n = int(s_browser_items.size());
-    if (!s_browser_open || n == 0) return;
+    const int n = int(s_views.browser_items.size());
+    if (!s_views.browser_open || n == 0) return;
     int step = 0;
     switch (code) {
     case PLINTH_NAV_TOGGLE:
-    case PLINTH_NAV_BACK: s_browser_open = false; return;
+    case PLINTH_NAV_BACK: s_views.browser_open = false; return;
     case PLINTH_NAV_UP: step = -1; break;
     case PLINTH_NAV_DOWN: step = 1; break;
     case PLINTH_NAV_LEFT: step = -kPageSize; break;
     case PLINTH_NAV_RIGHT: step = kPageSize; break;
     default: break;
     }
-    s_browser_selected = wrap(s_browser_selected + step, n);
+    s_views.browser_selected = wrap(s_views.browser_selected + step, n);
 }
 
 void ziz_ui_open_controls() {
-    if (!s_settings) return;
+    if (!s_views.settings) return;
     PlinthRuntimeUi* ui = ziz_ui_runtime();
-    s_controls_return = plinth_runtime_ui_is_open(ui);
+    s_views.controls_return = plinth_runtime_ui_is_open(ui);
     plinth_runtime_ui_close(ui);
-    s_controls_open = true;
-    s_controls_row = 0;
-    s_controls_column = 0;
-    s_capture = -1;
+    s_views.controls_open = true;
+    s_views.controls_row = 0;
+    s_views.controls_column = 0;
+    s_views.capture = -1;
 }
 
-bool ziz_ui_controls_is_open() { return s_controls_open; }
+bool ziz_ui_controls_is_open() { return s_views.controls_open; }
 
 void ziz_ui_controls_nav(uint32_t code) {
-    if (!s_controls_open || s_capture >= 0 || s_controls_consumed) return;
+    if (!s_views.controls_open || s_views.capture >= 0 || s_views.controls_consumed) return;
     switch (code) {
     case PLINTH_NAV_TOGGLE:
     case PLINTH_NAV_BACK: close_controls(); break;
-    case PLINTH_NAV_UP: s_controls_row = wrap(s_controls_row - 1, kControlRows); break;
-    case PLINTH_NAV_DOWN: s_controls_row = wrap(s_controls_row + 1, kControlRows); break;
+    case PLINTH_NAV_UP: s_views.controls_row = wrap(s_views.controls_row - 1, kControlRows); break;
+    case PLINTH_NAV_DOWN: s_views.controls_row = wrap(s_views.controls_row + 1, kControlRows); break;
     case PLINTH_NAV_LEFT:
-    case PLINTH_NAV_RIGHT: s_controls_column = 1 - s_controls_column; break;
+    case PLINTH_NAV_RIGHT: s_views.controls_column = 1 - s_views.controls_column; break;
     case PLINTH_NAV_ACCEPT: controls_activate(); break;
     default: break;
     }
@@ -665,25 +674,26 @@ namespace zizui {
 
 ViewProbe probe() {
     ViewProbe p{};
-    p.cards = int(s_achievements.size());
-    p.card_started = s_achievement_start != 0;
-    p.card_alpha = s_card_alpha;
-    p.sound_level = s_last_level;
-    p.sound_queued = s_unlock_device ? SDL_GetQueuedAudioSize(s_unlock_device) : 0;
-    p.has_sound = s_unlock_wav && s_unlock_device;
-    p.has_card_art = s_achievement_art != nullptr;
-    p.browser_entries = int(s_browser_items.size());
-    p.browser_selected = s_browser_selected;
-    p.controls_row = s_controls_row;
-    p.controls_column = s_controls_column;
-    p.capture = s_capture;
+    p.cards = int(s_views.achievements.size());
+    p.card_started = s_views.achievement_start != 0;
+    p.card_alpha = s_views.card_alpha;
+    p.sound_level = s_views.last_level;
+    p.sound_queued = s_views.unlock_device ? SDL_GetQueuedAudioSize(s_views.unlock_device) : 0;
+    p.has_sound = s_views.unlock_wav && s_views.unlock_device;
+    p.has_card_art = s_views.achievement_art != nullptr;
+    p.browser_entries = int(s_views.browser_items.size());
+    p.browser_selected = s_views.browser_selected;
+    p.controls_row = s_views.controls_row;
+    p.controls_column = s_views.controls_column;
+    p.capture = s_views.capture;
     return p;
 }
 
 void set_asset_root(const char* folder) {
-    s_asset_root_set = folder != nullptr;
-    s_asset_root = folder ? folder : "";
-    if (s_asset_root_set && !s_asset_root.empty() && s_asset_root.back() != '/') s_asset_root += '/';
+    s_views.asset_root_set = folder != nullptr;
+    s_views.asset_root = folder ? folder : "";
+    if (s_views.asset_root_set && !s_views.asset_root.empty() && s_views.asset_root.back() != '/')
+        s_views.asset_root += '/';
 }
 
 }  // namespace zizui

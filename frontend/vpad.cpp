@@ -11,24 +11,13 @@
 
 namespace zizwin {
 
-namespace {
-
-std::vector<ZizVpadStep> s_vpad;
-size_t s_vpad_next = 0;
-SDL_Joystick* s_vpad_joy = nullptr;
-
-SDL_GameController* s_pads[ZIZ_MAX_PADS] = {};
-int s_pad_count = 0;
-char s_pad_guid[ZIZ_MAX_PADS][ZIZ_GUID_SIZE] = {};
-
-}  // namespace
-
-void load_vpad_script() {
-    if (!s_vpad_path) return;
-    if (ziz_vpad_read_script(s_vpad_path, &s_vpad)) vpad_attach();
+void load_vpad_script(WindowSession& w) {
+    if (!w.opt.vpad_path) return;
+    if (ziz_vpad_read_script(w.opt.vpad_path, &w.pads.script)) vpad_attach(w);
 }
 
-bool vpad_attach() {
+bool vpad_attach(WindowSession& w) {
+    Pads& p = w.pads;
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -38,74 +27,79 @@ bool vpad_attach() {
     desc.nhats = 0;
     desc.name = "ZOVOzaviv virtual controller";
     const int index = SDL_JoystickAttachVirtualEx(&desc);
-    if (index >= 0) s_vpad_joy = SDL_JoystickOpen(index);
-    if (!s_vpad_joy) {
+    if (index >= 0) p.vpad = SDL_JoystickOpen(index);
+    if (!p.vpad) {
         std::fprintf(stderr, "virtual controller: %s\n", SDL_GetError());
         return false;
     }
-    std::printf("[ziz input] virtual controller attached (%d steps)\n", static_cast<int>(s_vpad.size()));
+    std::printf("[ziz input] virtual controller attached (%d steps)\n", static_cast<int>(p.script.size()));
     return true;
 }
 
-bool vpad_attached() { return s_vpad_joy != nullptr; }
+bool vpad_attached(const WindowSession& w) { return w.pads.vpad != nullptr; }
 
-void vpad_set_button(int button, bool down) {
-    if (s_vpad_joy) SDL_JoystickSetVirtualButton(s_vpad_joy, button, down ? 1 : 0);
+void vpad_set_button(WindowSession& w, int button, bool down) {
+    if (w.pads.vpad) SDL_JoystickSetVirtualButton(w.pads.vpad, button, down ? 1 : 0);
 }
 
-void vpad_apply_due() {
-    if (!s_vpad_joy) return;
+void vpad_apply_due(WindowSession& w) {
+    Pads& p = w.pads;
+    if (!p.vpad) return;
     bool applied = false;
-    while (s_vpad_next < s_vpad.size() && s_vpad[s_vpad_next].frame <= static_cast<int64_t>(s_frames_done)) {
-        const ZizVpadStep& step = s_vpad[s_vpad_next++];
+    while (p.next_step < p.script.size() && p.script[p.next_step].frame <= static_cast<int64_t>(w.frames_done)) {
+        const ZizVpadStep& step = p.script[p.next_step++];
         for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
-            SDL_JoystickSetVirtualButton(s_vpad_joy, b, static_cast<Uint8>((step.buttons >> b) & 1u));
-        for (int a = 0; a < ZIZ_PAD_AXES; ++a) SDL_JoystickSetVirtualAxis(s_vpad_joy, a, step.axes[a]);
+            SDL_JoystickSetVirtualButton(p.vpad, b, static_cast<Uint8>((step.buttons >> b) & 1u));
+        for (int a = 0; a < ZIZ_PAD_AXES; ++a) SDL_JoystickSetVirtualAxis(p.vpad, a, step.axes[a]);
         applied = true;
     }
     if (applied) {
-        std::printf("[ziz input] f=%ld virtual controller step %d\n", static_cast<long>(s_frames_done),
-                    static_cast<int>(s_vpad_next));
+        std::printf("[ziz input] f=%ld virtual controller step %d\n", static_cast<long>(w.frames_done),
+                    static_cast<int>(p.next_step));
         std::fflush(stdout);
     }
 }
 
-void close_pads() {
-    for (int i = 0; i < s_pad_count; ++i) SDL_GameControllerClose(s_pads[i]);
-    s_pad_count = 0;
+void close_pads(WindowSession& w) {
+    Pads& p = w.pads;
+    for (int i = 0; i < p.count; ++i) SDL_GameControllerClose(p.pads[i]);
+    p.count = 0;
 }
 
-void open_pads() {
-    close_pads();
+void open_pads(WindowSession& w) {
+    close_pads(w);
+    Pads& p = w.pads;
     const int n = SDL_NumJoysticks();
-    for (int i = 0; i < n && s_pad_count < ZIZ_MAX_PADS; ++i) {
+    for (int i = 0; i < n && p.count < ZIZ_MAX_PADS; ++i) {
         if (!SDL_IsGameController(i)) continue;
         SDL_GameController* pad = SDL_GameControllerOpen(i);
         if (!pad) continue;
-        char* guid = s_pad_guid[s_pad_count];
+        char* guid = p.guid[p.count];
         SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(SDL_GameControllerGetJoystick(pad)), guid, ZIZ_GUID_SIZE);
         const char* name = SDL_GameControllerName(pad);
-        std::printf("[ziz input] controller %d: %s (%s)\n", s_pad_count, name ? name : "", guid);
-        s_pads[s_pad_count++] = pad;
+        std::printf("[ziz input] controller %d: %s (%s)\n", p.count, name ? name : "", guid);
+        p.pads[p.count++] = pad;
     }
     std::fflush(stdout);
 }
 
-void close_vpad() {
-    if (s_vpad_joy) SDL_JoystickClose(s_vpad_joy);
-    s_vpad_joy = nullptr;
+void close_vpad(WindowSession& w) {
+    if (w.pads.vpad) SDL_JoystickClose(w.pads.vpad);
+    w.pads.vpad = nullptr;
 }
 
-void read_pads(ZizInputState* input) {
-    input->pad_count = s_pad_count;
-    for (int i = 0; i < s_pad_count; ++i) {
+void read_pads(const WindowSession& w, ZizInputState* input) {
+    const Pads& pads = w.pads;
+    input->pad_count = pads.count;
+    for (int i = 0; i < pads.count; ++i) {
         ZizPadState& p = input->pads[i];
         p.buttons = 0;
         for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
-            if (SDL_GameControllerGetButton(s_pads[i], static_cast<SDL_GameControllerButton>(b))) p.buttons |= 1u << b;
+            if (SDL_GameControllerGetButton(pads.pads[i], static_cast<SDL_GameControllerButton>(b)))
+                p.buttons |= 1u << b;
         for (int a = 0; a < ZIZ_PAD_AXES; ++a)
-            p.axes[a] = SDL_GameControllerGetAxis(s_pads[i], static_cast<SDL_GameControllerAxis>(a));
-        std::memcpy(p.guid, s_pad_guid[i], sizeof p.guid);
+            p.axes[a] = SDL_GameControllerGetAxis(pads.pads[i], static_cast<SDL_GameControllerAxis>(a));
+        std::memcpy(p.guid, pads.guid[i], sizeof p.guid);
     }
 }
 

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The window session the units under test work on.
+zizwin::WindowSession& session() { return zizwin::window_session(); }
+
 namespace fs = std::filesystem;
 
 // The launcher's first line; with the dummy video driver it then cannot
@@ -167,7 +170,7 @@ TEST(StateSlot, NameFromTheImage) {
     for (const auto& c : cases) {
         ziz_sdl_image_path(c.image);
         char path[1200];
-        zizwin::state_slot(path, sizeof path);
+        zizwin::state_slot(session(), path, sizeof path);
         EXPECT_EQ(fs::path(path), saves / c.slot) << c.image;
     }
     EXPECT_TRUE(fs::is_directory(saves));
@@ -181,7 +184,7 @@ protected:
         const std::string name = "slot_test_" + std::to_string(::getpid()) + ".nes";
         ziz_sdl_image_path(name.c_str());
         char path[1200];
-        zizwin::state_slot(path, sizeof path);
+        zizwin::state_slot(session(), path, sizeof path);
         slot = path;
         fs::remove(slot);
     }
@@ -190,40 +193,40 @@ protected:
     static void frames(int n) {
         for (int i = 0; i < n; ++i) {
             ziz_run_frame();
-            ++zizwin::s_frames_done;
+            ++session().frames_done;
         }
     }
     static std::pair<uint64_t, uint64_t> hash() { return {ziz_mem_state_hash(), ziz_hw_state_hash()}; }
 };
 
 TEST_F(Slots, LoadBringsBackTheSavedMachine) {
-    zizwin::s_frames_done = 0;
+    session().frames_done = 0;
     frames(12);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(zizwin::save_state_slot());
+    ASSERT_TRUE(zizwin::save_state_slot(session()));
     const auto saved = hash();
     const char* title = nullptr;
     const char* body = nullptr;
-    ASSERT_TRUE(zizwin::note_showing(zizwin::now_ms(), &title, &body));
+    ASSERT_TRUE(zizwin::note_showing(session(), zizwin::now_ms(), &title, &body));
     EXPECT_STREQ(title, "STATE SAVED");
     EXPECT_STREQ(body, "");
-    EXPECT_FALSE(zizwin::note_showing(zizwin::now_ms() + 2500, &title, &body)) << "the note lasts 2.5 s";
+    EXPECT_FALSE(zizwin::note_showing(session(), zizwin::now_ms() + 2500, &title, &body)) << "the note lasts 2.5 s";
     frames(20);
     ASSERT_NE(hash(), saved);
-    zizwin::s_rewind.capture(ziz_ring_frame);
-    ASSERT_EQ(zizwin::s_rewind.count(), 1);
-    ASSERT_TRUE(zizwin::load_state_slot());
+    session().rewind.capture(ziz_ring_frame);
+    ASSERT_EQ(session().rewind.count(), 1);
+    ASSERT_TRUE(zizwin::load_state_slot(session()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ziz state] f=12 STATE SAVED\n[ziz state] f=12 STATE LOADED\n");
     EXPECT_EQ(hash(), saved);
-    EXPECT_EQ(zizwin::s_frames_done, 12u) << "the frame count continues from the loaded state";
-    EXPECT_EQ(zizwin::s_rewind.count(), 0) << "rewind cannot reach back past a load";
+    EXPECT_EQ(session().frames_done, 12u) << "the frame count continues from the loaded state";
+    EXPECT_EQ(session().rewind.count(), 0) << "rewind cannot reach back past a load";
 }
 
 TEST_F(Slots, SlotThatDoesNotLoadLeavesTheMachine) {
-    zizwin::s_frames_done = 0;
+    session().frames_done = 0;
     frames(5);
-    zizwin::s_rewind.empty();
-    zizwin::s_rewind.capture(ziz_ring_frame);
+    session().rewind.empty();
+    session().rewind.capture(ziz_ring_frame);
     const auto before = hash();
     const struct {
         std::optional<std::string> content;
@@ -237,14 +240,14 @@ TEST_F(Slots, SlotThatDoesNotLoadLeavesTheMachine) {
         fs::remove(slot);
         if (c.content) std::ofstream(slot, std::ios::binary) << *c.content;
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(zizwin::load_state_slot());
+        EXPECT_FALSE(zizwin::load_state_slot(session()));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.rfind(std::string("[ziz state] f=5 ") + c.says, 0), 0u) << out;
         EXPECT_EQ(hash(), before);
-        EXPECT_EQ(zizwin::s_frames_done, 5u);
-        EXPECT_EQ(zizwin::s_rewind.count(), 1) << "the ring is kept";
+        EXPECT_EQ(session().frames_done, 5u);
+        EXPECT_EQ(session().rewind.count(), 1) << "the ring is kept";
     }
-    zizwin::s_rewind.empty();
+    session().rewind.empty();
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // Inputs held through the control commands, counted down pass by pass as
 // the window loop does: how many passes a request keeps player 1's A down.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -11,37 +8,26 @@
 
 #include "frontend/tcp_server.h"
 #include "frontend/window_internal.h"
+#include "loopback_port.h"
 
 namespace {
 
-// A loopback port nobody listens on right now.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
-}
+// The window session the units under test work on.
+zizwin::WindowSession& session() { return zizwin::window_session(); }
 
 class TcpHolds : public ::testing::Test {
 protected:
     void SetUp() override {
-        zizwin::s_tcp_port = free_port();
-        ASSERT_GT(zizwin::s_tcp_port, 0);
-        zizwin::tcp_open();
+        session().opt.tcp_port = ziztest::free_loopback_port();
+        ASSERT_GT(session().opt.tcp_port, 0);
+        zizwin::tcp_open(session());
         ziz_tcp_set_sink([](const char* line, void* user) { static_cast<TcpHolds*>(user)->replies.emplace_back(line); },
                          this);
     }
     void TearDown() override {
         ziz_tcp_set_sink(nullptr, nullptr);
         zizwin::tcp_close();
-        zizwin::s_tcp_port = 0;
+        session().opt.tcp_port = 0;
     }
 
     // Serves the request in the current pass, then runs passes (count down,
@@ -51,9 +37,9 @@ protected:
         ziz_tcp_feed(line.data(), line.size());
         int passes = 0;
         for (bool first = true; passes <= 40000; first = false) {
-            if (!first) zizwin::tcp_count_down();
+            if (!first) zizwin::tcp_count_down(session());
             ZizInputResult in{};
-            zizwin::tcp_merge_input(&in);
+            zizwin::tcp_merge_input(session(), &in);
             if (!(in.pad[0] & 0x80)) break;
             ++passes;
         }
@@ -83,7 +69,7 @@ TEST_F(TcpHolds, ARequestWhileHeldRenewsTheCount) {
     ASSERT_EQ(passes_with_a(R"({"cmd":"action","id":1,"name":"a","frames":2})"), 2);
     const char first[] = "{\"cmd\":\"action\",\"id\":2,\"name\":\"a\",\"frames\":10}\n";
     ziz_tcp_feed(first, std::strlen(first));
-    for (int i = 0; i < 8; ++i) zizwin::tcp_count_down();  // 2 passes left
+    for (int i = 0; i < 8; ++i) zizwin::tcp_count_down(session());  // 2 passes left
     EXPECT_EQ(passes_with_a(R"({"cmd":"action","id":3,"name":"a","frames":5})"), 5)
         << "the count starts anew, neither added to nor kept";
 }

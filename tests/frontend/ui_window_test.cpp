@@ -26,12 +26,16 @@
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
 #include "frontend/window_internal.h"
+#include "loopback_port.h"
 #include "menu/launcher_theme.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
 
 namespace {
+
+// The window session the units under test work on.
+zizwin::WindowSession& session() { return zizwin::window_session(); }
 
 namespace fs = std::filesystem;
 
@@ -87,21 +91,21 @@ struct Walk {
         dir = fs::temp_directory_path() / ("ziz_menu_window_" + std::to_string(::getpid()) + "_" + video_driver);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        zizwin::s_win = window;
-        zizwin::s_ren = renderer;
-        ziz_settings_default(&zizwin::s_set);
-        zizwin::s_set.window_scale = 2;
-        zizwin::s_set.bindings.device[0][0] = 'g';
-        zizwin::s_set.bindings.button[1][0] = ZizBinding{SDL_SCANCODE_K, 9};
-        std::snprintf(zizwin::s_set_path, sizeof zizwin::s_set_path, "%s", (dir / "config.ini").c_str());
-        if (!zizwin::ensure_texture(256, 240)) return fail("texture");
+        session().win = window;
+        session().ren = renderer;
+        ziz_settings_default(&session().set);
+        session().set.window_scale = 2;
+        session().set.bindings.device[0][0] = 'g';
+        session().set.bindings.button[1][0] = ZizBinding{SDL_SCANCODE_K, 9};
+        std::snprintf(session().opt.set_path, zizwin::kPathSize, "%s", (dir / "config.ini").c_str());
+        if (!zizwin::ensure_texture(session(), 256, 240)) return fail("texture");
         // The picture, drawn through a texture of its own as the window does.
         picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 256, 240);
         if (!picture) return fail("picture");
         const std::vector<uint32_t> fill(256 * 240, 0xFF000000u | kPicR << 16 | kPicG << 8 | kPicB);
         SDL_UpdateTexture(picture, nullptr, fill.data(), 256 * 4);
-        zizwin::apply_settings();
-        ZizUiHost host = zizwin::ui_host();
+        zizwin::apply_settings(session());
+        ZizUiHost host = zizwin::ui_host(session());
         host.request_quit = record_quit;
         if (!ziz_ui_init(window, renderer, &host)) return fail("ziz_ui_init");
         // The mouse rests on the bare backdrop in the corner.
@@ -114,18 +118,15 @@ struct Walk {
     }
     // The control port on a free loopback port, and a client of it.
     bool serve_tcp() {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int port = ziztest::free_loopback_port();
+        if (port == 0) return false;
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                           ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-        ::close(probe);
-        if (!bound) return false;
-        zizwin::s_tcp_port = ntohs(a.sin_port);
-        zizwin::s_have_menu = true;
-        zizwin::tcp_open();
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        session().opt.tcp_port = port;
+        session().have_menu = true;
+        zizwin::tcp_open(session());
         if (ziz_tcp_port() == 0) return false;
         client = ::socket(AF_INET, SOCK_STREAM, 0);
         return ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
@@ -173,16 +174,16 @@ struct Walk {
     ~Walk() {
         if (client >= 0) ::close(client);
         zizwin::tcp_close();
-        zizwin::s_tcp_port = 0;
-        zizwin::s_have_menu = false;
+        session().opt.tcp_port = 0;
+        session().have_menu = false;
         ziz_ui_shutdown();
-        zizwin::present_shutdown();
+        zizwin::present_shutdown(session());
         if (picture) SDL_DestroyTexture(picture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        zizwin::s_win = nullptr;
-        zizwin::s_ren = nullptr;
-        zizwin::s_set_path[0] = '\0';
+        session().win = nullptr;
+        session().ren = nullptr;
+        session().opt.set_path[0] = '\0';
         SDL_Quit();
         if (!dir.empty()) fs::remove_all(dir);
     }
@@ -191,7 +192,7 @@ struct Walk {
     // over it, read back.
     Frame iterate() {
         ziz_tcp_poll();
-        zizwin::drain_events(ziz_ui_menu_open());
+        zizwin::drain_events(session(), ziz_ui_menu_open());
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, picture, nullptr, nullptr);
@@ -274,10 +275,10 @@ void walk(Walk& w) {
     w.key(SDL_SCANCODE_DOWN);
     w.key(SDL_SCANCODE_RETURN);
     ASSERT_STREQ(plinth_runtime_ui_current_item(ui)->key, "graphics.integer_scale");
-    ASSERT_EQ(zizwin::s_set.integer_scale, 1) << "on by default";
+    ASSERT_EQ(session().set.integer_scale, 1) << "on by default";
     ASSERT_TRUE(SDL_RenderGetIntegerScale(w.renderer));
     w.key(SDL_SCANCODE_SPACE);
-    EXPECT_EQ(zizwin::s_set.integer_scale, 0);
+    EXPECT_EQ(session().set.integer_scale, 0);
     EXPECT_NE(w.config().find("IntegerScale = 0\n"), std::string::npos);
     EXPECT_FALSE(SDL_RenderGetIntegerScale(w.renderer)) << "the display settings were applied";
     w.key(SDL_SCANCODE_BACKSPACE);
@@ -315,7 +316,7 @@ void walk(Walk& w) {
     EXPECT_FALSE(plinth_runtime_ui_is_open(ui));
     w.frames.push_back(px);
 
-    ZizBinding& a = zizwin::s_set.bindings.button[0][ZIZ_BUTTON_A];
+    ZizBinding& a = session().set.bindings.button[0][ZIZ_BUTTON_A];
     // A key: Return starts the capture of A's key, Q is stored.
     px = w.key(SDL_SCANCODE_RETURN);
     EXPECT_EQ(zizui::probe().capture, 0);
@@ -359,16 +360,16 @@ void walk(Walk& w) {
     w.key(SDL_SCANCODE_UP);
     w.key(SDL_SCANCODE_UP);
     EXPECT_EQ(zizui::probe().controls_row, 8);
-    const int source = zizwin::s_set.bindings.source[0];
+    const int source = session().set.bindings.source[0];
     w.key(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(zizwin::s_set.bindings.source[0], (source + 1) % 3);
+    EXPECT_EQ(session().set.bindings.source[0], (source + 1) % 3);
     w.key(SDL_SCANCODE_DOWN);
     w.key(SDL_SCANCODE_RETURN);
     EXPECT_EQ(a.key, SDL_SCANCODE_Z);
     EXPECT_EQ(a.pad, SDL_CONTROLLER_BUTTON_A + 1);
-    EXPECT_EQ(zizwin::s_set.bindings.source[0], source);
-    EXPECT_EQ(zizwin::s_set.bindings.device[0][0], 'g');
-    EXPECT_EQ(zizwin::s_set.bindings.button[1][0].key, SDL_SCANCODE_K);
+    EXPECT_EQ(session().set.bindings.source[0], source);
+    EXPECT_EQ(session().set.bindings.device[0][0], 'g');
+    EXPECT_EQ(session().set.bindings.button[1][0].key, SDL_SCANCODE_K);
     EXPECT_NE(w.config().find("a = Z\n"), std::string::npos);
 
     // Back returns to the menu it came from; the menu shortcut's key
@@ -456,7 +457,7 @@ TEST(MenuWindow, HoverChild) {
         EXPECT_TRUE(ui->in_items) << c.what;
         EXPECT_EQ(ui->item, c.row) << c.what;
     }
-    EXPECT_EQ(zizwin::s_set.volume, 100) << "a click on an integer row only selects it";
+    EXPECT_EQ(session().set.volume, 100) << "a click on an integer row only selects it";
 }
 
 TEST(MenuWindow, ARestingPointerLeavesNavigationAlone) {

@@ -1,71 +1,13 @@
-// The standard catalogue of menu rows: the keys, captions, ranges and
-// choice lists that every owner of a runtime menu shares, picked by a
-// feature mask and followed by the owner's own rows.
+// The standard catalogue's menu: the rows of standard_rows.h that every
+// owner of a runtime menu shares, picked by a feature mask and followed by
+// the owner's own rows.
 #include "menu/runtime_menu.h"
+#include "menu/standard_rows.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-const char* const kFullscreenChoices[] = {"Windowed", "Borderless", "Exclusive"};
-const char* const kTextureFilterChoices[] = {"Nearest", "Linear"};
-const char* const kFmvFilterChoices[] = {"Nearest", "Bilinear", "Sharp", "Bicubic"};
-
-// Section names resolved per menu.
-enum class Section { Display, Graphics, Audio, System };
-
-struct CatalogueRow {
-    int bit;
-    const char* key;
-    Section section;
-    const char* label;
-    const char* description;
-    int32_t kind;
-    int32_t min, max, step;
-    const char* const* choices;
-    uint64_t choice_count;
-};
-
-constexpr int32_t T = PLINTH_UI_TOGGLE, I = PLINTH_UI_INTEGER, C = PLINTH_UI_CHOICE, A = PLINTH_UI_ACTION;
-
-// In placement order; bit 16 stands between bits 6 and 7. A max of 0 on the
-// two scale rows and the view-mode row is filled per menu.
-const CatalogueRow kCatalogue[] = {
-    {0, "display.fullscreen", Section::Display, "Fullscreen", "Choose windowed or fullscreen output.", C, 0, 2, 1,
-     kFullscreenChoices, 3},
-    {1, "display.window_scale", Section::Display, "Window scale", "Resize the window in native-size steps.", I, 1, 0,
-     1, nullptr, 0},
-    {2, "display.view_mode", Section::Display, "View mode", "Native, fixed widescreen, or live window aspect.", C, 0,
-     2, 1, nullptr, 0},
-    {3, "display.widescreen_hud", Section::Display, "Edge HUD", "Anchor status groups to widescreen edges.", T, 0, 1,
-     1, nullptr, 0},
-    {4, "graphics.integer_scale", Section::Graphics, "Integer scaling", "Snap output to whole native-pixel multiples.",
-     T, 0, 1, 1, nullptr, 0},
-    {5, "graphics.linear_filter", Section::Graphics, "Linear filter", "Smooth the final game image.", T, 0, 1, 1,
-     nullptr, 0},
-    {6, "graphics.texture_filter", Section::Graphics, "Texture filtering", "Choose nearest or linear sampling.", C, 0,
-     1, 1, kTextureFilterChoices, 2},
-    {16, "graphics.fmv_filter", Section::Graphics, "FMV filtering", "Choose how full-motion video is scaled up.", C, 0,
-     3, 1, kFmvFilterChoices, 4},
-    {7, "graphics.resolution_scale", Section::Graphics, "Resolution scale", "Set the internal rendering resolution.",
-     I, 1, 0, 1, nullptr, 0},
-    {8, "graphics.color_correction", Section::Graphics, "Color correction",
-     "Use display-aware handheld color correction.", T, 0, 1, 1, nullptr, 0},
-    {9, "graphics.lcd_ghosting", Section::Graphics, "LCD ghosting", "Simulate the original LCD response.", T, 0, 1, 1,
-     nullptr, 0},
-    {10, "audio.enabled", Section::Audio, "Audio", "Enable or mute game audio output.", T, 0, 1, 1, nullptr, 0},
-    {11, "audio.volume", Section::Audio, "Volume", "Set the in-game mixer volume.", I, 0, 100, 5, nullptr, 0},
-    {12, "system.resume", Section::System, "Resume game", "Close settings and return to the game.", A, 0, 0, 0,
-     nullptr, 0},
-    {13, "system.save_state", Section::System, "Save state", "Save the current state.", A, 0, 0, 0, nullptr, 0},
-    {14, "system.load_state", Section::System, "Load state", "Load the current state slot.", A, 0, 0, 0, nullptr, 0},
-    {15, "system.reset", Section::System, "Reset game", "Reset the emulated machine.", A, 0, 0, 0, nullptr, 0},
-};
-
-}  // namespace
 
 PlinthRuntimeUi* plinth_runtime_ui_create_standard(const PlinthRuntimeUiStandardDesc* desc) {
     if (!desc) return nullptr;
@@ -102,25 +44,25 @@ PlinthRuntimeUi* plinth_runtime_ui_create_standard(const PlinthRuntimeUiStandard
     }
 
     const bool borvik = desc->base.theme && strcmp(desc->base.theme, "borvik") == 0;
-    auto section_name = [&](Section s) {
+    auto section_name = [&](PlinthStdSection s) {
         switch (s) {
-        case Section::Display: return borvik ? "Display Options" : "Display";
-        case Section::Graphics: return "Graphics";
-        case Section::Audio: return "Audio";
-        case Section::System: return "System";
+        case PlinthStdSection::Display: return borvik ? "Display Options" : "Display";
+        case PlinthStdSection::Graphics: return "Graphics";
+        case PlinthStdSection::Audio: return "Audio";
+        case PlinthStdSection::System: return "System";
         }
         return "Settings";
     };
 
     uint64_t n = 0;
-    for (const CatalogueRow& c : kCatalogue) {
-        if (!(desc->features & (1ull << c.bit))) continue;
+    for (const PlinthStdRow& c : kPlinthStdRows) {
+        if (!(desc->features & c.feature)) continue;
         PlinthRuntimeUiItem& row = rows[n++];
         row = {c.key, section_name(c.section), c.label, c.description, c.kind, c.min, c.max, c.step,
                c.choices, c.choice_count, nullptr};
-        if (c.bit == 1) row.max = desc->window_scale_max < 1 ? 8 : desc->window_scale_max;
-        if (c.bit == 7) row.max = desc->resolution_scale_max < 1 ? 8 : desc->resolution_scale_max;
-        if (c.bit == 2) {
+        if (c.feature == PLINTH_STD_WINDOW_SCALE) row.max = desc->window_scale_max < 1 ? 8 : desc->window_scale_max;
+        if (c.feature == PLINTH_STD_RESOLUTION_SCALE) row.max = desc->resolution_scale_max < 1 ? 8 : desc->resolution_scale_max;
+        if (c.feature == PLINTH_STD_VIEW_MODE) {
             row.choices = view_labels;
             row.choice_count = view_count;
             row.choice_values = view_values;
