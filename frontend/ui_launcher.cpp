@@ -1,6 +1,6 @@
-// The launcher hand-over. Every record handed to the launcher is a file
-// static here, so it stays valid for the whole launcher run; the
-// hand-over runs at most once per start.
+// The launcher hand-over. Every record handed to the launcher is part of
+// one file-static record here, so it stays valid for the whole launcher
+// run; the hand-over runs at most once per start.
 #include "frontend/ui_launcher.h"
 
 #include <SDL.h>
@@ -26,18 +26,23 @@ constexpr int kLauncherButton[ZIZ_BUTTON_COUNT] = {ZIZ_BUTTON_UP, ZIZ_BUTTON_DOW
 const char* const FDS_PATTERNS[] = {"*.fds", "*.qd"};
 const char* const BIOS_PATTERNS[] = {"*.rom", "*.bin", "*.*"};
 
-PlinthLauncherCSettings io;
-PlinthLauncherCSettings defaults;
-PlinthLauncherCGameInfo gi;
-const char* shortcut_labels[8];
-int32_t default_key[8];
-int32_t default_pad[8];
-char name[256];
-char rom_cache[1100];
-char icon_path[1100];
-char out_rom[1024];
-ZizBiosSources bios_lookup;
-uint8_t sha256[1][32];
+// Everything the launcher is handed, kept for its whole run.
+struct Handover {
+    PlinthLauncherCSettings io;
+    PlinthLauncherCSettings defaults;
+    PlinthLauncherCGameInfo gi;
+    const char* shortcut_labels[8];
+    int32_t default_key[8];
+    int32_t default_pad[8];
+    char name[256];
+    char rom_cache[1100];
+    char icon_path[1100];
+    char out_rom[1024];
+    ZizBiosSources bios_lookup;
+    uint8_t sha256[1][32];
+};
+
+Handover s_handover;
 
 void copy_text(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
@@ -63,17 +68,17 @@ bool parse_sha256(const char* hex, uint8_t out[32]) {
 // its extension ("NES" without an image).
 void fill_name(const char* image) {
     if (ziz_native_display_name && ziz_native_display_name[0]) {
-        copy_text(name, sizeof name, ziz_native_display_name);
+        copy_text(s_handover.name, sizeof s_handover.name, ziz_native_display_name);
     } else if (ziz_native_program_name && ziz_native_program_name[0]) {
-        copy_text(name, sizeof name, ziz_native_program_name);
+        copy_text(s_handover.name, sizeof s_handover.name, ziz_native_program_name);
     } else if (image && image[0]) {
         const char* base = image;
         for (const char* p = image; *p; ++p)
             if (*p == '/' || *p == '\\') base = p + 1;
-        copy_text(name, sizeof name, base);
-        if (char* dot = std::strrchr(name, '.'); dot && dot != name) *dot = 0;
+        copy_text(s_handover.name, sizeof s_handover.name, base);
+        if (char* dot = std::strrchr(s_handover.name, '.'); dot && dot != s_handover.name) *dot = 0;
     } else {
-        copy_text(name, sizeof name, "NES");
+        copy_text(s_handover.name, sizeof s_handover.name, "NES");
     }
 }
 
@@ -81,7 +86,7 @@ void fill_name(const char* image) {
 // a folder part).
 void fill_rom_cache(const char* config_path) {
     const char* path = (config_path && config_path[0]) ? config_path : "config.ini";
-    ziz_sibling_path(rom_cache, sizeof rom_cache, path, "rom.cfg");
+    ziz_sibling_path(s_handover.rom_cache, sizeof s_handover.rom_cache, path, "rom.cfg");
 }
 
 }  // namespace
@@ -176,67 +181,67 @@ int ziz_ui_launcher(ZizSettings* settings, const char* config_path, const ZizHos
                     bool is_fds, const ZizBiosSources* sources, const PlinthLauncherCModCallbacks* mods) {
     int list[8];
     const int count = ziz_ui_shortcut_list(is_fds, list);
-    std::memset(&io, 0, sizeof io);
-    to_launcher(settings, &io, list, count);
+    std::memset(&s_handover.io, 0, sizeof s_handover.io);
+    to_launcher(settings, &s_handover.io, list, count);
     ZizSettings fresh;
     ziz_settings_default(&fresh);
-    std::memset(&defaults, 0, sizeof defaults);
-    to_launcher(&fresh, &defaults, list, count);
+    std::memset(&s_handover.defaults, 0, sizeof s_handover.defaults);
+    to_launcher(&fresh, &s_handover.defaults, list, count);
     for (int i = 0; i < count; ++i) {
-        shortcut_labels[i] = ziz_shortcut_label(list[i]);
-        default_key[i] = fresh.bindings.shortcut[list[i]].key;
-        default_pad[i] = fresh.bindings.shortcut[list[i]].pad;
+        s_handover.shortcut_labels[i] = ziz_shortcut_label(list[i]);
+        s_handover.default_key[i] = fresh.bindings.shortcut[list[i]].key;
+        s_handover.default_pad[i] = fresh.bindings.shortcut[list[i]].pad;
     }
 
     const char* image_path = (image && *image) ? *image : "";
     fill_name(image_path);
     fill_rom_cache(config_path);
-    icon_path[0] = 0;
+    s_handover.icon_path[0] = 0;
     if (char* base = SDL_GetBasePath()) {
-        std::snprintf(icon_path, sizeof icon_path, "%sassets/borvik/icon.png", base);
+        std::snprintf(s_handover.icon_path, sizeof s_handover.icon_path, "%sassets/borvik/icon.png", base);
         SDL_free(base);
     }
-    std::memset(&gi, 0, sizeof gi);
+    std::memset(&s_handover.gi, 0, sizeof s_handover.gi);
     const bool menu = ziz_host_has_game_menu(extras);
-    gi.title = menu ? "Borvik Quarlen NES Plinth" : name;
-    if (parse_sha256(ziz_native_rom_sha256, sha256[0])) {
-        gi.sha256_list = sha256;
-        gi.sha256_count = 1;
+    s_handover.gi.title = menu ? "Borvik Quarlen NES Plinth" : s_handover.name;
+    if (parse_sha256(ziz_native_rom_sha256, s_handover.sha256[0])) {
+        s_handover.gi.sha256_list = s_handover.sha256;
+        s_handover.gi.sha256_count = 1;
     }
-    gi.players = 1;
-    gi.integer_scale_offered = 1;
-    gi.platform = is_fds ? "FAMICOM DISK SYSTEM" : "NINTENDO ENTERTAINMENT SYSTEM";
-    gi.console_id = "nes";
-    gi.media_noun = is_fds ? "Disk" : "ROM";
-    gi.config_path = config_path;
-    gi.rom_sidecar = rom_cache;
-    gi.mods = mods;
-    gi.defaults = &defaults;
-    gi.shortcuts_offered = 1;
-    gi.shortcut_names = shortcut_labels;
-    gi.shortcut_count = count;
-    gi.shortcut_default_keys = default_key;
-    gi.shortcut_default_pads = default_pad;
-    gi.icon_path = icon_path;
+    s_handover.gi.players = 1;
+    s_handover.gi.integer_scale_offered = 1;
+    s_handover.gi.platform = is_fds ? "FAMICOM DISK SYSTEM" : "NINTENDO ENTERTAINMENT SYSTEM";
+    s_handover.gi.console_id = "nes";
+    s_handover.gi.media_noun = is_fds ? "Disk" : "ROM";
+    s_handover.gi.config_path = config_path;
+    s_handover.gi.rom_sidecar = s_handover.rom_cache;
+    s_handover.gi.mods = mods;
+    s_handover.gi.defaults = &s_handover.defaults;
+    s_handover.gi.shortcuts_offered = 1;
+    s_handover.gi.shortcut_names = s_handover.shortcut_labels;
+    s_handover.gi.shortcut_count = count;
+    s_handover.gi.shortcut_default_keys = s_handover.default_key;
+    s_handover.gi.shortcut_default_pads = s_handover.default_pad;
+    s_handover.gi.icon_path = s_handover.icon_path;
     if (is_fds) {
-        gi.rom_patterns = FDS_PATTERNS;
-        gi.rom_pattern_count = 2;
-        gi.rom_filter = "Famicom Disk System image (.fds, .qd)";
+        s_handover.gi.rom_patterns = FDS_PATTERNS;
+        s_handover.gi.rom_pattern_count = 2;
+        s_handover.gi.rom_filter = "Famicom Disk System image (.fds, .qd)";
     }
     if (sources) {
         // The check decides per image: a cartridge needs no BIOS. The
         // chosen file stands in for config.ini's, so that entry is cleared;
         // the path travels back in the settings, not in side files.
-        bios_lookup = *sources;
-        bios_lookup.config = nullptr;
-        gi.bios_offered = 1;
-        gi.bios_label = "FDS BIOS";
-        gi.bios_patterns = BIOS_PATTERNS;
-        gi.bios_pattern_count = 3;
-        gi.bios_filter = "Famicom Disk System BIOS";
-        gi.bios_verify_ex = ziz_ui_bios_verify;
-        gi.bios_verify_user = &bios_lookup;
-        gi.no_side_files = 1;
+        s_handover.bios_lookup = *sources;
+        s_handover.bios_lookup.config = nullptr;
+        s_handover.gi.bios_offered = 1;
+        s_handover.gi.bios_label = "FDS BIOS";
+        s_handover.gi.bios_patterns = BIOS_PATTERNS;
+        s_handover.gi.bios_pattern_count = 3;
+        s_handover.gi.bios_filter = "Famicom Disk System BIOS";
+        s_handover.gi.bios_verify_ex = ziz_ui_bios_verify;
+        s_handover.gi.bios_verify_user = &s_handover.bios_lookup;
+        s_handover.gi.no_side_files = 1;
     }
 
     if (menu)
@@ -244,12 +249,12 @@ int ziz_ui_launcher(ZizSettings* settings, const char* config_path, const ZizHos
     else
         plinth_launcher_set_game_menu(nullptr, 0, nullptr);
     plinth_launcher_set_preserve_sdl(1);
-    out_rom[0] = 0;
-    const int result = plinth_launcher_run_window("Borvik Quarlen v0.0.4", &io, &gi, ".", image_path, out_rom,
-                                                  sizeof out_rom);
-    from_launcher(&io, settings, list, count);
+    s_handover.out_rom[0] = 0;
+    const int result = plinth_launcher_run_window("Borvik Quarlen v0.0.4", &s_handover.io, &s_handover.gi, ".", image_path, s_handover.out_rom,
+                                                  sizeof s_handover.out_rom);
+    from_launcher(&s_handover.io, settings, list, count);
     if (result == 0) {
-        if (out_rom[0] && image) *image = out_rom;
+        if (s_handover.out_rom[0] && image) *image = s_handover.out_rom;
         return 0;
     }
     return result == 1 ? 1 : 2;
