@@ -71,6 +71,8 @@ struct MenuRows {
     int mod_count = 0;
 };
 
+// The process's one menu: the functions of ui_menu.h reach it here, the
+// menu's callbacks through their user pointer.
 MenuRows s_menu;
 
 bool starts_with(const char* text, const char* prefix) {

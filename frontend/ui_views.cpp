@@ -77,28 +77,30 @@ struct Views {
     bool asset_root_set = false;
 };
 
+// The views of the process's one menu: the functions of ui_menu.h reach
+// them here and hand them on.
 Views s_views;
 
-uint64_t now_ms() { return s_views.clock ? s_views.clock() : SDL_GetTicks64(); }
+uint64_t now_ms(const Views& v) { return v.clock ? v.clock() : SDL_GetTicks64(); }
 
 // The folder holding assets/, with its trailing slash.
-std::string asset_root() {
-    if (s_views.asset_root_set) return s_views.asset_root;
+std::string asset_root(const Views& v) {
+    if (v.asset_root_set) return v.asset_root;
     char* base = SDL_GetBasePath();
     std::string root = base ? base : "";
     SDL_free(base);
     return root;
 }
 
-SDL_Texture* load_art(const char* name) {
-    const std::string path = asset_root() + "assets/borvik/" + name;
+SDL_Texture* load_art(const Views& v, const char* name) {
+    const std::string path = asset_root(v) + "assets/borvik/" + name;
     int w = 0, h = 0;
     uint8_t* pixels = launcher_image_load_rgba(path.c_str(), &w, &h);
     if (!pixels) return nullptr;
     SDL_Texture* texture = nullptr;
     if (SDL_Surface* surface =
             SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
-        texture = SDL_CreateTextureFromSurface(s_views.ren, surface);
+        texture = SDL_CreateTextureFromSurface(v.ren, surface);
         SDL_FreeSurface(surface);
     }
     launcher_image_free(pixels);
@@ -109,24 +111,24 @@ SDL_Texture* load_art(const char* name) {
     return texture;
 }
 
-void load_unlock_sound() {
-    const std::string path = asset_root() + "assets/borvik/unlock.wav";
-    if (!SDL_LoadWAV(path.c_str(), &s_views.unlock_spec, &s_views.unlock_wav, &s_views.unlock_length)) return;
-    SDL_AudioSpec want = s_views.unlock_spec;
+void load_unlock_sound(Views& v) {
+    const std::string path = asset_root(v) + "assets/borvik/unlock.wav";
+    if (!SDL_LoadWAV(path.c_str(), &v.unlock_spec, &v.unlock_wav, &v.unlock_length)) return;
+    SDL_AudioSpec want = v.unlock_spec;
     want.callback = nullptr;
     want.userdata = nullptr;
-    s_views.unlock_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    v.unlock_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
 
-bool unlocked(const PlinthRuntimeUiItem* row) {
-    int32_t v = 0;
-    return s_views.browser_callbacks && s_views.browser_callbacks->get_value &&
-           s_views.browser_callbacks->get_value(s_views.browser_callbacks->ctx, row, &v) && v != 0;
+bool unlocked(const Views& v, const PlinthRuntimeUiItem* row) {
+    int32_t value = 0;
+    return v.browser_callbacks && v.browser_callbacks->get_value &&
+           v.browser_callbacks->get_value(v.browser_callbacks->ctx, row, &value) && value != 0;
 }
 
-SDL_Texture* badge_of(const PlinthRuntimeUiItem* row, bool on) {
+SDL_Texture* badge_of(const Views& v, const PlinthRuntimeUiItem* row, bool on) {
     const int n = plinth_runtime_ui_achievement_number(row ? row->key : nullptr);
-    return n >= 0 && n < kBorvikBadgeCount ? s_views.badges[n][on ? 1 : 0] : nullptr;
+    return n >= 0 && n < kBorvikBadgeCount ? v.badges[n][on ? 1 : 0] : nullptr;
 }
 
 int wrap(int v, int n) { return ((v % n) + n) % n; }
@@ -135,22 +137,22 @@ int wrap(int v, int n) { return ((v % n) + n) % n; }
 
 void save_settings() { ziz_ui_save_settings(); }
 
-void close_controls() {
-    s_views.controls_open = false;
-    s_views.capture = -1;
-    if (s_views.controls_return) plinth_runtime_ui_open(ziz_ui_runtime());
-    s_views.controls_return = false;
+void close_controls(Views& v) {
+    v.controls_open = false;
+    v.capture = -1;
+    if (v.controls_return) plinth_runtime_ui_open(ziz_ui_runtime());
+    v.controls_return = false;
 }
 
-void controls_activate() {
-    if (!s_views.settings) return;
-    ZizBindings& b = s_views.settings->bindings;
-    if (s_views.controls_row < ZIZ_BUTTON_COUNT) {
-        s_views.capture = s_views.controls_row;
-    } else if (s_views.controls_row == kRowSource) {
+void controls_activate(Views& v) {
+    if (!v.settings) return;
+    ZizBindings& b = v.settings->bindings;
+    if (v.controls_row < ZIZ_BUTTON_COUNT) {
+        v.capture = v.controls_row;
+    } else if (v.controls_row == kRowSource) {
         b.source[0] = (std::clamp(b.source[0], 0, 2) + 1) % 3;
         save_settings();
-    } else if (s_views.controls_row == kRowDefaults) {
+    } else if (v.controls_row == kRowDefaults) {
         ZizBindings defaults;
         ziz_bindings_default(&defaults);
         std::memcpy(b.button[0], defaults.button[0], sizeof b.button[0]);
@@ -158,17 +160,17 @@ void controls_activate() {
         b.deadzone[0] = defaults.deadzone[0];
         save_settings();
     } else {
-        close_controls();
+        close_controls(v);
     }
 }
 
-void capture_event(const SDL_Event& e) {
-    ZizBinding& bind = s_views.settings->bindings.button[0][s_views.capture];
+void capture_event(Views& v, const SDL_Event& e) {
+    ZizBinding& bind = v.settings->bindings.button[0][v.capture];
     if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-        s_views.capture = -1;
+        v.capture = -1;
         return;
     }
-    if (s_views.controls_column == 0) {
+    if (v.controls_column == 0) {
         if (e.type != SDL_KEYDOWN || e.key.repeat) return;
         bind.key = e.key.keysym.scancode;
     } else if (e.type == SDL_CONTROLLERAXISMOTION && std::abs(int(e.caxis.value)) > kAxisCaptureMagnitude) {
@@ -178,7 +180,7 @@ void capture_event(const SDL_Event& e) {
     } else {
         return;
     }
-    s_views.capture = -1;
+    v.capture = -1;
     save_settings();
 }
 
@@ -188,11 +190,11 @@ constexpr ImGuiWindowFlags kViewFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindo
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
 
-ImFont* menu_font() { return s_views.browser_font ? s_views.browser_font : ImGui::GetFont(); }
+ImFont* menu_font(const Views& v) { return v.browser_font ? v.browser_font : ImGui::GetFont(); }
 
-void draw_controls(float W, float H) {
+void draw_controls(Views& v, float W, float H) {
     ImDrawList* back = ImGui::GetBackgroundDrawList();
-    if (s_views.background) back->AddImage(s_views.background, ImVec2(0, 0), ImVec2(W, H));
+    if (v.background) back->AddImage(v.background, ImVec2(0, 0), ImVec2(W, H));
     back->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(0, 0, 0, 0x66));
 
     ImGui::SetNextWindowPos(ImVec2(W * 0.5f, H * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -200,13 +202,13 @@ void draw_controls(float W, float H) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(22, 18));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.045f, 0.075f, 0.12f, 1));
-    if (s_views.browser_font) imgui_shim::push_font(s_views.browser_font);
+    if (v.browser_font) imgui_shim::push_font(v.browser_font);
     if (ImGui::Begin("##control-setup", nullptr, kViewFlags)) {
         ImGui::SetWindowFontScale(std::clamp(H / 900.0f, 0.65f, 1.25f));
         ImGui::TextColored(ImVec4(0.3f, 0.75f, 0.95f, 1), "Control Setup");
         ImGui::TextWrapped("Choose a binding, then press a key or controller button. Changes save automatically.");
         ImGui::Separator();
-        const ZizBindings& b = s_views.settings->bindings;
+        const ZizBindings& b = v.settings->bindings;
         if (ImGui::BeginTable("##bindings", 3, ImGuiTableFlags_SizingStretchProp)) {
             ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.4f);
             ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
@@ -220,16 +222,16 @@ void draw_controls(float W, float H) {
                 for (int column = 0; column < 2; ++column) {
                     ImGui::TableSetColumnIndex(column + 1);
                     char text[96];
-                    const bool capturing = s_views.capture == row && s_views.controls_column == column;
+                    const bool capturing = v.capture == row && v.controls_column == column;
                     if (capturing) std::snprintf(text, sizeof text, "Press input... (Esc cancels)");
                     else if (column == 0) ziz_key_text(b.button[0][row].key, text, sizeof text);
                     else ziz_pad_text(b.button[0][row].pad, text, sizeof text);
-                    const bool lit = capturing || (s_views.controls_row == row && s_views.controls_column == column);
+                    const bool lit = capturing || (v.controls_row == row && v.controls_column == column);
                     ImGui::PushID(column);
                     if (ImGui::Selectable(text, lit)) {
-                        s_views.controls_row = row;
-                        s_views.controls_column = column;
-                        s_views.capture = row;
+                        v.controls_row = row;
+                        v.controls_column = column;
+                        v.capture = row;
                     }
                     ImGui::PopID();
                 }
@@ -244,9 +246,9 @@ void draw_controls(float W, float H) {
         for (int i = 0; i < 3; ++i) {
             const int row = kRowSource + i;
             ImGui::PushID(100 + i);
-            if (ImGui::Selectable(lines[i], s_views.controls_row == row)) {
-                s_views.controls_row = row;
-                controls_activate();
+            if (ImGui::Selectable(lines[i], v.controls_row == row)) {
+                v.controls_row = row;
+                controls_activate(v);
             }
             ImGui::PopID();
         }
@@ -254,13 +256,13 @@ void draw_controls(float W, float H) {
             "D-pad / Arrows: select   Left / Right: keyboard or controller   A / Enter: change   B / Esc: back");
     }
     ImGui::End();
-    if (s_views.browser_font) imgui_shim::pop_font();
+    if (v.browser_font) imgui_shim::pop_font();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(2);
 }
 
-void draw_browser(float W, float H) {
-    const int n = int(s_views.browser_items.size());
+void draw_browser(Views& v, float W, float H) {
+    const int n = int(v.browser_items.size());
     if (n == 0) return;
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(10, 19, 35, 190));
     ImGui::SetNextWindowPos(ImVec2(0.06f * W, 0.07f * H), ImGuiCond_Always);
@@ -271,12 +273,12 @@ void draw_browser(float W, float H) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.08f, 0.13f, 0.22f, 1));
     ImGui::PushStyleColor(ImGuiCol_Header, ImVec4(0.22f, 0.34f, 0.5f, 1));
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ImVec4(0.27f, 0.42f, 0.6f, 1));
-    if (s_views.browser_font) imgui_shim::push_font(s_views.browser_font);
+    if (v.browser_font) imgui_shim::push_font(v.browser_font);
     const float s = std::clamp(H / 720.0f, 0.8f, 1.6f);
     if (ImGui::Begin("##achievement-browser", nullptr, kViewFlags)) {
         ImGui::SetWindowFontScale(s);
         int unlocked_count = 0;
-        for (const PlinthRuntimeUiItem* row : s_views.browser_items) unlocked_count += unlocked(row);
+        for (const PlinthRuntimeUiItem* row : v.browser_items) unlocked_count += unlocked(v, row);
         ImGui::TextColored(ImVec4(1, 0.83f, 0.5f, 1), "Achievements");
         ImGui::SameLine();
         ImGui::Text("  %d / %d unlocked", unlocked_count, n);
@@ -285,7 +287,7 @@ void draw_browser(float W, float H) {
 
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         const float pane_h = std::max(avail.y - 90, 1.0f);
-        const int page_first = s_views.browser_selected / kPageSize * kPageSize;
+        const int page_first = v.browser_selected / kPageSize * kPageSize;
         if (imgui_shim::begin_child("##achievement-list", ImVec2(avail.x * 0.48f, pane_h), true,
                                     ImGuiWindowFlags_NoNav)) {
             ImGui::SetWindowFontScale(s);
@@ -294,13 +296,13 @@ void draw_browser(float W, float H) {
             const float line_h = ImGui::GetTextLineHeight();
             ImDrawList* draw = ImGui::GetWindowDrawList();
             for (int i = page_first; i < std::min(page_first + kPageSize, n); ++i) {
-                const PlinthRuntimeUiItem* row = s_views.browser_items[size_t(i)];
+                const PlinthRuntimeUiItem* row = v.browser_items[size_t(i)];
                 const ImVec2 top = ImGui::GetCursorScreenPos();
                 ImGui::PushID(i);
-                if (ImGui::Selectable("##entry", i == s_views.browser_selected, 0, ImVec2(0, r)))
-                    s_views.browser_selected = i;
+                if (ImGui::Selectable("##entry", i == v.browser_selected, 0, ImVec2(0, r)))
+                    v.browser_selected = i;
                 ImGui::PopID();
-                if (SDL_Texture* badge = badge_of(row, unlocked(row)))
+                if (SDL_Texture* badge = badge_of(v, row, unlocked(v, row)))
                     draw->AddImage(badge, top, ImVec2(top.x + bsize, top.y + bsize));
                 draw->AddText(ImVec2(top.x + bsize + 12, top.y + (r - line_h) / 2), IM_COL32(235, 242, 255, 255),
                               row->label ? row->label : "");
@@ -310,9 +312,9 @@ void draw_browser(float W, float H) {
         ImGui::SameLine();
         if (imgui_shim::begin_child("##achievement-detail", ImVec2(0, pane_h), true, ImGuiWindowFlags_NoNav)) {
             ImGui::SetWindowFontScale(s);
-            const PlinthRuntimeUiItem* row = s_views.browser_items[size_t(s_views.browser_selected)];
-            const bool on = unlocked(row);
-            if (SDL_Texture* badge = badge_of(row, on)) ImGui::Image(badge, ImVec2(96 * s, 96 * s));
+            const PlinthRuntimeUiItem* row = v.browser_items[size_t(v.browser_selected)];
+            const bool on = unlocked(v, row);
+            if (SDL_Texture* badge = badge_of(v, row, on)) ImGui::Image(badge, ImVec2(96 * s, 96 * s));
             ImGui::TextWrapped("%s", row->label ? row->label : "");
             if (on) ImGui::TextColored(ImVec4(0.55f, 0.95f, 0.65f, 1), "UNLOCKED");
             else ImGui::TextColored(ImVec4(0.75f, 0.8f, 0.9f, 1), "LOCKED");
@@ -320,27 +322,27 @@ void draw_browser(float W, float H) {
             ImGui::TextWrapped("%s", row->description ? row->description : "");
         }
         ImGui::EndChild();
-        if (ImGui::Button("Prev")) s_views.browser_selected = wrap(s_views.browser_selected - kPageSize, n);
+        if (ImGui::Button("Prev")) v.browser_selected = wrap(v.browser_selected - kPageSize, n);
         ImGui::SameLine();
-        ImGui::Text("Page %d / %d", s_views.browser_selected / kPageSize + 1, (n + kPageSize - 1) / kPageSize);
+        ImGui::Text("Page %d / %d", v.browser_selected / kPageSize + 1, (n + kPageSize - 1) / kPageSize);
         ImGui::SameLine();
-        if (ImGui::Button("Next")) s_views.browser_selected = wrap(s_views.browser_selected + kPageSize, n);
+        if (ImGui::Button("Next")) v.browser_selected = wrap(v.browser_selected + kPageSize, n);
         ImGui::SameLine();
-        if (ImGui::Button("Back")) s_views.browser_open = false;
+        if (ImGui::Button("Back")) v.browser_open = false;
         ImGui::SetWindowFontScale(s * 0.8f);
         ImGui::TextUnformatted("Up/Down: select   Left/Right: page   B/Esc: back");
     }
     ImGui::End();
-    if (s_views.browser_font) imgui_shim::pop_font();
+    if (v.browser_font) imgui_shim::pop_font();
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(3);
 }
 
 // Text centred on a box of the card, made smaller when wider than the box;
 // with an outline, first eight black copies around it.
-void fitted_text(ImDrawList* draw, ImVec2 centre, float box_w, float size, ImU32 colour, float alpha,
+void fitted_text(const Views& v, ImDrawList* draw, ImVec2 centre, float box_w, float size, ImU32 colour, float alpha,
                  const char* text, bool outline, float offset) {
-    ImFont* font = menu_font();
+    ImFont* font = menu_font(v);
     ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
     if (extent.x > box_w && extent.x > 0) {
         size *= box_w / extent.x;
@@ -358,49 +360,49 @@ void fitted_text(ImDrawList* draw, ImVec2 centre, float box_w, float size, ImU32
 
 ImU32 faded(int r, int g, int b, float a) { return IM_COL32(r, g, b, int(a * 255)); }
 
-void play_unlock_sound() {
-    if (!s_views.unlock_wav || !s_views.unlock_device) return;
+void play_unlock_sound(Views& v) {
+    if (!v.unlock_wav || !v.unlock_device) return;
     int level = SDL_MIX_MAXVOLUME;
-    if (s_views.settings) {
-        if (s_views.settings->volume <= 0 || !s_views.settings->audio_enabled) return;
-        level = std::min(s_views.settings->volume, 100) * SDL_MIX_MAXVOLUME / 100;
+    if (v.settings) {
+        if (v.settings->volume <= 0 || !v.settings->audio_enabled) return;
+        level = std::min(v.settings->volume, 100) * SDL_MIX_MAXVOLUME / 100;
     }
-    std::vector<Uint8> mixed(s_views.unlock_length, s_views.unlock_spec.silence);
-    SDL_MixAudioFormat(mixed.data(), s_views.unlock_wav, s_views.unlock_spec.format, s_views.unlock_length, level);
-    SDL_ClearQueuedAudio(s_views.unlock_device);
-    SDL_QueueAudio(s_views.unlock_device, mixed.data(), s_views.unlock_length);
-    SDL_PauseAudioDevice(s_views.unlock_device, 0);
-    s_views.last_level = level;
+    std::vector<Uint8> mixed(v.unlock_length, v.unlock_spec.silence);
+    SDL_MixAudioFormat(mixed.data(), v.unlock_wav, v.unlock_spec.format, v.unlock_length, level);
+    SDL_ClearQueuedAudio(v.unlock_device);
+    SDL_QueueAudio(v.unlock_device, mixed.data(), v.unlock_length);
+    SDL_PauseAudioDevice(v.unlock_device, 0);
+    v.last_level = level;
 }
 
-void draw_card(float W, float H) {
-    if (s_views.achievement_start == 0) {
-        s_views.achievement_start = std::max<uint64_t>(now_ms(), 1);
-        s_views.last_level = -1;
-        play_unlock_sound();
+void draw_card(Views& v, float W, float H) {
+    if (v.achievement_start == 0) {
+        v.achievement_start = std::max<uint64_t>(now_ms(v), 1);
+        v.last_level = -1;
+        play_unlock_sound(v);
     }
-    const double t = double(now_ms() - s_views.achievement_start) / 1000.0;
+    const double t = double(now_ms(v) - v.achievement_start) / 1000.0;
     if (t >= kCardSeconds) {
-        s_views.achievements.pop_front();
-        s_views.achievement_start = 0;
-        s_views.card_alpha = 0;
+        v.achievements.pop_front();
+        v.achievement_start = 0;
+        v.card_alpha = 0;
         return;
     }
     const float a = float(std::min({t / kFadeIn, (kCardSeconds - t) / kFadeOut, 1.0}));
-    s_views.card_alpha = a;
-    const AchievementCard& card = s_views.achievements.front();
+    v.card_alpha = a;
+    const AchievementCard& card = v.achievements.front();
 
-    if (s_views.achievement_art) {
+    if (v.achievement_art) {
         ImDrawList* draw = ImGui::GetForegroundDrawList();
         const float cw = std::min({std::max(H - 36, 1.0f) * kCardArtW / kCardArtH, std::max(W - 36, 1.0f),
                                    kCardArtW / 2});
         const float ch = cw * kCardArtH / kCardArtW;
         const float x = W - 18 - cw + (1 - a) * 40, y = H - 18 - ch;
-        draw->AddImage(s_views.achievement_art, ImVec2(x, y), ImVec2(x + cw, y + ch), ImVec2(0, 0), ImVec2(1, 1),
+        draw->AddImage(v.achievement_art, ImVec2(x, y), ImVec2(x + cw, y + ch), ImVec2(0, 0), ImVec2(1, 1),
                        faded(255, 255, 255, a));
-        for (const PlinthRuntimeUiItem* row : s_views.browser_items) {
+        for (const PlinthRuntimeUiItem* row : v.browser_items) {
             if (!row->label || card.title != row->label) continue;
-            if (SDL_Texture* badge = badge_of(row, true))
+            if (SDL_Texture* badge = badge_of(v, row, true))
                 draw->AddImage(badge, ImVec2(x + 0.055f * cw, y + 0.45f * ch),
                                ImVec2(x + 0.055f * cw + 0.14f * cw, y + 0.45f * ch + 0.14f * cw), ImVec2(0, 0),
                                ImVec2(1, 1), faded(255, 255, 255, a));
@@ -410,13 +412,13 @@ void draw_card(float W, float H) {
         auto box_centre = [&](float bx, float by, float bw, float bh) {
             return ImVec2(x + (bx + bw / 2) * cw, y + (by + bh / 2) * ch);
         };
-        fitted_text(draw, box_centre(0.225f, 0.49f, 0.56f, 0.22f), 0.56f * cw, 0.065f * cw, faded(255, 218, 20, a),
+        fitted_text(v, draw, box_centre(0.225f, 0.49f, 0.56f, 0.22f), 0.56f * cw, 0.065f * cw, faded(255, 218, 20, a),
                     a, card.title.c_str(), true, o);
-        fitted_text(draw, ImVec2(x + 0.5125f * cw, y + 0.7925f * ch), 0.575f * cw, 0.02f * cw,
+        fitted_text(v, draw, ImVec2(x + 0.5125f * cw, y + 0.7925f * ch), 0.575f * cw, 0.02f * cw,
                     faded(15, 15, 15, a), a, card.description.c_str(), false, o);
         char points[16];
         std::snprintf(points, sizeof points, "%d", card.points);
-        fitted_text(draw, box_centre(0.892f, 0.685f, 0.06f, 0.15f), 0.06f * cw, 0.045f * cw,
+        fitted_text(v, draw, box_centre(0.892f, 0.685f, 0.06f, 0.15f), 0.06f * cw, 0.045f * cw,
                     faded(255, 224, 25, a), a, points, true, o);
         return;
     }
@@ -445,36 +447,36 @@ void draw_card(float W, float H) {
 }
 
 // One ImGui frame: the open view, then the front card.
-void draw_frame(PlinthRuntimeUi* ui) {
-    ImGui::SetCurrentContext(s_views.ctx);
+void draw_frame(Views& v, PlinthRuntimeUi* ui) {
+    ImGui::SetCurrentContext(v.ctx);
     imgui_shim::renderer_new_frame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
-    if (s_views.controls_open && s_views.settings) {
-        draw_controls(size.x, size.y);
-    } else if (!s_views.browser_open) {
-        if (s_views.browser_font) imgui_shim::push_font(s_views.browser_font);
+    if (v.controls_open && v.settings) {
+        draw_controls(v, size.x, size.y);
+    } else if (!v.browser_open) {
+        if (v.browser_font) imgui_shim::push_font(v.browser_font);
         plinth_runtime_ui_render_imgui(ui);
-        if (s_views.browser_font) imgui_shim::pop_font();
+        if (v.browser_font) imgui_shim::pop_font();
     } else {
-        draw_browser(size.x, size.y);
+        draw_browser(v, size.x, size.y);
     }
-    if (!s_views.achievements.empty()) draw_card(size.x, size.y);
+    if (!v.achievements.empty()) draw_card(v, size.x, size.y);
     ImGui::Render();
-    imgui_shim::renderer_draw(ImGui::GetDrawData(), s_views.ren);
+    imgui_shim::renderer_draw(ImGui::GetDrawData(), v.ren);
 }
 
-void release_textures() {
+void release_textures(Views& v) {
     plinth_runtime_ui_set_artwork(nullptr, nullptr);
     for (int i = 0; i < kBorvikBadgeCount; ++i) {
         for (int on = 0; on < 2; ++on) {
             plinth_runtime_ui_set_achievement_badge(i, on, nullptr);
-            if (s_views.badges[i][on]) SDL_DestroyTexture(s_views.badges[i][on]);
-            s_views.badges[i][on] = nullptr;
+            if (v.badges[i][on]) SDL_DestroyTexture(v.badges[i][on]);
+            v.badges[i][on] = nullptr;
         }
     }
-    for (SDL_Texture** t : {&s_views.background, &s_views.logo, &s_views.achievement_art}) {
+    for (SDL_Texture** t : {&v.background, &v.logo, &v.achievement_art}) {
         if (*t) SDL_DestroyTexture(*t);
         *t = nullptr;
     }
@@ -483,189 +485,198 @@ void release_textures() {
 }  // namespace
 
 bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* host) {
-    if (s_views.ready) ziz_ui_shutdown();
+    Views& v = s_views;
+    if (v.ready) ziz_ui_shutdown();
     if (!ziz_ui_menu_create(host)) {
         std::fprintf(stderr, "ziz ui: the runtime menu could not be created\n");
         return false;
     }
-    s_views.ctx = ImGui::CreateContext();
-    ImGui::SetCurrentContext(s_views.ctx);
+    v.ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(v.ctx);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.Fonts->AddFontDefault();
-    const std::string font = asset_root() + "assets/fonts/LatoLatin-Regular.ttf";
+    const std::string font = asset_root(v) + "assets/fonts/LatoLatin-Regular.ttf";
     if (SDL_RWops* probe = SDL_RWFromFile(font.c_str(), "rb")) {
         SDL_RWclose(probe);
-        s_views.browser_font = io.Fonts->AddFontFromFileTTF(font.c_str(), 24.0f);
+        v.browser_font = io.Fonts->AddFontFromFileTTF(font.c_str(), 24.0f);
     }
     ImGui::StyleColorsDark();
     if (!ImGui_ImplSDL2_InitForSDLRenderer(window)) {
         std::fprintf(stderr, "ziz ui: ImGui SDL2 platform initialization failed\n");
-        ImGui::DestroyContext(s_views.ctx);
-        s_views.ctx = nullptr;
-        s_views.browser_font = nullptr;
+        ImGui::DestroyContext(v.ctx);
+        v.ctx = nullptr;
+        v.browser_font = nullptr;
         ziz_ui_menu_destroy();
         return false;
     }
     if (!imgui_shim::renderer_init(renderer)) {
         std::fprintf(stderr, "ziz ui: ImGui SDL_Renderer2 initialization failed\n");
         ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(s_views.ctx);
-        s_views.ctx = nullptr;
-        s_views.browser_font = nullptr;
+        ImGui::DestroyContext(v.ctx);
+        v.ctx = nullptr;
+        v.browser_font = nullptr;
         ziz_ui_menu_destroy();
         return false;
     }
-    s_views.ren = renderer;
-    s_views.settings = host ? host->settings : nullptr;
-    s_views.clock = host ? host->now_ms : nullptr;
-    s_views.browser_open = false;
-    s_views.browser_selected = 0;
-    s_views.browser_items.clear();
-    s_views.browser_callbacks = nullptr;
+    v.ren = renderer;
+    v.settings = host ? host->settings : nullptr;
+    v.clock = host ? host->now_ms : nullptr;
+    v.browser_open = false;
+    v.browser_selected = 0;
+    v.browser_items.clear();
+    v.browser_callbacks = nullptr;
 
     const ZizHostExtras* x = host ? host->extras : nullptr;
     if (x) {
-        s_views.browser_callbacks = x->item_callbacks;
+        v.browser_callbacks = x->item_callbacks;
         if (x->items)
             for (intptr_t i = 0; i < x->item_count; ++i)
                 if (x->items[i].section && std::strcmp(x->items[i].section, "Achievements") == 0)
-                    s_views.browser_items.push_back(&x->items[i]);
+                    v.browser_items.push_back(&x->items[i]);
         if (ziz_host_has_game_menu(x)) {
-            s_views.background = load_art("background.bmp");
-            s_views.logo = load_art("logo.bmp");
-            s_views.achievement_art = load_art("achievement-card.png");
+            v.background = load_art(v, "background.bmp");
+            v.logo = load_art(v, "logo.bmp");
+            v.achievement_art = load_art(v, "achievement-card.png");
             for (int i = 0; i < kBorvikBadgeCount; ++i) {
                 for (int on = 0; on < 2; ++on) {
                     char name[64];
                     borvik_badge_file(name, sizeof name, i, on != 0);
-                    s_views.badges[i][on] = load_art(name);
-                    if (s_views.badges[i][on]) SDL_SetTextureScaleMode(s_views.badges[i][on], SDL_ScaleModeNearest);
-                    plinth_runtime_ui_set_achievement_badge(i, on, s_views.badges[i][on]);
+                    v.badges[i][on] = load_art(v, name);
+                    if (v.badges[i][on]) SDL_SetTextureScaleMode(v.badges[i][on], SDL_ScaleModeNearest);
+                    plinth_runtime_ui_set_achievement_badge(i, on, v.badges[i][on]);
                 }
             }
-            plinth_runtime_ui_set_artwork(s_views.background, s_views.logo);
-            load_unlock_sound();
+            plinth_runtime_ui_set_artwork(v.background, v.logo);
+            load_unlock_sound(v);
         }
     }
-    s_views.ready = true;
+    v.ready = true;
     return true;
 }
 
 void ziz_ui_shutdown() {
-    if (s_views.ready) {
-        if (s_views.unlock_device) SDL_CloseAudioDevice(s_views.unlock_device);
-        s_views.unlock_device = 0;
-        if (s_views.unlock_wav) SDL_FreeWAV(s_views.unlock_wav);
-        s_views.unlock_wav = nullptr;
-        s_views.unlock_length = 0;
-        s_views.last_level = -1;
-        s_views.achievements.clear();
-        s_views.achievement_start = 0;
-        s_views.settings = nullptr;
-        s_views.clock = nullptr;
-        s_views.browser_open = false;
-        s_views.browser_items.clear();
-        s_views.browser_callbacks = nullptr;
-        s_views.controls_open = false;
-        s_views.capture = -1;
-        s_views.browser_font = nullptr;
-        release_textures();
-        ImGui::SetCurrentContext(s_views.ctx);
+    Views& v = s_views;
+    if (v.ready) {
+        if (v.unlock_device) SDL_CloseAudioDevice(v.unlock_device);
+        v.unlock_device = 0;
+        if (v.unlock_wav) SDL_FreeWAV(v.unlock_wav);
+        v.unlock_wav = nullptr;
+        v.unlock_length = 0;
+        v.last_level = -1;
+        v.achievements.clear();
+        v.achievement_start = 0;
+        v.settings = nullptr;
+        v.clock = nullptr;
+        v.browser_open = false;
+        v.browser_items.clear();
+        v.browser_callbacks = nullptr;
+        v.controls_open = false;
+        v.capture = -1;
+        v.browser_font = nullptr;
+        release_textures(v);
+        ImGui::SetCurrentContext(v.ctx);
         imgui_shim::renderer_shutdown();
         ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(s_views.ctx);
-        s_views.ctx = nullptr;
-        s_views.ren = nullptr;
-        s_views.ready = false;
+        ImGui::DestroyContext(v.ctx);
+        v.ctx = nullptr;
+        v.ren = nullptr;
+        v.ready = false;
     }
     ziz_ui_menu_destroy();
 }
 
 void ziz_ui_process_event(const SDL_Event* event) {
-    if (!s_views.ready || !event) return;
-    ImGui::SetCurrentContext(s_views.ctx);
+    Views& v = s_views;
+    if (!v.ready || !event) return;
+    ImGui::SetCurrentContext(v.ctx);
     ImGui_ImplSDL2_ProcessEvent(event);
-    s_views.controls_consumed = false;
-    if (s_views.controls_open && s_views.capture >= 0 && s_views.settings) {
-        s_views.controls_consumed = true;
-        capture_event(*event);
+    v.controls_consumed = false;
+    if (v.controls_open && v.capture >= 0 && v.settings) {
+        v.controls_consumed = true;
+        capture_event(v, *event);
     }
 }
 
 void ziz_ui_render() {
+    Views& v = s_views;
     PlinthRuntimeUi* ui = ziz_ui_runtime();
-    if (!s_views.ready || !ui) return;
-    if (!s_views.controls_open && !s_views.browser_open && !plinth_runtime_ui_is_open(ui) &&
-        !plinth_runtime_ui_toast_visible(ui) && s_views.achievements.empty())
+    if (!v.ready || !ui) return;
+    if (!v.controls_open && !v.browser_open && !plinth_runtime_ui_is_open(ui) &&
+        !plinth_runtime_ui_toast_visible(ui) && v.achievements.empty())
         return;
     ziz_ui_menu_refresh();
     {
-        const zizwin::OutputPixels output(s_views.ren);  // ImGui draws in output pixels
-        draw_frame(ui);
+        const zizwin::OutputPixels output(v.ren);  // ImGui draws in output pixels
+        draw_frame(v, ui);
     }
-    SDL_SetRenderDrawBlendMode(s_views.ren, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawBlendMode(v.ren, SDL_BLENDMODE_NONE);
 }
 
 void ziz_ui_achievement(const char* title, const char* description, int points) {
+    Views& v = s_views;
     if (title) {
-        s_views.achievements.push_back({title, description ? description : "", points});
+        v.achievements.push_back({title, description ? description : "", points});
         return;
     }
-    s_views.achievements.clear();
-    s_views.achievement_start = 0;
-    if (s_views.unlock_device) SDL_ClearQueuedAudio(s_views.unlock_device);
+    v.achievements.clear();
+    v.achievement_start = 0;
+    if (v.unlock_device) SDL_ClearQueuedAudio(v.unlock_device);
 }
 
 void ziz_ui_open_achievements() {
-    if (!s_views.ready || s_views.browser_items.empty()) return;
+    Views& v = s_views;
+    if (!v.ready || v.browser_items.empty()) return;
     plinth_runtime_ui_close(ziz_ui_runtime());
-    s_views.browser_selected = 0;
-    s_views.browser_open = true;
+    v.browser_selected = 0;
+    v.browser_open = true;
 }
 
 bool ziz_ui_achievements_is_open() { return s_views.browser_open; }
 
 void ziz_ui_achievements_nav(uint32_t code) {
-    const int n = int(s_views.browser_items.size());
-    if (!s_views.browser_open || n == 0) return;
+    Views& v = s_views;
+    const int n = int(v.browser_items.size());
+    if (!v.browser_open || n == 0) return;
     int step = 0;
     switch (code) {
     case PLINTH_NAV_TOGGLE:
-    case PLINTH_NAV_BACK: s_views.browser_open = false; return;
+    case PLINTH_NAV_BACK: v.browser_open = false; return;
     case PLINTH_NAV_UP: step = -1; break;
     case PLINTH_NAV_DOWN: step = 1; break;
     case PLINTH_NAV_LEFT: step = -kPageSize; break;
     case PLINTH_NAV_RIGHT: step = kPageSize; break;
     default: break;
     }
-    s_views.browser_selected = wrap(s_views.browser_selected + step, n);
+    v.browser_selected = wrap(v.browser_selected + step, n);
 }
 
 void ziz_ui_open_controls() {
-    if (!s_views.settings) return;
+    Views& v = s_views;
+    if (!v.settings) return;
     PlinthRuntimeUi* ui = ziz_ui_runtime();
-    s_views.controls_return = plinth_runtime_ui_is_open(ui);
+    v.controls_return = plinth_runtime_ui_is_open(ui);
     plinth_runtime_ui_close(ui);
-    s_views.controls_open = true;
-    s_views.controls_row = 0;
-    s_views.controls_column = 0;
-    s_views.capture = -1;
+    v.controls_open = true;
+    v.controls_row = 0;
+    v.controls_column = 0;
+    v.capture = -1;
 }
 
 bool ziz_ui_controls_is_open() { return s_views.controls_open; }
 
 void ziz_ui_controls_nav(uint32_t code) {
-    if (!s_views.controls_open || s_views.capture >= 0 || s_views.controls_consumed) return;
+    Views& v = s_views;
+    if (!v.controls_open || v.capture >= 0 || v.controls_consumed) return;
     switch (code) {
     case PLINTH_NAV_TOGGLE:
-    case PLINTH_NAV_BACK: close_controls(); break;
-    case PLINTH_NAV_UP: s_views.controls_row = wrap(s_views.controls_row - 1, kControlRows); break;
-    case PLINTH_NAV_DOWN: s_views.controls_row = wrap(s_views.controls_row + 1, kControlRows); break;
+    case PLINTH_NAV_BACK: close_controls(v); break;
+    case PLINTH_NAV_UP: v.controls_row = wrap(v.controls_row - 1, kControlRows); break;
+    case PLINTH_NAV_DOWN: v.controls_row = wrap(v.controls_row + 1, kControlRows); break;
     case PLINTH_NAV_LEFT:
-    case PLINTH_NAV_RIGHT: s_views.controls_column = 1 - s_views.controls_column; break;
-    case PLINTH_NAV_ACCEPT: controls_activate(); break;
+    case PLINTH_NAV_RIGHT: v.controls_column = 1 - v.controls_column; break;
+    case PLINTH_NAV_ACCEPT: controls_activate(v); break;
     default: break;
     }
 }
@@ -673,27 +684,29 @@ void ziz_ui_controls_nav(uint32_t code) {
 namespace zizui {
 
 ViewProbe probe() {
+    Views& v = s_views;
     ViewProbe p{};
-    p.cards = int(s_views.achievements.size());
-    p.card_started = s_views.achievement_start != 0;
-    p.card_alpha = s_views.card_alpha;
-    p.sound_level = s_views.last_level;
-    p.sound_queued = s_views.unlock_device ? SDL_GetQueuedAudioSize(s_views.unlock_device) : 0;
-    p.has_sound = s_views.unlock_wav && s_views.unlock_device;
-    p.has_card_art = s_views.achievement_art != nullptr;
-    p.browser_entries = int(s_views.browser_items.size());
-    p.browser_selected = s_views.browser_selected;
-    p.controls_row = s_views.controls_row;
-    p.controls_column = s_views.controls_column;
-    p.capture = s_views.capture;
+    p.cards = int(v.achievements.size());
+    p.card_started = v.achievement_start != 0;
+    p.card_alpha = v.card_alpha;
+    p.sound_level = v.last_level;
+    p.sound_queued = v.unlock_device ? SDL_GetQueuedAudioSize(v.unlock_device) : 0;
+    p.has_sound = v.unlock_wav && v.unlock_device;
+    p.has_card_art = v.achievement_art != nullptr;
+    p.browser_entries = int(v.browser_items.size());
+    p.browser_selected = v.browser_selected;
+    p.controls_row = v.controls_row;
+    p.controls_column = v.controls_column;
+    p.capture = v.capture;
     return p;
 }
 
 void set_asset_root(const char* folder) {
-    s_views.asset_root_set = folder != nullptr;
-    s_views.asset_root = folder ? folder : "";
-    if (s_views.asset_root_set && !s_views.asset_root.empty() && s_views.asset_root.back() != '/')
-        s_views.asset_root += '/';
+    Views& v = s_views;
+    v.asset_root_set = folder != nullptr;
+    v.asset_root = folder ? folder : "";
+    if (v.asset_root_set && !v.asset_root.empty() && v.asset_root.back() != '/')
+        v.asset_root += '/';
 }
 
 }  // namespace zizui
