@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/window_internal.h"
 #include "runtime/state.h"
 
 ZizRewindRing::ZizRewindRing(int slots, uint64_t budget)
@@ -80,3 +81,11 @@ ZizRewindRing::Restore ZizRewindRing::restore() {
     head_ = index;
     return Restore::Restored;
 }
+
+namespace zizwin {
+
+void rewind_step(WindowSession& w) {
+    if (w.rewind.restore() == ZizRewindRing::Restore::Restored) state_loaded(w);
+}
+
+}  // namespace zizwin

@@ -1,5 +1,5 @@
-// The save-state slot of the running image, the rewind steps and the short
-// note that reports slot saves and loads.
+// The save-state slot of the running image and the short note that
+// reports slot saves and loads.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -92,10 +92,6 @@ bool load_state_slot(WindowSession& w) {
     state_loaded(w);
     note(w, "STATE LOADED", nullptr);
     return true;
-}
-
-void rewind_step(WindowSession& w) {
-    if (w.rewind.restore() == ZizRewindRing::Restore::Restored) state_loaded(w);
 }
 
 }  // namespace zizwin

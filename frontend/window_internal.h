@@ -143,7 +143,7 @@ OutputPng write_output_png(const WindowSession& w, const char* path, int* width,
 void present(WindowSession& w, uint64_t iteration);
 void present_shutdown(WindowSession& w);
 
-// Save-state slot, rewind steps and the state note (slots.cpp).
+// Save-state slot and the state note (slots.cpp).
 void state_slot(const WindowSession& w, char* path, size_t size);
 bool save_state_slot(WindowSession& w);
 bool load_state_slot(WindowSession& w);
@@ -153,10 +153,12 @@ void note(WindowSession& w, const char* title, const char* body);
 // The sink of the game layer's toasts: each one takes the note's place, on
 // screen at once and for the note's time.
 void game_toast(WindowSession& w, const char* title, const char* body);
-// Steps the ring back one snapshot (while rewind is held).
-void rewind_step(WindowSession& w);
 // Whether the state note is on screen, with its texts.
 bool note_showing(const WindowSession& w, uint64_t now, const char** title, const char** body);
+
+// The rewind ring's step in the window (rewind.cpp): back one snapshot
+// while rewind is held.
+void rewind_step(WindowSession& w);
 
 // Virtual controller and game controllers (vpad.cpp).
 void load_vpad_script(WindowSession& w);
