@@ -480,3 +480,13 @@ int launcher_model_internal_resolution_index(const LauncherModel* model);
 const char* launcher_model_internal_resolution_label(const LauncherModel* model);
 void launcher_model_set_internal_resolution(LauncherModel* model, int i);
 const char* launcher_model_internal_resolution_note(const LauncherModel* model);
+
+// The device settings the display and audio cards change.
+const char* launcher_model_freq_label(const LauncherModel* model);
+void launcher_model_set_audio_device(LauncherModel* model, const char* name);
+const char* launcher_model_audio_device_label(const LauncherModel* model);
+void launcher_model_toggle_msu1(LauncherModel* model);
+void launcher_model_set_msu1_dir(LauncherModel* model, const char* dir);
+void launcher_model_toggle_integer_scale(LauncherModel* model);
+void launcher_model_toggle_hdpack(LauncherModel* model);
+void launcher_model_set_hdpack_dir(LauncherModel* model, const char* dir);

@@ -592,3 +592,37 @@ void launcher_model_set_internal_resolution(LauncherModel* m, int i) {
 const char* launcher_model_internal_resolution_note(const LauncherModel* m) {
     return launcher_model_internal_resolution_offered(m) ? m->internal_resolution_note : nullptr;
 }
+
+const char* launcher_model_freq_label(const LauncherModel* m) {
+    static char buf[16];
+    std::snprintf(buf, sizeof buf, "%d Hz", m ? m->settings.audio_rate : 0);
+    return buf;
+}
+
+void launcher_model_set_audio_device(LauncherModel* m, const char* name) {
+    if (m) launcher_copy_text(m->settings.audio_device, sizeof m->settings.audio_device, name);
+}
+
+const char* launcher_model_audio_device_label(const LauncherModel* m) {
+    return m && m->settings.audio_device[0] ? m->settings.audio_device : "(system default)";
+}
+
+void launcher_model_toggle_msu1(LauncherModel* m) {
+    if (m && m->msu1_offered) flip(m->settings.msu1_enabled);
+}
+
+void launcher_model_set_msu1_dir(LauncherModel* m, const char* dir) {
+    if (m && m->msu1_offered) launcher_copy_text(m->settings.msu1_dir, sizeof m->settings.msu1_dir, dir);
+}
+
+void launcher_model_toggle_integer_scale(LauncherModel* m) {
+    if (m && m->integer_scale_offered) flip(m->settings.integer_scale);
+}
+
+void launcher_model_toggle_hdpack(LauncherModel* m) {
+    if (m && m->hd_pack_offered) flip(m->settings.hdpack);
+}
+
+void launcher_model_set_hdpack_dir(LauncherModel* m, const char* dir) {
+    if (m && m->hd_pack_offered) launcher_copy_text(m->settings.hdpack_dir, sizeof m->settings.hdpack_dir, dir);
+}

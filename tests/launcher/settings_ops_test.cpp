@@ -233,6 +233,11 @@ TEST_F(SettingsOps, GatesKeepTheSettings) {
         [](LauncherModel* x) { launcher_model_set_renderer(x, 1); },
         [](LauncherModel* x) { launcher_model_set_renderer_id(x, "gl"); },
         [](LauncherModel* x) { launcher_model_set_internal_resolution(x, 0); },
+        launcher_model_toggle_msu1,
+        [](LauncherModel* x) { launcher_model_set_msu1_dir(x, "/music"); },
+        launcher_model_toggle_integer_scale,
+        launcher_model_toggle_hdpack,
+        [](LauncherModel* x) { launcher_model_set_hdpack_dir(x, "/hd"); },
     };
     m->profile = &kSystemProfileNes;
     s.rewind_depth = 50;
@@ -396,6 +401,31 @@ TEST_F(SettingsOps, ViewModeAndAspectCycles) {
     m->aspect_bits = 2;
     EXPECT_FALSE(launcher_model_aspect_offered(m, 2));
     EXPECT_FALSE(launcher_model_aspect_offered(m, 3));
+}
+
+TEST_F(SettingsOps, DeviceSettings) {
+    m->integer_scale_offered = m->hd_pack_offered = m->msu1_offered = true;
+    launcher_model_toggle_integer_scale(m);
+    launcher_model_toggle_hdpack(m);
+    launcher_model_toggle_msu1(m);
+    EXPECT_EQ(s.integer_scale, 1);
+    EXPECT_EQ(s.hdpack, 1);
+    EXPECT_EQ(s.msu1_enabled, 1);
+    launcher_model_set_hdpack_dir(m, std::string(700, 'h').c_str());
+    EXPECT_EQ(std::strlen(s.hdpack_dir), 511u);
+    launcher_model_set_msu1_dir(m, "/music");
+    EXPECT_STREQ(s.msu1_dir, "/music");
+
+    EXPECT_STREQ(launcher_model_audio_device_label(m), "(system default)");
+    launcher_model_set_audio_device(m, std::string(200, 'd').c_str());
+    EXPECT_EQ(std::strlen(s.audio_device), 127u);
+    launcher_model_set_audio_device(m, "Speakers");
+    EXPECT_STREQ(launcher_model_audio_device_label(m), "Speakers");
+    launcher_model_set_audio_device(m, nullptr);
+    EXPECT_STREQ(s.audio_device, "");
+
+    s.audio_rate = 44100;
+    EXPECT_STREQ(launcher_model_freq_label(m), "44100 Hz");
 }
 
 TEST_F(SettingsOps, RendererAndInternalResolutionLists) {
