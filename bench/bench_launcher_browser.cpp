@@ -1,7 +1,7 @@
 // The launcher's built-in file browser lists and sorts its folder again on
 // every frame it draws: one frame's listing of a folder of 5,000 files
-// (and 50 folders), with the ROM pattern to match. Under callgrind, run
-// with --benchmark_filter and compare two iteration counts.
+// (and 50 folders), with the ROM pattern to match. Ten listings run, so
+// callgrind with --toggle-collect='builtin_picker_list()' counts ten.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -45,7 +45,7 @@ void BM_BrowserListing(benchmark::State& state) {
     }
     state.counters["entries"] = double(shown);
 }
-BENCHMARK(BM_BrowserListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserListing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

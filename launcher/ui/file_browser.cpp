@@ -220,6 +220,13 @@ bool picker_entry_before(const PickerEntry& a, const PickerEntry& b) {
 }
 
 std::vector<PickerEntry> builtin_picker_list() {
+    // Sorted by keys made once per entry (the lower-cased name), in the
+    // order picker_entry_before gives: the browser lists every frame.
+    struct Keyed {
+        std::string key;
+        PickerEntry entry;
+    };
+    std::vector<Keyed> keyed;
     std::vector<PickerEntry> out;
     std::error_code ec;
     fs::directory_iterator it(g_picker.folder, fs::directory_options::skip_permission_denied, ec);
@@ -233,9 +240,14 @@ std::vector<PickerEntry> builtin_picker_list() {
         if (type_ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::none) continue;
         const bool dir = fs::is_directory(st);
         if (g_picker.mode == kPickFolder ? !dir : !(dir || builtin_picker_matches(e.path().c_str()))) continue;
-        out.push_back({e.path().string(), dir});
+        keyed.push_back({lower(e.path().filename().string()), {e.path().string(), dir}});
     }
-    std::sort(out.begin(), out.end(), picker_entry_before);
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.entry.is_dir != b.entry.is_dir) return a.entry.is_dir;
+        return a.key < b.key;
+    });
+    out.reserve(keyed.size());
+    for (Keyed& k : keyed) out.push_back(std::move(k.entry));
     return out;
 }
 
