@@ -832,7 +832,15 @@ void panel_game_draw(LauncherModel* m, const LauncherTheme*) {
     const float w = row_avail();
     const char* noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
     // Art: the box art when there is one, else a drawn cartridge.
-    const float h = std::clamp(ImGui::GetContentRegionAvail().y - (m->save_offered ? 294.0f : 198.0f), 248.0f, 368.0f);
+    // The art takes what the rows below it leave.
+    float reserved = launcher_profile_disc_based(m->profile) ? 318 : 198;
+    if (m->disc_count >= 2) reserved += 62;
+    if (m->save_offered) reserved += 96;
+    if ((m->password_text_path && m->password_text_path[0]) || (m->password_binary_path && m->password_binary_path[0]))
+        reserved += 96;
+    if (m->bios_label && launcher_model_bios_missing(m)) reserved += 110;
+    if (m->msu1_offer) reserved += 198;
+    const float h = std::clamp(ImGui::GetContentRegionAvail().y - reserved, 248.0f, 368.0f);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (g_boxart.id && g_boxart.height > 0) {
