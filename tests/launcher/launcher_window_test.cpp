@@ -451,10 +451,25 @@ TEST_F(LauncherWindow, SystemCardRefusesABiosTheCheckRejects) {
     const Result r = run({config(), "", "--bios", "8192"},
                          x11(x, {path, "STUB_ANSWER=" + (work / "bad.rom").string(),
                                  "HOST_BIOS_PATH=" + (work / "good.rom").string(),
-                                 "ZIV_SCRIPT=view:settings;wait:2;click:1000,346;wait:3;shot:bios.png"}));
+                                 "ZIV_SCRIPT=view:settings;wait:2;shot:before.png;click:1000,346;wait:3;shot:bios.png"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("bios=[" + (work / "good.rom").string() + "]"), std::string::npos) << r.out;
     EXPECT_NE(read_text(work / "argv.log").find("--title=Select FDS BIOS\n"), std::string::npos);
+    // The status line under the BIOS row: the check's OK in the good
+    // colour, then its refusal in the warning colour.
+    const LauncherTheme nes = launcher_theme_nes();
+    auto count = [](const Image& img, const LauncherColor& c) {
+        int n = 0;
+        for (int y = 368; y < 394; ++y)
+            for (int x0 = 570; x0 < 1070; ++x0) n += near(img.at(x0, y), c, 40);
+        return n;
+    };
+    const Image before = load_png(work / "before.png"), after = load_png(work / "bios.png");
+    ASSERT_EQ(after.w, 1100);
+    EXPECT_GT(count(before, nes.good), 30);
+    EXPECT_EQ(count(before, nes.bad), 0);
+    EXPECT_GT(count(after, nes.bad), 30);
+    EXPECT_EQ(count(after, nes.good), 0);
 }
 
 // Without a display SDL would fall back to its offscreen driver; the
