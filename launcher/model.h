@@ -392,3 +392,101 @@ void launcher_model_cancel_restore_defaults(LauncherModel* model);
 void launcher_model_request_skip_toggle(LauncherModel* model);
 void launcher_model_skip_confirm(LauncherModel* model);
 void launcher_model_skip_cancel(LauncherModel* model);
+
+// Settings operations: each control of the settings screens changes one
+// setting through one of these and shows the matching label. An operation
+// whose "offered" switch is off, or whose index lies outside its list,
+// changes nothing; labels never return null (formatted ones live in a
+// buffer of the operation's own, valid until it runs again).
+int launcher_model_cycle_scale(LauncherModel* model);
+void launcher_model_set_scale(LauncherModel* model, int scale);
+void launcher_model_toggle_filter(LauncherModel* model);
+void launcher_model_cycle_scaling_filter(LauncherModel* model);
+const char* launcher_model_scaling_filter_label(const LauncherModel* model);
+void launcher_model_toggle_affine_filter(LauncherModel* model);
+void launcher_model_toggle_frame_blend(LauncherModel* model);
+void launcher_model_set_run_ahead(LauncherModel* model, int frames);
+void launcher_model_toggle_widescreen(LauncherModel* model);
+void launcher_model_toggle_adaptive_view(LauncherModel* model);
+void launcher_model_cycle_view_mode(LauncherModel* model);
+const char* launcher_model_view_mode_label(const LauncherModel* model);
+const char* launcher_model_aspect_label(const LauncherModel* model);
+bool launcher_model_aspect_offered(const LauncherModel* model, int kind);
+void launcher_model_cycle_aspect(LauncherModel* model);
+void launcher_model_cycle_display_layout(LauncherModel* model);
+const char* launcher_model_display_layout_label(const LauncherModel* model);
+void launcher_model_ws_cells_delta(LauncherModel* model, int delta);
+const char* launcher_model_ws_cells_label(const LauncherModel* model);
+void launcher_model_cycle_freq(LauncherModel* model);
+void launcher_model_volume_delta(LauncherModel* model, int delta);
+void launcher_model_cycle_window_size(LauncherModel* model);
+const char* launcher_model_window_size_label(const LauncherModel* model);
+void launcher_model_cycle_supersampling(LauncherModel* model);
+const char* launcher_model_supersampling_label(const LauncherModel* model);
+void launcher_model_cycle_aa(LauncherModel* model);
+const char* launcher_model_aa_label(const LauncherModel* model);
+void launcher_model_toggle_texture_filter(LauncherModel* model);
+const char* launcher_model_texture_filter_label(const LauncherModel* model);
+void launcher_model_cycle_fmv_filter(LauncherModel* model);
+const char* launcher_model_fmv_filter_label(const LauncherModel* model);
+void launcher_model_set_shader_path(LauncherModel* model, const char* path);
+void launcher_model_clear_shader_path(LauncherModel* model);
+int launcher_model_toggle_geometry_correction(LauncherModel* model);
+void launcher_model_toggle_perspective_texturing(LauncherModel* model);
+bool launcher_model_geometry_correction_inert(const LauncherModel* model);
+void launcher_model_cycle_screen_kind(LauncherModel* model);
+const char* launcher_model_screen_kind_label(const LauncherModel* model);
+void launcher_model_toggle_scanlines(LauncherModel* model);
+void launcher_model_set_scanline_strength_pct(LauncherModel* model, int pct);
+int launcher_model_scanline_strength_pct(const LauncherModel* model);
+int launcher_model_toggle_frame_interp(LauncherModel* model);
+int launcher_model_cycle_interp_fps(LauncherModel* model);
+const char* launcher_model_interp_fps_label(const LauncherModel* model);
+int launcher_model_toggle_spu_hq(LauncherModel* model);
+void launcher_model_toggle_rewind_enabled(LauncherModel* model);
+void launcher_model_cycle_rewind_depth(LauncherModel* model);
+const char* launcher_model_rewind_depth_label(const LauncherModel* model);
+void launcher_model_cycle_rewind_interval(LauncherModel* model);
+const char* launcher_model_rewind_interval_label(const LauncherModel* model);
+void launcher_model_set_vsync(LauncherModel* model, int mode);
+void launcher_model_cycle_vsync(LauncherModel* model);
+const char* launcher_model_vsync_label(const LauncherModel* model);
+void launcher_model_toggle_vsync(LauncherModel* model);
+int launcher_model_toggle_skip_fmv(LauncherModel* model);
+int launcher_model_toggle_turbo_loads(LauncherModel* model);
+int launcher_model_cycle_fullscreen(LauncherModel* model);
+const char* launcher_model_fullscreen_label(const LauncherModel* model);
+void launcher_model_set_fullscreen(LauncherModel* model, int mode);
+void launcher_model_toggle_fullscreen(LauncherModel* model);
+void launcher_model_cycle_language(LauncherModel* model);
+const char* launcher_model_language_label(const LauncherModel* model);
+int launcher_model_cycle_deadzone_pct(LauncherModel* model);
+const char* launcher_model_deadzone_pct_label(const LauncherModel* model);
+
+// The renderer and internal-resolution choices over the game's lists.
+int launcher_model_renderer_count(const LauncherModel* model);
+bool launcher_model_renderer_offered(const LauncherModel* model);
+const char* launcher_model_renderer_id(const LauncherModel* model);
+const char* launcher_model_renderer_note(const LauncherModel* model);
+const char* launcher_model_renderer_label_at(const LauncherModel* model, int i);
+const char* launcher_model_renderer_label(const LauncherModel* model);
+void launcher_model_toggle_renderer(LauncherModel* model);
+void launcher_model_set_renderer(LauncherModel* model, int i);
+void launcher_model_set_renderer_id(LauncherModel* model, const char* id);
+bool launcher_model_internal_resolution_offered(const LauncherModel* model);
+int launcher_model_internal_resolution_count(const LauncherModel* model);
+const char* launcher_model_internal_resolution_label_at(const LauncherModel* model, int i);
+int launcher_model_internal_resolution_index(const LauncherModel* model);
+const char* launcher_model_internal_resolution_label(const LauncherModel* model);
+void launcher_model_set_internal_resolution(LauncherModel* model, int i);
+const char* launcher_model_internal_resolution_note(const LauncherModel* model);
+
+// The device settings the display and audio cards change.
+const char* launcher_model_freq_label(const LauncherModel* model);
+void launcher_model_set_audio_device(LauncherModel* model, const char* name);
+const char* launcher_model_audio_device_label(const LauncherModel* model);
+void launcher_model_toggle_msu1(LauncherModel* model);
+void launcher_model_set_msu1_dir(LauncherModel* model, const char* dir);
+void launcher_model_toggle_integer_scale(LauncherModel* model);
+void launcher_model_toggle_hdpack(LauncherModel* model);
+void launcher_model_set_hdpack_dir(LauncherModel* model, const char* dir);

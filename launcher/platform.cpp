@@ -42,10 +42,12 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int w, int h
         return false;
     }
     // SDL falls back to its offscreen driver where there is no display: a
-    // launcher window there is seen by no one and would wait for ever, so
-    // only a scripted run may use it.
+    // launcher window there is seen by no one, waits for ever without a
+    // script and, with one, would still record its size beside the user's
+    // settings. Only a run that asks for that driver by name gets it.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "offscreen") == 0 && !SDL_getenv("ZIV_SCRIPT")) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && std::strcmp(driver, "offscreen") == 0 && !(asked && std::strcmp(asked, "offscreen") == 0)) {
         std::fprintf(stderr, "[launcher] no display: the %s video driver shows no window\n", driver);
         end_sdl();
         return false;

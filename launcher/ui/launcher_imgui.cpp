@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "launcher/debug_driver.h"
 #include "launcher/i18n.h"
@@ -26,6 +29,10 @@
 #include "launcher/paths.h"
 #include "launcher/platform.h"
 #include "launcher/textures.h"
+#include "launcher/pickers.h"
+#include "launcher/ui/file_browser.h"
+#include "launcher/ui/home_page.h"
+#include "launcher/ui/shader_presets.h"
 #include "menu/achievement_badges.h"
 #include "menu/imgui_shim.h"
 #include "menu/launcher_theme.h"
@@ -75,16 +82,22 @@ bool avail_input(const LauncherModel*) { return false; }
 bool avail_system(const LauncherModel* m) { return launcher_model_bios_applies(m); }
 bool avail_solar(const LauncherModel* m) { return m->solar_offered; }
 
+void panel_game_draw(LauncherModel* m, const LauncherTheme* th);
+void panel_identity_draw(LauncherModel* m, const LauncherTheme* th);
+void panel_video_draw(LauncherModel* m, const LauncherTheme* th);
+void panel_audio_draw(LauncherModel* m, const LauncherTheme* th);
+void panel_system_draw(LauncherModel* m, const LauncherTheme* th);
+
 const LauncherPanel kPanelRegistry[] = {
-    {"game", 0, 0, nullptr, nullptr},
+    {"game", 0, 0, nullptr, panel_game_draw},
     {"controller", 0, 1, nullptr, nullptr},
-    {"identity", 0, 1, avail_identity, nullptr},
+    {"identity", 0, 1, avail_identity, panel_identity_draw},
     {"save", 0, 2, avail_save, nullptr},
     {"tpak", 0, 1, avail_tpak, nullptr},
-    {"video", 1, 0, nullptr, nullptr},
-    {"audio", 1, 1, nullptr, nullptr},
+    {"video", 1, 0, nullptr, panel_video_draw},
+    {"audio", 1, 1, nullptr, panel_audio_draw},
     {"input", 1, 1, avail_input, nullptr},
-    {"system", 1, 1, avail_system, nullptr},
+    {"system", 1, 1, avail_system, panel_system_draw},
     {"solar", 1, 1, avail_solar, nullptr},
     {"hotkeys", 1, 2, nullptr, nullptr},
     {"controller_config", 2, 2, nullptr, nullptr},
@@ -148,6 +161,1130 @@ bool neon_cta(const char* id, const char* label, ImVec2 size, bool enabled, bool
     dl->AddText(ImVec2(x, cy - text.y / 2), col32(t.on_accent), label);
     ImGui::EndDisabled();
     return clicked;
+}
+
+// ---- Shared panel widgets ----
+
+// The right edge (screen x) of the card being drawn; 0 outside cards.
+float g_card_right = 0;
+// The width the page shell gives the panels it lays out; 0: the full row.
+float g_panel_width = 0;
+
+float row_avail() {
+    if (g_card_right > 0) return std::max(0.0f, g_card_right - ImGui::GetCursorScreenPos().x);
+    return ImGui::GetContentRegionAvail().x;
+}
+
+void begin_card(const char* id, float width = 0) {
+    const LauncherTheme& t = *g_th;
+    const float w = width > 0 ? width : g_panel_width > 0 ? g_panel_width : ImGui::GetContentRegionAvail().x;
+    g_card_right = ImGui::GetCursorScreenPos().x + w - t.pad;
+    imgui_shim::begin_card(id, w, t.pad);
+}
+
+void end_card() {
+    const LauncherTheme& t = *g_th;
+    imgui_shim::end_card(t.pad, col32(t.panel), col32(t.border), t.rounding_small);
+    g_card_right = 0;
+}
+
+// A caption with letter spacing: a short bar, then each letter on its own.
+void eyebrow_tracked(const char* text) {
+    const LauncherTheme& t = *g_th;
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float h = ImGui::GetTextLineHeight();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(ImVec2(p.x, p.y + 0.12f * h), ImVec2(p.x + 3, p.y + 0.9f * h), col32(t.accent2), 1.5f);
+    float x = p.x + 10;
+    for (const char* c = text; c && *c; ++c) {
+        const char one[2] = {*c, 0};
+        dl->AddText(ImVec2(x, p.y), col32(t.accent2), one);
+        x += ImGui::CalcTextSize(one).x + 2.2f;
+    }
+    ImGui::Dummy(ImVec2(x - p.x, h));
+    ImGui::Spacing();
+}
+
+// The text cut from the front with a leading ellipsis until it fits.
+const char* elide_left(const char* text, float width, char* buf, size_t size) {
+    const char* s = text ? text : "";
+    if (ImGui::CalcTextSize(s).x <= width) {
+        launcher_copy_text(buf, size, s);
+        return buf;
+    }
+    char tmp[320];
+    const size_t n = std::strlen(s);
+    for (size_t cut = 1; n >= 2 && cut < n; ++cut) {
+        std::snprintf(tmp, sizeof tmp, "\u2026%s", s + cut);
+        if (ImGui::CalcTextSize(tmp).x <= width) {
+            launcher_copy_text(buf, size, tmp);
+            return buf;
+        }
+    }
+    launcher_copy_text(buf, size, "\u2026");
+    return buf;
+}
+
+void state_mark(bool ok) {
+    const LauncherTheme& t = *g_th;
+    const float h = ImGui::GetTextLineHeight();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float yc = p.y + h / 2;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    if (ok) {
+        const ImVec2 pts[3] = {ImVec2(p.x + 0.16f * h, yc), ImVec2(p.x + 0.4f * h, yc + 0.26f * h),
+                               ImVec2(p.x + 0.84f * h, yc - 0.26f * h)};
+        dl->AddPolyline(pts, 3, col32(t.good), 0, 2.0f);
+    } else {
+        dl->AddLine(ImVec2(p.x + 0.22f * h, yc - 0.24f * h), ImVec2(p.x + 0.78f * h, yc + 0.24f * h), col32(t.bad), 2.0f);
+        dl->AddLine(ImVec2(p.x + 0.78f * h, yc - 0.24f * h), ImVec2(p.x + 0.22f * h, yc + 0.24f * h), col32(t.bad), 2.0f);
+    }
+    ImGui::Dummy(ImVec2(h, h));
+}
+
+void tooltip_text(const char* text) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 320);
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+void delayed_tooltip(const char* text, bool when_disabled = false) {
+    if (text && text[0] && imgui_shim::item_hovered_delayed(when_disabled)) tooltip_text(launcher_i18n_text(text));
+}
+
+void muted(const char* text) { ImGui::TextColored(col(g_th->text_dim), "%s", text); }
+
+// A row label, then the control's place: at least a medium space on, and
+// right-aligned for a control `w` wide where the row leaves room.
+void row_label(const char* label, float w) {
+    ImGui::AlignTextToFramePadding();
+    muted(launcher_i18n_text(label));
+    ImGui::SameLine(0, 0);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(g_th->pad, row_avail() - w));
+}
+
+bool cycle_row(const char* label, const char* id, const char* value, float w = 150, float h = 30) {
+    row_label(label, w);
+    ImGui::PushID(id);
+    const bool clicked = ImGui::Button(launcher_i18n_text(value), ImVec2(w, h));
+    ImGui::PopID();
+    return clicked;
+}
+
+bool checkbox_row(const char* label, const char* id, bool on) {
+    row_label(label, ImGui::GetFrameHeight());
+    bool v = on;
+    return ImGui::Checkbox(id, &v);
+}
+
+struct SettingsChoice {
+    int value;
+    const char* label;
+};
+const SettingsChoice kScaleChoices[] = {{1, "1x"}, {2, "2x"}, {3, "3x"}, {4, "4x"}, {5, "5x"}, {6, "6x"}};
+const SettingsChoice kFullscreenChoices[] = {{0, "Off"}, {1, "Borderless"}, {2, "Exclusive"}};
+const SettingsChoice kRunAheadChoices[] = {
+    {0, "Off"}, {1, "1 frame"}, {2, "2 frames"}, {3, "3 frames"}, {4, "4 frames"}};
+
+int settings_combo_row(const char* label, const char* id, const SettingsChoice* rows, int count, int current) {
+    row_label(label, 150);
+    const char* preview = "";
+    for (int i = 0; i < count; ++i)
+        if (rows[i].value == current) {
+            preview = launcher_i18n_text(rows[i].label);
+            break;
+        }
+    int result = current;
+    ImGui::SetNextItemWidth(150);
+    if (ImGui::BeginCombo(id, preview)) {
+        for (int i = 0; i < count; ++i)
+            if (ImGui::Selectable(launcher_i18n_text(rows[i].label), rows[i].value == current)) result = rows[i].value;
+        ImGui::EndCombo();
+    }
+    return result;
+}
+
+// ---- Display, shader and audio controls ----
+
+std::vector<ShaderPresetEntry> g_shader_presets;
+
+const std::string& shader_root() {
+    static const std::string root = asset("assets/shaders");
+    return root;
+}
+
+void refresh_shader_presets() { g_shader_presets = scan_shader_presets(shader_root()); }
+
+bool preset_matches(const ShaderPresetEntry& p, const char* current) {
+    return shader_path_matches(p.path, current, current && current[0] ? asset(current) : std::string());
+}
+
+
+void draw_aspect_row(LauncherModel* m) {
+    const bool has_names = m->aspect_names && m->aspect_count > 0;
+    if (!has_names && !m->aspect_bits) return;
+    const char* label = m->aspect_experimental_label && m->aspect_experimental_label[0]
+                            ? m->aspect_experimental_label
+                            : "Aspect ratio";
+    float w = 180;
+    if (m->aspect_experimental) w += 8 + ImGui::CalcTextSize("EXPERIMENTAL").x;
+    row_label(label, w);
+    ImGui::PushID("aspect_ratio");
+    if (ImGui::Button(launcher_model_aspect_label(m), ImVec2(180, 30))) launcher_model_cycle_aspect(m);
+    ImGui::PopID();
+    delayed_tooltip(m->aspect_experimental_tooltip);
+    if (m->aspect_experimental) {
+        ImGui::SameLine(0, 8);
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextColored(col(g_th->bad), "EXPERIMENTAL");
+    }
+}
+
+void draw_layout_and_aspect_rows(LauncherModel* m) {
+    if (m->display_layouts && m->display_layout_count > 0 &&
+        cycle_row("Screen layout", "screen_layout", launcher_model_display_layout_label(m), 180))
+        launcher_model_cycle_display_layout(m);
+    draw_aspect_row(m);
+}
+
+void draw_shader_row(LauncherModel* m) {
+    if (!m->shader_offered) return;
+    const LauncherTheme& t = *g_th;
+    ImGui::AlignTextToFramePadding();
+    muted(launcher_i18n_text("Shader"));
+    ImGui::SameLine(0, t.pad);
+    refresh_shader_presets();
+    const char* current = m->settings.shader_path;
+    std::string preview = launcher_i18n_text(current[0] ? "Custom" : "None");
+    for (const ShaderPresetEntry& p : g_shader_presets)
+        if (preset_matches(p, current)) {
+            preview = p.label;
+            break;
+        }
+    ImGui::SetNextItemWidth(std::max(120.0f, row_avail() - 214 - 3 * t.gap));
+    if (ImGui::BeginCombo("##shader_preset", preview.c_str())) {
+        refresh_shader_presets();
+        if (ImGui::Selectable(launcher_i18n_text("None"), !current[0])) launcher_model_clear_shader_path(m);
+        bool matched = false;
+        for (const ShaderPresetEntry& p : g_shader_presets) {
+            const bool on = preset_matches(p, current);
+            matched = matched || on;
+            if (ImGui::Selectable(p.label.c_str(), on)) {
+                const bool beside_program = lps_streq_ci(m->platform, "SUPER NINTENDO");
+                launcher_model_set_shader_path(
+                    m, shader_preset_stored_path(p.path, shader_root(), beside_program).c_str());
+            }
+            delayed_tooltip(p.path.c_str());
+        }
+        if (current[0] && !matched) {
+            ImGui::BeginDisabled();
+            ImGui::Selectable(launcher_i18n_text("Custom"), true);
+            ImGui::EndDisabled();
+        }
+        ImGui::EndCombo();
+    } else if (current[0]) {
+        delayed_tooltip(current);
+    }
+    ImGui::SameLine(0, t.gap);
+    if (ImGui::Button(launcher_i18n_text("Browse"), ImVec2(78, 30)))
+        ui_pick_file(m, "Select GLSL shader", {"*.glsl", "*.glslp"}, "GLSL shader (.glsl .glslp)",
+                     [m](const char* path) {
+                         if (path) launcher_model_set_shader_path(m, path);
+                     });
+    ImGui::SameLine(0, t.gap);
+    if (ImGui::Button(launcher_i18n_text("Folder"), ImVec2(72, 30))) {
+        std::error_code ec;
+        std::filesystem::create_directories(shader_root(), ec);
+        imgui_shim::open_in_shell(shader_root().c_str());
+    }
+    delayed_tooltip("Open assets/shaders to add presets.");
+    ImGui::SameLine(0, t.gap);
+    ImGui::BeginDisabled(!current[0]);
+    if (ImGui::Button(launcher_i18n_text("Clear"), ImVec2(64, 30))) launcher_model_clear_shader_path(m);
+    ImGui::EndDisabled();
+}
+
+// A switch, then a folder shown from its end and a Browse button at the
+// row's right end.
+void folder_row(LauncherModel* m, const char* check, bool on, void (*toggle)(LauncherModel*), const char* folder,
+                const char* title, void (*set)(LauncherModel*, const char*)) {
+    bool v = on;
+    if (ImGui::Checkbox(launcher_i18n_text(check), &v)) toggle(m);
+    ImGui::SameLine(0, 14);
+    char buf[512];
+    const float room = std::max(50.0f, row_avail() - 78 - g_th->gap);
+    ImGui::AlignTextToFramePadding();
+    muted(elide_left(folder[0] ? folder : launcher_i18n_text("(not set)"), room, buf, sizeof buf));
+    ImGui::SameLine(0, 0);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(g_th->gap, row_avail() - 78));
+    ImGui::PushID(check);
+    if (ImGui::Button(launcher_i18n_text("Browse"), ImVec2(78, 30)))
+        ui_pick_folder(m, title, [m, set](const char* path) {
+            if (path) set(m, path);
+        });
+    ImGui::PopID();
+}
+
+void draw_display_controls(LauncherModel* m) {
+    eyebrow_tracked(launcher_i18n_text("DISPLAY"));
+    PlinthLauncherCSettings& s = m->settings;
+    const bool full = m->window_size_offered || launcher_model_renderer_offered(m) ||
+                      m->internal_resolution_offered || m->antialiasing_offered || m->texture_filter_offered ||
+                      m->fmv_filter_offered || m->screen_kind_offered || m->scanlines_offered ||
+                      m->frame_interp_offered || m->skip_fmv_offered || m->perspective_offered || m->rewind_offered;
+    const auto scale_row = [&] {
+        const int v = settings_combo_row("Window scale", "##window_scale", kScaleChoices, 6, std::max(1, s.window_scale));
+        if (v != std::max(1, s.window_scale)) launcher_model_set_scale(m, v);
+    };
+    const auto fullscreen_row = [&] {
+        const int v = settings_combo_row("Fullscreen", "##fullscreen", kFullscreenChoices, 3, s.fullscreen);
+        if (v != s.fullscreen) launcher_model_set_fullscreen(m, v);
+    };
+    const auto integer_row = [&] {
+        if (m->integer_scale_offered && checkbox_row("Integer scaling", "##intscale", s.integer_scale))
+            launcher_model_toggle_integer_scale(m);
+    };
+    const auto frame_blend_row = [&] {
+        if (!m->frame_blend_offered) return;
+        if (checkbox_row("Frame blending", "##frame_blend", s.frame_blend)) launcher_model_toggle_frame_blend(m);
+        delayed_tooltip("Average each frame with the previous one.\nSteadies alternate-frame flicker transparency\n"
+                        "(thrusters, explosions) as a CRT would; costs a\nlittle motion ghosting.");
+    };
+    const auto affine_row = [&] {
+        if (m->affine_filter_offered && checkbox_row("Affine background smoothing", "##affine_filter", s.affine_filter))
+            launcher_model_toggle_affine_filter(m);
+    };
+    const auto run_ahead_row = [&] {
+        if (!m->run_ahead_offered) return;
+        const int v = settings_combo_row("Run-ahead", "##run_ahead", kRunAheadChoices, 5, s.run_ahead);
+        if (v != s.run_ahead) launcher_model_set_run_ahead(m, v);
+        delayed_tooltip("Emulate ahead and show a frame from the future, so\nthe game's own input lag is hidden. Each "
+                        "frame of depth\ncosts one extra emulated frame -- start at 1.\n\nLocal only: the runtime "
+                        "turns it off during netplay,\nwhere a peer's input cannot be predicted.");
+    };
+
+    if (!full) {
+        scale_row();
+        fullscreen_row();
+        draw_layout_and_aspect_rows(m);
+        integer_row();
+        if (m->sharp_fractional_offered) {
+            if (cycle_row("Scaling filter", "scaling_filter", launcher_model_scaling_filter_label(m), 180))
+                launcher_model_cycle_scaling_filter(m);
+        } else if (checkbox_row("Linear filtering", "##filter", s.linear_filtering)) {
+            launcher_model_toggle_filter(m);
+        }
+        affine_row();
+        frame_blend_row();
+        run_ahead_row();
+        if (m->vsync_offered) {
+            if (checkbox_row("VSync", "##vsync", s.vsync != 2)) launcher_model_toggle_vsync(m);
+            delayed_tooltip("On: the swap waits for the panel \u2014 no tearing.\nOff: swap immediately \u2014 lowest "
+                            "display latency, may tear.\n\nThe runtime still paces frames to the console's own rate "
+                            "either way, so Off does not run the game fast.");
+        }
+        draw_shader_row(m);
+        if (m->hd_pack_offered)
+            folder_row(m, "HD texture pack", s.hdpack, launcher_model_toggle_hdpack, s.hdpack_dir,
+                       "Select HD pack folder (contains hires.txt)", launcher_model_set_hdpack_dir);
+        return;
+    }
+
+    if (m->window_size_offered) {
+        if (cycle_row("Window size", "window_size", launcher_model_window_size_label(m)))
+            launcher_model_cycle_window_size(m);
+    } else {
+        scale_row();
+    }
+    integer_row();
+    if (launcher_model_renderer_offered(m)) {
+        row_label("Renderer", 150);
+        ImGui::SetNextItemWidth(150);
+        if (ImGui::BeginCombo("##renderer", launcher_model_renderer_label(m))) {
+            for (int i = 0; i < launcher_model_renderer_count(m); ++i) {
+                const char* label = launcher_model_renderer_label_at(m, i);
+                if (label[0] && ImGui::Selectable(launcher_i18n_text(label), i == s.renderer_index))
+                    launcher_model_set_renderer(m, i);
+            }
+            ImGui::EndCombo();
+        }
+        delayed_tooltip(launcher_model_renderer_label(m));
+        const char* note = launcher_model_renderer_note(m);
+        if (note && note[0]) muted(note);
+    }
+    if (launcher_model_internal_resolution_offered(m)) {
+        row_label("Internal resolution", 150);
+        ImGui::SetNextItemWidth(150);
+        if (ImGui::BeginCombo("##internal_resolution", launcher_model_internal_resolution_label(m))) {
+            const int current = launcher_model_internal_resolution_index(m);
+            for (int i = 0; i < launcher_model_internal_resolution_count(m); ++i) {
+                const char* label = launcher_model_internal_resolution_label_at(m, i);
+                if (label[0] && ImGui::Selectable(label, i == current)) launcher_model_set_internal_resolution(m, i);
+            }
+            ImGui::EndCombo();
+        }
+        delayed_tooltip("Renders the game at this height, not an upscale.\nCost grows with the square of the "
+                        "scale.\nMatch display uses your monitor's full resolution.\nApplies when the game "
+                        "starts.\nNetplay: your view only; other players are unaffected.");
+        const char* note = launcher_model_internal_resolution_note(m);
+        if (note && note[0]) {
+            ImGui::PushStyleColor(ImGuiCol_Text, col(g_th->text_dim));
+            ImGui::TextWrapped("%s", note);
+            ImGui::PopStyleColor();
+        }
+    } else if (m->internal_resolution_offered) {
+        if (cycle_row("Supersampling", "supersampling", launcher_model_supersampling_label(m)))
+            launcher_model_cycle_supersampling(m);
+        delayed_tooltip("Internal-resolution SSAA.\nOffline: full software/GL supersampling.\nNetplay (OpenGL): "
+                        "present quality via GPU FBO;\nCPU VRAM authority stays at 1x for snaps/digests.");
+    }
+    fullscreen_row();
+    draw_layout_and_aspect_rows(m);
+    if (m->sharp_fractional_offered) {
+        if (cycle_row("Scaling filter", "scaling_filter", launcher_model_scaling_filter_label(m)))
+            launcher_model_cycle_scaling_filter(m);
+    } else if (m->texture_filter_offered) {
+        if (cycle_row("Texture filtering", "texture_filter", launcher_model_texture_filter_label(m)))
+            launcher_model_toggle_texture_filter(m);
+    } else if (checkbox_row("Linear filtering", "##filter", s.linear_filtering)) {
+        launcher_model_toggle_filter(m);
+    }
+    frame_blend_row();
+    if (m->antialiasing_offered && cycle_row("Antialiasing", "antialiasing", launcher_model_aa_label(m)))
+        launcher_model_cycle_aa(m);
+    if (m->fmv_filter_offered) {
+        const bool hard = m->antialiasing_offered && s.antialiasing == 0;
+        ImGui::BeginDisabled(hard);
+        if (cycle_row("FMV filtering", "fmv_filter", hard ? "Nearest" : launcher_model_fmv_filter_label(m)))
+            launcher_model_cycle_fmv_filter(m);
+        ImGui::EndDisabled();
+        if (hard && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            tooltip_text(launcher_i18n_text("Antialiasing is off, so video is presented with hard pixels."));
+    }
+    affine_row();
+    draw_shader_row(m);
+    if (m->perspective_offered) {
+        if (checkbox_row("Perspective textures", "##persptex", s.perspective_texturing))
+            launcher_model_toggle_perspective_texturing(m);
+        delayed_tooltip("Interpolates textures with perspective, which stops large floors and walls from warping as "
+                        "the camera moves.\n\nApplied only to polygons the runtime can prove came from the 3D "
+                        "pipeline, so 2D art and menus are left alone.");
+    }
+    if (m->screen_kind_offered && cycle_row("Screen model", "screen_kind", launcher_model_screen_kind_label(m), 220))
+        launcher_model_cycle_screen_kind(m);
+    if (m->scanlines_offered) {
+        ImGui::AlignTextToFramePadding();
+        muted(launcher_i18n_text("Scanlines"));
+        ImGui::SameLine(0, g_th->pad);
+        bool on = s.scanlines;
+        if (ImGui::Checkbox("##scanlines", &on)) launcher_model_toggle_scanlines(m);
+        delayed_tooltip("Darkens the gaps between display lines for a CRT look.\nApplied at the console's own "
+                        "scanline pitch; cleanest when the\nwindow is at least twice the console's line count tall.");
+        if (s.scanlines) {
+            ImGui::AlignTextToFramePadding();
+            muted(launcher_i18n_text("Scanline strength"));
+            ImGui::SameLine(0, g_th->pad);
+            int pct = launcher_model_scanline_strength_pct(m);
+            ImGui::SetNextItemWidth(150);
+            ImGui::PushID("scanline_strength");
+            if (ImGui::SliderInt("##scanline_strength", &pct, 1, 100, "%d%%")) launcher_model_set_scanline_strength_pct(m, pct);
+            ImGui::PopID();
+        }
+    }
+    if (m->frame_interp_offered && s.renderer_index != 0) {
+        if (checkbox_row("Frame interpolation", "##fi", s.frame_interp)) launcher_model_toggle_frame_interp(m);
+        if (s.frame_interp && cycle_row("Presentation target", "interp_fps", launcher_model_interp_fps_label(m)))
+            launcher_model_cycle_interp_fps(m);
+    }
+    if (m->vsync_offered) {
+        row_label("VSync", 150);
+        ImGui::SetNextItemWidth(150);
+        if (ImGui::BeginCombo("##vsync_mode", launcher_i18n_text(launcher_model_vsync_label(m)))) {
+            const SettingsChoice modes[] = {{2, "Off"}, {1, "On"}, {3, "Adaptive"}};
+            for (const SettingsChoice& c : modes)
+                if (ImGui::Selectable(launcher_i18n_text(c.label), s.vsync == c.value)) launcher_model_set_vsync(m, c.value);
+            ImGui::EndCombo();
+        }
+        delayed_tooltip("On: the swap waits for the panel \u2014 no tearing.\nOff: swap immediately \u2014 lowest "
+                        "display latency, may tear.\nAdaptive: vsync while the game keeps up, immediate when it "
+                        "drops below the refresh rate.\n\nThe runtime still paces frames to the console's own rate "
+                        "either way, so Off does not run the game fast.");
+    }
+    if (m->skip_fmv_offered && checkbox_row("Skip FMVs", "##skipfmv", s.skip_fmv)) launcher_model_toggle_skip_fmv(m);
+    if (m->rewind_offered) {
+        if (checkbox_row("Rewind", "##rewind_enabled", s.rewind_enabled)) launcher_model_toggle_rewind_enabled(m);
+        delayed_tooltip("Rewind the last few seconds of play (F8, or Select+R3).\nOff by default: it keeps "
+                        "whole-machine snapshots in memory,\nwhich costs hundreds of MB and a capture every few "
+                        "frames.\nTurning it off frees that immediately.");
+        ImGui::BeginDisabled(!s.rewind_enabled);
+        if (cycle_row("Rewind buffer", "rewind_depth", launcher_model_rewind_depth_label(m)))
+            launcher_model_cycle_rewind_depth(m);
+        delayed_tooltip("How many local rewind snapshots to keep (50 / 100 / 150 / 200).\nEach one is a few MB of "
+                        "machine state.\nTakes effect on the next launch.");
+        if (cycle_row("Rewind interval", "rewind_interval", launcher_model_rewind_interval_label(m)))
+            launcher_model_cycle_rewind_interval(m);
+        delayed_tooltip("Frames between rewind snapshots (1 / 4 / 8 / 12 / 15).\nFMV still densifies toward 4 "
+                        "when this is sparser.\nTakes effect on the next launch.");
+        ImGui::EndDisabled();
+    }
+    run_ahead_row();
+    if (m->hd_pack_offered) {
+        bool on = s.hdpack;
+        if (ImGui::Checkbox(launcher_i18n_text("HD textures"), &on)) launcher_model_toggle_hdpack(m);
+        ImGui::SameLine(0, 14);
+        const char* dir = s.hdpack_dir;
+        const char* last = dir;
+        for (const char* c = dir; *c; ++c)
+            if ((*c == '/' || *c == '\\') && c[1]) last = c + 1;
+        char buf[512];
+        ImGui::AlignTextToFramePadding();
+        muted(elide_left(dir[0] ? last : launcher_i18n_text("(none selected)"), row_avail(), buf, sizeof buf));
+        if (dir[0] && ImGui::IsItemHovered()) tooltip_text(dir);
+    }
+}
+
+void draw_audio_controls(LauncherModel* m) {
+    const LauncherTheme& t = *g_th;
+    PlinthLauncherCSettings& s = m->settings;
+    eyebrow_tracked(launcher_i18n_text("AUDIO"));
+    if (!(m->profile && m->profile->hide_sample_rate) &&
+        cycle_row("Sample rate", "sample_rate", launcher_model_freq_label(m)))
+        launcher_model_cycle_freq(m);
+    row_label("Volume", 150);
+    ImGui::PushID("vol");
+    if (ImGui::Button("-", ImVec2(32, 30))) launcher_model_volume_delta(m, -5);
+    ImGui::SameLine(0, 6);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d%s", s.volume, "%");
+    const float x = ImGui::GetCursorPosX();
+    ImGui::AlignTextToFramePadding();
+    ImGui::SetCursorPosX(x + (74 - ImGui::CalcTextSize(text).x) / 2);
+    ImGui::TextUnformatted(text);
+    ImGui::SameLine(0, 0);
+    ImGui::SetCursorPosX(x + 74 + 6);
+    if (ImGui::Button("+", ImVec2(32, 30))) launcher_model_volume_delta(m, 5);
+    ImGui::PopID();
+    if (m->audio_devices && m->audio_device_count > 0) {
+        ImGui::AlignTextToFramePadding();
+        muted(launcher_i18n_text("Output device"));
+        ImGui::SameLine(0, t.pad);
+        ImGui::SetNextItemWidth(row_avail());
+        if (ImGui::BeginCombo("##audiodev", launcher_model_audio_device_label(m))) {
+            if (ImGui::Selectable(launcher_i18n_text("(system default)"), !s.audio_device[0]))
+                launcher_model_set_audio_device(m, nullptr);
+            for (int i = 0; i < m->audio_device_count; ++i) {
+                const char* name = m->audio_devices[i];
+                if (name && name[0] && ImGui::Selectable(name, std::strcmp(name, s.audio_device) == 0))
+                    launcher_model_set_audio_device(m, name);
+            }
+            ImGui::EndCombo();
+        }
+    }
+    if (m->spu_hq_offered && checkbox_row("High-quality SPU", "##spuhq", s.spu_hq)) launcher_model_toggle_spu_hq(m);
+    if (m->msu1_offered) {
+        bool on = s.msu1_enabled;
+        if (ImGui::Checkbox(launcher_i18n_text("Enable MSU-1 music"), &on)) launcher_model_toggle_msu1(m);
+        if (m->msu1_help && m->msu1_help[0]) {
+            ImGui::SameLine(0, 6);
+            ImGui::TextColored(col(t.accent), "(?)");
+            if (ImGui::IsItemHovered()) {
+                ImGui::BeginTooltip();
+                ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 360);
+                ImGui::TextUnformatted(m->msu1_help);
+                ImGui::PopTextWrapPos();
+                ImGui::EndTooltip();
+            }
+        }
+        ImGui::SameLine(0, 14);
+        char buf[512];
+        ImGui::AlignTextToFramePadding();
+        muted(elide_left(s.msu1_dir[0] ? s.msu1_dir : launcher_i18n_text("(not set)"),
+                         std::max(50.0f, row_avail() - 78 - t.gap), buf, sizeof buf));
+        ImGui::SameLine(0, 0);
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(t.gap, row_avail() - 78));
+        ImGui::PushID("msu1");
+        if (ImGui::Button(launcher_i18n_text("Browse"), ImVec2(78, 30)))
+            ui_pick_folder(m, "Select MSU-1 music folder", [m](const char* path) {
+                if (path) launcher_model_set_msu1_dir(m, path);
+            });
+        ImGui::PopID();
+    }
+    if (m->language_names && m->language_count >= 1) {
+        ImGui::Dummy(ImVec2(0, 6));
+        eyebrow_tracked(launcher_i18n_text("LOCALIZATION"));
+        if (cycle_row("Language", "language", launcher_model_language_label(m))) launcher_model_cycle_language(m);
+    }
+}
+
+// ---- Settings panels ----
+
+void panel_video_draw(LauncherModel* m, const LauncherTheme*) {
+    begin_card("disp");
+    draw_display_controls(m);
+    end_card();
+}
+
+void panel_audio_draw(LauncherModel* m, const LauncherTheme*) {
+    begin_card("audio");
+    draw_audio_controls(m);
+    end_card();
+}
+
+void panel_identity_draw(LauncherModel* m, const LauncherTheme*) {
+    begin_card("identity");
+    eyebrow_tracked(launcher_i18n_text("ONLINE"));
+    ImGui::TextUnformatted(launcher_i18n_text("Player name"));
+    ImGui::SetNextItemWidth(row_avail());
+    ImGui::InputTextWithHint("##identity_name", launcher_i18n_text("console default"), m->settings.console_nickname,
+                             sizeof m->settings.console_nickname);
+    if (ImGui::IsItemHovered())
+        tooltip_text(launcher_i18n_text(
+            "The name other players see online (the console nickname). Leave empty for the default."));
+    if (m->identity_text && m->identity_text[0]) {
+        ImGui::Dummy(ImVec2(0, 4));
+        ImGui::PushStyleColor(ImGuiCol_Text, col(g_th->text_dim));
+        ImGui::TextWrapped("%s", m->identity_text);
+        ImGui::PopStyleColor();
+    }
+    end_card();
+}
+
+void panel_system_draw(LauncherModel* m, const LauncherTheme*) {
+    const LauncherTheme& t = *g_th;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(14, 8));
+    begin_card("system");
+    eyebrow_tracked(launcher_i18n_text("SYSTEM"));
+    const char* path = m->settings.bios_path;
+    const bool labelled = m->bios_label && m->bios_label[0];
+    const bool gba = m->profile && m->profile->id && std::strcmp(m->profile->id, "gba") == 0;
+    const bool psx = m->profile && m->profile->id && std::strcmp(m->profile->id, "psx") == 0;
+    const float button_w =
+        labelled ? std::max(120.0f, ImGui::CalcTextSize(launcher_i18n_text("Select BIOS...")).x + 28) : 96;
+    ImGui::AlignTextToFramePadding();
+    muted(launcher_i18n_text("BIOS"));
+    ImGui::SameLine(0, t.pad);
+    const char* shown = path[0]                ? path
+                        : labelled && m->bios_ok ? launcher_i18n_text("Found automatically")
+                        : labelled             ? launcher_i18n_text("Not selected")
+                        : gba                  ? launcher_i18n_text("Retail GBA BIOS required")
+                                               : launcher_i18n_text("OpenBIOS");
+    char buf[512];
+    ImGui::TextColored(col(path[0] ? t.text : t.text_dim), "%s",
+                       elide_left(shown, std::max(50.0f, row_avail() - button_w - t.gap), buf, sizeof buf));
+    ImGui::SameLine(0, 0);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(t.gap, row_avail() - button_w));
+    if (labelled) {
+        char title[96];
+        std::snprintf(title, sizeof title, "Select %s", m->bios_label);
+        if (ImGui::Button(launcher_i18n_text("Select BIOS..."), ImVec2(button_w, 34))) request_bios_picker(m, title, false);
+        const bool good = m->bios_ok && !m->bios_rejected;
+        char status[300];
+        if (m->bios_status[0])
+            launcher_copy_text(status, sizeof status, m->bios_status);
+        else
+            std::snprintf(status, sizeof status, "%s %s", m->bios_label,
+                          launcher_i18n_text(m->bios_ok ? "OK" : "required"));
+        ImGui::PushStyleColor(ImGuiCol_Text, col(good ? t.good : t.bad));
+        ImGui::TextWrapped("%s", status);
+        ImGui::PopStyleColor();
+        if (path[0]) {
+            if (ImGui::Button(launcher_i18n_text("Clear"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
+            if (ImGui::IsItemHovered()) {
+                char tip[256];
+                std::snprintf(tip, sizeof tip,
+                              launcher_i18n_text(
+                                  "Forget this file and look for %s automatically (beside the game, then in bios/)."),
+                              m->bios_label);
+                tooltip_text(tip);
+            }
+        }
+    } else {
+        if (ImGui::Button(launcher_i18n_text("Browse"), ImVec2(96, 34)))
+            request_bios_picker(m, gba ? "Select Game Boy Advance BIOS (gba_bios.bin)" : "Select BIOS file", false);
+        if (path[0] || psx) {
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::CalcTextSize(launcher_i18n_text("BIOS")).x + t.pad);
+            if (psx) {
+                ImGui::BeginDisabled(!path[0]);
+                if (ImGui::Button(launcher_i18n_text("Use OpenBIOS"), ImVec2(0, 34)))
+                    launcher_model_request_bios_path(m, "");
+                ImGui::EndDisabled();
+                if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                    tooltip_text(launcher_i18n_text(path[0] ? "Switch to bundled OpenBIOS (no rebuild)."
+                                                            : "OpenBIOS is already selected."));
+            } else {
+                if (ImGui::Button(launcher_i18n_text("Clear"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
+                if (ImGui::IsItemHovered())
+                    tooltip_text(launcher_i18n_text(
+                        gba ? "Remove this selection. A retail GBA BIOS is required before the game can launch."
+                            : "Stop using this BIOS and go back to the one included with this build."));
+            }
+        }
+    }
+    end_card();
+    ImGui::PopStyleVar();
+}
+
+void panel_game_draw(LauncherModel* m, const LauncherTheme*) {
+    const LauncherTheme& t = *g_th;
+    begin_card("game");
+    const float w = row_avail();
+    const char* noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
+    // Art: the box art when there is one, else a drawn cartridge.
+    // The art takes what the rows below it leave.
+    float reserved = launcher_profile_disc_based(m->profile) ? 318 : 198;
+    if (m->disc_count >= 2) reserved += 62;
+    if (m->save_offered) reserved += 96;
+    if ((m->password_text_path && m->password_text_path[0]) || (m->password_binary_path && m->password_binary_path[0]))
+        reserved += 96;
+    if (m->bios_label && launcher_model_bios_missing(m)) reserved += 110;
+    if (m->msu1_offer) reserved += 198;
+    const float h = std::clamp(ImGui::GetContentRegionAvail().y - reserved, 248.0f, 368.0f);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    if (g_boxart.id && g_boxart.height > 0) {
+        float aw = h * float(g_boxart.width) / float(g_boxart.height), ah = h;
+        if (aw > w) {
+            ah = ah * w / aw;
+            aw = w;
+        }
+        const ImVec2 a(p.x + (w - aw) / 2, p.y);
+        dl->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g_boxart.id)), a,
+                            ImVec2(a.x + aw, a.y + ah), ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, 4);
+        dl->AddRect(a, ImVec2(a.x + aw, a.y + ah), col32(t.border), 4);
+        ImGui::Dummy(ImVec2(w, ah));
+    } else {
+        const float pw = std::min(0.72f * h, w);
+        const ImVec2 a(p.x + (w - pw) / 2, p.y), b(a.x + pw, a.y + h);
+        dl->AddRectFilled(a, b, col32(t.panel_hover), 6);
+        dl->AddRect(a, b, col32(t.border), 6);
+        const float lw = 0.52f * pw, lh = 1.04f * lw;
+        const ImVec2 la(a.x + (pw - lw) / 2, a.y + (h - lh) / 2), lb(la.x + lw, la.y + lh);
+        dl->AddRectFilled(la, lb, col32(t.accent_active), 0.1f * lw);
+        for (int i = 0; i < 3; ++i) {
+            const float y = la.y + lh * (0.2f + 0.12f * i);
+            dl->AddRectFilled(ImVec2(la.x + 0.15f * lw, y), ImVec2(lb.x - 0.15f * lw, y + 0.04f * lh), col32(t.accent));
+        }
+        dl->AddRectFilled(ImVec2(la.x, lb.y - 0.16f * lh), lb, col32(t.panel));
+        ImGui::Dummy(ImVec2(w, h));
+    }
+    ImGui::Dummy(ImVec2(0, 10));
+    // Verdict line, centred.
+    const bool verified = launcher_model_rom_verified(m);
+    char verdict[96];
+    std::snprintf(verdict, sizeof verdict,
+                  verified ? launcher_i18n_text("%s verified")
+                  : m->rom_set ? launcher_i18n_text("%s not recognized")
+                               : launcher_i18n_text("No %s loaded"),
+                  noun);
+    const float line = ImGui::GetTextLineHeight();
+    const float vw = line + 6 + ImGui::CalcTextSize(verdict).x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (w - vw) / 2));
+    state_mark(verified);
+    ImGui::SameLine(0, 6);
+    ImGui::TextColored(col(verified ? t.good : t.bad), "%s", verdict);
+    ImGui::Dummy(ImVec2(0, 10));
+    if (ImGui::BeginTable("meta", 2)) {
+        ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76);
+        ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+        if (m->region && m->region[0]) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            muted(launcher_i18n_text("Region"));
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(m->region);
+        }
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        muted(launcher_i18n_text("File"));
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(m->rom_file_name);
+        ImGui::EndTable();
+    }
+    ImGui::Dummy(ImVec2(0, 12));
+    char browse[64];
+    std::snprintf(browse, sizeof browse, "%s %s", launcher_i18n_text("Browse For"), launcher_i18n_text(noun));
+    const char* const* patterns = m->rom_patterns && m->rom_pattern_count > 0 ? m->rom_patterns
+                                  : m->profile                                ? m->profile->profile_rom_patterns
+                                                                              : nullptr;
+    const int count = m->rom_patterns && m->rom_pattern_count > 0 ? m->rom_pattern_count
+                      : m->profile                                ? m->profile->profile_rom_pattern_count
+                                                                  : 0;
+    const char* filter = m->rom_filter ? m->rom_filter : m->profile ? m->profile->profile_rom_filter : nullptr;
+    char title[64];
+    std::snprintf(title, sizeof title, "Select %s", noun);
+    if (ImGui::Button(browse, ImVec2(w, 34))) request_rom_picker(m, title, patterns, count, filter, false);
+    const bool available = launcher_native_file_picker_available();
+    if (g_native_picker_failed || !available) {
+        muted(launcher_i18n_text(g_native_picker_failed ? "The desktop file picker could not run."
+                                                        : "No desktop file picker (zenity/kdialog) found."));
+        char builtin[80];
+        std::snprintf(builtin, sizeof builtin, "%s (built-in)", browse);
+        if (ImGui::Button(builtin, ImVec2(w, 28))) {
+            PickRequest r = rom_pick_request(m, title, patterns, count, filter, false);
+            r.on_pick = [m](const char* path) {
+                if (path) launcher_model_set_rom(m, path);
+            };
+            open_builtin_picker(m, std::move(r));
+        }
+    }
+    if (m->bios_label && launcher_model_bios_missing(m)) {
+        ImGui::Dummy(ImVec2(0, 10));
+        ImGui::PushStyleColor(ImGuiCol_Text, col(t.bad));
+        ImGui::TextWrapped("%s %s", m->bios_label, launcher_i18n_text("required"));
+        ImGui::PopStyleColor();
+        ImGui::PushStyleColor(ImGuiCol_Text, col(t.text_dim));
+        if (m->bios_status[0]) ImGui::TextWrapped("%s", m->bios_status);
+        ImGui::TextWrapped("%s", launcher_i18n_text("Select it in Settings > System."));
+        ImGui::PopStyleColor();
+    }
+    if (m->job_error[0]) {
+        ImGui::PushStyleColor(ImGuiCol_Text, col(t.bad));
+        ImGui::TextWrapped("%s", m->job_error);
+        ImGui::PopStyleColor();
+    }
+    end_card();
+}
+
+// ---- Assist tools and credits ----
+
+void draw_assist_page(LauncherModel* m) {
+    const LauncherTheme& t = *g_th;
+    begin_card("assist_tools_page");
+    eyebrow_tracked(launcher_i18n_text("ASSIST TOOLS / CHEATS"));
+    bool on = m->settings.assist_enabled != 0;
+    if (ImGui::Checkbox(launcher_i18n_text("Enable Assist Tools / Cheats"), &on)) m->settings.assist_enabled = on ? 1 : 0;
+    ImGui::Dummy(ImVec2(0, 6));
+    ImGui::PushStyleColor(ImGuiCol_Text, col(t.text_dim));
+    ImGui::TextWrapped("%s", m->assist_text && m->assist_text[0]
+                                 ? m->assist_text
+                                 : launcher_i18n_text("This optional host mode enables game-specific convenience "
+                                                      "features. The game window should disclose when it is active."));
+    ImGui::PopStyleColor();
+    if (m->fast_forward_min < m->fast_forward_max) {
+        ImGui::Dummy(ImVec2(0, 8));
+        ImGui::TextColored(col(t.accent2), "%s", launcher_i18n_text("FAST-FORWARD SPEED"));
+        muted(launcher_i18n_text("Target emulation speed while Fast-forward is held or latched."));
+        ImGui::SetNextItemWidth(360);
+        ImGui::SliderInt("##assist_fast_forward_speed", &m->settings.fast_forward_speed, m->fast_forward_min,
+                         m->fast_forward_max, "%dx");
+    }
+    // The shortcut bindings table comes with the input screens.
+    if (m->shortcuts_offered) ImGui::Dummy(ImVec2(0, 8));
+    end_card();
+}
+
+void draw_credits_page(LauncherModel* m) {
+    begin_card("credits_page");
+    eyebrow_tracked(launcher_i18n_text("CREDITS"));
+    ImGui::TextWrapped("%s", m->credits_text && m->credits_text[0]
+                                 ? m->credits_text
+                                 : launcher_i18n_text("Credits have not been supplied for this title."));
+    end_card();
+}
+
+// ---- Built-in file browser ----
+
+void draw_builtin_rom_picker_contents(bool standalone) {
+    const LauncherTheme& t = *g_th;
+    BuiltinPickerState& p = g_picker;
+    ImGui::TextColored(col(t.accent), "%s", p.title);
+    muted("Built-in browser (no desktop file-picker service required)");
+    if (!p.filter.empty()) ImGui::TextColored(col(t.text_dim), "Showing: %s", p.filter.c_str());
+    ImGui::Dummy(ImVec2(0, 6));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(launcher_i18n_text("Folder"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(500);
+    if (ImGui::InputText("##builtin_picker_directory", p.folder, sizeof p.folder, ImGuiInputTextFlags_EnterReturnsTrue))
+        builtin_picker_folder_entered();
+    if (ImGui::Button("Up", ImVec2(82, 30))) builtin_picker_up();
+    ImGui::SameLine();
+    if (ImGui::Button("Home", ImVec2(82, 30))) builtin_picker_home();
+    const std::vector<PickerEntry> entries = builtin_picker_list();
+    imgui_shim::begin_child("##builtin_picker_entries", ImVec2(0, 300), true);
+    const PickerEntry* chosen = nullptr;
+    for (const PickerEntry& e : entries) {
+        const std::string name = std::filesystem::path(e.path).filename().string();
+        const std::string label = (e.is_dir ? "[Folder] " + name : name) + "##" + e.path;
+        const bool selected = !e.is_dir && e.path == p.file_name;
+        if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) chosen = &e;
+    }
+    ImGui::EndChild();
+    if (chosen) builtin_picker_choose(*chosen);
+    if (p.mode != kPickFolder) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(p.mode == kPickSave ? "Save as" : "File");
+        ImGui::SameLine();
+        if (p.focus_name) {
+            ImGui::SetKeyboardFocusHere();
+            p.focus_name = false;
+        }
+        ImGui::SetNextItemWidth(-1);
+        if (ImGui::InputText("##builtin_picker_selected", p.file_name, sizeof p.file_name)) builtin_picker_name_edited();
+    }
+    if (p.message[0]) ImGui::TextColored(col(t.bad), "%s", p.message);
+    ImGui::Dummy(ImVec2(0, 6));
+    std::string result;
+    bool finish = false, cancel = false;
+    if (ImGui::Button(builtin_picker_confirm_label(), ImVec2(180, 34))) finish = builtin_picker_confirm(&result);
+    ImGui::SameLine();
+    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) cancel = true;
+    if (finish || cancel) {
+        if (standalone) ImGui::CloseCurrentPopup();
+        builtin_picker_finish(finish ? result.c_str() : nullptr);
+    }
+}
+
+void draw_standalone_builtin_rom_picker() {
+    if (!g_picker.open || g_picker.embedded) return;
+    ImGui::OpenPopup("##builtin_picker_modal");
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(720, 0), ImGuiCond_Always);
+    if (ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
+                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
+        draw_builtin_rom_picker_contents(true);
+        ImGui::EndPopup();
+    }
+}
+
+// ---- Game home page ----
+
+HomeState g_home;
+
+GameMenu game_menu() { return GameMenu{g_game_items, g_game_item_count, g_game_callbacks}; }
+
+void wrapped(const char* text) { ImGui::TextWrapped("%s", text); }
+
+void borvik_toggle(const char* label, const char* key) {
+    const GameMenu menu = game_menu();
+    bool on = home_value(menu, key) != 0;
+    if (ImGui::Checkbox(label, &on)) home_set(menu, key, on ? 1 : 0);
+}
+
+// A combo over an item's choices, or nothing without the item.
+void borvik_choice(const char* label, const char* key) {
+    const GameMenu menu = game_menu();
+    const PlinthRuntimeUiItem* item = home_find(menu, key);
+    if (!item) return;
+    const int value = home_item_value(menu, item);
+    const int count = int(std::min<uint64_t>(item->choice_count, 64));
+    const char* preview = (item->choices && value >= 0 && value < count && item->choices[value]) ? item->choices[value] : "";
+    if (ImGui::BeginCombo(label, preview)) {
+        for (int i = 0; i < count; ++i)
+            if (ImGui::Selectable(item->choices && item->choices[i] ? item->choices[i] : "", i == value))
+                home_set(menu, key, i);
+        ImGui::EndCombo();
+    }
+}
+
+void home_start_page(LauncherModel* m) {
+    const GameMenu menu = game_menu();
+    wrapped(m->rom_set ? m->rom_file_name : "Select your Borvik Quarlen (USA) ROM.");
+    const float w = ImGui::GetContentRegionAvail().x;
+    if (ImGui::Button("Load ROM", ImVec2(w, 48))) {
+        const char* const nes[] = {"*.nes"};
+        request_rom_picker(m, "Load Borvik Quarlen ROM", nes, 1, "NES ROM", false);
+    }
+    const bool can = launcher_model_can_launch(m);
+    ImGui::BeginDisabled(!can);
+    if (ImGui::Button("Start Game", ImVec2(w, 56))) home_start_game(m, menu);
+    ImGui::EndDisabled();
+    if (!can) wrapped("A matching original ROM is required to start.");
+    ImGui::Spacing();
+    wrapped("Choose display settings, cheats and additional modes before starting.");
+}
+
+void home_level_page(LauncherModel* m) {
+    const GameMenu menu = game_menu();
+    const bool hardcore = home_value(menu, "borvik.hardcore") != 0;
+    ImGui::BeginDisabled(hardcore);
+    if (menu.count > 0) {
+        borvik_choice("World", "borvik.world");
+        if (const PlinthRuntimeUiItem* level = home_find(menu, "borvik.level")) {
+            int v = home_item_value(menu, level);
+            if (ImGui::SliderInt("Level", &v, 1, home_level_max(home_value(menu, "borvik.world")), "%d"))
+                home_set(menu, "borvik.level", v);
+        }
+    }
+    ImGui::BeginDisabled(!launcher_model_can_launch(m));
+    if (ImGui::Button("Start Selected Level", ImVec2(ImGui::GetContentRegionAvail().x, 48))) home_start_level(m, menu);
+    ImGui::EndDisabled();
+    ImGui::EndDisabled();
+    wrapped(hardcore ? "Level Select is unavailable in 1 Life, 1 Credit Clear mode."
+                     : "Starts a fresh run at this puzzle. Special Zones selects the 30 post-game rounds. Boss Rush is "
+                       "turned off.");
+    if (!launcher_model_can_launch(m)) wrapped("Load your matching ROM on the Start Game page first.");
+}
+
+void home_achievements_page() {
+    const GameMenu menu = game_menu();
+    borvik_toggle("Enable Achievements", "borvik.achievements_enabled");
+    wrapped("Disabling pauses new unlocks and notifications. Earned achievements are kept.");
+    if (!g_home.confirm_reset) {
+        if (ImGui::Button("Reset Achievements")) home_reset_request(g_home, menu);
+    } else {
+        wrapped("Erase every local unlock and start earning them again?");
+        if (ImGui::Button("Confirm Reset")) home_reset_confirm(g_home, menu);
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel")) home_reset_cancel(g_home, menu);
+    }
+    ImGui::Separator();
+    const AchievementCount c = home_achievement_count(menu);
+    ImGui::Text("%d / %d unlocked locally", c.unlocked, c.total);
+    wrapped("Assists are allowed. Regular challenges exclude Boss Rush, which has its own achievement. No website "
+            "account or connection is used.");
+    ImGui::Spacing();
+    for (size_t i = 0; i < menu.count; ++i) {
+        const PlinthRuntimeUiItem* item = &menu.items[i];
+        if (!home_is_achievement(item)) continue;
+        ImGui::PushID(item->key ? item->key : "");
+        const bool unlocked = home_value(menu, item->key) != 0;
+        const int badge = home_badge_index(item->key);
+        if (badge >= 0 && g_borvik_badges[badge][unlocked ? 1 : 0].id) {
+            ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g_borvik_badges[badge][unlocked ? 1 : 0].id)),
+                         ImVec2(64, 64));
+            ImGui::SameLine();
+        }
+        ImGui::BeginGroup();
+        wrapped(item->label ? item->label : "");
+        if (unlocked)
+            ImGui::TextColored(ImVec4(0.4f, 1.0f, 0.5f, 1.0f), "Unlocked");
+        else
+            ImGui::TextColored(ImVec4(0.75f, 0.8f, 0.9f, 1.0f), "Locked");
+        if (item->description && item->description[0]) {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.88f, 0.93f, 1.0f, 1.0f));
+            ImGui::TextWrapped("Challenge: %s", item->description);
+            ImGui::PopStyleColor();
+        }
+        ImGui::EndGroup();
+        ImGui::Separator();
+        ImGui::PopID();
+    }
+    ImGui::Dummy(ImVec2(0, 24));
+}
+
+void draw_borvik_frontend(LauncherModel* m, const LauncherTheme&) {
+    if (imgui_shim::key_pressed(ImGuiKey_Escape, true) || imgui_shim::pad_back_pressed()) home_back(g_home);
+    const ImGuiIO& io = ImGui::GetIO();
+    const float W = io.DisplaySize.x, H = io.DisplaySize.y;
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    if (g_borvik_background.id)
+        bg->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g_borvik_background.id)), ImVec2(0, 0),
+                     ImVec2(W, H));
+    bg->AddRectFilled(ImVec2(0.44f * W, 0), ImVec2(W, H), IM_COL32(4, 24, 53, 100));
+
+    const HomeLayout l = home_layout(W, H);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.025f, 0.09f, 0.18f, 0.91f));
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.08f, 0.25f, 0.43f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.15f, 0.43f, 0.62f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.10f, 0.55f, 0.70f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_CheckMark, ImVec4(0.55f, 0.94f, 1.0f, 1.0f));
+    ImGui::PushStyleColor(imgui_shim::kColNavCursor, ImVec4(1.0f, 0.82f, 0.20f, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(14, 14));
+    ImGui::SetNextWindowPos(ImVec2(l.x, l.y));
+    ImGui::SetNextWindowSize(ImVec2(l.width, l.height));
+    ImGui::Begin("##borvik-home", nullptr, flags);
+    // The page never scrolls sideways, not even to show a focused control
+    // that a narrow column cuts.
+    ImGui::SetScrollX(0);
+    ImGui::SetWindowFontScale(l.font_scale);
+    const float ww = ImGui::GetWindowWidth();
+    if (g_borvik_logo.id) {
+        const float lw = std::min(ww - 40, 220.0f);
+        ImGui::SetCursorPosX((ww - lw) / 2);
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g_borvik_logo.id)), ImVec2(lw, lw * 9 / 16));
+    } else {
+        ImGui::TextUnformatted("BORVIK QUARLEN NES PLINTH");
+    }
+    const float column_h = std::max(1.0f, ImGui::GetContentRegionAvail().y - 42);
+    bool chosen = false;
+    imgui_shim::begin_child("##borvik-nav", ImVec2(std::min(0.33f * ww, 190.0f), column_h), true,
+                            ImGuiWindowFlags_NavFlattened);
+    ImGui::SetScrollX(0);
+    for (int i = 0; i < kHomePageCount; ++i)
+        if (ImGui::Selectable(kHomePageNames[i], g_home.page == i, 0, ImVec2(0, 30))) {
+            g_home.page = i;
+            chosen = true;
+        }
+    ImGui::Spacing();
+    if (ImGui::Button("Quit", ImVec2(-1, 32))) m->action = LAUNCHER_ACTION_QUIT;
+    ImGui::EndChild();
+    ImGui::SameLine();
+    imgui_shim::begin_child("##borvik-options", ImVec2(0, column_h), true, ImGuiWindowFlags_NavFlattened);
+    ImGui::SetScrollX(0);
+    ImGui::TextUnformatted(kHomePageNames[g_home.page]);
+    ImGui::Separator();
+    ImGui::Spacing();
+    if (chosen) {
+        ImGui::SetScrollY(0);
+        ImGui::SetKeyboardFocusHere();
+    }
+    switch (g_home.page) {
+    case kHomeStart: home_start_page(m); break;
+    case kHomeDisplay:
+        draw_display_controls(m);
+        borvik_choice("Display Filter", "borvik.filter");
+        borvik_toggle("Widescreen Mode", "borvik.widescreen");
+        break;
+    case kHomeAudio: draw_audio_controls(m); break;
+    case kHomeControls:
+        wrapped("Choose keyboard or controller, then Configure to remap buttons and shortcuts.");
+        break;  // the player card comes with the controller screens
+    case kHomeCheats: {
+        struct Cheat {
+            const char *label, *key, *text;
+        };
+        const Cheat cheats[] = {
+            {"Infinite Lives", "borvik.infinite_lives", "Keep nine spare lives. Death and respawning still work normally."},
+            {"Invincibility", "borvik.invincibility", "Prevent lethal enemy and hazard collisions."},
+            {"Freeze Timer", "borvik.freeze_timer",
+             "Stop the level countdown at its current value. Completion time bonuses still count down normally."}};
+        for (const Cheat& c : cheats) {
+            borvik_toggle(c.label, c.key);
+            wrapped(c.text);
+        }
+        wrapped("Cheats are unavailable during a hardcore run.");
+        break;
+    }
+    case kHomeLevelSelect: home_level_page(m); break;
+    case kHomeModes:
+        borvik_toggle("1 Life, 1 Credit Clear (Experimental)", "borvik.hardcore");
+        wrapped("Hardcore: one life, no cheats, rewind, fast-forward or save/load states.");
+        wrapped("Caution: a complete hardcore run has not been verified. Bugs may interrupt or end your attempt.");
+        borvik_toggle("Boss Rush", "borvik.boss_rush");
+        wrapped("Boss Rush visits all four bosses. Start Game begins the selected mode.");
+        break;
+    case kHomeAchievements: home_achievements_page(); break;
+    default: break;
+    }
+    ImGui::EndChild();
+    ImGui::SetCursorPosX(310);
+    ImGui::TextDisabled("D-pad / Stick: Navigate    A: Select    Mouse: Click");
+    ImGui::SameLine();
+    ImGui::TextDisabled("v0.0.4");
+    ImGui::End();
+
+    ImGui::SetNextWindowPos(ImVec2(16, H - 16), ImGuiCond_Always, ImVec2(0, 1));
+    ImGui::Begin("##borvik-boot-option", nullptr, flags | ImGuiWindowFlags_AlwaysAutoResize);
+    bool skip = m->settings.skip_launcher != 0;
+    ImGui::BeginDisabled(!home_skip_box_enabled(m));
+    if (ImGui::Checkbox("Skip launcher next time", &skip)) home_set_skip(m, skip);
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        tooltip_text("Boot directly into the loaded ROM on future launches.");
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(6);
+    draw_standalone_builtin_rom_picker();
 }
 
 // ---- Shell ----
@@ -268,8 +1405,9 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& t, float width) {
     g_game_fill_h = !save;
     if (game) {
         imgui_shim::begin_auto_height_child("dash_l", 400);
-        ImGui::Dummy(ImVec2(400, 0));
+        g_panel_width = 400;
         draw_panel(game, m, &t);
+        g_panel_width = 0;
         imgui_shim::end_auto_height_child(400);
         if (!controller) return;
         ImGui::SameLine(0, gap);
@@ -299,6 +1437,7 @@ void draw_settings(LauncherModel* m, const LauncherTheme& t) {
     const LauncherPanel* video = resolve(m, list, "video");
     const LauncherPanel* audio = resolve(m, list, "audio");
     const float cw = g_settings_two_col ? column : avail;
+    g_panel_width = cw;
     if (video) {
         imgui_shim::begin_auto_height_child("set_l", cw);
         draw_panel(video, m, &t);
@@ -317,6 +1456,7 @@ void draw_settings(LauncherModel* m, const LauncherTheme& t) {
         }
         imgui_shim::end_auto_height_child(cw);
     }
+    g_panel_width = 0;
     if (const LauncherPanel* hotkeys = resolve(m, list, "hotkeys")) {
         ImGui::Dummy(ImVec2(0, gap));
         draw_panel(hotkeys, m, &t);
@@ -501,18 +1641,23 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
         ImGui::EndPopup();
     }
     confirm_dialog(m, "Skip the launcher on boot?", m->skip_confirm_open,
-                   "The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" or set "
+                   "The launcher will no longer appear - the game boots straight in. Run with \"ZOVOZAVIV_SHOW_LAUNCHER=1\" or set "
                    "\"SkipLauncher = 0\" in config.ini to bring it back.",
                    "Skip on Boot", 140, launcher_model_skip_cancel, launcher_model_skip_confirm);
     confirm_dialog(m, "Restore default settings?", m->restore_defaults_open,
                    "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and save "
                    "states are not changed.",
                    "Restore Defaults", 150, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
+    draw_standalone_builtin_rom_picker();
 }
 
 void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
-    // The game's own home page takes view 0 once it exists; until then the
-    // dashboard shell shows.
+    // A game with its own menu shows its home page in place of the
+    // dashboard.
+    if (g_game_items && m->view == LAUNCHER_VIEW_DASHBOARD) {
+        draw_borvik_frontend(m, t);
+        return;
+    }
     draw_background(t);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->Pos);
@@ -537,6 +1682,12 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         if (const LauncherPanel* row =
                 resolve(m, m->profile ? m->profile->controller_panels : nullptr, "controller_config"))
             draw_panel(row, m, &t);
+        break;
+    case LAUNCHER_VIEW_ASSIST:
+        draw_assist_page(m);
+        break;
+    case LAUNCHER_VIEW_CREDITS:
+        draw_credits_page(m);
         break;
     default:
         break;  // the other pages come with their screens

@@ -613,6 +613,74 @@ TEST_F(Window, LauncherPlayThenTheGame) {
                   "\nlogical_height=" + std::to_string(shot.h) + "\n");
 }
 
+// The runner without an image, in a real X11 window large enough for the
+// launcher's own size (1100 x 880): the dashboard's browse button takes a
+// ROM from the desktop dialog (a stub that answers with the probe), two
+// presses of the Settings view's volume "-" and PLAY run the game to
+// --exit-after with the volume 10 lower. Then "Skip launcher on boot" and
+// its confirmation, and the next start goes straight to rom.cfg's ROM.
+TEST_F(Window, LauncherDashboardBrowseSettingsThenSkip) {
+    const ziztest::Xvfb x("1280x1024x24", "96");
+    NEED_XVFB(x);
+    fs::create_directories(work / "bin");
+    ziztest::write_text(work / "bin" / "zenity",
+                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> argv.log; done\n"
+                        "printf '%s\\n' \"$STUB_ANSWER\"\n");
+    fs::permissions(work / "bin" / "zenity", fs::perms::owner_all);
+    const std::vector<std::string> x11 = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(),
+                                          "ASAN_OPTIONS=detect_leaks=0",
+                                          "PATH=" + (work / "bin").string() + ":/usr/bin:/bin",
+                                          "STUB_ANSWER=" + (work / "probe.nes").string()};
+    auto with = [&](const std::string& script) {
+        std::vector<std::string> env = x11;
+        env.push_back("ZIV_SCRIPT=" + script);
+        return env;
+    };
+    const std::string args = "--config config.ini --exit-after 20 --present-out run.png --present-every 19";
+    // Browse For ROM, the header's Settings, "-" twice, PLAY.
+    Result res = run(args, with("wait:2;click:224,660;wait:3;click:1020,47;wait:2;click:926,206;wait:2;"
+                                "click:926,206;wait:2;click:971,818;wait:30"));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_TRUE(fs::exists(work / "run_00020.png")) << "the game did not run to --exit-after\n" << res.err;
+    const std::string config = ziztest::read_text(work / "config.ini");
+    EXPECT_NE(config.find("\nVolume = 90\n"), std::string::npos) << config;
+    EXPECT_EQ(ziztest::read_text(work / "rom.cfg"), (work / "probe.nes").string() + "\n");
+    EXPECT_EQ(ziztest::read_text(work / "argv.log"), "--file-selection\n--title=Select ROM\n--file-filter=NES ROM (.nes) | *.nes\n");
+
+    // The footer's box asks first; "Skip on Boot" sets the key.
+    std::string cleared = ziztest::read_text(work / "config.ini");
+    const size_t key = cleared.find("SkipLauncher = ");
+    ASSERT_NE(key, std::string::npos) << cleared;
+    cleared[key + 15] = '0';
+    ziztest::write_text(work / "config.ini", cleared);
+    std::vector<std::string> shown = with("wait:2;click:40,818;wait:3;click:561,510;wait:3;quit");
+    shown.push_back("ZOVOZAVIV_SHOW_LAUNCHER=1");
+    res = run(args, shown);
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(ziztest::read_text(work / "config.ini").find("SkipLauncher = 1\n"), std::string::npos);
+
+    fs::remove(work / "run_00020.png");
+    res = run(args, with("quit"));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.err.find("[dbg]"), std::string::npos) << "the launcher opened:\n" << res.err;
+    EXPECT_TRUE(fs::exists(work / "run_00020.png")) << "rom.cfg's ROM did not run\n" << res.err;
+}
+
+// A BIOS chosen in config.ini whose file was deleted since: the refusal
+// says the file is gone before it says how to choose another, and the way
+// it names exists (the launcher's System card).
+TEST_F(Window, DeletedBiosIsReportedAsGone) {
+    ASSERT_TRUE(disk_files(0));
+    ziztest::write_text(work / "config.ini", "[FDS]\nBios = deleted.bin\n");
+    const Result res = run("game.fds --config config.ini --exit-after 5",
+                           {"SDL_VIDEODRIVER=dummy", "ZOVOZAVIV_NO_LAUNCHER=1"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("The selected file is gone. game.fds needs the Famicom Disk System BIOS, and none is "
+                           "selected.\nTo provide it, choose it with Select BIOS... in the launcher"),
+              std::string::npos)
+        << res.err;
+}
+
 // A disk image in the launcher, in a real X11 window: without a BIOS,
 // PLAY starts nothing; with the stand-in BIOS from config.ini (made right
 // by its side file) PLAY runs the disk game. The BIOS path goes back in

@@ -263,7 +263,7 @@ TEST_F(LauncherWindow, RestoreDefaultsThroughTheFooterAndItsConfirmation) {
     r = run({config(), "game.nes", hex}, x11(x, {"ZIV_SCRIPT=" + open + ";shot:dialog.png"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" volume=70\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" volume=70 "), std::string::npos) << r.out;
     // The confirmation: a modal whose title bar is blue, on a page dimmed
     // lighter than the modal's body. Its two buttons end the body, and the
     // right one, Restore Defaults, spans the modal's middle. Going up that
@@ -291,7 +291,7 @@ TEST_F(LauncherWindow, RestoreDefaultsThroughTheFooterAndItsConfirmation) {
     r = run({config(), "game.nes", hex}, x11(x, {"ZIV_SCRIPT=" + open + ";" + restore + ";wait:3"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" volume=35\n"), std::string::npos)
+    EXPECT_NE(r.out.find(" volume=35 "), std::string::npos)
         << r.out << restore << " after " << open;
 }
 
@@ -320,6 +320,166 @@ TEST_F(LauncherWindow, SelfTestAndLaunchRecordOpenNoWindow) {
     // without a display).
     r = run({config(), ""}, {"PLINTH_NETPLAY_LAUNCH=", "SDL_VIDEODRIVER=x11"});
     EXPECT_NE(r.out.find("result=2 "), std::string::npos) << r.out;
+}
+
+
+// ---- The game home page of a host that registers a game menu ----
+
+// Places on the home page of the 1100 x 880 window (the window's left edge
+// at 46 % of the width, font scale 880 / 720).
+const char* const kNavRows[] = {"click:620,137", "click:620,181", "click:620,225", "click:620,269",
+                                "click:620,313", "click:620,357", "click:620,401", "click:620,445"};
+const char kLoadRom[] = "click:878,269";
+const char kStartGame[] = "click:878,335";
+
+// A stub dialog program: its arguments, one a line, go to argv.log; it
+// answers with $STUB_ANSWER.
+void install_stub_zenity(const fs::path& bin) {
+    fs::create_directories(bin);
+    const fs::path stub = bin / "zenity";
+    std::ofstream(stub) << "#!/bin/sh\n"
+                           "for a in \"$@\"; do printf '%s\\n' \"$a\" >> argv.log; done\n"
+                           "printf '%s\\n' \"$STUB_ANSWER\"\n";
+    fs::permissions(stub, fs::perms::owner_all);
+}
+
+// Every sub-page in a picture; Start Game stays disabled without a ROM;
+// Escape returns to the first sub-page; the backdrop without background
+// art.
+TEST_F(LauncherWindow, HomePageSubPagesWithoutARom) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    std::string script = "ZIV_SCRIPT=wait:2;shot:home0.png";
+    for (int i = 1; i < 8; ++i) script += std::string(";") + kNavRows[i] + ";wait:2;shot:home" + std::to_string(i) + ".png";
+    script += std::string(";") + kNavRows[0] + ";wait:1;" + kStartGame + ";wait:2;" + kNavRows[4] +
+              ";wait:2;key:escape;wait:2;shot:back.png";
+    const Result r = run({config(), "", "--menu"}, x11(x, {script}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("result=1 out=[]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[game] run"), std::string::npos) << "Start Game ran without a ROM:\n" << r.out;
+
+    std::vector<Image> pages;
+    for (int i = 0; i < 8; ++i) {
+        pages.push_back(load_png(work / ("home" + std::to_string(i) + ".png")));
+        ASSERT_EQ(pages.back().w, 1100) << i;
+    }
+    // Each sub-page draws something of its own in the options column.
+    auto column = [](const Image& img) {
+        std::vector<uint8_t> out;
+        for (int y = 120; y < 760; ++y)
+            for (int x0 = 740; x0 < 1020; ++x0) out.insert(out.end(), img.at(x0, y), img.at(x0, y) + 3);
+        return out;
+    };
+    for (int i = 1; i < 8; ++i) EXPECT_NE(column(pages[i]), column(pages[i - 1])) << "sub-page " << i;
+    EXPECT_EQ(column(load_png(work / "back.png")), column(pages[0])) << "Escape leads back to Start Game";
+
+    // Without background art: the theme's background at 0.2 W, the
+    // translucent backdrop over it from 0.44 W.
+    const LauncherTheme nes = launcher_theme_nes();
+    const Image& img = pages[0];
+    EXPECT_TRUE(near(img.at(220, 440), nes.bg, 2));
+    const float a = 100.0f / 255.0f;
+    const LauncherColor over{nes.bg.r * (1 - a) + 4.0f / 255 * a, nes.bg.g * (1 - a) + 24.0f / 255 * a,
+                             nes.bg.b * (1 - a) + 53.0f / 255 * a, 1};
+    EXPECT_TRUE(near(img.at(495, 440), over, 2)) << int(img.at(495, 440)[0]) << "," << int(img.at(495, 440)[1]) << ","
+                                                 << int(img.at(495, 440)[2]);
+}
+
+// "Load ROM" through the desktop dialog, then Start Game runs the game's
+// start action for the selected mode and plays.
+TEST_F(LauncherWindow, HomePageLoadRomThroughTheDialogThenStart) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    const std::string hex = write_rom(work / "game.nes");
+    install_stub_zenity(work / "bin");
+    const std::string path = "PATH=" + (work / "bin").string() + ":/usr/bin:/bin";
+    const std::string answer = "STUB_ANSWER=" + (work / "game.nes").string();
+    const std::string script = std::string("ZIV_SCRIPT=wait:2;") + kLoadRom + ";wait:3;shot:loaded.png;" + kStartGame + ";wait:5";
+    struct Case {
+        const char* hardcore;
+        const char* action;
+    };
+    for (const Case c : {Case{"HOST_NONE=1", "[game] run borvik.reset_title\n"},
+                         Case{"HOST_HARDCORE=1", "[game] run borvik.start_mode\n"}}) {
+        fs::remove(work / "argv.log");
+        fs::remove(work / "rom.cfg");
+        const Result r = run({config(), "", hex, "--menu"}, x11(x, {path, answer, script, c.hardcore}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.action), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("result=0 out=[" + (work / "game.nes").string() + "]"), std::string::npos) << r.out;
+        EXPECT_EQ(read_text(work / "argv.log"),
+                  "--file-selection\n--title=Load Borvik Quarlen ROM\n--file-filter=NES ROM | *.nes\n");
+    }
+}
+
+// No dialog program: "Load ROM" opens the built-in browser as a modal. An
+// empty name keeps it open with its message; a typed name is confirmed.
+TEST_F(LauncherWindow, HomePageBuiltInBrowserWithoutADialogProgram) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    const std::string hex = write_rom(work / "game.nes");
+    // The modal sizes itself to its rows and stays centred: the message
+    // line moves the name field and the buttons up and down.
+    const std::string script = std::string("ZIV_SCRIPT=wait:2;") + kLoadRom +
+                               ";wait:3;click:304,725;wait:2;shot:refused.png;click:576,656;text:game.nes;wait:2;"
+                               "shot:typed.png;click:304,738;wait:3;" +
+                               kStartGame + ";wait:5";
+    const Result r = run({config(), "", hex, "--menu"}, x11(x, {"PATH=/nonexistent", script}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[game] run borvik.reset_title\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("result=0 out=[game.nes]"), std::string::npos) << r.out;
+    // The refusal's message is drawn in the warning colour inside the modal.
+    const LauncherTheme nes = launcher_theme_nes();
+    auto warn_pixels = [&](const Image& img) {
+        int n = 0;
+        for (int y = 680; y < 720; ++y)
+            for (int x0 = 200; x0 < 900; ++x0) n += near(img.at(x0, y), nes.bad, 40);
+        return n;
+    };
+    EXPECT_GT(warn_pixels(load_png(work / "refused.png")), 30);
+}
+
+// The system card's "Select BIOS..." with the game's check: a file the
+// check refuses keeps the chosen BIOS and shows the check's message.
+TEST_F(LauncherWindow, SystemCardRefusesABiosTheCheckRejects) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    std::ofstream(work / "good.rom", std::ios::binary) << std::string(8192, '\0');
+    std::ofstream(work / "bad.rom", std::ios::binary) << std::string(100, '\0');
+    install_stub_zenity(work / "bin");
+    const std::string path = "PATH=" + (work / "bin").string() + ":/usr/bin:/bin";
+    const Result r = run({config(), "", "--bios", "8192"},
+                         x11(x, {path, "STUB_ANSWER=" + (work / "bad.rom").string(),
+                                 "HOST_BIOS_PATH=" + (work / "good.rom").string(),
+                                 "ZIV_SCRIPT=view:settings;wait:2;shot:before.png;click:1000,346;wait:3;shot:bios.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("bios=[" + (work / "good.rom").string() + "]"), std::string::npos) << r.out;
+    EXPECT_NE(read_text(work / "argv.log").find("--title=Select FDS BIOS\n"), std::string::npos);
+    // The status line under the BIOS row: the check's OK in the good
+    // colour, then its refusal in the warning colour.
+    const LauncherTheme nes = launcher_theme_nes();
+    auto count = [](const Image& img, const LauncherColor& c) {
+        int n = 0;
+        for (int y = 368; y < 394; ++y)
+            for (int x0 = 570; x0 < 1070; ++x0) n += near(img.at(x0, y), c, 40);
+        return n;
+    };
+    const Image before = load_png(work / "before.png"), after = load_png(work / "bios.png");
+    ASSERT_EQ(after.w, 1100);
+    EXPECT_GT(count(before, nes.good), 30);
+    EXPECT_EQ(count(before, nes.bad), 0);
+    EXPECT_GT(count(after, nes.bad), 30);
+    EXPECT_EQ(count(after, nes.good), 0);
+}
+
+// Without a display SDL would fall back to its offscreen driver; the
+// launcher opens there only when a run asks for that driver by name, so a
+// script alone neither opens it nor leaves a window size behind.
+TEST_F(LauncherWindow, NoDisplayNoLauncherEvenWithAScript) {
+    const Result r = run({config(), ""}, {"ZIV_SCRIPT=wait:1;shot:none.png"});
+    EXPECT_NE(r.out.find("result=2 "), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(work / "launcher-window.ini"));
+    EXPECT_FALSE(fs::exists(work / "none.png"));
 }
 
 }  // namespace

@@ -209,4 +209,26 @@ TEST_F(LauncherSettingsFile, SaveWritesWhatChanged) {
               "[Controller]\nSourceP1 = 2\n\n[GamepadMap]\nEnableGamepad1 = true\n");
 }
 
+// Load then save: nothing changed writes nothing (CR LF and all stay); one
+// changed key rewrites only its line, and the line ends come back as LF.
+TEST_F(LauncherSettingsFile, RoundTripTouchesOnlyTheChangedKey) {
+    const std::string original =
+        "; made by hand\r\n[Graphics]\r\nWindowScale = 4\r\nForeign = keep me\r\n\r\n"
+        "[Sound]\r\n# Volume = 10\r\nEnableAudio = true\r\n[Other]\r\nVolume = 3\r\n";
+    write(original);
+    PlinthLauncherCSettings loaded = s;
+    launcher_settings_load(&loaded, &gi);
+    EXPECT_EQ(loaded.window_scale, 4);
+    EXPECT_EQ(loaded.audio_enabled, 1);
+    launcher_settings_save(&loaded, &loaded, &gi);
+    EXPECT_EQ(read_text(file), original);
+
+    PlinthLauncherCSettings now = loaded;
+    now.volume = 55;  // revives the commented key of its section only
+    launcher_settings_save(&now, &loaded, &gi);
+    EXPECT_EQ(read_text(file),
+              "; made by hand\n[Graphics]\nWindowScale = 4\nForeign = keep me\n\n"
+              "[Sound]\nVolume = 55\nEnableAudio = true\n[Other]\nVolume = 3\n");
+}
+
 }  // namespace

@@ -32,9 +32,13 @@ void report_bios(const ZizOptions& o, const ZizBiosCheck& r, const ZizDiskWindow
     } else if (r.path[0]) {
         std::snprintf(message, sizeof message, "Cannot read the FDS BIOS %s (--fds-bios).", r.path);
     } else {
+        // A BIOS chosen earlier whose file was deleted since: the check says
+        // so first, and so does this message.
+        static const char kGone[] = "The selected file is gone. ";
+        const bool gone = std::strncmp(r.message, kGone, sizeof kGone - 1) == 0;
         std::snprintf(message, sizeof message,
-                      "%s needs the Famicom Disk System BIOS, and none is selected.\nTo provide it, %s.", o.image,
-                      hint);
+                      "%s%s needs the Famicom Disk System BIOS, and none is selected.\nTo provide it, %s.",
+                      gone ? kGone : "", o.image, hint);
     }
     std::fprintf(stderr, "%s\n", message);
     if (!o.headless && window.error_box) window.error_box("FDS BIOS required", message);

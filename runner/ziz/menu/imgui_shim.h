@@ -59,7 +59,10 @@ inline void pop_font() { ImGui::PopFont(); }
 
 // ---- The launcher's differences (SDL2 + OpenGL3 backends) ----
 
+#include <SDL_misc.h>
 #include <imgui_internal.h>
+
+#include <string>
 
 namespace imgui_shim {
 
@@ -112,4 +115,67 @@ inline void enter_activates(ImGuiIO& io) {
     }
 }
 
+// Later: IsItemHovered(ImGuiHoveredFlags_DelayNormal), optionally with
+// AllowWhenDisabled. 1.86 has no hover delay: the last item hovered and
+// the time it was first hovered are kept here, and the later version's
+// normal delay (0.40 s) applies.
+inline bool item_hovered_delayed(bool when_disabled = false) {
+    static ImGuiID s_item = 0;
+    static double s_since = 0.0;
+    const ImGuiID id = ImGui::GetItemID();
+    if (!ImGui::IsItemHovered(when_disabled ? ImGuiHoveredFlags_AllowWhenDisabled : 0)) {
+        if (id == s_item) s_item = 0;
+        return false;
+    }
+    if (id != s_item) {
+        s_item = id;
+        s_since = ImGui::GetTime();
+    }
+    return ImGui::GetTime() - s_since >= 0.40;
+}
+
+// Later: IsKeyPressed(ImGuiKey_GamepadFaceRight) with repeat. 1.86 reads
+// the pad through the navigation inputs, where that button is Cancel
+// (filled only while gamepad navigation is on).
+inline bool pad_back_pressed() { return ImGui::IsNavInputTest(ImGuiNavInput_Cancel, ImGuiInputReadMode_Repeat); }
+
+// Later: ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY, a bordered
+// child as tall as its content. 1.86 children have a fixed height, so the
+// card is a padded group with its frame drawn behind it afterwards. Cards
+// do not nest (they split the window's draw list in two channels).
+inline void begin_card(const char* id, float width, float padding) {
+    ImGui::PushID(id);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->ChannelsSplit(2);
+    dl->ChannelsSetCurrent(1);
+    const float w = width > 0.0f ? width : ImGui::GetContentRegionAvail().x;
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(w, padding));
+    ImGui::Indent(padding);
+    ImGui::PushItemWidth(w - 2 * padding);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w - 2 * padding);
+}
+inline void end_card(float padding, ImU32 fill, ImU32 border, float rounding) {
+    ImGui::PopTextWrapPos();
+    ImGui::PopItemWidth();
+    ImGui::Unindent(padding);
+    ImGui::Dummy(ImVec2(0, padding - ImGui::GetStyle().ItemSpacing.y));
+    ImGui::EndGroup();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->ChannelsSetCurrent(0);
+    dl->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), fill, rounding);
+    dl->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), border, rounding);
+    dl->ChannelsMerge();
+    ImGui::PopID();
+}
+
+// Later: the platform layer's Platform_OpenInShellFn, which the SDL2
+// backend routes to SDL_OpenURL. 1.86 has no such hook.
+inline bool open_in_shell(const char* path) {
+    if (!path || !path[0]) return false;
+    const std::string url = std::string("file://") + path;
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
 }  // namespace imgui_shim
+
