@@ -1410,8 +1410,8 @@ TEST(QuietPathBoardMmc5, PictureProgramMatchesFullPath) {
 // line, steps the ExRAM mode through all four and every eighth time turns
 // rendering off for a few cycles (out of the frame, then a restart); the
 // main loop writes ExRAM without pause (what lands depends on the mode and
-// the in-frame flag) and reads the status every fourth frame. $10 counts
-// frames, $11 IRQs.
+// the in-frame flag) and, every fourth frame, reads the NMI vector (which
+// restarts the MMC5's frame) and the status. $10 counts frames, $11 IRQs.
 std::vector<uint8_t> mmc5_mid_frame_unit() {
     const std::vector<uint8_t> code = {
     0x78,                // $8000 reset: SEI
@@ -1492,47 +1492,48 @@ std::vector<uint8_t> mmc5_mid_frame_unit() {
     0xA5, 0x10,          // $80A6 LDA $10
     0x9D, 0x00, 0x5C,    // $80A8 STA $5C00,X (ExRAM, as the mode and the frame flag allow)
     0x29, 0x03,          // $80AB AND #$03
-    0xD0, 0x05,          // $80AD BNE skip
-    0xAD, 0x04, 0x52,    // $80AF LDA $5204 (status, every fourth frame)
-    0x85, 0x13,          // $80B2 STA $13
-    0x4C, 0xA2, 0x80,    // $80B4 skip: JMP main
-    0x48,                // $80B7 irq: PHA
-    0xAD, 0x04, 0x52,    // $80B8 LDA $5204 (acknowledge)
-    0xE6, 0x11,          // $80BB INC $11
-    0xA5, 0x11,          // $80BD LDA $11
-    0x29, 0x03,          // $80BF AND #$03
-    0x8D, 0x04, 0x51,    // $80C1 STA $5104 (ExRAM mode from the IRQ count)
-    0xA5, 0x11,          // $80C4 LDA $11
-    0x8D, 0x01, 0x52,    // $80C6 STA $5201 (split scroll)
-    0x29, 0x7F,          // $80C9 AND #$7F
-    0x69, 0x14,          // $80CB ADC #$14
-    0x8D, 0x03, 0x52,    // $80CD STA $5203 (next IRQ line)
-    0xA5, 0x11,          // $80D0 LDA $11
-    0x29, 0x07,          // $80D2 AND #$07
-    0xD0, 0x0B,          // $80D4 BNE on
-    0x8D, 0x01, 0x20,    // $80D6 STA $2001 (rendering off for a few cycles)
-    0xEA,                // $80D9 NOP
-    0xEA,                // $80DA NOP
-    0xEA,                // $80DB NOP
-    0xA9, 0x1E,          // $80DC LDA #$1E
-    0x8D, 0x01, 0x20,    // $80DE STA $2001
-    0x68,                // $80E1 on: PLA
-    0x40,                // $80E2 RTI
-    0x48,                // $80E3 nmi: PHA
-    0xE6, 0x10,          // $80E4 INC $10
-    0xA5, 0x10,          // $80E6 LDA $10
-    0x29, 0x1F,          // $80E8 AND #$1F
-    0x09, 0x80,          // $80EA ORA #$80
-    0x8D, 0x00, 0x52,    // $80EC STA $5200 (split side and width)
-    0xA5, 0x10,          // $80EF LDA $10
-    0x8D, 0x05, 0x20,    // $80F1 STA $2005
+    0xD0, 0x08,          // $80AD BNE skip
+    0xAD, 0xFA, 0xFF,    // $80AF LDA $FFFA (as the NMI does: the frame restarts)
+    0xAD, 0x04, 0x52,    // $80B2 LDA $5204 (status, every fourth frame)
+    0x85, 0x13,          // $80B5 STA $13
+    0x4C, 0xA2, 0x80,    // $80B7 skip: JMP main
+    0x48,                // $80BA irq: PHA
+    0xAD, 0x04, 0x52,    // $80BB LDA $5204 (acknowledge)
+    0xE6, 0x11,          // $80BE INC $11
+    0xA5, 0x11,          // $80C0 LDA $11
+    0x29, 0x03,          // $80C2 AND #$03
+    0x8D, 0x04, 0x51,    // $80C4 STA $5104 (ExRAM mode from the IRQ count)
+    0xA5, 0x11,          // $80C7 LDA $11
+    0x8D, 0x01, 0x52,    // $80C9 STA $5201 (split scroll)
+    0x29, 0x7F,          // $80CC AND #$7F
+    0x69, 0x14,          // $80CE ADC #$14
+    0x8D, 0x03, 0x52,    // $80D0 STA $5203 (next IRQ line)
+    0xA5, 0x11,          // $80D3 LDA $11
+    0x29, 0x07,          // $80D5 AND #$07
+    0xD0, 0x0B,          // $80D7 BNE on
+    0x8D, 0x01, 0x20,    // $80D9 STA $2001 (rendering off for a few cycles)
+    0xEA,                // $80DC NOP
+    0xEA,                // $80DD NOP
+    0xEA,                // $80DE NOP
+    0xA9, 0x1E,          // $80DF LDA #$1E
+    0x8D, 0x01, 0x20,    // $80E1 STA $2001
+    0x68,                // $80E4 on: PLA
+    0x40,                // $80E5 RTI
+    0x48,                // $80E6 nmi: PHA
+    0xE6, 0x10,          // $80E7 INC $10
+    0xA5, 0x10,          // $80E9 LDA $10
+    0x29, 0x1F,          // $80EB AND #$1F
+    0x09, 0x80,          // $80ED ORA #$80
+    0x8D, 0x00, 0x52,    // $80EF STA $5200 (split side and width)
+    0xA5, 0x10,          // $80F2 LDA $10
     0x8D, 0x05, 0x20,    // $80F4 STA $2005
-    0x68,                // $80F7 PLA
-    0x40,                // $80F8 RTI
+    0x8D, 0x05, 0x20,    // $80F7 STA $2005
+    0x68,                // $80FA PLA
+    0x40,                // $80FB RTI
     };
     std::vector<uint8_t> unit(4096, 0xEA);
     std::copy(code.begin(), code.end(), unit.begin());
-    const uint16_t vectors[] = {0x80E3, 0x8000, 0x80B7};  // NMI, reset, IRQ
+    const uint16_t vectors[] = {0x80E6, 0x8000, 0x80BA};  // NMI, reset, IRQ
     for (int i = 0; i < 3; ++i) {
         unit[0xFFA + 2 * i] = static_cast<uint8_t>(vectors[i]);
         unit[0xFFB + 2 * i] = static_cast<uint8_t>(vectors[i] >> 8);
@@ -1601,6 +1602,34 @@ TEST(Deferral, Mmc5LineStartsFallWhereTheHorizonExpectsThem) {
         EXPECT_GE(starts, 2 * 240) << "every rendering line starts";
     }
     hw_frame_done = 0;
+}
+
+// A catch-up of owed ticks gives the board one look at the PPU for every
+// tick 0 among them, wherever the run starts and ends and at every
+// alignment: in vertical blank (no reads) the MMC5 counts them, and the
+// third takes it out of the frame.
+TEST(Deferral, CatchUpLooksAtThePpuOnceForEveryOwedTickZero) {
+    ASSERT_TRUE(ziztest::power_on_image(ziztest::board_image(5, mmc5_mid_frame_unit()), 0));
+    ZizMmc5& m = hw_cart.mmc5;
+    for (uint8_t align = 0; align < 4; ++align) {
+        hw.align = align;
+        for (uint32_t first = 0; first < 12; ++first) {
+            for (uint32_t n = 1; n <= 40; ++n) {
+                ppu.scanline = 245;
+                ppu.dot = 10;
+                ppu.rd = 0;
+                ppu_quiet = 1;
+                m.idle_cycles = 0;
+                m.in_frame = 1;
+                ppu_run_steps(n, static_cast<uint8_t>(first), 100);
+                const uint32_t looks = (first + n + 11) / 12 - (first + 11) / 12;
+                ASSERT_EQ(m.idle_cycles, std::min(looks, 3u))
+                    << "align " << int{align} << ", from tick " << first << ", " << n << " ticks";
+                ASSERT_EQ(m.in_frame, looks < 3 ? 1 : 0);
+            }
+        }
+    }
+    hw.align = 0;
 }
 
 // The MMC5's IRQ may change only at a line start: with it on, the PPU may
