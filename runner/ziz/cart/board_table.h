@@ -50,7 +50,8 @@
 //                   board's power_on may clear the flag for a variant
 //                   without a counter).
 //   cpu_clock_late  tick 11 of every CPU cycle (sets `late_clocked`).
-//   ppu_sample      tick 0 of every CPU cycle, after cpu_clock: what the
+//   ppu_sample      tick 0 of every CPU cycle, after cpu_clock (which a
+//                   board with this handler must have): what the
 //                   board takes from the PPU's outputs (the read strobe
 //                   `ppu.rd`) as the last dot left them. While the PPU's
 //                   steps are owed it runs inside their catch-up, at the

@@ -49,18 +49,21 @@ HwCodeWriteFn hw_code_write = no_code_write;
 
 namespace {
 
-// The board's look at the PPU at tick 0 of a cycle whose PPU steps run now
-// (those of an owed tick 0 run in the catch-up).
-inline void board_ppu_sample() {
-    if (hw_board.caps & BOARD_PPU_SAMPLE) hw_board.row->ppu_sample();
+// Tick 0's board clock, and the board's look at the PPU there when the
+// cycle's PPU steps run now (those of an owed tick 0 run in the catch-up).
+// Only a clocked board looks.
+inline void board_clock_and_sample() {
+    if (hw_cart.cpu_clocked) {
+        hw_cart_cpu_clock();
+        if (hw_board.caps & BOARD_PPU_SAMPLE) hw_board.row->ppu_sample();
+    }
 }
 
 // The work of master tick T with the PPU phase A, resolved at compile time.
 template <int A, int T>
 inline void tick_fixed() {
     if constexpr (T == 0) {
-        if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
-        board_ppu_sample();
+        board_clock_and_sample();
     } else if constexpr (T == 4) {
         cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
         apu_sample_irq();
@@ -194,8 +197,7 @@ inline void trace_access(uint16_t addr, uint8_t value, bool write) {
 void run_tick(int t) {
     sync_and_recheck();
     if (t == 0) {
-        if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
-        board_ppu_sample();
+        board_clock_and_sample();
     } else if (t == 4) {
         cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
         apu_sample_irq();

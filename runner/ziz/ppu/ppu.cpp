@@ -478,7 +478,7 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     const bool watch = hw_cart.a12_watch != 0;
     // The board's looks at the PPU of the owed ticks 0 (see ppu_sample)
     // run among the dots; the spans then take the clock dot by dot.
-    const bool sampled = (hw_board.caps & BOARD_PPU_SAMPLE) != 0;
+    const bool sampled = (hw_board.caps & BOARD_PPU_SAMPLE) && hw_cart.cpu_clocked;
     const bool clocked = watch || sampled;
     const uint64_t now = hw.cycles;
     const uint32_t align = hw.align & 3;
@@ -530,7 +530,7 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
             ticks -= n * 4;
             continue;
         }
-        clock.sample_before_dot();
+        if (sampled) clock.sample_before_dot();
         if (watch) hw.cycles = clock.cycles();
         ppu_dot();
         ppu_half_dot();
@@ -538,13 +538,13 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
         ticks -= 4;
     }
     if (ticks >= 1) {
-        clock.sample_before_dot();
+        if (sampled) clock.sample_before_dot();
         if (watch) hw.cycles = clock.cycles();
         ppu_dot();
     }
     if (ticks >= 3) ppu_half_dot();
     // A tick 0 owed after the last dot.
-    if (clock.sample_at < end_ticks) {
+    if (sampled && clock.sample_at < end_ticks) {
         clock.sample_at = end_ticks;
         hw_board.row->ppu_sample();
     }
