@@ -375,10 +375,15 @@ TEST(Mmc5, LineIrqFromFetches) {
     line_of_fetches();
     fetch(0x23C1);
     EXPECT_EQ(hw_read(0x5204) & 0x40, 0x40);
+    // (Tick 0 of a CPU cycle: the board's clock and its look at the PPU.)
+    const auto tick0 = [] {
+        hw_cart_cpu_clock();
+        hw_board.row->ppu_sample();
+    };
     ppu.rd = 0;
-    for (int i = 0; i < 2; ++i) hw_cart_cpu_clock();
+    for (int i = 0; i < 2; ++i) tick0();
     EXPECT_EQ(hw_read(0x5204) & 0x40, 0x40);
-    hw_cart_cpu_clock();
+    tick0();
     EXPECT_EQ(hw_read(0x5204) & 0x40, 0x00);
 }
 

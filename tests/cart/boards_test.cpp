@@ -92,7 +92,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     // The built boards in the order of the full table.
     constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
     constexpr uint32_t MMC5 = BOARD_LOW_WRITES | BOARD_FOLLOWS_PPU | LATCH | PATTERN | BOARD_CHR_INDEX | ROUTED | PAGE |
-                              BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO;
+                              BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO | BOARD_PPU_SAMPLE;
     constexpr uint32_t VRC24 = 0;  // plain by variant: not with the $6000 latch bit or the 2 KB RAM window
     const Row rows[] = {
         {20, "FDS RAM Adapter", W::None, 1, DISK},
@@ -260,6 +260,14 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
         if (row->caps & BOARD_FOLLOWS_PPU) {
             EXPECT_TRUE(row->ppu_watch || row->chr_read || row->fetch_latch || row->nt_read)
                 << "follows the PPU without seeing any of it";
+        }
+        // The look at the PPU runs with the board's clock; a bound on the
+        // line starts is for a board that follows the fetches.
+        if (row->ppu_sample) {
+            EXPECT_NE(row->cpu_clock, nullptr) << "a look at the PPU each cycle without the cycle's clock";
+        }
+        if (row->line_starts_before_irq) {
+            EXPECT_NE(row->caps & BOARD_FOLLOWS_PPU, 0u) << "bounds line starts it does not follow";
         }
         // Binding by number finds this row and sets the record's flags.
         const uint16_t before = hw_cart.mapper;

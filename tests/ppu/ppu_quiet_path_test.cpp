@@ -252,8 +252,10 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
         ASSERT_EQ(fast.frames.size(), static_cast<size_t>(frames)) << how;
         // The run really took its paths.
         EXPECT_GT(fast.quiet_steps, fast.steps / 4) << how;
-        // A board that follows the PPU every cycle keeps it from being owed.
-        if (mode == Mode::Deferred && !hw_cart_follows_ppu() && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
+        // A board that follows the PPU every cycle keeps it from being owed
+        // (one that bounds its line starts does not).
+        const bool every_cycle = hw_cart_follows_ppu() && !hw_board.row->line_starts_before_irq;
+        if (mode == Mode::Deferred && !every_cycle && (!hw_cart.a12_watch || hw_cart_a12_may_run_late())) {
             EXPECT_GT(fast.deferred_steps, fast.steps / 4) << how;
             // Light cycles need owed steps; a few per instruction. A board
             // clocked every cycle, or one that sees reads or low writes,
@@ -1401,6 +1403,295 @@ TEST(QuietPathBoardMmc5, PictureProgramMatchesFullPath) {
         expect_same(image, align, 30, false, "MMC5 picture program");
         EXPECT_GT(ziz_cpu_ram()[0x11], 25) << "line IRQs taken";
     }
+}
+
+// MMC5 program: extended attributes and a split whose side, width and
+// scroll change every frame or IRQ; the IRQ acknowledges, moves the IRQ
+// line, steps the ExRAM mode through all four and every eighth time turns
+// rendering off for a few cycles (out of the frame, then a restart); the
+// main loop writes ExRAM without pause (what lands depends on the mode and
+// the in-frame flag) and, every fourth frame, reads the NMI vector (which
+// restarts the MMC5's frame) and the status. $10 counts frames, $11 IRQs.
+std::vector<uint8_t> mmc5_mid_frame_unit() {
+    const std::vector<uint8_t> code = {
+    0x78,                // $8000 reset: SEI
+    0xD8,                // $8001 CLD
+    0xA2, 0xFF,          // $8002 LDX #$FF
+    0x9A,                // $8004 TXS
+    0xA9, 0x40,          // $8005 LDA #$40
+    0x8D, 0x17, 0x40,    // $8007 STA $4017
+    0xA9, 0x00,          // $800A LDA #$00
+    0x8D, 0x00, 0x20,    // $800C STA $2000
+    0x8D, 0x01, 0x20,    // $800F STA $2001
+    0x2C, 0x02, 0x20,    // $8012 vb1: BIT $2002
+    0x10, 0xFB,          // $8015 BPL vb1
+    0x2C, 0x02, 0x20,    // $8017 vb2: BIT $2002
+    0x10, 0xFB,          // $801A BPL vb2
+    0xA9, 0x01,          // $801C LDA #$01
+    0x8D, 0x01, 0x51,    // $801E STA $5101 (CHR in 4 KB banks)
+    0xA9, 0x02,          // $8021 LDA #$02
+    0x8D, 0x04, 0x51,    // $8023 STA $5104 (ExRAM as RAM while filled)
+    0xA9, 0x44,          // $8026 LDA #$44
+    0x8D, 0x05, 0x51,    // $8028 STA $5105 (CIRAM pages 0 1 0 1)
+    0xA9, 0x00,          // $802B LDA #$00
+    0x8D, 0x23, 0x51,    // $802D STA $5123
+    0xA9, 0x01,          // $8030 LDA #$01
+    0x8D, 0x27, 0x51,    // $8032 STA $5127
+    0xA9, 0x02,          // $8035 LDA #$02
+    0x8D, 0x2B, 0x51,    // $8037 STA $512B
+    0xA2, 0x00,          // $803A LDX #$00
+    0x8A,                // $803C fill: TXA
+    0x49, 0x5A,          // $803D EOR #$5A
+    0x9D, 0x00, 0x5C,    // $803F STA $5C00,X
+    0x9D, 0x00, 0x5D,    // $8042 STA $5D00,X
+    0x0A,                // $8045 ASL
+    0x9D, 0x00, 0x5E,    // $8046 STA $5E00,X
+    0x9D, 0x00, 0x5F,    // $8049 STA $5F00,X
+    0xE8,                // $804C INX
+    0xD0, 0xED,          // $804D BNE fill
+    0xA9, 0x20,          // $804F LDA #$20
+    0x8D, 0x06, 0x20,    // $8051 STA $2006
+    0xA9, 0x00,          // $8054 LDA #$00
+    0x8D, 0x06, 0x20,    // $8056 STA $2006
+    0xA0, 0x08,          // $8059 LDY #$08
+    0xA2, 0x00,          // $805B LDX #$00
+    0x8A,                // $805D nt: TXA
+    0x8D, 0x07, 0x20,    // $805E STA $2007
+    0xE8,                // $8061 INX
+    0xD0, 0xF9,          // $8062 BNE nt
+    0x88,                // $8064 DEY
+    0xD0, 0xF6,          // $8065 BNE nt
+    0xA9, 0x3F,          // $8067 LDA #$3F
+    0x8D, 0x06, 0x20,    // $8069 STA $2006
+    0xA9, 0x00,          // $806C LDA #$00
+    0x8D, 0x06, 0x20,    // $806E STA $2006
+    0xA2, 0x00,          // $8071 LDX #$00
+    0x8A,                // $8073 pal: TXA
+    0x49, 0x16,          // $8074 EOR #$16
+    0x8D, 0x07, 0x20,    // $8076 STA $2007
+    0xE8,                // $8079 INX
+    0xE0, 0x20,          // $807A CPX #$20
+    0xD0, 0xF5,          // $807C BNE pal
+    0xA9, 0x01,          // $807E LDA #$01
+    0x8D, 0x04, 0x51,    // $8080 STA $5104 (extended attributes)
+    0xA9, 0x8A,          // $8083 LDA #$8A
+    0x8D, 0x00, 0x52,    // $8085 STA $5200 (split on the left, 10 tiles)
+    0xA9, 0x05,          // $8088 LDA #$05
+    0x8D, 0x02, 0x52,    // $808A STA $5202
+    0xA9, 0x40,          // $808D LDA #$40
+    0x8D, 0x03, 0x52,    // $808F STA $5203 (IRQ at line 64)
+    0xA9, 0x80,          // $8092 LDA #$80
+    0x8D, 0x04, 0x52,    // $8094 STA $5204
+    0xA9, 0xB0,          // $8097 LDA #$B0
+    0x8D, 0x00, 0x20,    // $8099 STA $2000 (NMI, 8x16 sprites, background at $1000)
+    0xA9, 0x1E,          // $809C LDA #$1E
+    0x8D, 0x01, 0x20,    // $809E STA $2001
+    0x58,                // $80A1 CLI
+    0xE6, 0x12,          // $80A2 main: INC $12
+    0xA6, 0x12,          // $80A4 LDX $12
+    0xA5, 0x10,          // $80A6 LDA $10
+    0x9D, 0x00, 0x5C,    // $80A8 STA $5C00,X (ExRAM, as the mode and the frame flag allow)
+    0x29, 0x03,          // $80AB AND #$03
+    0xD0, 0x08,          // $80AD BNE skip
+    0xAD, 0xFA, 0xFF,    // $80AF LDA $FFFA (as the NMI does: the frame restarts)
+    0xAD, 0x04, 0x52,    // $80B2 LDA $5204 (status, every fourth frame)
+    0x85, 0x13,          // $80B5 STA $13
+    0x4C, 0xA2, 0x80,    // $80B7 skip: JMP main
+    0x48,                // $80BA irq: PHA
+    0xAD, 0x04, 0x52,    // $80BB LDA $5204 (acknowledge)
+    0xE6, 0x11,          // $80BE INC $11
+    0xA5, 0x11,          // $80C0 LDA $11
+    0x29, 0x03,          // $80C2 AND #$03
+    0x8D, 0x04, 0x51,    // $80C4 STA $5104 (ExRAM mode from the IRQ count)
+    0xA5, 0x11,          // $80C7 LDA $11
+    0x8D, 0x01, 0x52,    // $80C9 STA $5201 (split scroll)
+    0x29, 0x7F,          // $80CC AND #$7F
+    0x69, 0x14,          // $80CE ADC #$14
+    0x8D, 0x03, 0x52,    // $80D0 STA $5203 (next IRQ line)
+    0xA5, 0x11,          // $80D3 LDA $11
+    0x29, 0x07,          // $80D5 AND #$07
+    0xD0, 0x0B,          // $80D7 BNE on
+    0x8D, 0x01, 0x20,    // $80D9 STA $2001 (rendering off for a few cycles)
+    0xEA,                // $80DC NOP
+    0xEA,                // $80DD NOP
+    0xEA,                // $80DE NOP
+    0xA9, 0x1E,          // $80DF LDA #$1E
+    0x8D, 0x01, 0x20,    // $80E1 STA $2001
+    0x68,                // $80E4 on: PLA
+    0x40,                // $80E5 RTI
+    0x48,                // $80E6 nmi: PHA
+    0xE6, 0x10,          // $80E7 INC $10
+    0xA5, 0x10,          // $80E9 LDA $10
+    0x29, 0x1F,          // $80EB AND #$1F
+    0x09, 0x80,          // $80ED ORA #$80
+    0x8D, 0x00, 0x52,    // $80EF STA $5200 (split side and width)
+    0xA5, 0x10,          // $80F2 LDA $10
+    0x8D, 0x05, 0x20,    // $80F4 STA $2005
+    0x8D, 0x05, 0x20,    // $80F7 STA $2005
+    0x68,                // $80FA PLA
+    0x40,                // $80FB RTI
+    };
+    std::vector<uint8_t> unit(4096, 0xEA);
+    std::copy(code.begin(), code.end(), unit.begin());
+    const uint16_t vectors[] = {0x80E6, 0x8000, 0x80BA};  // NMI, reset, IRQ
+    for (int i = 0; i < 3; ++i) {
+        unit[0xFFA + 2 * i] = static_cast<uint8_t>(vectors[i]);
+        unit[0xFFB + 2 * i] = static_cast<uint8_t>(vectors[i] >> 8);
+    }
+    return unit;
+}
+
+// The PPU owed over MMC5 frames (line IRQ, split, ExRAM modes, writes in
+// the middle of the frame) against the dot machine, at every alignment:
+// the benchmark's split program and the program above.
+TEST(QuietPathBoardMmc5, OwedFramesMatchFullPath) {
+    struct Program {
+        const char* what;
+        std::vector<uint8_t> image;
+        uint8_t irq_count;  // zero-page counter of IRQs taken
+    };
+    const Program programs[] = {
+        {"MMC5 split benchmark", ziztest::read_file(std::string(ZIZ_BENCH_PROGRAMS) + "/bench_mmc5_split.nes"), 0x02},
+        {"MMC5 mid-frame writes", ziztest::board_image(5, mmc5_mid_frame_unit()), 0x11},
+    };
+    for (const Program& program : programs) {
+        ASSERT_FALSE(program.image.empty()) << program.what;
+        for (const int align : {0, 1, 2, 3}) {
+            expect_same(program.image, align, 30, false, program.what);
+            EXPECT_GT(ziz_cpu_ram()[program.irq_count], 20) << program.what << ": line IRQs taken";
+        }
+    }
+}
+
+// Where the MMC5 starts a line: the dot machine stepped dot by dot over two
+// frames (with the board's look at the PPU every third dot, as each CPU
+// cycle brings) moves the line counter or the in-frame flag only within a
+// few dots of a line's first dot, as the horizon assumes.
+TEST(Deferral, Mmc5LineStartsFallWhereTheHorizonExpectsThem) {
+    const std::vector<uint8_t> image = ziztest::read_file(ZIZ_MMC5_PROGRAM);
+    ASSERT_FALSE(image.empty()) << ZIZ_MMC5_PROGRAM;
+    for (const bool sprite16 : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "8x16 sprites " << sprite16);
+        ASSERT_TRUE(ziztest::power_on_image(image, 0));
+        for (int f = 0; f < 5; ++f) {
+            while (!hw_frame_done) cpu_interp_step();
+            hw_frame_done = 0;
+        }
+        ASSERT_TRUE(ppu_rendering());
+        ppu.sprite16 = sprite16;
+        constexpr int kLine = 341;
+        int starts = 0;
+        uint8_t line = hw_cart.mmc5.line, in_frame = hw_cart.mmc5.in_frame;
+        for (int dot = 0; dot < 2 * 262 * kLine; ++dot) {
+            if (dot % 3 == 0) {
+                // (Leaving the frame there is no line start.)
+                hw_board.row->ppu_sample();
+                line = hw_cart.mmc5.line;
+                in_frame = hw_cart.mmc5.in_frame;
+            }
+            ppu_dot();
+            ppu_half_dot();
+            if (hw_cart.mmc5.line == line && hw_cart.mmc5.in_frame == in_frame) continue;
+            line = hw_cart.mmc5.line;
+            in_frame = hw_cart.mmc5.in_frame;
+            ++starts;
+            const int from_start = ppu.dot <= kPpuLineStartAfter ? ppu.dot : ppu.dot - kLine;
+            EXPECT_GE(from_start, -kPpuLineStartBefore) << "line " << ppu.scanline << " dot " << ppu.dot;
+            EXPECT_LE(from_start, kPpuLineStartAfter) << "line " << ppu.scanline << " dot " << ppu.dot;
+        }
+        EXPECT_GE(starts, 2 * 240) << "every rendering line starts";
+    }
+    hw_frame_done = 0;
+}
+
+// A catch-up of owed ticks gives the board one look at the PPU for every
+// tick 0 among them, wherever the run starts and ends and at every
+// alignment: in vertical blank (no reads) the MMC5 counts them, and the
+// third takes it out of the frame.
+TEST(Deferral, CatchUpLooksAtThePpuOnceForEveryOwedTickZero) {
+    ASSERT_TRUE(ziztest::power_on_image(ziztest::board_image(5, mmc5_mid_frame_unit()), 0));
+    ZizMmc5& m = hw_cart.mmc5;
+    for (uint8_t align = 0; align < 4; ++align) {
+        hw.align = align;
+        for (uint32_t first = 0; first < 12; ++first) {
+            for (uint32_t n = 1; n <= 40; ++n) {
+                ppu.scanline = 245;
+                ppu.dot = 10;
+                ppu.rd = 0;
+                ppu_quiet = 1;
+                m.idle_cycles = 0;
+                m.in_frame = 1;
+                ppu_run_steps(n, static_cast<uint8_t>(first), 100);
+                const uint32_t looks = (first + n + 11) / 12 - (first + 11) / 12;
+                ASSERT_EQ(m.idle_cycles, std::min(looks, 3u))
+                    << "align " << int{align} << ", from tick " << first << ", " << n << " ticks";
+                ASSERT_EQ(m.in_frame, looks < 3 ? 1 : 0);
+            }
+        }
+    }
+    hw.align = 0;
+}
+
+// The MMC5's IRQ may change only at a line start: with it on, the PPU may
+// lag over the line starts that cannot reach the IRQ line (or clear a
+// pending IRQ) and stops short of the window of the first one that may.
+TEST(Deferral, HorizonStopsBeforeTheLineStartThatMayChangeTheMmc5Irq) {
+    struct Case {
+        uint8_t enable, pending, in_frame, line, irq_line;
+        uint32_t passable;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 10, 20, UINT32_MAX},  // IRQ off
+        {1, 0, 1, 10, 0, UINT32_MAX},   // line 0 never raises it
+        {1, 1, 1, 10, 20, 0},           // pending: the next start may clear it
+        {1, 0, 1, 10, 20, 9},           // counting up to it
+        {1, 0, 1, 30, 20, 20},          // past it: a new frame, then 20 lines
+        {1, 0, 0, 0, 5, 5},             // out of the frame
+        {1, 0, 1, 0, 200, 199},
+    };
+    constexpr int kLine = 341, kFrame = 262 * 341;
+    const std::vector<uint8_t> image = ziztest::board_image(5, mmc5_mid_frame_unit());
+    ASSERT_TRUE(ziztest::power_on_image(image, 0));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "enable " << int(k.enable) << " pending " << int(k.pending) << " in frame "
+                                        << int(k.in_frame) << " line " << int(k.line) << " IRQ line "
+                                        << int(k.irq_line));
+        ZizMmc5& m = hw_cart.mmc5;
+        m.irq_enable = k.enable;
+        m.irq_pending = k.pending;
+        m.in_frame = k.in_frame;
+        m.line = k.line;
+        m.irq_line = k.irq_line;
+        ASSERT_EQ(hw_board.row->line_starts_before_irq(), k.passable);
+        ppu_power_on();
+        ppu.show_bg = ppu.show_spr = ppu.eval_bg = ppu.eval_spr = ppu.instant_bg = ppu.instant_spr = 1;
+        ppu.render_count = 5;
+        uint32_t longest = 0;
+        for (int pos = 0; pos < kFrame; pos += 7) {
+            ppu.scanline = static_cast<uint16_t>(pos / kLine);
+            ppu.dot = static_cast<uint16_t>(pos % kLine);
+            ppu_quiet = 1;
+            const uint32_t ticks = ppu_deferrable_ticks();
+            if (pos / kLine < 200) longest = std::max(longest, ticks);
+            if (k.passable == UINT32_MAX || ticks == 0) continue;
+            // The line starts ahead, in order: the first whose window has
+            // not ended, then one a line.
+            int first = pos / kLine + (pos % kLine > kPpuLineStartAfter ? 1 : 0);
+            const int closed = first + static_cast<int>(k.passable);
+            const int window_start = closed * kLine - kPpuLineStartBefore;
+            ASSERT_LT(pos + static_cast<int>(ticks / 4), window_start)
+                << "position " << pos / kLine << "/" << pos % kLine << " lags into the start of line " << closed;
+        }
+        ppu_quiet = 0;
+        if (k.passable == 0) {
+            EXPECT_LT(longest, 4u * kLine) << "an IRQ that may change at the next start keeps that start exact";
+        } else if (k.passable >= 20) {
+            EXPECT_GT(longest, 4u * 15 * kLine) << "a far IRQ line leaves lags over many lines";
+        }
+    }
+    hw_cart = ZizCart{};
+    hw_cart_bind_board();
+    ppu_power_on();
 }
 
 TEST(BoardSaveLoadMmc5, PictureProgramResumes) {

@@ -67,6 +67,7 @@ uint32_t hw_cart_board_caps(const ZizBoard& row) {
     if (row.read_snoop) caps |= BOARD_READ_SNOOP;
     if (row.irq) caps |= BOARD_OWN_IRQ;
     if (row.audio_level) caps |= BOARD_AUDIO;
+    if (row.ppu_sample) caps |= BOARD_PPU_SAMPLE;
     return caps;
 }
 

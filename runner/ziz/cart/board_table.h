@@ -50,6 +50,21 @@
 //                   board's power_on may clear the flag for a variant
 //                   without a counter).
 //   cpu_clock_late  tick 11 of every CPU cycle (sets `late_clocked`).
+//   ppu_sample      tick 0 of every CPU cycle, after cpu_clock (which a
+//                   board with this handler must have): what the
+//                   board takes from the PPU's outputs (the read strobe
+//                   `ppu.rd`) as the last dot left them. While the PPU's
+//                   steps are owed it runs inside their catch-up, at the
+//                   same point among the dots, so it may change only state
+//                   that the CPU reaches through a bus access (which brings
+//                   the PPU up to date first) or the board's IRQ, within the
+//                   line starts below.
+//   line_starts_before_irq  for a board that follows the PPU: how many of
+//                   the PPU's coming line starts (at most one a line, within
+//                   a few dots of its first dot) cannot change the board's
+//                   IRQ output (UINT32_MAX while none can): the PPU may run
+//                   that far behind the CPU. Without it such a board keeps
+//                   the PPU up to date every CPU cycle.
 //   irq             the board's IRQ output. Default: `irq_out`.
 //   ppu_watch       the PPU address bus after every full dot (sets
 //                   `a12_watch`); `watch` below says what it looks at.
@@ -123,7 +138,8 @@ constexpr uint32_t BOARD_FAMICOM_AUDIO = 1u << 2;
 constexpr uint32_t BOARD_DISK_SYSTEM = 1u << 3;
 // The board follows the PPU's fetches into state the CPU sees (its
 // registers, its IRQ, the RAM it lets the CPU write): the PPU is brought up
-// to date every CPU cycle and never left owed.
+// to date every CPU cycle and never left owed, unless the row bounds how far
+// it may run behind (line_starts_before_irq).
 constexpr uint32_t BOARD_FOLLOWS_PPU = 1u << 4;
 constexpr uint32_t BOARD_DECLARED_CAPS = (1u << 8) - 1;
 
@@ -150,6 +166,7 @@ constexpr uint32_t BOARD_NT_PAGE = 1u << 14;     // nt_a10
 constexpr uint32_t BOARD_READ_SNOOP = 1u << 15;
 constexpr uint32_t BOARD_OWN_IRQ = 1u << 16;     // irq
 constexpr uint32_t BOARD_AUDIO = 1u << 17;       // audio_level
+constexpr uint32_t BOARD_PPU_SAMPLE = 1u << 18;  // ppu_sample
 
 // The running polynomial of the board's part of the hardware hash: the
 // first value starts it, every further value v gives h * 131 + v.
@@ -189,6 +206,8 @@ struct ZizBoard {
     void (*read_snoop)(uint16_t addr, uint8_t value) = nullptr;
     void (*cpu_clock)() = nullptr;
     void (*cpu_clock_late)() = nullptr;
+    void (*ppu_sample)() = nullptr;
+    uint32_t (*line_starts_before_irq)() = nullptr;
     bool (*irq)() = nullptr;
     void (*ppu_watch)(uint16_t vbus) = nullptr;
     uint32_t (*a12_clocks_before_irq)() = nullptr;

@@ -343,11 +343,18 @@ bool mmc5_cpu_read(uint16_t addr, uint8_t& value) {
 }
 
 void mmc5_read_snoop(uint16_t addr, uint8_t value) {
-    if (addr == 0xFFFA || addr == 0xFFFB) restart_frame();
+    if (addr == 0xFFFA || addr == 0xFFFB) {
+        // The fetches the PPU still owes come before the restart, and how
+        // far it may lag is worked out again from the new state.
+        hw_ppu_sync();
+        hw_ppu_horizon = 0;
+        restart_frame();
+    }
     mmc5_pcm_read_snoop(addr, value);
 }
 
-void mmc5_cpu_clock() {
+// Whether the PPU read anything in the CPU cycle now starting.
+void mmc5_ppu_sample() {
     ZizMmc5& m = mmc5();
     if (ppu.rd) {
         m.idle_cycles = 0;
@@ -359,6 +366,23 @@ void mmc5_cpu_clock() {
         m.last_nt_addr = 0xFFFF;
         m.split_y = m.split_scroll;
     }
+}
+
+// The line starts that cannot change the IRQ output. With the IRQ pending
+// the next one may clear it (a new frame). Otherwise the counter reaches
+// the IRQ line no sooner than counting up from where it stands, or, after
+// a new frame (which takes a line start of its own), from 0.
+uint32_t mmc5_line_starts_before_irq() {
+    const ZizMmc5& m = mmc5();
+    if (!m.irq_enable || (!m.irq_pending && m.irq_line == 0)) return UINT32_MAX;
+    if (m.irq_pending) return 0;
+    const uint32_t counting = m.in_frame && m.line < m.irq_line ? uint32_t{m.irq_line} - m.line : UINT32_MAX;
+    const uint32_t restarting = uint32_t{m.irq_line} + 1;
+    return (counting < restarting ? counting : restarting) - 1;
+}
+
+void mmc5_cpu_clock() {
+    ZizMmc5& m = mmc5();
     if (m.timer_running && hw.cycles != m.timer_ack_cycle && --m.timer == 0) {
         m.timer_running = 0;
         m.timer_irq = 1;
@@ -443,6 +467,8 @@ const ZizBoard BOARD_MMC5{
     .cpu_read = mmc5_cpu_read,
     .read_snoop = mmc5_read_snoop,
     .cpu_clock = mmc5_cpu_clock,
+    .ppu_sample = mmc5_ppu_sample,
+    .line_starts_before_irq = mmc5_line_starts_before_irq,
     .irq = mmc5_irq,
     .chr_read = mmc5_chr_read,
     .chr_index = chr_index,

@@ -49,11 +49,21 @@ HwCodeWriteFn hw_code_write = no_code_write;
 
 namespace {
 
+// Tick 0's board clock, and the board's look at the PPU there when the
+// cycle's PPU steps run now (those of an owed tick 0 run in the catch-up).
+// Only a clocked board looks.
+inline void board_clock_and_sample() {
+    if (hw_cart.cpu_clocked) {
+        hw_cart_cpu_clock();
+        if (hw_board.caps & BOARD_PPU_SAMPLE) hw_board.row->ppu_sample();
+    }
+}
+
 // The work of master tick T with the PPU phase A, resolved at compile time.
 template <int A, int T>
 inline void tick_fixed() {
     if constexpr (T == 0) {
-        if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
+        board_clock_and_sample();
     } else if constexpr (T == 4) {
         cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
         apu_sample_irq();
@@ -125,7 +135,8 @@ inline bool may_owe(uint32_t n) {
     if (hw_ppu_lag + n <= hw_ppu_horizon) return true;
     if (!hw_lazy) return false;
     hw_ppu_sync();
-    hw_ppu_horizon = ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || hw_cart_follows_ppu() || ziz_trace_cycle_hook)
+    const bool follows_every_cycle = hw_cart_follows_ppu() && !hw_board.row->line_starts_before_irq;
+    hw_ppu_horizon = ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || follows_every_cycle || ziz_trace_cycle_hook)
                          ? 0
                          : ppu_deferrable_ticks();
     return n <= hw_ppu_horizon;
@@ -186,7 +197,7 @@ inline void trace_access(uint16_t addr, uint8_t value, bool write) {
 void run_tick(int t) {
     sync_and_recheck();
     if (t == 0) {
-        if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
+        board_clock_and_sample();
     } else if (t == 4) {
         cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
         apu_sample_irq();

@@ -459,7 +459,10 @@ inline uint32_t line_edge_dots(uint32_t room) {
 inline void line_edge_quiet(uint32_t n, PpuClock* clock) {
     ZizPpu& p = ppu;
     for (; n; --n) {
-        if (clock) hw.cycles = clock->cycles();
+        if (clock) {
+            clock->sample_before_dot();
+            hw.cycles = clock->cycles();
+        }
         if (p.dot == 339)
             render_dot_quiet<false>(p.scanline, 339);
         else
@@ -473,9 +476,15 @@ inline void line_edge_quiet(uint32_t n, PpuClock* clock) {
 
 void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     const bool watch = hw_cart.a12_watch != 0;
+    // The board's looks at the PPU of the owed ticks 0 (see ppu_sample)
+    // run among the dots; the spans then take the clock dot by dot.
+    const bool sampled = (hw_board.caps & BOARD_PPU_SAMPLE) && hw_cart.cpu_clocked;
+    const bool clocked = watch || sampled;
     const uint64_t now = hw.cycles;
     const uint32_t align = hw.align & 3;
     PpuClock clock{first_tick, first_cycles};
+    const uint64_t end_ticks = first_tick + uint64_t{ticks};
+    if (sampled) clock.sample_at = first_tick == 0 ? 0 : 12;
     // Up to the first dot.
     while (ticks && ((clock.tick() + align) & 3) != 0) {
         if (((clock.tick() + align) & 3) == 2) ppu_half_dot();
@@ -495,7 +504,7 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
             if (!fetching || (p.vset | p.vblank_pending) == 0) {
                 const uint32_t room = static_cast<uint32_t>(339 - d);
                 const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
-                PpuClock* span_clock = watch ? &clock : nullptr;
+                PpuClock* span_clock = clocked ? &clock : nullptr;
                 if (fetching && ppu_quiet)
                     ppu_render_span_quiet(line, d, d + static_cast<int>(n), span_clock);
                 else if (fetching)
@@ -504,7 +513,7 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
                     ppu_blank_span_quiet(line, d, d + static_cast<int>(n), span_clock);
                 const uint32_t ran = static_cast<uint32_t>(p.dot - d);
                 if (!ppu_quiet) ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
-                if (!watch) clock.advance(4 * ran);
+                if (!clocked) clock.advance(4 * ran);
                 ticks -= ran * 4;
                 // A span stops short only before a copy into v that arms the
                 // palette corruption: that dot is the full one below.
@@ -515,12 +524,13 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
             // The delays only count down on these dots; the copy flag drops
             // on the first.
             if (!ppu_quiet) ppu_scroll_delays_pass(p, n);
-            line_edge_quiet(n, watch ? &clock : nullptr);
+            line_edge_quiet(n, clocked ? &clock : nullptr);
             if (!ppu_quiet) ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
-            if (!watch) clock.advance(4 * n);
+            if (!clocked) clock.advance(4 * n);
             ticks -= n * 4;
             continue;
         }
+        if (sampled) clock.sample_before_dot();
         if (watch) hw.cycles = clock.cycles();
         ppu_dot();
         ppu_half_dot();
@@ -528,10 +538,16 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
         ticks -= 4;
     }
     if (ticks >= 1) {
+        if (sampled) clock.sample_before_dot();
         if (watch) hw.cycles = clock.cycles();
         ppu_dot();
     }
     if (ticks >= 3) ppu_half_dot();
+    // A tick 0 owed after the last dot.
+    if (sampled && clock.sample_at < end_ticks) {
+        clock.sample_at = end_ticks;
+        hw_board.row->ppu_sample();
+    }
     hw.cycles = now;
 }
 
@@ -567,6 +583,24 @@ uint32_t ppu_deferrable_ticks() {
     window(241 * kLine, 241 * kLine + 8);
     window(261 * kLine, 261 * kLine + 4);
     if (hw_observe_line >= 0 && hw_observe_line < 262) window(hw_observe_line * kLine, hw_observe_line * kLine + 2);
+    // A board that follows the fetches: its IRQ may change at a line start,
+    // which comes at most once a line, from the last dummy fetches of the
+    // line before to the first tile fetches of the line (kPpuLineStart*).
+    // Every line counts, so the window closed is never after the first line
+    // start that may change the IRQ.
+    if (hw_board.row->line_starts_before_irq && ppu_rendering()) {
+        const uint32_t passable = hw_board.row->line_starts_before_irq();
+        if (passable < 262) {
+            int32_t l = ppu.scanline + (ppu.dot > kPpuLineStartAfter ? 1 : 0);
+            l = static_cast<int32_t>((static_cast<uint32_t>(l) + passable) % 262);
+            if (l == 0) {
+                window(kFrame - kPpuLineStartBefore, kFrame - 1);
+                window(0, kPpuLineStartAfter);
+            } else {
+                window(l * kLine - kPpuLineStartBefore, l * kLine + kPpuLineStartAfter);
+            }
+        }
+    }
     uint32_t safe_clocks = UINT32_MAX;
     // A pending $2006 write puts t on the address bus for a dot when it
     // reaches v, a rise of A12 the fetches do not account for: it may take
@@ -670,7 +704,10 @@ void ppu_blank_span_quiet(int line, int d, int end, PpuClock* clock) {
         // rendering off the quiet dot composes its pixel through the full
         // composition, which takes the corruption on the same dot.
         const bool scroll = (p.w2005_delay | p.w2006_delay | p.copy_v) != 0;
-        if (clock) hw.cycles = clock->cycles();
+        if (clock) {
+            clock->sample_before_dot();
+            hw.cycles = clock->cycles();
+        }
         if (idle) {
             if (scroll)
                 idle_dot_quiet<true>(line);

@@ -191,10 +191,22 @@ void ppu_idle_dots_quiet(int line, uint32_t n);
 struct PpuClock {
     uint64_t first_cycles;  // hw.cycles during master tick 0 of the count
     uint64_t ticks;         // master ticks since then
+    // The next tick 0 whose look of the board at the PPU (ppu_sample) is
+    // owed; UINT64_MAX for a board without one.
+    uint64_t sample_at = UINT64_MAX;
     PpuClock(uint32_t first_tick, uint64_t cycles) : first_cycles(cycles), ticks(first_tick) {}
     void advance(uint32_t n) { ticks += n; }
     uint64_t cycles() const { return first_cycles + ticks / 12; }
     uint32_t tick() const { return static_cast<uint32_t>(ticks % 12); }
+    // Before the dot at the clock's tick: the board's look at tick 0 of a
+    // CPU cycle that began since the last dot (one at most: a cycle is
+    // three dots), which sees what that dot left.
+    void sample_before_dot() {
+        if (ticks >= sample_at) [[unlikely]] {
+            sample_at += 12;
+            hw_board.row->ppu_sample();
+        }
+    }
 };
 
 // Half-dot steps 1-3: background shift, secondary-OAM address reset, commit.
@@ -274,14 +286,21 @@ enum : uint32_t {
 };
 inline uint32_t ppu_span_paths(bool watched) {
     const uint32_t caps = hw_board.caps;
-    // A fetch latch must see every dot's read strobe; a watch of every
-    // address must see every dot's address.
-    if ((caps & BOARD_FETCH_LATCHES) || (watched && !(caps & BOARD_WATCH_A12_EDGES))) return 0;
+    // A fetch latch must see every dot's read strobe, a watch of every
+    // address every dot's address, and a board's look at the PPU each CPU
+    // cycle the dot it comes after.
+    if ((caps & (BOARD_FETCH_LATCHES | BOARD_PPU_SAMPLE)) || (watched && !(caps & BOARD_WATCH_A12_EDGES))) return 0;
     uint32_t paths = PPU_SPAN_GROUPS;
     if (!(caps & (BOARD_NT_ROUTED | BOARD_PATTERN_READS)) && (!watched || (caps & BOARD_WATCH_COUNTS_ONLY)))
         paths |= PPU_SPAN_FIXED_PAGES;
     return paths;
 }
+
+// Where a line start of a board that follows the fetches can fall: from
+// this many dots before a line's dot 0 to this dot of the line (the three
+// reads of one nametable address that end a line, and the next read).
+constexpr int32_t kPpuLineStartBefore = 8;
+constexpr int32_t kPpuLineStartAfter = 12;
 
 // Bulk spans (ppu_span.cpp; the blank one in ppu.cpp).
 // Dots d+1 .. end of a rendering line (2 <= d < end <= 339), each followed

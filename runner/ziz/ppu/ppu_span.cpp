@@ -65,6 +65,7 @@ struct SpanContext {
     bool no_sprite_pixels;
     bool groups;      // aligned 8-dot groups may run as one step (span_group)
     bool edges_only;  // the address watch only acts on an A12 change
+    bool watched;     // the board watches the address bus (else the clock is for ppu_sample)
     SpanLook look;
     uint32_t counted;  // x-counter steps not yet applied
     PpuClock* clock;
@@ -187,7 +188,7 @@ inline bool span_fixed_reads(SpanContext& c) {
 // the board looks.
 [[gnu::always_inline]] inline void span_watch(SpanContext& c, uint16_t vbus) {
     if (!c.clock) return;
-    if (!c.edges_only || ((vbus >> 12) & 1) != hw_cart.a12) {
+    if (c.watched && (!c.edges_only || ((vbus >> 12) & 1) != hw_cart.a12)) {
         hw.cycles = c.clock->cycles();
         hw_cart_ppu_addr_watched(vbus);
     }
@@ -1549,6 +1550,7 @@ template <bool kFirst>
 template <bool kScroll = false>
 [[gnu::always_inline]] inline void span_dot(int line, int d, SpanContext& c) {
     ZizPpu& p = ppu;
+    if (c.clock) c.clock->sample_before_dot();
     // The dot.
     if constexpr (kScroll) ppu_scroll_delay_2005(p);
     ppu_scroll_updates_quiet(line, d);
@@ -1680,8 +1682,9 @@ bool fixed_read_pages(const uint8_t** page) {
     c.look = span_look();
     // Groups leave out the per-dot decay and /RD calls, and run the address
     // watch after the sprite side and pixels: only where that changes nothing.
-    const uint32_t paths = ppu_span_paths(clock != nullptr);
+    const uint32_t paths = ppu_span_paths(clock && hw_cart.a12_watch);
     c.edges_only = hw_cart_watch_a12_edges_only();
+    c.watched = clock && hw_cart.a12_watch;
     c.groups = line < 240 && !c.decay_per_dot && (paths & PPU_SPAN_GROUPS);
     c.fixed_allowed = c.groups && (paths & PPU_SPAN_FIXED_PAGES);
     c.pairs = background_pairs(p.palette);
