@@ -1701,6 +1701,31 @@ TEST(BoardSaveLoadMmc5, PictureProgramResumes) {
     EXPECT_GT(ziz_cpu_ram()[0x11], 75) << "line IRQs taken";
 }
 
+// The benchmark programs that used to leave the bulk paths: a raster
+// program that switches rendering off and on, writes a $2006/$2005 pair, a
+// palette byte through $2007 and a DMC level on every line; MMC3 line IRQs
+// with rendering off below the split (an OAM corruption pending for the
+// rest of the frame); a loop polling $2002 and $4015; MMC1 WRAM polled
+// mid-frame. Each at every alignment, against the dot-by-dot run.
+class QuietPathBench : public testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(QuietPathBench, MatchesFullPath) {
+    const auto& [name, align] = GetParam();
+    const std::filesystem::path path = std::filesystem::path(ZIZ_BENCH_PROGRAMS) / (std::string(name) + ".nes");
+    const std::vector<uint8_t> image = ziztest::read_file(path);
+    ASSERT_FALSE(image.empty()) << path;
+    expect_same(image, align, 30, false, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, QuietPathBench,
+                         testing::Combine(testing::Values("bench_raster", "bench_mmc3_scanline", "bench_polling",
+                                                          "bench_mmc1_wram"),
+                                          testing::Values(0, 1, 2, 3)),
+                         [](const testing::TestParamInfo<std::tuple<const char*, int>>& info) {
+                             return std::string(std::get<0>(info.param)) + "_align" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
 struct PublicRom {
     const char* path;
     int frames;

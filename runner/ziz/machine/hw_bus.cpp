@@ -420,7 +420,12 @@ namespace {
 
 [[gnu::noinline]] uint8_t bus_read_any(uint16_t addr) {
     hw.data_driven = 0;
-    if (addr < 0x8000 && addr >= 0x2000 && !(addr >= 0x6000 && hw_cart_wram_window_plain())) sync_and_recheck();
+    // The 2A03's own registers ($4000-$401F: status, controllers, open bus)
+    // answer from the APU and the pads alone, which nothing the PPU does
+    // changes: reading them leaves the owed PPU steps owed.
+    if (addr < 0x8000 && addr >= 0x2000 && static_cast<uint16_t>(addr - 0x4000) >= 0x20 &&
+        !(addr >= 0x6000 && hw_cart_wram_window_plain()))
+        sync_and_recheck();
     if (addr >= 0x8000) {
         uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
         uint8_t value;

@@ -137,8 +137,14 @@ inline bool settled_but_scroll() {
     const ZizPpu& p = ppu;
     if (!ppu_sm_rest || ppu_quiet_disabled) return false;
     if (p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.oamc_disabled | p.oamc_disabled_now |
-        p.oamc_pending | p.oamc_reenabled | p.palc_disabled | p.palc_v_left)
+        p.oamc_reenabled | p.palc_disabled | p.palc_v_left)
         return false;
+    // A pending OAM corruption waits for a sprite-line dot with rendering
+    // on, which applies it; every dot before that leaves it alone. With
+    // rendering off only a $2001 write (which clears ppu_quiet) can bring
+    // that dot; on lines 240-260 the way to line 261 goes through the full
+    // dots of the line change, so the one at 261/0 applies it.
+    if (p.oamc_pending && ppu_rendering() && ppu_sprite_line(p.scanline)) return false;
     if (p.eval_bg != p.show_bg || p.eval_spr != p.show_spr || p.instant_bg != p.show_bg ||
         p.instant_spr != p.show_spr)
         return false;
