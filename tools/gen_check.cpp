@@ -139,7 +139,7 @@ std::vector<std::string> check_fingerprint(const Fingerprint& fp, const std::vec
         if (!official(op) || op == 0x00)
             out.push_back(fmt("hook %s: bank $%02X $%04X holds $%02X (%s), not an instruction the game's code starts "
                               "with",
-                              h.name.c_str(), h.bank, h.address, op, info.name));
+                              h.name.c_str(), h.bank, h.address, op, info.name()));
         else if ((h.address & 0xFFF) + info.length > WINDOW_SIZE)
             out.push_back(fmt("hook %s: the instruction at $%04X runs past its bank", h.name.c_str(), h.address));
     }

@@ -112,10 +112,10 @@ protected:
         hw.ram[0x00FF] = static_cast<uint8_t>(target);  // JMP ($10FF): $00FF and $0000
         hw.ram[0x0000] = static_cast<uint8_t>(target >> 8);
         const uint8_t s = cpu.s;
-        if (c.bytes[0] == 0x60) {  // RTS
+        if (kCpuOps[c.bytes[0]].kind == CpuKind::RTS) {
             hw.ram[0x100 | static_cast<uint8_t>(s + 1)] = static_cast<uint8_t>(target - 1);
             hw.ram[0x100 | static_cast<uint8_t>(s + 2)] = static_cast<uint8_t>((target - 1) >> 8);
-        } else if (c.bytes[0] == 0x40) {  // RTI
+        } else if (kCpuOps[c.bytes[0]].kind == CpuKind::RTI) {
             hw.ram[0x100 | static_cast<uint8_t>(s + 2)] = static_cast<uint8_t>(target);
             hw.ram[0x100 | static_cast<uint8_t>(s + 3)] = static_cast<uint8_t>(target >> 8);
         }
@@ -217,8 +217,7 @@ TEST_F(NativeDiff, EveryOpcodeMatchesTheInterpreterCycleForCycle) {
         for (const State& st : states()) {
             const size_t n = compare(c, st, Inject::NONE, -1, &runs);
             if (HasFatalFailure()) return;
-            const uint8_t op = c.bytes[0];
-            const bool unstable = op == 0x9C || op == 0x9E || op == 0x9F || op == 0x9B || op == 0x93;
+            const bool unstable = kCpuOps[c.bytes[0]].kind == CpuKind::SHX;
             for (int at = 0; at <= static_cast<int>(n); ++at) {
                 for (Inject k : {Inject::NMI, Inject::IRQ, Inject::FRAME_DONE}) {
                     compare(c, st, k, at, &runs);

@@ -1,0 +1,327 @@
+// What each 6502 instruction does, written once: the flag helpers, the
+// arithmetic, the effect of every mnemonic of cpu_opcodes.h by its class,
+// and the bus cycles of the CPU. The interpreter (cpu_interp.cpp) and every
+// translated unit include this header and call the same operations; its
+// definitions live in an anonymous namespace, so each unit keeps its own
+// copies and the compiler sees through all of them.
+#pragma once
+
+#include <cstdint>
+
+#include "diag/trace.h"
+#include "machine/cpu.h"
+#include "machine/cpu_opcodes.h"
+#include "machine/hw_bus.h"
+
+namespace {
+
+// ---- Flags -------------------------------------------------------------------
+
+[[gnu::always_inline]] inline void nz(uint8_t v) {
+    cpu.z = v == 0;
+    cpu.n = v >> 7;
+}
+
+[[maybe_unused]] uint8_t get_p(uint8_t b) {
+    return static_cast<uint8_t>(cpu.n << 7 | cpu.v << 6 | 1 << 5 | (b & 1) << 4 | cpu.d << 3 | cpu.i << 2 |
+                                cpu.z << 1 | cpu.c);
+}
+
+[[maybe_unused]] void set_p(uint8_t p) {
+    cpu.c = p & 1;
+    cpu.z = (p >> 1) & 1;
+    cpu.i = (p >> 2) & 1;
+    cpu.d = (p >> 3) & 1;
+    cpu.v = (p >> 6) & 1;
+    cpu.n = (p >> 7) & 1;
+}
+
+// ---- Arithmetic and logic ----------------------------------------------------
+
+// Binary mode only: the console's CPU has no decimal adder.
+[[maybe_unused]] void adc(uint8_t m) {
+    const unsigned sum = cpu.a + m + cpu.c;
+    cpu.v = (((cpu.a ^ sum) & ~(cpu.a ^ m)) >> 7) & 1;
+    cpu.c = sum >= 0x100;
+    cpu.a = static_cast<uint8_t>(sum);
+    nz(cpu.a);
+}
+
+[[maybe_unused]] void sbc(uint8_t m) {
+    const int diff = cpu.a - m - (1 - cpu.c);
+    cpu.v = (((cpu.a ^ m) & (cpu.a ^ diff)) >> 7) & 1;
+    cpu.c = diff >= 0;
+    cpu.a = static_cast<uint8_t>(diff);
+    nz(cpu.a);
+}
+
+[[gnu::always_inline]] inline void compare(uint8_t reg, uint8_t m) {
+    cpu.c = m <= reg;
+    nz(static_cast<uint8_t>(reg - m));
+}
+
+[[gnu::always_inline]] inline uint8_t op_asl(uint8_t v) {
+    cpu.c = v >> 7;
+    v = static_cast<uint8_t>(v << 1);
+    nz(v);
+    return v;
+}
+
+[[gnu::always_inline]] inline uint8_t op_lsr(uint8_t v) {
+    cpu.c = v & 1;
+    v = static_cast<uint8_t>(v >> 1);
+    nz(v);
+    return v;
+}
+
+[[gnu::always_inline]] inline uint8_t op_rol(uint8_t v) {
+    const uint8_t c = cpu.c;
+    cpu.c = v >> 7;
+    v = static_cast<uint8_t>(v << 1 | c);
+    nz(v);
+    return v;
+}
+
+[[gnu::always_inline]] inline uint8_t op_ror(uint8_t v) {
+    const uint8_t c = cpu.c;
+    cpu.c = v & 1;
+    v = static_cast<uint8_t>(v >> 1 | c << 7);
+    nz(v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void lax(uint8_t m) {
+    cpu.a = cpu.x = m;
+    nz(m);
+}
+
+// ---- Effects by mnemonic -----------------------------------------------------
+// Each class of cpu_opcodes.h calls the effect of its own kind with the
+// mnemonic of the row; the cycles around it are the class's.
+
+// A read's effect on the operand `m`.
+template <CpuMn M>
+[[gnu::always_inline]] inline void read_effect(uint8_t m) {
+    using enum CpuMn;
+    if constexpr (M == ORA) nz(cpu.a |= m);
+    else if constexpr (M == AND) nz(cpu.a &= m);
+    else if constexpr (M == EOR) nz(cpu.a ^= m);
+    else if constexpr (M == ADC) adc(m);
+    else if constexpr (M == SBC) sbc(m);
+    else if constexpr (M == CMP) compare(cpu.a, m);
+    else if constexpr (M == CPX) compare(cpu.x, m);
+    else if constexpr (M == CPY) compare(cpu.y, m);
+    else if constexpr (M == LDA) nz(cpu.a = m);
+    else if constexpr (M == LDX) nz(cpu.x = m);
+    else if constexpr (M == LDY) nz(cpu.y = m);
+    else if constexpr (M == BIT) {
+        cpu.z = (cpu.a & m) == 0;
+        cpu.v = (m >> 6) & 1;
+        cpu.n = m >> 7;
+    } else if constexpr (M == LAX || M == LXA) lax(m);
+    else if constexpr (M == NOP) (void)m;
+    else if constexpr (M == ANC) {
+        nz(cpu.a &= m);
+        cpu.c = cpu.n;
+    } else if constexpr (M == ALR) {
+        const uint8_t t = cpu.a & m;
+        cpu.c = t & 1;
+        nz(cpu.a = t >> 1);
+    } else if constexpr (M == ARR) {
+        const uint8_t t = cpu.a & m;
+        nz(cpu.a = static_cast<uint8_t>(cpu.c << 7 | t >> 1));
+        cpu.c = t >> 7;
+        cpu.v = ((t >> 7) ^ (t >> 6)) & 1;
+    } else if constexpr (M == ANE) nz(cpu.a = cpu.x & m);
+    else if constexpr (M == SBX) {
+        const uint8_t t = cpu.a & cpu.x;
+        cpu.c = m <= t;
+        nz(cpu.x = static_cast<uint8_t>(t - m));
+    } else if constexpr (M == LAS) {
+        const uint8_t t = m & cpu.s;
+        cpu.a = cpu.x = cpu.s = t;
+        nz(t);
+    } else static_assert(M == NOP, "a read without an effect");
+}
+
+// A read-modify-write's new value from the old one; the flags and the
+// combined step (the unofficial ones) happen before the final write.
+template <CpuMn M>
+[[gnu::always_inline]] inline uint8_t rmw_effect(uint8_t m) {
+    using enum CpuMn;
+    if constexpr (M == ASL) return op_asl(m);
+    else if constexpr (M == LSR) return op_lsr(m);
+    else if constexpr (M == ROL) return op_rol(m);
+    else if constexpr (M == ROR) return op_ror(m);
+    else if constexpr (M == INC) {
+        nz(++m);
+        return m;
+    } else if constexpr (M == DEC) {
+        nz(--m);
+        return m;
+    } else if constexpr (M == SLO) {
+        m = op_asl(m);
+        nz(cpu.a |= m);
+        return m;
+    } else if constexpr (M == RLA) {
+        m = op_rol(m);
+        nz(cpu.a &= m);
+        return m;
+    } else if constexpr (M == SRE) {
+        m = op_lsr(m);
+        nz(cpu.a ^= m);
+        return m;
+    } else if constexpr (M == RRA) {
+        m = op_ror(m);
+        adc(m);
+        return m;
+    } else if constexpr (M == DCP) {
+        --m;
+        compare(cpu.a, m);
+        return m;
+    } else {
+        static_assert(M == ISC, "a read-modify-write without an effect");
+        ++m;
+        sbc(m);
+        return m;
+    }
+}
+
+// A one-byte instruction's effect (the shifts' accumulator form included).
+template <CpuMn M>
+[[gnu::always_inline]] inline void implied_effect() {
+    using enum CpuMn;
+    if constexpr (M == ASL) cpu.a = op_asl(cpu.a);
+    else if constexpr (M == LSR) cpu.a = op_lsr(cpu.a);
+    else if constexpr (M == ROL) cpu.a = op_rol(cpu.a);
+    else if constexpr (M == ROR) cpu.a = op_ror(cpu.a);
+    else if constexpr (M == CLC) cpu.c = 0;
+    else if constexpr (M == SEC) cpu.c = 1;
+    else if constexpr (M == CLI) cpu.i = 0;
+    else if constexpr (M == SEI) cpu.i = 1;
+    else if constexpr (M == CLV) cpu.v = 0;
+    else if constexpr (M == CLD) cpu.d = 0;
+    else if constexpr (M == SED) cpu.d = 1;
+    else if constexpr (M == DEY) nz(--cpu.y);
+    else if constexpr (M == INY) nz(++cpu.y);
+    else if constexpr (M == DEX) nz(--cpu.x);
+    else if constexpr (M == INX) nz(++cpu.x);
+    else if constexpr (M == TAX) nz(cpu.x = cpu.a);
+    else if constexpr (M == TAY) nz(cpu.y = cpu.a);
+    else if constexpr (M == TXA) nz(cpu.a = cpu.x);
+    else if constexpr (M == TYA) nz(cpu.a = cpu.y);
+    else if constexpr (M == TSX) nz(cpu.x = cpu.s);
+    else if constexpr (M == TXS) cpu.s = cpu.x;
+    else static_assert(M == NOP, "a one-byte instruction without an effect");
+}
+
+// The value a store writes.
+template <CpuMn M>
+[[gnu::always_inline]] inline uint8_t store_value() {
+    using enum CpuMn;
+    if constexpr (M == STA) return cpu.a;
+    else if constexpr (M == STX) return cpu.x;
+    else if constexpr (M == STY) return cpu.y;
+    else {
+        static_assert(M == SAX, "a store without a value");
+        return static_cast<uint8_t>(cpu.a & cpu.x);
+    }
+}
+
+template <CpuMn M>
+[[gnu::always_inline]] inline bool branch_taken() {
+    using enum CpuMn;
+    if constexpr (M == BPL) return !cpu.n;
+    else if constexpr (M == BMI) return cpu.n;
+    else if constexpr (M == BVC) return !cpu.v;
+    else if constexpr (M == BVS) return cpu.v;
+    else if constexpr (M == BCC) return !cpu.c;
+    else if constexpr (M == BCS) return cpu.c;
+    else if constexpr (M == BNE) return !cpu.z;
+    else {
+        static_assert(M == BEQ, "a branch without a condition");
+        return cpu.z;
+    }
+}
+
+// SHY, SHX, SHA, TAS. TAS first sets S to A AND X. After the dummy read at
+// the base plus the index (in the base's page), the written value is the
+// source ANDed with the base's high byte plus one, unless a DMA stole
+// cycles just before that read; on an index carry the address source ANDed
+// with that same byte becomes the address's high byte.
+template <CpuMn M>
+[[gnu::always_inline]] inline void high_store_begin() {
+    if constexpr (M == CpuMn::TAS) cpu.s = cpu.a & cpu.x;
+}
+
+template <CpuMn M>
+[[gnu::always_inline]] inline uint8_t high_store_index() {
+    return M == CpuMn::SHY ? cpu.x : cpu.y;
+}
+
+template <CpuMn M>
+[[gnu::always_inline]] inline uint16_t high_store_dummy(uint16_t base) {
+    const unsigned sum = (base & 0xFF) + high_store_index<M>();
+    return static_cast<uint16_t>((base & 0xFF00) | (sum & 0xFF));
+}
+
+struct HighStore {
+    uint16_t addr;
+    uint8_t value;
+};
+
+template <CpuMn M>
+[[gnu::always_inline]] inline HighStore high_store(uint16_t base, bool stalled) {
+    using enum CpuMn;
+    static_assert(M == SHY || M == SHX || M == SHA || M == TAS);
+    const unsigned sum = (base & 0xFF) + high_store_index<M>();
+    const uint8_t h1 = static_cast<uint8_t>((base >> 8) + 1);
+    const uint8_t src = M == SHY   ? cpu.y
+                        : M == SHX ? cpu.x
+                                   : static_cast<uint8_t>(cpu.a & (cpu.x | 0xF5));
+    const uint8_t addr_src = M == SHY ? cpu.y : cpu.x;
+    HighStore out{static_cast<uint16_t>((base & 0xFF00) + sum), static_cast<uint8_t>(src & (stalled ? 0xFF : h1))};
+    if (sum > 0xFF) out.addr = static_cast<uint16_t>(static_cast<uint8_t>(addr_src & h1) << 8 | (out.addr & 0xFF));
+    return out;
+}
+
+// ---- Bus cycles --------------------------------------------------------------
+// One CPU cycle each, with the interrupt poll of `flags` (CYCLE_*: a read
+// polls with either poll flag, a write with CYCLE_POLL only).
+
+[[maybe_unused]] uint8_t bus_read(uint16_t addr, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_READ);
+    if (flags & 3) cpu_poll(flags);
+    const uint8_t value = hw_read(addr);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+    return value;
+}
+
+// A read of PRG ROM whose byte is known already.
+[[maybe_unused]] uint8_t bus_read_rom(uint16_t addr, uint8_t value, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_READ);
+    if (flags & 3) cpu_poll(flags);
+    hw_read_rom(addr, value);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+    return value;
+}
+
+[[maybe_unused]] void bus_write(uint16_t addr, uint8_t value, int flags) {
+    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    if (flags & CYCLE_POLL) cpu_poll(flags);
+    hw_write(addr, value);
+    hw_cycle_finish(flags >= CYCLE_LAST);
+}
+
+// The opcode fetch of a known opcode from PRG ROM; true when an interrupt
+// sequence runs instead of the instruction.
+[[maybe_unused]] bool bus_fetch_rom(uint16_t pc, uint8_t opcode) {
+    hw_cycle_start(pc, HW_CYCLE_READ);
+    if (ziz_trace_enabled == 1)
+        ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(get_p(0) & 0xCF));
+    hw_read_rom(pc, opcode);
+    hw_cycle_finish(0);
+    return cpu.irq_take || cpu.nmi_take || cpu.reset_pending;
+}
+
+}  // namespace
