@@ -155,72 +155,28 @@ private:
         return floor_test(expr);
     }
 
-    // The cycles that form the effective address `ea`, for reads (dummy
-    // read on a carry only) or for stores and read-modify-writes (always).
-    // Sets `exit` to the store exit decision. With `fetched` the operand
-    // bytes have been read already.
-    std::string address(Mode mode, uint16_t pc, bool store, std::string* exit, bool fetched) {
+    // Whether a store through `mode` leaves the chunk after it, by the
+    // addresses it may write: "" never, "1" always, or a run-time test of
+    // `ea`.
+    std::string address_exit(Mode mode, uint16_t pc) const {
         const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
-        const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
-        const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
-        auto rom_cycle = [&](uint16_t addr, int flags) { return fetched ? std::string() : this->rom_cycle(addr, flags); };
-        std::string s = rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+        const uint16_t ab = static_cast<uint16_t>(b1 | rom(static_cast<uint16_t>(pc + 2)) << 8);
         switch (mode) {
-            case Mode::ZP:
-                s += fmt("        constexpr uint16_t ea = 0x%02X;\n", b1);
-                *exit = range_exit(b1, 1, "ea");
-                break;
+            case Mode::ZP: return range_exit(b1, 1, "ea");
             case Mode::ZPX:
-            case Mode::ZPY:
-                s += fmt("        bus_read(0x%02X, 0);\n", b1);
-                s += fmt("        const uint16_t ea = static_cast<uint8_t>(0x%02X + cpu.%c);\n", b1,
-                         mode == Mode::ZPX ? 'x' : 'y');
-                *exit = range_exit(0, 256, "ea");
-                break;
-            case Mode::ABS:
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-                s += fmt("        constexpr uint16_t ea = 0x%04X;\n", ab);
-                *exit = range_exit(ab, 1, "ea");
-                break;
+            case Mode::ZPY: return range_exit(0, 256, "ea");
+            case Mode::ABS: return range_exit(ab, 1, "ea");
             case Mode::ABSX:
-            case Mode::ABSY: {
-                const char idx = mode == Mode::ABSX ? 'x' : 'y';
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-                if (b1 == 0) {
-                    if (store) s += fmt("        bus_read(static_cast<uint16_t>(0x%04X + cpu.%c), 0);\n", ab, idx);
-                    s += fmt("        const uint16_t ea = static_cast<uint16_t>(0x%04X + cpu.%c);\n", ab, idx);
-                } else {
-                    s += fmt("        const unsigned sum = 0x%02X + cpu.%c;\n", b1, idx);
-                    if (store)
-                        s += fmt("        bus_read(static_cast<uint16_t>(0x%04X | (sum & 0xFF)), 0);\n", b2 << 8);
-                    else
-                        s += fmt("        if (sum > 0xFF) bus_read(static_cast<uint16_t>(0x%04X | (sum & 0xFF)), 0);\n",
-                                 b2 << 8);
-                    s += fmt("        const uint16_t ea = static_cast<uint16_t>(0x%04X + sum);\n", b2 << 8);
-                }
-                *exit = range_exit(ab, 256, "ea");
-                break;
-            }
-            case Mode::IZX:
-                s += fmt("        bus_read(0x%02X, 0);\n", b1);
-                s += fmt("        const uint8_t ptr = static_cast<uint8_t>(0x%02X + cpu.x);\n", b1);
-                s += "        const uint8_t lo = bus_read(ptr, 0);\n";
-                s += "        const uint8_t hi = bus_read(static_cast<uint8_t>(ptr + 1), 0);\n";
-                s += "        const uint16_t ea = static_cast<uint16_t>(lo | hi << 8);\n";
-                *exit = range_exit(0, 0x10000, "ea");
-                break;
-            case Mode::IZY:
-                s += fmt("        const uint8_t lo = bus_read(0x%02X, 0);\n", b1);
-                s += fmt("        const uint8_t hi = bus_read(0x%02X, 0);\n", static_cast<uint8_t>(b1 + 1));
-                s += "        const unsigned sum = lo + cpu.y;\n";
-                s += std::string("        ") + (store ? "" : "if (sum > 0xFF) ") +
-                     "bus_read(static_cast<uint16_t>(hi << 8 | (sum & 0xFF)), 0);\n";
-                s += "        const uint16_t ea = static_cast<uint16_t>((hi << 8) + sum);\n";
-                *exit = range_exit(0, 0x10000, "ea");
-                break;
-            default: break;
+            case Mode::ABSY: return range_exit(ab, 256, "ea");
+            default: return range_exit(0, 0x10000, "ea");
         }
-        return s;
+    }
+
+    // A call of a cycle sequence of cpu_ops.h that returns the address it
+    // wrote, kept as `var` only where `exit` tests it.
+    static std::string written(const std::string& exit, const char* type, const char* var, const std::string& call) {
+        if (exit.empty() || exit == "1") return "        " + call + ";\n";
+        return fmt("        const %s %s = ", type, var) + call + ";\n";
     }
 
     std::string hook_check(uint16_t pc) const {
@@ -270,35 +226,37 @@ private:
             s += fetch;
         }
 
+        // The cycles after the opcode fetch, from the instruction's known
+        // bytes.
+        if (op.kind != Kind::BRANCH && op.kind != Kind::BRK && op.kind != Kind::JAM)
+            s += fmt("        constexpr RomCycles c{0x%04X, 0x%02X, 0x%02X, %s};\n", pc, b1, b2, light ? "true" : "false");
+        const std::string form = fmt("<CpuMn::%s, CpuMode::%s>", name.c_str(), cpu_mode_name(op.mode));
         std::string exit;
         switch (op.kind) {
             case Kind::READ:
-                if (op.mode == Mode::IMM) {
-                    s += fmt("        const uint8_t m = bus_read_rom(0x%04X, 0x%02X, 5);\n", pc + 1, b1);
-                } else {
-                    s += address(op.mode, pc, false, &exit, light);
-                    s += "        const uint8_t m = bus_read(ea, 5);\n";
-                }
-                s += "        " + read_effect(op) + "\n";
+                s += "        read_cycles" + form + "(c);\n";
                 s += go(next);
                 break;
-            case Kind::STORE: {
-                s += address(op.mode, pc, true, &exit, light);
-                s += "        bus_write(ea, " + store_value(op) + ", 5);\n";
+            case Kind::STORE:
+                exit = address_exit(op.mode, pc);
+                s += written(exit, "uint16_t", "ea", "store_cycles" + form + "(c)");
                 s += store_exit(exit, next);
                 break;
-            }
             case Kind::RMW:
-                s += address(op.mode, pc, true, &exit, light);
-                s += "        uint8_t m = bus_read(ea, 0);\n";
-                s += "        bus_write(ea, m, 0);\n";
-                s += "        " + rmw_effect(op) + "\n";
-                s += "        bus_write(ea, m, 5);\n";
+                exit = address_exit(op.mode, pc);
+                s += written(exit, "uint16_t", "ea", "rmw_cycles" + form + "(c)");
+                s += store_exit(exit, next);
+                break;
+            case Kind::SHX:
+                if (op.mode == Mode::IZY)
+                    exit = floor_test("at.base") + " || " + floor_test("at.addr");
+                else
+                    exit = static_cast<uint32_t>(ab) >= floor_ ? "1" : floor_test("at.addr");
+                s += written(exit, "HighStoreAt", "at", "high_store_all_cycles" + form + "(c)");
                 s += store_exit(exit, next);
                 break;
             case Kind::IMPL:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 5);
-                s += "        " + implied_effect(op) + "\n";
+                s += fmt("        implied_cycles<CpuMn::%s>(c);\n", name.c_str());
                 s += go(next);
                 break;
             case Kind::BRANCH: {
@@ -319,47 +277,21 @@ private:
                 break;
             }
             case Kind::JMP:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 5);
+                s += "        jmp_cycles(c);\n";
                 s += go(ab);
                 break;
             case Kind::JMPI:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-                s += fmt("        const uint8_t lo = bus_read(0x%04X, 0);\n", ab);
-                s += fmt("        const uint8_t hi = bus_read(0x%04X, 5);\n", (ab & 0xFF00) | ((ab + 1) & 0xFF));
-                s += "        cpu.pc = static_cast<uint16_t>(lo | hi << 8);\n        return;\n";
+                s += "        cpu.pc = jmp_indirect_cycles(c);\n        return;\n";
                 break;
-            case Kind::JSR: {
-                const uint16_t ret = static_cast<uint16_t>(pc + 2);
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        bus_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += fmt("        bus_write(static_cast<uint16_t>(0x100 | cpu.s), 0x%02X, 0);\n", ret >> 8);
-                s += fmt("        bus_write(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s - 1)), 0x%02X, 0);\n",
-                         ret & 0xFF);
-                s += rom_cycle(ret, 5);
-                s += "        cpu.s = static_cast<uint8_t>(cpu.s - 2);\n";
+            case Kind::JSR:
+                s += fmt("        jsr_cycles(c, 0x%04X);\n", (pc + 2) & 0xFFFF);
                 s += go(ab);
                 break;
-            }
             case Kind::RTS:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        bus_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += "        const uint8_t lo = bus_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 1)), 0);\n";
-                s += "        const uint8_t hi = bus_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 2)), 0);\n";
-                s += "        const uint16_t ret = static_cast<uint16_t>(lo | hi << 8);\n";
-                s += "        bus_read(ret, 5);\n";
-                s += "        cpu.s = static_cast<uint8_t>(cpu.s + 2);\n";
-                s += "        cpu.pc = static_cast<uint16_t>(ret + 1);\n        return;\n";
+                s += "        cpu.pc = rts_cycles(c);\n        return;\n";
                 break;
             case Kind::RTI:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        bus_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += "        set_p(bus_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 1)), 0));\n";
-                s += "        const uint8_t lo = bus_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 2)), 0);\n";
-                s += "        const uint8_t hi = bus_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 3)), 5);\n";
-                s += "        cpu.s = static_cast<uint8_t>(cpu.s + 3);\n";
-                s += "        cpu.pc = static_cast<uint16_t>(lo | hi << 8);\n        return;\n";
+                s += "        cpu.pc = rti_cycles(c);\n        return;\n";
                 break;
             case Kind::BRK:
                 s += fmt("        cpu.pc = 0x%04X;\n        cpu_interrupt(1);\n        return;\n", pc);
@@ -369,25 +301,13 @@ private:
                 break;
             case Kind::PHA:
             case Kind::PHP:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += fmt("        bus_write(static_cast<uint16_t>(0x100 | cpu.s), %s, 5);\n",
-                         op.kind == Kind::PHA ? "cpu.a" : "get_p(1)");
-                s += "        --cpu.s;\n";
+                s += fmt("        push_cycles<CpuKind::%s>(c);\n", name.c_str());
                 s += go(next);
                 break;
             case Kind::PLA:
             case Kind::PLP:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        bus_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += "        ++cpu.s;\n";
-                if (op.kind == Kind::PLA)
-                    s += "        nz(cpu.a = bus_read(static_cast<uint16_t>(0x100 | cpu.s), 5));\n";
-                else
-                    s += "        set_p(bus_read(static_cast<uint16_t>(0x100 | cpu.s), 5));\n";
+                s += fmt("        pull_cycles<CpuKind::%s>(c);\n", name.c_str());
                 s += go(next);
-                break;
-            case Kind::SHX:
-                s += high_store(op, pc, b1, b2, next);
                 break;
         }
         return s;
@@ -399,7 +319,6 @@ private:
         uint32_t run = 0;
         for (;; ++run, a = static_cast<uint16_t>(a + 1)) {
             if (!in_quarter(a) || !is_start(a) || v_.hook_checks[a - base_]) break;
-            const OpInfo& op = op_info(rom(a));
             if (!cpu_one_byte_nop(rom(a))) break;
         }
         return run;
@@ -671,31 +590,6 @@ private:
             s += inner + fmt("            if (%s) {\n", check.c_str()) + indent(tail) + "            }\n";
         }
         s += "        }\n";
-        return s;
-    }
-
-    // SHY, SHX, SHA, TAS: the stores with the high-byte rule.
-    std::string high_store(const OpInfo& op, uint16_t pc, uint8_t b1, uint8_t b2, uint16_t next) {
-        const char* name = op.name();
-        std::string s;
-        if (op.mn == CpuMn::TAS) s += fmt("        high_store_begin<CpuMn::%s>();\n", name);
-        s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-        std::string exit;
-        if (op.mode == Mode::IZY) {
-            s += fmt("        const uint8_t lo = bus_read(0x%02X, 0);\n", b1);
-            s += fmt("        const uint8_t hi = bus_read(0x%02X, 0);\n", static_cast<uint8_t>(b1 + 1));
-            s += "        const uint16_t base = static_cast<uint16_t>(lo | hi << 8);\n";
-            exit = floor_test("base") + " || " + floor_test("addr");
-        } else {
-            s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-            s += fmt("        constexpr uint16_t base = 0x%04X;\n", b1 | b2 << 8);
-            exit = (static_cast<uint32_t>(b1 | b2 << 8) >= floor_) ? "1" : floor_test("addr");
-        }
-        s += fmt("        bus_read(high_store_dummy<CpuMn::%s>(base), 0);\n", name);
-        s += fmt("        const HighStore hs = high_store<CpuMn::%s>(base, hw_dma_stalls != 0);\n", name);
-        s += "        const uint16_t addr = hs.addr;\n";
-        s += "        bus_write(addr, hs.value, 5);\n";
-        s += store_exit(exit, next);
         return s;
     }
 

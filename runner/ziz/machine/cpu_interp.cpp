@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int LAST = CYCLE_POLL | CYCLE_LAST;
-
 inline uint16_t u16(unsigned v) { return static_cast<uint16_t>(v); }
 
 // The most cycles an instruction takes (an index carry and a taken branch
@@ -98,11 +96,6 @@ inline void cycle_write(uint16_t a, uint8_t v, int flags) {
     cpu_write(a, v, flags);
 }
 
-inline uint8_t rd(uint16_t a) { return cycle_read(a, 0); }
-inline uint8_t rd_last(uint16_t a) { return cycle_read(a, LAST); }
-inline void wr(uint16_t a, uint8_t v) { cycle_write(a, v, 0); }
-inline void wr_last(uint16_t a, uint8_t v) { cycle_write(a, v, LAST); }
-
 // The opcode's own bytes while its cycles run light: the opcode and the two
 // bytes after it, when all three lie in one plain page (null otherwise). The
 // mapping cannot change under them, as any access that could change it ends
@@ -121,7 +114,7 @@ inline const uint8_t* plain_code(uint16_t pc) {
 }
 
 // Byte `k` (1 or 2) after the opcode at `pc`, as a read cycle with `flags`.
-inline uint8_t operand(uint16_t pc, unsigned k, int flags = 0) {
+inline uint8_t operand_cycle(uint16_t pc, unsigned k, int flags) {
     if (light_left && op_bytes) {
         const uint8_t v = op_bytes[k];
         light_cycle(u16(pc + k), v, true);
@@ -156,91 +149,23 @@ constexpr auto kLightOp = [] {
     return hw_fast_room(n);
 }
 
-inline uint16_t stack(uint8_t s) { return u16(0x100 | s); }
+// The interpreter's cycle source for the cycle sequences of cpu_ops.h.
+struct Cycles {
+    uint16_t pc;
 
-using M = CpuMode;
-
-// The address cycles of a form (everything before the final access).
-// Reads take the index carry's dummy read only on a carry; stores and
-// read-modify-writes always take it.
-template <CpuMode Mode, bool Store>
-inline uint16_t ea(uint16_t pc) {
-    if constexpr (Mode == M::ZP) {
-        cpu.pc = u16(pc + 2);
-        return operand(pc, 1);
-    } else if constexpr (Mode == M::ZPX || Mode == M::ZPY) {
-        uint8_t zp = operand(pc, 1);
-        rd(zp);
-        cpu.pc = u16(pc + 2);
-        return static_cast<uint8_t>(zp + (Mode == M::ZPX ? cpu.x : cpu.y));
-    } else if constexpr (Mode == M::ABS) {
-        uint8_t lo = operand(pc, 1);
-        uint8_t hi = operand(pc, 2);
-        cpu.pc = u16(pc + 3);
-        return u16(lo | hi << 8);
-    } else if constexpr (Mode == M::ABSX || Mode == M::ABSY) {
-        uint8_t lo = operand(pc, 1);
-        uint8_t hi = operand(pc, 2);
-        cpu.pc = u16(pc + 3);
-        unsigned sum = lo + (Mode == M::ABSX ? cpu.x : cpu.y);
-        if (Store || sum > 0xFF) rd(u16(hi << 8 | (sum & 0xFF)));
-        return u16((hi << 8) + sum);
-    } else if constexpr (Mode == M::IZX) {
-        uint8_t ptr = operand(pc, 1);
-        rd(ptr);
-        uint8_t p = static_cast<uint8_t>(ptr + cpu.x);
-        uint8_t lo = rd(p);
-        uint8_t hi = rd(static_cast<uint8_t>(p + 1));
-        cpu.pc = u16(pc + 2);
-        return u16(lo | hi << 8);
-    } else {
-        static_assert(Mode == M::IZY);
-        uint8_t ptr = operand(pc, 1);
-        uint8_t lo = rd(ptr);
-        uint8_t hi = rd(static_cast<uint8_t>(ptr + 1));
-        cpu.pc = u16(pc + 2);
-        unsigned sum = lo + cpu.y;
-        if (Store || sum > 0xFF) rd(u16(hi << 8 | (sum & 0xFF)));
-        return u16((hi << 8) + sum);
-    }
-}
-
-template <CpuMode Mode>
-inline uint8_t load(uint16_t pc) {
-    if constexpr (Mode == M::IMM) {
-        cpu.pc = u16(pc + 2);
-        return operand(pc, 1, LAST);
-    } else {
-        return rd_last(ea<Mode, false>(pc));
-    }
-}
-
-template <CpuMode Mode>
-inline void store(uint16_t pc, uint8_t v) {
-    wr_last(ea<Mode, true>(pc), v);
-}
-
-// Read, dummy write of the old value, write of the new one.
-template <CpuMode Mode, CpuMn Mn>
-inline void rmw(uint16_t pc) {
-    uint16_t a = ea<Mode, true>(pc);
-    uint8_t v = rd(a);
-    wr(a, v);
-    wr_last(a, rmw_effect<Mn>(v));
-}
-
-inline void implied(uint16_t pc) {
-    operand(pc, 1, LAST);
-    cpu.pc = u16(pc + 1);
-}
+    [[gnu::always_inline]] uint8_t operand(unsigned k, int flags) const { return operand_cycle(pc, k, flags); }
+    [[gnu::always_inline]] static uint8_t read(uint16_t a, int flags) { return cycle_read(a, flags); }
+    [[gnu::always_inline]] static void write(uint16_t a, uint8_t v, int flags) { cycle_write(a, v, flags); }
+    [[gnu::always_inline]] static void sync() { light_settle(); }
+};
 
 inline void branch(uint16_t pc, bool taken) {
     if (!taken) {
-        operand(pc, 1, LAST);
+        operand_cycle(pc, 1, LAST);
         cpu.pc = u16(pc + 2);
         return;
     }
-    uint8_t off = operand(pc, 1, CYCLE_POLL);
+    uint8_t off = operand_cycle(pc, 1, CYCLE_POLL);
     uint16_t next = u16(pc + 2);
     uint16_t target = u16(next + static_cast<int8_t>(off));
     if (((next ^ target) & 0xFF00) == 0) {
@@ -252,22 +177,6 @@ inline void branch(uint16_t pc, bool taken) {
     cpu.pc = target;
 }
 
-// The stores with the high-byte rule, from their base address on.
-template <CpuMn Mn>
-inline void store_high(uint16_t base) {
-    rd(high_store_dummy<Mn>(base));
-    light_settle();  // the stall count is the bus's
-    const HighStore h = high_store<Mn>(base, hw_dma_stalls != 0);
-    wr_last(h.addr, h.value);
-}
-
-inline uint16_t abs_operand(uint16_t pc) {
-    uint8_t lo = operand(pc, 1);
-    uint8_t hi = operand(pc, 2);
-    cpu.pc = u16(pc + 3);
-    return u16(lo | hi << 8);
-}
-
 // One instruction after its opcode fetch, as its row in kCpuOps gives it:
 // the cycle sequence of its class and form around its mnemonic's effect.
 // `before` is the count of light cycles owed before the instruction.
@@ -276,87 +185,48 @@ template <int Op>
     constexpr CpuOp o = kCpuOps[Op];
     constexpr CpuMn mn = o.mn;
     using K = CpuKind;
+    const Cycles c{pc};
+    const uint16_t next = u16(pc + o.length);
     if constexpr (o.kind == K::READ) {
-        read_effect<mn>(load<o.mode>(pc));
+        read_cycles<mn, o.mode>(c);
+        cpu.pc = next;
     } else if constexpr (o.kind == K::STORE) {
-        store<o.mode>(pc, store_value<mn>());
+        store_cycles<mn, o.mode>(c);
+        cpu.pc = next;
     } else if constexpr (o.kind == K::RMW) {
-        rmw<o.mode, mn>(pc);
+        rmw_cycles<mn, o.mode>(c);
+        cpu.pc = next;
+    } else if constexpr (o.kind == K::SHX) {
+        high_store_all_cycles<mn, o.mode>(c);
+        cpu.pc = next;
     } else if constexpr (o.kind == K::IMPL) {
-        implied(pc);
-        implied_effect<mn>();
+        implied_cycles<mn>(c);
+        cpu.pc = next;
         if constexpr (mn == CpuMn::NOP) light_nop = light_owed.n - before == 2;
+    } else if constexpr (o.kind == K::PHA || o.kind == K::PHP) {
+        push_cycles<o.kind>(c);
+        cpu.pc = next;
+    } else if constexpr (o.kind == K::PLA || o.kind == K::PLP) {
+        pull_cycles<o.kind>(c);
+        cpu.pc = next;
     } else if constexpr (o.kind == K::BRANCH) {
         branch(pc, branch_taken<mn>());
-    } else if constexpr (o.kind == K::BRK) {
-        cpu_interrupt(1);
-    } else if constexpr (o.kind == K::JAM) {
-        cpu_jam();
-    } else if constexpr (o.kind == K::JSR) {
-        uint8_t lo = operand(pc, 1);
-        rd(stack(cpu.s));
-        uint16_t ret = u16(pc + 2);
-        wr(stack(cpu.s), static_cast<uint8_t>(ret >> 8));
-        wr(stack(static_cast<uint8_t>(cpu.s - 1)), static_cast<uint8_t>(ret));
-        uint8_t hi = operand(pc, 2, LAST);
-        cpu.s = static_cast<uint8_t>(cpu.s - 2);
-        cpu.pc = u16(lo | hi << 8);
-    } else if constexpr (o.kind == K::RTI) {
-        operand(pc, 1);
-        rd(stack(cpu.s));
-        set_p(rd(stack(static_cast<uint8_t>(cpu.s + 1))));
-        uint8_t lo = rd(stack(static_cast<uint8_t>(cpu.s + 2)));
-        uint8_t hi = rd_last(stack(static_cast<uint8_t>(cpu.s + 3)));
-        cpu.s = static_cast<uint8_t>(cpu.s + 3);
-        cpu.pc = u16(lo | hi << 8);
-    } else if constexpr (o.kind == K::RTS) {
-        operand(pc, 1);
-        rd(stack(cpu.s));
-        uint8_t lo = rd(stack(static_cast<uint8_t>(cpu.s + 1)));
-        uint8_t hi = rd(stack(static_cast<uint8_t>(cpu.s + 2)));
-        uint16_t addr = u16(lo | hi << 8);
-        rd_last(addr);
-        cpu.s = static_cast<uint8_t>(cpu.s + 2);
-        cpu.pc = u16(addr + 1);
     } else if constexpr (o.kind == K::JMP) {
-        uint8_t lo = operand(pc, 1);
-        uint8_t hi = operand(pc, 2, LAST);
-        cpu.pc = u16(lo | hi << 8);
+        cpu.pc = jmp_cycles(c);
         self_jump = cpu.pc == pc && light_owed.n - before == 3;
     } else if constexpr (o.kind == K::JMPI) {
-        uint8_t lo = operand(pc, 1);
-        uint8_t hi = operand(pc, 2);
-        uint16_t ptr = u16(lo | hi << 8);
-        uint8_t tlo = rd(ptr);
-        uint8_t thi = rd_last(u16((ptr & 0xFF00) | ((ptr + 1) & 0xFF)));
-        cpu.pc = u16(tlo | thi << 8);
-    } else if constexpr (o.kind == K::PHA || o.kind == K::PHP) {
-        operand(pc, 1);
-        wr_last(stack(cpu.s), o.kind == K::PHA ? cpu.a : get_p(1));
-        cpu.s--;
-        cpu.pc = u16(pc + 1);
-    } else if constexpr (o.kind == K::PLA || o.kind == K::PLP) {
-        operand(pc, 1);
-        rd(stack(cpu.s));
-        cpu.s++;
-        const uint8_t v = rd_last(stack(cpu.s));
-        if constexpr (o.kind == K::PLA)
-            nz(cpu.a = v);
-        else
-            set_p(v);
-        cpu.pc = u16(pc + 1);
+        cpu.pc = jmp_indirect_cycles(c);
+    } else if constexpr (o.kind == K::JSR) {
+        cpu.pc = jsr_cycles(c, u16(pc + 2));
+    } else if constexpr (o.kind == K::RTS) {
+        cpu.pc = rts_cycles(c);
+    } else if constexpr (o.kind == K::RTI) {
+        cpu.pc = rti_cycles(c);
+    } else if constexpr (o.kind == K::BRK) {
+        cpu_interrupt(1);
     } else {
-        static_assert(o.kind == K::SHX);
-        high_store_begin<mn>();
-        if constexpr (o.mode == M::IZY) {
-            uint8_t ptr = operand(pc, 1);
-            uint8_t lo = rd(ptr);
-            uint8_t hi = rd(static_cast<uint8_t>(ptr + 1));
-            cpu.pc = u16(pc + 2);
-            store_high<mn>(u16(lo | hi << 8));
-        } else {
-            store_high<mn>(abs_operand(pc));
-        }
+        static_assert(o.kind == K::JAM);
+        cpu_jam();
     }
 }
 

@@ -41,7 +41,23 @@ constexpr const char* cpu_mnemonic_name(CpuMn m) {
 }
 
 // Addressing forms.
-enum class CpuMode : uint8_t { IMP, ACC, IMM, ZP, ZPX, ZPY, ABS, ABSX, ABSY, IZX, IZY, REL, IND };
+#define CPU_MODES(X) X(IMP) X(ACC) X(IMM) X(ZP) X(ZPX) X(ZPY) X(ABS) X(ABSX) X(ABSY) X(IZX) X(IZY) X(REL) X(IND)
+
+enum class CpuMode : uint8_t {
+#define CPU_MODE_ENUM(m) m,
+    CPU_MODES(CPU_MODE_ENUM)
+#undef CPU_MODE_ENUM
+};
+
+// The form's enumerator name.
+constexpr const char* cpu_mode_name(CpuMode m) {
+    constexpr const char* names[] = {
+#define CPU_MODE_NAME(m) #m,
+        CPU_MODES(CPU_MODE_NAME)
+#undef CPU_MODE_NAME
+    };
+    return names[static_cast<int>(m)];
+}
 
 // Classes of cycle sequence.
 enum class CpuKind : uint8_t {

@@ -244,45 +244,220 @@ template <CpuMn M>
     }
 }
 
+// ---- Cycle sequences ----------------------------------------------------------
+// The cycles of each class and addressing form, on a cycle source `C` that
+// the interpreter and translated code each give:
+//   c.operand(k, flags)          the instruction's byte k (1 or 2), a read cycle
+//   c.read(addr, flags)          a data read cycle
+//   c.write(addr, value, flags)  a data write cycle
+//   c.sync()                     brings the bus's own counts up to date
+// with the poll flags of bus_read (0, or LAST on an instruction's last
+// cycle). The opcode fetch comes before them; the program counter is the
+// caller's to set.
+
+constexpr int LAST = CYCLE_POLL | CYCLE_LAST;
+
+[[gnu::always_inline]] inline uint16_t stack_at(uint8_t s) { return static_cast<uint16_t>(0x100 | s); }
+
+// The address cycles of a form (everything before the final access).
+// Reads take the index carry's dummy read only on a carry; stores and
+// read-modify-writes always take it.
+template <CpuMode Mode, bool Store, class C>
+[[gnu::always_inline]] inline uint16_t address_cycles(const C& c) {
+    using enum CpuMode;
+    if constexpr (Mode == ZP) {
+        return c.operand(1, 0);
+    } else if constexpr (Mode == ZPX || Mode == ZPY) {
+        const uint8_t zp = c.operand(1, 0);
+        c.read(zp, 0);
+        return static_cast<uint8_t>(zp + (Mode == ZPX ? cpu.x : cpu.y));
+    } else if constexpr (Mode == ABS) {
+        const uint8_t lo = c.operand(1, 0);
+        const uint8_t hi = c.operand(2, 0);
+        return static_cast<uint16_t>(lo | hi << 8);
+    } else if constexpr (Mode == ABSX || Mode == ABSY) {
+        const uint8_t lo = c.operand(1, 0);
+        const uint8_t hi = c.operand(2, 0);
+        const unsigned sum = lo + (Mode == ABSX ? cpu.x : cpu.y);
+        if (Store || sum > 0xFF) c.read(static_cast<uint16_t>(hi << 8 | (sum & 0xFF)), 0);
+        return static_cast<uint16_t>((hi << 8) + sum);
+    } else if constexpr (Mode == IZX) {
+        const uint8_t ptr = c.operand(1, 0);
+        c.read(ptr, 0);
+        const uint8_t p = static_cast<uint8_t>(ptr + cpu.x);
+        const uint8_t lo = c.read(p, 0);
+        const uint8_t hi = c.read(static_cast<uint8_t>(p + 1), 0);
+        return static_cast<uint16_t>(lo | hi << 8);
+    } else {
+        static_assert(Mode == IZY, "a form without address cycles");
+        const uint8_t ptr = c.operand(1, 0);
+        const uint8_t lo = c.read(ptr, 0);
+        const uint8_t hi = c.read(static_cast<uint8_t>(ptr + 1), 0);
+        const unsigned sum = lo + cpu.y;
+        if (Store || sum > 0xFF) c.read(static_cast<uint16_t>(hi << 8 | (sum & 0xFF)), 0);
+        return static_cast<uint16_t>((hi << 8) + sum);
+    }
+}
+
+template <CpuMn Mn, CpuMode Mode, class C>
+[[gnu::always_inline]] inline void read_cycles(const C& c) {
+    if constexpr (Mode == CpuMode::IMM)
+        read_effect<Mn>(c.operand(1, LAST));
+    else
+        read_effect<Mn>(c.read(address_cycles<Mode, false>(c), LAST));
+}
+
+// A store; returns the address written.
+template <CpuMn Mn, CpuMode Mode, class C>
+[[gnu::always_inline]] inline uint16_t store_cycles(const C& c) {
+    const uint8_t v = store_value<Mn>();
+    const uint16_t ea = address_cycles<Mode, true>(c);
+    c.write(ea, v, LAST);
+    return ea;
+}
+
+// Read, dummy write of the old value, write of the new one; returns the
+// address written.
+template <CpuMn Mn, CpuMode Mode, class C>
+[[gnu::always_inline]] inline uint16_t rmw_cycles(const C& c) {
+    const uint16_t ea = address_cycles<Mode, true>(c);
+    const uint8_t v = c.read(ea, 0);
+    c.write(ea, v, 0);
+    c.write(ea, rmw_effect<Mn>(v), LAST);
+    return ea;
+}
+
+template <CpuMn Mn, class C>
+[[gnu::always_inline]] inline void implied_cycles(const C& c) {
+    c.operand(1, LAST);
+    implied_effect<Mn>();
+}
+
+// JMP; returns the target.
+template <class C>
+[[gnu::always_inline]] inline uint16_t jmp_cycles(const C& c) {
+    const uint8_t lo = c.operand(1, 0);
+    const uint8_t hi = c.operand(2, LAST);
+    return static_cast<uint16_t>(lo | hi << 8);
+}
+
+// JMP (ind), whose pointer's high byte comes from the same page; returns
+// the target.
+template <class C>
+[[gnu::always_inline]] inline uint16_t jmp_indirect_cycles(const C& c) {
+    const uint8_t lo = c.operand(1, 0);
+    const uint8_t hi = c.operand(2, 0);
+    const uint16_t ptr = static_cast<uint16_t>(lo | hi << 8);
+    const uint8_t tlo = c.read(ptr, 0);
+    const uint8_t thi = c.read(static_cast<uint16_t>((ptr & 0xFF00) | ((ptr + 1) & 0xFF)), LAST);
+    return static_cast<uint16_t>(tlo | thi << 8);
+}
+
+// JSR, pushing `ret` (its own address plus 2); returns the target.
+template <class C>
+[[gnu::always_inline]] inline uint16_t jsr_cycles(const C& c, uint16_t ret) {
+    const uint8_t lo = c.operand(1, 0);
+    c.read(stack_at(cpu.s), 0);
+    c.write(stack_at(cpu.s), static_cast<uint8_t>(ret >> 8), 0);
+    c.write(stack_at(static_cast<uint8_t>(cpu.s - 1)), static_cast<uint8_t>(ret), 0);
+    const uint8_t hi = c.operand(2, LAST);
+    cpu.s = static_cast<uint8_t>(cpu.s - 2);
+    return static_cast<uint16_t>(lo | hi << 8);
+}
+
+// RTS; returns the new program counter.
+template <class C>
+[[gnu::always_inline]] inline uint16_t rts_cycles(const C& c) {
+    c.operand(1, 0);
+    c.read(stack_at(cpu.s), 0);
+    const uint8_t lo = c.read(stack_at(static_cast<uint8_t>(cpu.s + 1)), 0);
+    const uint8_t hi = c.read(stack_at(static_cast<uint8_t>(cpu.s + 2)), 0);
+    const uint16_t ret = static_cast<uint16_t>(lo | hi << 8);
+    c.read(ret, LAST);
+    cpu.s = static_cast<uint8_t>(cpu.s + 2);
+    return static_cast<uint16_t>(ret + 1);
+}
+
+// RTI; returns the new program counter.
+template <class C>
+[[gnu::always_inline]] inline uint16_t rti_cycles(const C& c) {
+    c.operand(1, 0);
+    c.read(stack_at(cpu.s), 0);
+    set_p(c.read(stack_at(static_cast<uint8_t>(cpu.s + 1)), 0));
+    const uint8_t lo = c.read(stack_at(static_cast<uint8_t>(cpu.s + 2)), 0);
+    const uint8_t hi = c.read(stack_at(static_cast<uint8_t>(cpu.s + 3)), LAST);
+    cpu.s = static_cast<uint8_t>(cpu.s + 3);
+    return static_cast<uint16_t>(lo | hi << 8);
+}
+
+// PHA, PHP.
+template <CpuKind K, class C>
+[[gnu::always_inline]] inline void push_cycles(const C& c) {
+    static_assert(K == CpuKind::PHA || K == CpuKind::PHP);
+    c.operand(1, 0);
+    c.write(stack_at(cpu.s), K == CpuKind::PHA ? cpu.a : get_p(1), LAST);
+    --cpu.s;
+}
+
+// PLA, PLP.
+template <CpuKind K, class C>
+[[gnu::always_inline]] inline void pull_cycles(const C& c) {
+    static_assert(K == CpuKind::PLA || K == CpuKind::PLP);
+    c.operand(1, 0);
+    c.read(stack_at(cpu.s), 0);
+    ++cpu.s;
+    const uint8_t v = c.read(stack_at(cpu.s), LAST);
+    if constexpr (K == CpuKind::PLA)
+        nz(cpu.a = v);
+    else
+        set_p(v);
+}
+
 // SHY, SHX, SHA, TAS. TAS first sets S to A AND X. After the dummy read at
 // the base plus the index (in the base's page), the written value is the
 // source ANDed with the base's high byte plus one, unless a DMA stole
 // cycles just before that read; on an index carry the address source ANDed
-// with that same byte becomes the address's high byte.
-template <CpuMn M>
-[[gnu::always_inline]] inline void high_store_begin() {
-    if constexpr (M == CpuMn::TAS) cpu.s = cpu.a & cpu.x;
+// with that same byte becomes the address's high byte. Returns the address
+// written.
+template <CpuMn Mn, class C>
+[[gnu::always_inline]] inline uint16_t high_store_cycles(const C& c, uint16_t base) {
+    using enum CpuMn;
+    static_assert(Mn == SHY || Mn == SHX || Mn == SHA || Mn == TAS);
+    const unsigned sum = (base & 0xFF) + (Mn == SHY ? cpu.x : cpu.y);
+    c.read(static_cast<uint16_t>((base & 0xFF00) | (sum & 0xFF)), 0);
+    c.sync();  // the stall count is the bus's
+    const uint8_t h1 = static_cast<uint8_t>((base >> 8) + 1);
+    const uint8_t src = Mn == SHY   ? cpu.y
+                        : Mn == SHX ? cpu.x
+                                    : static_cast<uint8_t>(cpu.a & (cpu.x | 0xF5));
+    const uint8_t addr_src = Mn == SHY ? cpu.y : cpu.x;
+    const uint8_t value = static_cast<uint8_t>(src & (hw_dma_stalls ? 0xFF : h1));
+    uint16_t addr = static_cast<uint16_t>((base & 0xFF00) + sum);
+    if (sum > 0xFF) addr = static_cast<uint16_t>(static_cast<uint8_t>(addr_src & h1) << 8 | (addr & 0xFF));
+    c.write(addr, value, LAST);
+    return addr;
 }
 
-template <CpuMn M>
-[[gnu::always_inline]] inline uint8_t high_store_index() {
-    return M == CpuMn::SHY ? cpu.x : cpu.y;
-}
-
-template <CpuMn M>
-[[gnu::always_inline]] inline uint16_t high_store_dummy(uint16_t base) {
-    const unsigned sum = (base & 0xFF) + high_store_index<M>();
-    return static_cast<uint16_t>((base & 0xFF00) | (sum & 0xFF));
-}
-
-struct HighStore {
-    uint16_t addr;
-    uint8_t value;
+struct HighStoreAt {
+    uint16_t base, addr;  // the base address, and the address written
 };
 
-template <CpuMn M>
-[[gnu::always_inline]] inline HighStore high_store(uint16_t base, bool stalled) {
-    using enum CpuMn;
-    static_assert(M == SHY || M == SHX || M == SHA || M == TAS);
-    const unsigned sum = (base & 0xFF) + high_store_index<M>();
-    const uint8_t h1 = static_cast<uint8_t>((base >> 8) + 1);
-    const uint8_t src = M == SHY   ? cpu.y
-                        : M == SHX ? cpu.x
-                                   : static_cast<uint8_t>(cpu.a & (cpu.x | 0xF5));
-    const uint8_t addr_src = M == SHY ? cpu.y : cpu.x;
-    HighStore out{static_cast<uint16_t>((base & 0xFF00) + sum), static_cast<uint8_t>(src & (stalled ? 0xFF : h1))};
-    if (sum > 0xFF) out.addr = static_cast<uint16_t>(static_cast<uint8_t>(addr_src & h1) << 8 | (out.addr & 0xFF));
-    return out;
+// The whole instruction of a high-byte store.
+template <CpuMn Mn, CpuMode Mode, class C>
+[[gnu::always_inline]] inline HighStoreAt high_store_all_cycles(const C& c) {
+    if constexpr (Mn == CpuMn::TAS) cpu.s = cpu.a & cpu.x;
+    uint16_t base;
+    if constexpr (Mode == CpuMode::IZY) {
+        const uint8_t ptr = c.operand(1, 0);
+        const uint8_t lo = c.read(ptr, 0);
+        const uint8_t hi = c.read(static_cast<uint8_t>(ptr + 1), 0);
+        base = static_cast<uint16_t>(lo | hi << 8);
+    } else {
+        const uint8_t lo = c.operand(1, 0);
+        const uint8_t hi = c.operand(2, 0);
+        base = static_cast<uint16_t>(lo | hi << 8);
+    }
+    return {base, high_store_cycles<Mn>(c, base)};
 }
 
 // ---- Bus cycles --------------------------------------------------------------
@@ -323,5 +498,23 @@ template <CpuMn M>
     hw_cycle_finish(0);
     return cpu.irq_take || cpu.nmi_take || cpu.reset_pending;
 }
+
+// The cycle source of translated code (see the cycle sequences above): the
+// instruction's bytes are known when it is translated, so its operand
+// cycles are ROM reads of known bytes; with `fetched` they have run already.
+struct RomCycles {
+    uint16_t pc;
+    uint8_t b1, b2;
+    bool fetched;
+
+    [[gnu::always_inline]] uint8_t operand(unsigned k, int flags) const {
+        const uint8_t v = k == 1 ? b1 : b2;
+        if (!fetched) bus_read_rom(static_cast<uint16_t>(pc + k), v, flags);
+        return v;
+    }
+    [[gnu::always_inline]] static uint8_t read(uint16_t addr, int flags) { return bus_read(addr, flags); }
+    [[gnu::always_inline]] static void write(uint16_t addr, uint8_t value, int flags) { bus_write(addr, value, flags); }
+    static void sync() {}
+};
 
 }  // namespace
