@@ -1,7 +1,7 @@
 // One 6502 instruction at a time, cycle by cycle, through the CPU's bus
 // routines (or as light cycles, which leave the same state while the bus
 // has no work in them). All 256 opcodes, including the unofficial ones and
-// the JAMs.
+// the JAMs, as the opcode matrix of cpu_opcodes.h gives them.
 #include <array>
 #include <cstdint>
 #include <cstring>

@@ -8,14 +8,16 @@
 // first in CPU_MNEMONICS if it is new); length and most cycles follow from
 // the class and the form. A new mnemonic also needs its effect in cpu_ops.h
 // (read_effect, rmw_effect, implied_effect, store_value or branch_taken, by
-// its class); a new class needs its cycle sequence in the interpreter's
-// step and in the translator's instruction writer.
+// its class); a new class needs its cycle sequence in cpu_ops.h and its
+// case in the interpreter's execute and in the translator's instruction
+// writer.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 
+// Mnemonics, the official ones first.
 #define CPU_MNEMONICS(X)                                                                                         \
     X(ADC) X(AND) X(ASL) X(BCC) X(BCS) X(BEQ) X(BIT) X(BMI) X(BNE) X(BPL) X(BRK) X(BVC) X(BVS) X(CLC) X(CLD)     \
     X(CLI) X(CLV) X(CMP) X(CPX) X(CPY) X(DEC) X(DEX) X(DEY) X(EOR) X(INC) X(INX) X(INY) X(JMP) X(JSR) X(LDA)     \
@@ -24,40 +26,26 @@
     X(DCP) X(ISC) X(JAM) X(LAS) X(LAX) X(LXA) X(RLA) X(RRA) X(SAX) X(SBX) X(SHA) X(SHX) X(SHY) X(SLO) X(SRE)     \
     X(TAS)
 
-enum class CpuMn : uint8_t {
-#define CPU_MN_ENUM(m) m,
-    CPU_MNEMONICS(CPU_MN_ENUM)
-#undef CPU_MN_ENUM
-};
-
-// The mnemonic as written, which is also its enumerator's name.
-constexpr const char* cpu_mnemonic_name(CpuMn m) {
-    constexpr const char* names[] = {
-#define CPU_MN_NAME(m) #m,
-        CPU_MNEMONICS(CPU_MN_NAME)
-#undef CPU_MN_NAME
-    };
-    return names[static_cast<int>(m)];
-}
-
 // Addressing forms.
 #define CPU_MODES(X) X(IMP) X(ACC) X(IMM) X(ZP) X(ZPX) X(ZPY) X(ABS) X(ABSX) X(ABSY) X(IZX) X(IZY) X(REL) X(IND)
 
-enum class CpuMode : uint8_t {
-#define CPU_MODE_ENUM(m) m,
-    CPU_MODES(CPU_MODE_ENUM)
-#undef CPU_MODE_ENUM
-};
+// An enumeration made from one of the lists above, and the function that
+// gives each enumerator's name as written.
+#define CPU_ENUM_ITEM(m) m,
+#define CPU_ENUM_TEXT(m) #m,
+#define CPU_NAMED_ENUM(Type, list, name_fn)                   \
+    enum class Type : uint8_t { list(CPU_ENUM_ITEM) };        \
+    constexpr const char* name_fn(Type v) {                   \
+        constexpr const char* names[] = {list(CPU_ENUM_TEXT)}; \
+        return names[static_cast<int>(v)];                    \
+    }
 
-// The form's enumerator name.
-constexpr const char* cpu_mode_name(CpuMode m) {
-    constexpr const char* names[] = {
-#define CPU_MODE_NAME(m) #m,
-        CPU_MODES(CPU_MODE_NAME)
-#undef CPU_MODE_NAME
-    };
-    return names[static_cast<int>(m)];
-}
+CPU_NAMED_ENUM(CpuMn, CPU_MNEMONICS, cpu_mnemonic_name)
+CPU_NAMED_ENUM(CpuMode, CPU_MODES, cpu_mode_name)
+
+#undef CPU_NAMED_ENUM
+#undef CPU_ENUM_TEXT
+#undef CPU_ENUM_ITEM
 
 // Classes of cycle sequence.
 enum class CpuKind : uint8_t {
