@@ -1,7 +1,6 @@
 #include "gen_check.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -62,16 +61,6 @@ const std::vector<TomlTable>& rows(const TomlDoc& doc, const char* name) {
     static const std::vector<TomlTable> none;
     auto it = doc.arrays.find(name);
     return it == doc.arrays.end() ? none : it->second;
-}
-
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
 }
 
 constexpr uint32_t OFFICIAL[8] = {0x63636763u, 0x63637773u, 0x63637763u, 0x63637763u,

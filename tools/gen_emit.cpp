@@ -1,5 +1,4 @@
 // The instruction templates and the layout of the generated units.
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -11,15 +10,6 @@
 namespace zizgen {
 
 namespace {
-
-std::string fmt(const char* f, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 
 // The effect of an instruction, as a call of the operation cpu_ops.h has
 // for its class and mnemonic.

@@ -103,4 +103,7 @@ private:
 
 uint32_t crc32(const uint8_t* data, size_t length);
 
+// printf into a string (up to 1 KB).
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace zizgen

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The compiler chooses which of the instruction operations to inline into
+// the dispatch, as it does with the light cycles below (see cpu_ops.h).
+#define CPU_OPS_INLINE inline
+
 #include "diag/trace.h"
 #include "machine/cpu.h"
 #include "machine/cpu_ops.h"

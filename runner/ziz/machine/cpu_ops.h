@@ -13,11 +13,20 @@
 #include "machine/cpu_opcodes.h"
 #include "machine/hw_bus.h"
 
+// How the operations are inlined: always, by default, as translated units
+// need them to be (their chunk functions are too large for the compiler to
+// go on inlining into by itself, and the known operand bytes fold only once
+// inlined). The interpreter defines it as plain `inline` before including
+// this header and leaves the choice to the compiler.
+#ifndef CPU_OPS_INLINE
+#define CPU_OPS_INLINE [[gnu::always_inline]] inline
+#endif
+
 namespace {
 
 // ---- Flags -------------------------------------------------------------------
 
-[[gnu::always_inline]] inline void nz(uint8_t v) {
+CPU_OPS_INLINE void nz(uint8_t v) {
     cpu.z = v == 0;
     cpu.n = v >> 7;
 }
@@ -55,26 +64,26 @@ namespace {
     nz(cpu.a);
 }
 
-[[gnu::always_inline]] inline void compare(uint8_t reg, uint8_t m) {
+CPU_OPS_INLINE void compare(uint8_t reg, uint8_t m) {
     cpu.c = m <= reg;
     nz(static_cast<uint8_t>(reg - m));
 }
 
-[[gnu::always_inline]] inline uint8_t op_asl(uint8_t v) {
+CPU_OPS_INLINE uint8_t op_asl(uint8_t v) {
     cpu.c = v >> 7;
     v = static_cast<uint8_t>(v << 1);
     nz(v);
     return v;
 }
 
-[[gnu::always_inline]] inline uint8_t op_lsr(uint8_t v) {
+CPU_OPS_INLINE uint8_t op_lsr(uint8_t v) {
     cpu.c = v & 1;
     v = static_cast<uint8_t>(v >> 1);
     nz(v);
     return v;
 }
 
-[[gnu::always_inline]] inline uint8_t op_rol(uint8_t v) {
+CPU_OPS_INLINE uint8_t op_rol(uint8_t v) {
     const uint8_t c = cpu.c;
     cpu.c = v >> 7;
     v = static_cast<uint8_t>(v << 1 | c);
@@ -82,7 +91,7 @@ namespace {
     return v;
 }
 
-[[gnu::always_inline]] inline uint8_t op_ror(uint8_t v) {
+CPU_OPS_INLINE uint8_t op_ror(uint8_t v) {
     const uint8_t c = cpu.c;
     cpu.c = v & 1;
     v = static_cast<uint8_t>(v >> 1 | c << 7);
@@ -90,7 +99,7 @@ namespace {
     return v;
 }
 
-[[gnu::always_inline]] inline void lax(uint8_t m) {
+CPU_OPS_INLINE void lax(uint8_t m) {
     cpu.a = cpu.x = m;
     nz(m);
 }
@@ -101,7 +110,7 @@ namespace {
 
 // A read's effect on the operand `m`.
 template <CpuMn M>
-[[gnu::always_inline]] inline void read_effect(uint8_t m) {
+CPU_OPS_INLINE void read_effect(uint8_t m) {
     using enum CpuMn;
     if constexpr (M == ORA) nz(cpu.a |= m);
     else if constexpr (M == AND) nz(cpu.a &= m);
@@ -147,7 +156,7 @@ template <CpuMn M>
 // A read-modify-write's new value from the old one; the flags and the
 // combined step (the unofficial ones) happen before the final write.
 template <CpuMn M>
-[[gnu::always_inline]] inline uint8_t rmw_effect(uint8_t m) {
+CPU_OPS_INLINE uint8_t rmw_effect(uint8_t m) {
     using enum CpuMn;
     if constexpr (M == ASL) return op_asl(m);
     else if constexpr (M == LSR) return op_lsr(m);
@@ -189,7 +198,7 @@ template <CpuMn M>
 
 // A one-byte instruction's effect (the shifts' accumulator form included).
 template <CpuMn M>
-[[gnu::always_inline]] inline void implied_effect() {
+CPU_OPS_INLINE void implied_effect() {
     using enum CpuMn;
     if constexpr (M == ASL) cpu.a = op_asl(cpu.a);
     else if constexpr (M == LSR) cpu.a = op_lsr(cpu.a);
@@ -217,7 +226,7 @@ template <CpuMn M>
 
 // The value a store writes.
 template <CpuMn M>
-[[gnu::always_inline]] inline uint8_t store_value() {
+CPU_OPS_INLINE uint8_t store_value() {
     using enum CpuMn;
     if constexpr (M == STA) return cpu.a;
     else if constexpr (M == STX) return cpu.x;
@@ -229,7 +238,7 @@ template <CpuMn M>
 }
 
 template <CpuMn M>
-[[gnu::always_inline]] inline bool branch_taken() {
+CPU_OPS_INLINE bool branch_taken() {
     using enum CpuMn;
     if constexpr (M == BPL) return !cpu.n;
     else if constexpr (M == BMI) return cpu.n;
@@ -257,13 +266,13 @@ template <CpuMn M>
 
 constexpr int LAST = CYCLE_POLL | CYCLE_LAST;
 
-[[gnu::always_inline]] inline uint16_t stack_at(uint8_t s) { return static_cast<uint16_t>(0x100 | s); }
+CPU_OPS_INLINE uint16_t stack_at(uint8_t s) { return static_cast<uint16_t>(0x100 | s); }
 
 // The address cycles of a form (everything before the final access).
 // Reads take the index carry's dummy read only on a carry; stores and
 // read-modify-writes always take it.
 template <CpuMode Mode, bool Store, class C>
-[[gnu::always_inline]] inline uint16_t address_cycles(const C& c) {
+CPU_OPS_INLINE uint16_t address_cycles(const C& c) {
     using enum CpuMode;
     if constexpr (Mode == ZP) {
         return c.operand(1, 0);
@@ -300,7 +309,7 @@ template <CpuMode Mode, bool Store, class C>
 }
 
 template <CpuMn Mn, CpuMode Mode, class C>
-[[gnu::always_inline]] inline void read_cycles(const C& c) {
+CPU_OPS_INLINE void read_cycles(const C& c) {
     if constexpr (Mode == CpuMode::IMM)
         read_effect<Mn>(c.operand(1, LAST));
     else
@@ -309,7 +318,7 @@ template <CpuMn Mn, CpuMode Mode, class C>
 
 // A store; returns the address written.
 template <CpuMn Mn, CpuMode Mode, class C>
-[[gnu::always_inline]] inline uint16_t store_cycles(const C& c) {
+CPU_OPS_INLINE uint16_t store_cycles(const C& c) {
     const uint8_t v = store_value<Mn>();
     const uint16_t ea = address_cycles<Mode, true>(c);
     c.write(ea, v, LAST);
@@ -319,7 +328,7 @@ template <CpuMn Mn, CpuMode Mode, class C>
 // Read, dummy write of the old value, write of the new one; returns the
 // address written.
 template <CpuMn Mn, CpuMode Mode, class C>
-[[gnu::always_inline]] inline uint16_t rmw_cycles(const C& c) {
+CPU_OPS_INLINE uint16_t rmw_cycles(const C& c) {
     const uint16_t ea = address_cycles<Mode, true>(c);
     const uint8_t v = c.read(ea, 0);
     c.write(ea, v, 0);
@@ -328,14 +337,14 @@ template <CpuMn Mn, CpuMode Mode, class C>
 }
 
 template <CpuMn Mn, class C>
-[[gnu::always_inline]] inline void implied_cycles(const C& c) {
+CPU_OPS_INLINE void implied_cycles(const C& c) {
     c.operand(1, LAST);
     implied_effect<Mn>();
 }
 
 // JMP; returns the target.
 template <class C>
-[[gnu::always_inline]] inline uint16_t jmp_cycles(const C& c) {
+CPU_OPS_INLINE uint16_t jmp_cycles(const C& c) {
     const uint8_t lo = c.operand(1, 0);
     const uint8_t hi = c.operand(2, LAST);
     return static_cast<uint16_t>(lo | hi << 8);
@@ -344,7 +353,7 @@ template <class C>
 // JMP (ind), whose pointer's high byte comes from the same page; returns
 // the target.
 template <class C>
-[[gnu::always_inline]] inline uint16_t jmp_indirect_cycles(const C& c) {
+CPU_OPS_INLINE uint16_t jmp_indirect_cycles(const C& c) {
     const uint8_t lo = c.operand(1, 0);
     const uint8_t hi = c.operand(2, 0);
     const uint16_t ptr = static_cast<uint16_t>(lo | hi << 8);
@@ -355,7 +364,7 @@ template <class C>
 
 // JSR, pushing `ret` (its own address plus 2); returns the target.
 template <class C>
-[[gnu::always_inline]] inline uint16_t jsr_cycles(const C& c, uint16_t ret) {
+CPU_OPS_INLINE uint16_t jsr_cycles(const C& c, uint16_t ret) {
     const uint8_t lo = c.operand(1, 0);
     c.read(stack_at(cpu.s), 0);
     c.write(stack_at(cpu.s), static_cast<uint8_t>(ret >> 8), 0);
@@ -367,7 +376,7 @@ template <class C>
 
 // RTS; returns the new program counter.
 template <class C>
-[[gnu::always_inline]] inline uint16_t rts_cycles(const C& c) {
+CPU_OPS_INLINE uint16_t rts_cycles(const C& c) {
     c.operand(1, 0);
     c.read(stack_at(cpu.s), 0);
     const uint8_t lo = c.read(stack_at(static_cast<uint8_t>(cpu.s + 1)), 0);
@@ -380,7 +389,7 @@ template <class C>
 
 // RTI; returns the new program counter.
 template <class C>
-[[gnu::always_inline]] inline uint16_t rti_cycles(const C& c) {
+CPU_OPS_INLINE uint16_t rti_cycles(const C& c) {
     c.operand(1, 0);
     c.read(stack_at(cpu.s), 0);
     set_p(c.read(stack_at(static_cast<uint8_t>(cpu.s + 1)), 0));
@@ -392,7 +401,7 @@ template <class C>
 
 // PHA, PHP.
 template <CpuKind K, class C>
-[[gnu::always_inline]] inline void push_cycles(const C& c) {
+CPU_OPS_INLINE void push_cycles(const C& c) {
     static_assert(K == CpuKind::PHA || K == CpuKind::PHP);
     c.operand(1, 0);
     c.write(stack_at(cpu.s), K == CpuKind::PHA ? cpu.a : get_p(1), LAST);
@@ -401,7 +410,7 @@ template <CpuKind K, class C>
 
 // PLA, PLP.
 template <CpuKind K, class C>
-[[gnu::always_inline]] inline void pull_cycles(const C& c) {
+CPU_OPS_INLINE void pull_cycles(const C& c) {
     static_assert(K == CpuKind::PLA || K == CpuKind::PLP);
     c.operand(1, 0);
     c.read(stack_at(cpu.s), 0);
@@ -420,7 +429,7 @@ template <CpuKind K, class C>
 // with that same byte becomes the address's high byte. Returns the address
 // written.
 template <CpuMn Mn, class C>
-[[gnu::always_inline]] inline uint16_t high_store_cycles(const C& c, uint16_t base) {
+CPU_OPS_INLINE uint16_t high_store_cycles(const C& c, uint16_t base) {
     using enum CpuMn;
     static_assert(Mn == SHY || Mn == SHX || Mn == SHA || Mn == TAS);
     const unsigned sum = (base & 0xFF) + (Mn == SHY ? cpu.x : cpu.y);
@@ -444,7 +453,7 @@ struct HighStoreAt {
 
 // The whole instruction of a high-byte store.
 template <CpuMn Mn, CpuMode Mode, class C>
-[[gnu::always_inline]] inline HighStoreAt high_store_all_cycles(const C& c) {
+CPU_OPS_INLINE HighStoreAt high_store_all_cycles(const C& c) {
     if constexpr (Mn == CpuMn::TAS) cpu.s = cpu.a & cpu.x;
     uint16_t base;
     if constexpr (Mode == CpuMode::IZY) {
