@@ -20,9 +20,23 @@ namespace {
 
 inline uint16_t u16(unsigned v) { return static_cast<uint16_t>(v); }
 
-// The most cycles an instruction takes (an index carry and a taken branch
-// across a page included) is what a light grant covers.
-inline uint32_t most_cycles(uint8_t op) { return kCpuOps[op].most; }
+// Columns of the opcode matrix the dispatch reads on every instruction,
+// one byte an opcode: the most cycles an instruction takes (an index carry
+// and a taken branch across a page included), which is what a light grant
+// covers, and whether it is a one-byte NOP.
+constexpr auto kMostCycles = [] {
+    std::array<uint8_t, 256> t{};
+    for (int op = 0; op < 256; ++op) t[op] = kCpuOps[op].most;
+    return t;
+}();
+
+constexpr auto kOneByteNop = [] {
+    std::array<bool, 256> t{};
+    for (int op = 0; op < 256; ++op) t[op] = cpu_one_byte_nop(static_cast<uint8_t>(op));
+    return t;
+}();
+
+inline uint32_t most_cycles(uint8_t op) { return kMostCycles[op]; }
 
 bool light_on = true;
 // Cycles of the current instruction that may still run light: granted at
@@ -45,7 +59,7 @@ LightOwed light_owed{};
 bool self_jump = false;
 bool light_nop = false;
 
-inline bool one_byte_nop(uint8_t op) { return cpu_one_byte_nop(op); }
+inline bool one_byte_nop(uint8_t op) { return kOneByteNop[op]; }
 
 [[gnu::always_inline]] inline void light_account_here() {
     LightOwed& o = light_owed;
