@@ -88,7 +88,7 @@ inline void light_cycle(uint16_t a, uint8_t v, bool read) {
 // hw_fast_check hold (no NMI edge, nothing taken, the IRQ input low or
 // masked, and no instruction that clears I runs light), under which the
 // poll would leave nmi_take and irq_take at 0.
-inline uint8_t cycle_read(uint16_t a, int flags) {
+[[gnu::always_inline]] inline uint8_t cycle_read(uint16_t a, int flags) {
     if (light_left) {
         uint8_t v;
         if (hw_fast_plain_byte(a, &v)) {
@@ -101,7 +101,7 @@ inline uint8_t cycle_read(uint16_t a, int flags) {
     return cpu_read(a, flags);
 }
 
-inline void cycle_write(uint16_t a, uint8_t v, int flags) {
+[[gnu::always_inline]] inline void cycle_write(uint16_t a, uint8_t v, int flags) {
     if (light_left && a < 0x2000) {
         // A write over watched code sees the cycles before it accounted.
         if (hw_code_watch[a & 0x7FF]) light_settle();
@@ -132,7 +132,7 @@ inline const uint8_t* plain_code(uint16_t pc) {
 }
 
 // Byte `k` (1 or 2) after the opcode at `pc`, as a read cycle with `flags`.
-inline uint8_t operand_cycle(uint16_t pc, unsigned k, int flags) {
+[[gnu::always_inline]] inline uint8_t operand_cycle(uint16_t pc, unsigned k, int flags) {
     if (light_left && op_bytes) {
         const uint8_t v = op_bytes[k];
         light_cycle(u16(pc + k), v, true);
