@@ -1,7 +1,6 @@
 #include "gen_check.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -62,16 +61,6 @@ const std::vector<TomlTable>& rows(const TomlDoc& doc, const char* name) {
     static const std::vector<TomlTable> none;
     auto it = doc.arrays.find(name);
     return it == doc.arrays.end() ? none : it->second;
-}
-
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
 }
 
 constexpr uint32_t OFFICIAL[8] = {0x63636763u, 0x63637773u, 0x63637763u, 0x63637763u,
@@ -139,7 +128,7 @@ std::vector<std::string> check_fingerprint(const Fingerprint& fp, const std::vec
         if (!official(op) || op == 0x00)
             out.push_back(fmt("hook %s: bank $%02X $%04X holds $%02X (%s), not an instruction the game's code starts "
                               "with",
-                              h.name.c_str(), h.bank, h.address, op, info.name));
+                              h.name.c_str(), h.bank, h.address, op, info.name()));
         else if ((h.address & 0xFFF) + info.length > WINDOW_SIZE)
             out.push_back(fmt("hook %s: the instruction at $%04X runs past its bank", h.name.c_str(), h.address));
     }

@@ -1,5 +1,4 @@
 // The instruction templates and the layout of the generated units.
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -12,236 +11,13 @@ namespace zizgen {
 
 namespace {
 
-std::string fmt(const char* f, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
-
-// The bus routines and flag helpers every bank unit carries, file-local.
-const char* const UNIT_ROUTINES_DECL = R"(namespace {
-
-bool cpu_fetch_rom(uint16_t pc, uint8_t opcode);
-uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags);
-uint8_t cpu_read(uint16_t addr, int flags);
-void cpu_write(uint16_t addr, uint8_t value, int flags);
-void cpu_adc(uint8_t m);
-void cpu_sbc(uint8_t m);
-uint8_t cpu_get_p(uint8_t b);
-void cpu_set_p(uint8_t p);
-
-inline void nz(uint8_t v) {
-    cpu.z = v == 0;
-    cpu.n = v >> 7;
-}
-inline void cmp(uint8_t reg, uint8_t m) {
-    cpu.c = m <= reg;
-    nz(static_cast<uint8_t>(reg - m));
-}
-inline void bit(uint8_t m) {
-    cpu.z = (cpu.a & m) == 0;
-    cpu.v = (m >> 6) & 1;
-    cpu.n = m >> 7;
-}
-inline void lax(uint8_t m) {
-    cpu.a = cpu.x = m;
-    nz(m);
-}
-inline uint8_t op_asl(uint8_t v) {
-    cpu.c = v >> 7;
-    v = static_cast<uint8_t>(v << 1);
-    nz(v);
-    return v;
-}
-inline uint8_t op_lsr(uint8_t v) {
-    cpu.c = v & 1;
-    v = static_cast<uint8_t>(v >> 1);
-    nz(v);
-    return v;
-}
-inline uint8_t op_rol(uint8_t v) {
-    const uint8_t c = cpu.c;
-    cpu.c = v >> 7;
-    v = static_cast<uint8_t>(v << 1 | c);
-    nz(v);
-    return v;
-}
-inline uint8_t op_ror(uint8_t v) {
-    const uint8_t c = cpu.c;
-    cpu.c = v & 1;
-    v = static_cast<uint8_t>(v >> 1 | c << 7);
-    nz(v);
-    return v;
-}
-inline uint8_t op_inc(uint8_t v) {
-    nz(++v);
-    return v;
-}
-inline uint8_t op_dec(uint8_t v) {
-    nz(--v);
-    return v;
-}
-
-)";
-
-const char* const UNIT_ROUTINES_DEF = R"(
-inline void poll(int flags) {
-    if (cpu.nmi_pending) cpu.nmi_take = 1;
-    if ((flags & CYCLE_POLL) || ((flags & CYCLE_POLL_STICKY) && !cpu.irq_take))
-        cpu.irq_take = (cpu.i == 0 && hw_irq_line()) ? 1 : 0;
-}
-
-[[maybe_unused]] bool cpu_fetch_rom(uint16_t pc, uint8_t opcode) {
-    hw_cycle_start(pc, HW_CYCLE_READ);
-    if (ziz_trace_enabled == 1)
-        ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(cpu_get_p(0) & 0xCF));
-    hw_read_rom(pc, opcode);
-    hw_cycle_finish(0);
-    return cpu.irq_take || cpu.nmi_take || cpu.reset_pending;
-}
-
-[[maybe_unused]] uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
-    if (flags & 3) poll(flags);
-    hw_read_rom(addr, value);
-    hw_cycle_finish(flags >= CYCLE_LAST);
-    return value;
-}
-
-[[maybe_unused]] uint8_t cpu_read(uint16_t addr, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
-    if (flags & 3) poll(flags);
-    const uint8_t value = hw_read(addr);
-    hw_cycle_finish(flags >= CYCLE_LAST);
-    return value;
-}
-
-[[maybe_unused]] void cpu_write(uint16_t addr, uint8_t value, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_WRITE);
-    if (flags & CYCLE_POLL) poll(flags);
-    hw_write(addr, value);
-    hw_cycle_finish(flags >= CYCLE_LAST);
-}
-
-[[maybe_unused]] void cpu_adc(uint8_t m) {
-    const unsigned sum = cpu.a + m + cpu.c;
-    cpu.v = (((cpu.a ^ sum) & ~(cpu.a ^ m)) >> 7) & 1;
-    cpu.c = sum >= 0x100;
-    cpu.a = static_cast<uint8_t>(sum);
-    nz(cpu.a);
-}
-
-[[maybe_unused]] void cpu_sbc(uint8_t m) {
-    const int diff = cpu.a - m - (1 - cpu.c);
-    cpu.v = (((cpu.a ^ m) & (cpu.a ^ diff)) >> 7) & 1;
-    cpu.c = diff >= 0;
-    cpu.a = static_cast<uint8_t>(diff);
-    nz(cpu.a);
-}
-
-[[maybe_unused]] uint8_t cpu_get_p(uint8_t b) {
-    return static_cast<uint8_t>(cpu.n << 7 | cpu.v << 6 | 1 << 5 | (b & 1) << 4 | cpu.d << 3 | cpu.i << 2 |
-                                cpu.z << 1 | cpu.c);
-}
-
-[[maybe_unused]] void cpu_set_p(uint8_t p) {
-    cpu.c = p & 1;
-    cpu.z = (p >> 1) & 1;
-    cpu.i = (p >> 2) & 1;
-    cpu.d = (p >> 3) & 1;
-    cpu.v = (p >> 6) & 1;
-    cpu.n = (p >> 7) & 1;
-}
-
-}  // namespace
-)";
-
-const char* read_effect(const std::string& n) {
-    if (n == "ORA") return "nz(cpu.a |= m);";
-    if (n == "AND") return "nz(cpu.a &= m);";
-    if (n == "EOR") return "nz(cpu.a ^= m);";
-    if (n == "ADC") return "cpu_adc(m);";
-    if (n == "SBC") return "cpu_sbc(m);";
-    if (n == "CMP") return "cmp(cpu.a, m);";
-    if (n == "CPX") return "cmp(cpu.x, m);";
-    if (n == "CPY") return "cmp(cpu.y, m);";
-    if (n == "LDA") return "nz(cpu.a = m);";
-    if (n == "LDX") return "nz(cpu.x = m);";
-    if (n == "LDY") return "nz(cpu.y = m);";
-    if (n == "BIT") return "bit(m);";
-    if (n == "LAX" || n == "LXA") return "lax(m);";
-    if (n == "NOP") return "(void)m;";
-    if (n == "ANC") return "nz(cpu.a &= m); cpu.c = cpu.n;";
-    if (n == "ALR") return "const uint8_t t = cpu.a & m; cpu.c = t & 1; nz(cpu.a = t >> 1);";
-    if (n == "ARR")
-        return "const uint8_t t = cpu.a & m; nz(cpu.a = static_cast<uint8_t>(cpu.c << 7 | t >> 1)); "
-               "cpu.c = t >> 7; cpu.v = ((t >> 7) ^ (t >> 6)) & 1;";
-    if (n == "ANE") return "nz(cpu.a = cpu.x & m);";
-    if (n == "SBX")
-        return "const uint8_t t = cpu.a & cpu.x; cpu.c = m <= t; nz(cpu.x = static_cast<uint8_t>(t - m));";
-    if (n == "LAS") return "const uint8_t t = m & cpu.s; cpu.a = cpu.x = cpu.s = t; nz(t);";
-    return nullptr;
-}
-
-// The modify step of a read-modify-write, on m; flags and the combine step
-// happen before the final write, as in the interpreter.
-const char* rmw_effect(const std::string& n) {
-    if (n == "ASL") return "m = op_asl(m);";
-    if (n == "LSR") return "m = op_lsr(m);";
-    if (n == "ROL") return "m = op_rol(m);";
-    if (n == "ROR") return "m = op_ror(m);";
-    if (n == "INC") return "m = op_inc(m);";
-    if (n == "DEC") return "m = op_dec(m);";
-    if (n == "SLO") return "m = op_asl(m); nz(cpu.a |= m);";
-    if (n == "RLA") return "m = op_rol(m); nz(cpu.a &= m);";
-    if (n == "SRE") return "m = op_lsr(m); nz(cpu.a ^= m);";
-    if (n == "RRA") return "m = op_ror(m); cpu_adc(m);";
-    if (n == "DCP") return "--m; cmp(cpu.a, m);";
-    if (n == "ISC") return "++m; cpu_sbc(m);";
-    return nullptr;
-}
-
-const char* implied_effect(const std::string& n, Mode mode) {
-    if (mode == Mode::ACC) {
-        if (n == "ASL") return "cpu.a = op_asl(cpu.a);";
-        if (n == "LSR") return "cpu.a = op_lsr(cpu.a);";
-        if (n == "ROL") return "cpu.a = op_rol(cpu.a);";
-        if (n == "ROR") return "cpu.a = op_ror(cpu.a);";
-    }
-    if (n == "CLC") return "cpu.c = 0;";
-    if (n == "SEC") return "cpu.c = 1;";
-    if (n == "CLI") return "cpu.i = 0;";
-    if (n == "SEI") return "cpu.i = 1;";
-    if (n == "CLV") return "cpu.v = 0;";
-    if (n == "CLD") return "cpu.d = 0;";
-    if (n == "SED") return "cpu.d = 1;";
-    if (n == "DEY") return "nz(--cpu.y);";
-    if (n == "INY") return "nz(++cpu.y);";
-    if (n == "DEX") return "nz(--cpu.x);";
-    if (n == "INX") return "nz(++cpu.x);";
-    if (n == "TAX") return "nz(cpu.x = cpu.a);";
-    if (n == "TAY") return "nz(cpu.y = cpu.a);";
-    if (n == "TXA") return "nz(cpu.a = cpu.x);";
-    if (n == "TYA") return "nz(cpu.a = cpu.y);";
-    if (n == "TSX") return "nz(cpu.x = cpu.s);";
-    if (n == "TXS") return "cpu.s = cpu.x;";
-    if (n == "NOP") return "";
-    return nullptr;
-}
-
-const char* branch_condition(const std::string& n) {
-    if (n == "BPL") return "!cpu.n";
-    if (n == "BMI") return "cpu.n";
-    if (n == "BVC") return "!cpu.v";
-    if (n == "BVS") return "cpu.v";
-    if (n == "BCC") return "!cpu.c";
-    if (n == "BCS") return "cpu.c";
-    if (n == "BNE") return "!cpu.z";
-    return "cpu.z";
-}
+// The effect of an instruction, as a call of the operation cpu_ops.h has
+// for its class and mnemonic.
+std::string read_effect(const OpInfo& op) { return fmt("read_effect<CpuMn::%s>(m);", op.name()); }
+std::string rmw_effect(const OpInfo& op) { return fmt("m = rmw_effect<CpuMn::%s>(m);", op.name()); }
+std::string implied_effect(const OpInfo& op) { return fmt("implied_effect<CpuMn::%s>();", op.name()); }
+std::string store_value(const OpInfo& op) { return fmt("store_value<CpuMn::%s>()", op.name()); }
+std::string branch_condition(const OpInfo& op) { return fmt("branch_taken<CpuMn::%s>()", op.name()); }
 
 // Translates the instructions of one quarter of one view.
 class ChunkWriter {
@@ -338,7 +114,7 @@ private:
     }
 
     std::string rom_cycle(uint16_t addr, int flags) const {
-        return fmt("        cpu_read_rom(0x%04X, 0x%02X, %d);\n", addr, rom(addr), flags);
+        return fmt("        bus_read_rom(0x%04X, 0x%02X, %d);\n", addr, rom(addr), flags);
     }
 
     // The exit after a store: `cond` is empty for never, "1" for always, or
@@ -369,72 +145,28 @@ private:
         return floor_test(expr);
     }
 
-    // The cycles that form the effective address `ea`, for reads (dummy
-    // read on a carry only) or for stores and read-modify-writes (always).
-    // Sets `exit` to the store exit decision. With `fetched` the operand
-    // bytes have been read already.
-    std::string address(Mode mode, uint16_t pc, bool store, std::string* exit, bool fetched) {
+    // Whether a store through `mode` leaves the chunk after it, by the
+    // addresses it may write: "" never, "1" always, or a run-time test of
+    // `ea`.
+    std::string address_exit(Mode mode, uint16_t pc) const {
         const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
-        const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
-        const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
-        auto rom_cycle = [&](uint16_t addr, int flags) { return fetched ? std::string() : this->rom_cycle(addr, flags); };
-        std::string s = rom_cycle(static_cast<uint16_t>(pc + 1), 0);
+        const uint16_t ab = static_cast<uint16_t>(b1 | rom(static_cast<uint16_t>(pc + 2)) << 8);
         switch (mode) {
-            case Mode::ZP:
-                s += fmt("        constexpr uint16_t ea = 0x%02X;\n", b1);
-                *exit = range_exit(b1, 1, "ea");
-                break;
+            case Mode::ZP: return range_exit(b1, 1, "ea");
             case Mode::ZPX:
-            case Mode::ZPY:
-                s += fmt("        cpu_read(0x%02X, 0);\n", b1);
-                s += fmt("        const uint16_t ea = static_cast<uint8_t>(0x%02X + cpu.%c);\n", b1,
-                         mode == Mode::ZPX ? 'x' : 'y');
-                *exit = range_exit(0, 256, "ea");
-                break;
-            case Mode::ABS:
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-                s += fmt("        constexpr uint16_t ea = 0x%04X;\n", ab);
-                *exit = range_exit(ab, 1, "ea");
-                break;
+            case Mode::ZPY: return range_exit(0, 256, "ea");
+            case Mode::ABS: return range_exit(ab, 1, "ea");
             case Mode::ABSX:
-            case Mode::ABSY: {
-                const char idx = mode == Mode::ABSX ? 'x' : 'y';
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-                if (b1 == 0) {
-                    if (store) s += fmt("        cpu_read(static_cast<uint16_t>(0x%04X + cpu.%c), 0);\n", ab, idx);
-                    s += fmt("        const uint16_t ea = static_cast<uint16_t>(0x%04X + cpu.%c);\n", ab, idx);
-                } else {
-                    s += fmt("        const unsigned sum = 0x%02X + cpu.%c;\n", b1, idx);
-                    if (store)
-                        s += fmt("        cpu_read(static_cast<uint16_t>(0x%04X | (sum & 0xFF)), 0);\n", b2 << 8);
-                    else
-                        s += fmt("        if (sum > 0xFF) cpu_read(static_cast<uint16_t>(0x%04X | (sum & 0xFF)), 0);\n",
-                                 b2 << 8);
-                    s += fmt("        const uint16_t ea = static_cast<uint16_t>(0x%04X + sum);\n", b2 << 8);
-                }
-                *exit = range_exit(ab, 256, "ea");
-                break;
-            }
-            case Mode::IZX:
-                s += fmt("        cpu_read(0x%02X, 0);\n", b1);
-                s += fmt("        const uint8_t ptr = static_cast<uint8_t>(0x%02X + cpu.x);\n", b1);
-                s += "        const uint8_t lo = cpu_read(ptr, 0);\n";
-                s += "        const uint8_t hi = cpu_read(static_cast<uint8_t>(ptr + 1), 0);\n";
-                s += "        const uint16_t ea = static_cast<uint16_t>(lo | hi << 8);\n";
-                *exit = range_exit(0, 0x10000, "ea");
-                break;
-            case Mode::IZY:
-                s += fmt("        const uint8_t lo = cpu_read(0x%02X, 0);\n", b1);
-                s += fmt("        const uint8_t hi = cpu_read(0x%02X, 0);\n", static_cast<uint8_t>(b1 + 1));
-                s += "        const unsigned sum = lo + cpu.y;\n";
-                s += std::string("        ") + (store ? "" : "if (sum > 0xFF) ") +
-                     "cpu_read(static_cast<uint16_t>(hi << 8 | (sum & 0xFF)), 0);\n";
-                s += "        const uint16_t ea = static_cast<uint16_t>((hi << 8) + sum);\n";
-                *exit = range_exit(0, 0x10000, "ea");
-                break;
-            default: break;
+            case Mode::ABSY: return range_exit(ab, 256, "ea");
+            default: return range_exit(0, 0x10000, "ea");
         }
-        return s;
+    }
+
+    // A call of a cycle sequence of cpu_ops.h that returns the address it
+    // wrote, kept as `var` only where `exit` tests it.
+    static std::string written(const std::string& exit, const char* type, const char* var, const std::string& call) {
+        if (exit.empty() || exit == "1") return "        " + call + ";\n";
+        return fmt("        const %s %s = ", type, var) + call + ";\n";
     }
 
     std::string hook_check(uint16_t pc) const {
@@ -453,7 +185,7 @@ private:
     std::string instruction(uint16_t pc) {
         const uint8_t opcode = rom(pc);
         const OpInfo& op = op_info(opcode);
-        const std::string name = op.name;
+        const std::string name = op.name();
         const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
         const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
         const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
@@ -468,7 +200,7 @@ private:
         if (v_.hook_checks[pc - base_]) s += hook_check(pc);
         s += fast_path(op, pc);
         const std::string fetch =
-            fmt("        if (cpu_fetch_rom(0x%04X, 0x%02X)) {\n            cpu.pc = 0x%04X;\n            goto irq;\n        }\n",
+            fmt("        if (bus_fetch_rom(0x%04X, 0x%02X)) {\n            cpu.pc = 0x%04X;\n            goto irq;\n        }\n",
                 pc, opcode, pc);
         const bool light = has_light_prefix(op);
         if (light) {
@@ -484,45 +216,43 @@ private:
             s += fetch;
         }
 
+        // The cycles after the opcode fetch, from the instruction's known
+        // bytes.
+        if (op.kind != Kind::BRANCH && op.kind != Kind::BRK && op.kind != Kind::JAM)
+            s += fmt("        constexpr RomCycles c{0x%04X, 0x%02X, 0x%02X, %s};\n", pc, b1, b2, light ? "true" : "false");
+        const std::string form = fmt("<CpuMn::%s, CpuMode::%s>", name.c_str(), cpu_mode_name(op.mode));
         std::string exit;
         switch (op.kind) {
             case Kind::READ:
-                if (op.mode == Mode::IMM) {
-                    s += fmt("        const uint8_t m = cpu_read_rom(0x%04X, 0x%02X, 5);\n", pc + 1, b1);
-                } else {
-                    s += address(op.mode, pc, false, &exit, light);
-                    s += "        const uint8_t m = cpu_read(ea, 5);\n";
-                }
-                s += std::string("        ") + read_effect(name) + "\n";
+                s += "        read_cycles" + form + "(c);\n";
                 s += go(next);
                 break;
-            case Kind::STORE: {
-                const char* value = name == "STA"   ? "cpu.a"
-                                    : name == "STX" ? "cpu.x"
-                                    : name == "STY" ? "cpu.y"
-                                                    : "static_cast<uint8_t>(cpu.a & cpu.x)";
-                s += address(op.mode, pc, true, &exit, light);
-                s += fmt("        cpu_write(ea, %s, 5);\n", value);
+            case Kind::STORE:
+                exit = address_exit(op.mode, pc);
+                s += written(exit, "uint16_t", "ea", "store_cycles" + form + "(c)");
                 s += store_exit(exit, next);
                 break;
-            }
             case Kind::RMW:
-                s += address(op.mode, pc, true, &exit, light);
-                s += "        uint8_t m = cpu_read(ea, 0);\n";
-                s += "        cpu_write(ea, m, 0);\n";
-                s += std::string("        ") + rmw_effect(name) + "\n";
-                s += "        cpu_write(ea, m, 5);\n";
+                exit = address_exit(op.mode, pc);
+                s += written(exit, "uint16_t", "ea", "rmw_cycles" + form + "(c)");
+                s += store_exit(exit, next);
+                break;
+            case Kind::SHX:
+                if (op.mode == Mode::IZY)
+                    exit = floor_test("at.base") + " || " + floor_test("at.addr");
+                else
+                    exit = static_cast<uint32_t>(ab) >= floor_ ? "1" : floor_test("at.addr");
+                s += written(exit, "HighStoreAt", "at", "high_store_all_cycles" + form + "(c)");
                 s += store_exit(exit, next);
                 break;
             case Kind::IMPL:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 5);
-                s += std::string("        ") + implied_effect(name, op.mode) + "\n";
+                s += fmt("        implied_cycles<CpuMn::%s>(c);\n", name.c_str());
                 s += go(next);
                 break;
             case Kind::BRANCH: {
                 const uint16_t after = static_cast<uint16_t>(pc + 2);
                 const uint16_t target = static_cast<uint16_t>(after + static_cast<int8_t>(b1));
-                s += fmt("        if (%s) {\n", branch_condition(name));
+                s += "        if (" + branch_condition(op) + ") {\n";
                 s += "    " + rom_cycle(static_cast<uint16_t>(pc + 1), 1);
                 if (((after ^ target) & 0xFF00) == 0) {
                     s += "    " + rom_cycle(after, 4);
@@ -537,47 +267,21 @@ private:
                 break;
             }
             case Kind::JMP:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 5);
+                s += "        jmp_cycles(c);\n";
                 s += go(ab);
                 break;
             case Kind::JMPI:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-                s += fmt("        const uint8_t lo = cpu_read(0x%04X, 0);\n", ab);
-                s += fmt("        const uint8_t hi = cpu_read(0x%04X, 5);\n", (ab & 0xFF00) | ((ab + 1) & 0xFF));
-                s += "        cpu.pc = static_cast<uint16_t>(lo | hi << 8);\n        return;\n";
+                s += "        cpu.pc = jmp_indirect_cycles(c);\n        return;\n";
                 break;
-            case Kind::JSR: {
-                const uint16_t ret = static_cast<uint16_t>(pc + 2);
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += fmt("        cpu_write(static_cast<uint16_t>(0x100 | cpu.s), 0x%02X, 0);\n", ret >> 8);
-                s += fmt("        cpu_write(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s - 1)), 0x%02X, 0);\n",
-                         ret & 0xFF);
-                s += rom_cycle(ret, 5);
-                s += "        cpu.s = static_cast<uint8_t>(cpu.s - 2);\n";
+            case Kind::JSR:
+                s += fmt("        jsr_cycles(c, 0x%04X);\n", (pc + 2) & 0xFFFF);
                 s += go(ab);
                 break;
-            }
             case Kind::RTS:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += "        const uint8_t lo = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 1)), 0);\n";
-                s += "        const uint8_t hi = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 2)), 0);\n";
-                s += "        const uint16_t ret = static_cast<uint16_t>(lo | hi << 8);\n";
-                s += "        cpu_read(ret, 5);\n";
-                s += "        cpu.s = static_cast<uint8_t>(cpu.s + 2);\n";
-                s += "        cpu.pc = static_cast<uint16_t>(ret + 1);\n        return;\n";
+                s += "        cpu.pc = rts_cycles(c);\n        return;\n";
                 break;
             case Kind::RTI:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += "        cpu_set_p(cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 1)), 0));\n";
-                s += "        const uint8_t lo = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 2)), 0);\n";
-                s += "        const uint8_t hi = cpu_read(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s + 3)), 5);\n";
-                s += "        cpu.s = static_cast<uint8_t>(cpu.s + 3);\n";
-                s += "        cpu.pc = static_cast<uint16_t>(lo | hi << 8);\n        return;\n";
+                s += "        cpu.pc = rti_cycles(c);\n        return;\n";
                 break;
             case Kind::BRK:
                 s += fmt("        cpu.pc = 0x%04X;\n        cpu_interrupt(1);\n        return;\n", pc);
@@ -587,25 +291,13 @@ private:
                 break;
             case Kind::PHA:
             case Kind::PHP:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += fmt("        cpu_write(static_cast<uint16_t>(0x100 | cpu.s), %s, 5);\n",
-                         op.kind == Kind::PHA ? "cpu.a" : "cpu_get_p(1)");
-                s += "        --cpu.s;\n";
+                s += fmt("        push_cycles<CpuKind::%s>(c);\n", name.c_str());
                 s += go(next);
                 break;
             case Kind::PLA:
             case Kind::PLP:
-                s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-                s += "        cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 0);\n";
-                s += "        ++cpu.s;\n";
-                if (op.kind == Kind::PLA)
-                    s += "        nz(cpu.a = cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 5));\n";
-                else
-                    s += "        cpu_set_p(cpu_read(static_cast<uint16_t>(0x100 | cpu.s), 5));\n";
+                s += fmt("        pull_cycles<CpuKind::%s>(c);\n", name.c_str());
                 s += go(next);
-                break;
-            case Kind::SHX:
-                s += high_store(op, pc, b1, b2, next);
                 break;
         }
         return s;
@@ -617,8 +309,7 @@ private:
         uint32_t run = 0;
         for (;; ++run, a = static_cast<uint16_t>(a + 1)) {
             if (!in_quarter(a) || !is_start(a) || v_.hook_checks[a - base_]) break;
-            const OpInfo& op = op_info(rom(a));
-            if (op.kind != Kind::IMPL || op.length != 1 || std::string(op.name) != "NOP") break;
+            if (!cpu_one_byte_nop(rom(a))) break;
         }
         return run;
     }
@@ -631,7 +322,6 @@ private:
     // the same effects and the same machine state as its cycles, in one
     // step. Empty where the instruction has no such form.
     std::string fast_path(const OpInfo& op, uint16_t pc) {
-        const std::string name = op.name;
         const uint8_t b1 = rom(static_cast<uint16_t>(pc + 1));
         const uint8_t b2 = rom(static_cast<uint16_t>(pc + 2));
         const uint16_t ab = static_cast<uint16_t>(b1 | b2 << 8);
@@ -734,14 +424,12 @@ private:
         uint32_t count = 0;
         switch (op.kind) {
             case Kind::IMPL: {
-                if (name == "CLI") return "";
-                const char* effect = implied_effect(name, op.mode);
-                if (!effect) return "";
+                if (op.mn == CpuMn::CLI) return "";
                 most = 2;
                 cycles = "2";
-                body = std::string("            ") + effect + "\n";
+                body = "            " + implied_effect(op) + "\n";
                 last = fmt("0x%04X, true, 0x%02X", (pc + 1) & 0xFFFF, b1);
-                if (name == "NOP") {
+                if (op.mn == CpuMn::NOP) {
                     // The one-byte NOPs right after it, as many as would find
                     // room in turn: all of them, or (where they are all the
                     // same opcode) the first ones, going on at the next.
@@ -767,8 +455,6 @@ private:
                 break;
             }
             case Kind::READ: {
-                const char* effect = read_effect(name);
-                if (!effect) return "";
                 if (op.mode == Mode::IMM) {
                     most = 2;
                     cycles = "2";
@@ -780,30 +466,25 @@ private:
                     if (!plain) body = "            const uint8_t m = hw_fast_ram(ea);\n";
                     last = "ea, true, m";
                 }
-                body += std::string("            ") + effect + "\n";
+                body += "            " + read_effect(op) + "\n";
                 break;
             }
             case Kind::STORE: {
                 if (!stores_ok) return "";
-                const char* value = name == "STA"   ? "cpu.a"
-                                    : name == "STX" ? "cpu.x"
-                                    : name == "STY" ? "cpu.y"
-                                                    : "static_cast<uint8_t>(cpu.a & cpu.x)";
                 if (!data_address(op.mode, true, &count)) return "";
                 most = count;
-                body = fmt("            const uint8_t m = %s;\n            hw_fast_ram_write(ea, m);\n", value);
+                body = "            const uint8_t m = " + store_value(op) + ";\n            hw_fast_ram_write(ea, m);\n";
                 last = "ea, false, m";
                 break;
             }
             case Kind::RMW: {
                 if (!stores_ok) return "";
-                const char* effect = rmw_effect(name);
-                if (!effect || op.mode == Mode::IZX || op.mode == Mode::IZY || op.mode == Mode::ABSY) return "";
+                if (op.mode == Mode::IZX || op.mode == Mode::IZY || op.mode == Mode::ABSY) return "";
                 if (!data_address(op.mode, true, &count)) return "";
                 most = count + 2;
                 cycles = fmt("%u", most);
                 body = "            uint8_t m = hw_fast_ram(ea);\n";
-                body += std::string("            ") + effect + "\n";
+                body += "            " + rmw_effect(op) + "\n";
                 body += "            hw_fast_ram_write(ea, m);\n";
                 last = "ea, false, m";
                 break;
@@ -815,7 +496,7 @@ private:
                 const uint16_t dummy = static_cast<uint16_t>((after_pc & 0xFF00) | (target & 0xFF));
                 fast_most_ = 4;
                 std::string s = std::string("        if (hw_fast_room(4)) {\n") + kFastEntry;
-                s += fmt("            if (%s) {\n", branch_condition(name));
+                s += "            if (" + branch_condition(op) + ") {\n";
                 if (cross)
                     s += fmt("                hw_fast_cycles(4, 0x%04X, true, 0x%02X);\n", dummy, rom(dummy));
                 else
@@ -902,42 +583,6 @@ private:
         return s;
     }
 
-    // SHY, SHX, SHA, TAS: the value is ANDed with the base's high byte plus
-    // one unless DMA stole cycles before the dummy read, and an index carry
-    // replaces the address's high byte with that AND.
-    std::string high_store(const OpInfo& op, uint16_t pc, uint8_t b1, uint8_t b2, uint16_t next) {
-        const std::string name = op.name;
-        const bool y_kind = name == "SHY";
-        const char* index = y_kind ? "cpu.x" : "cpu.y";
-        const char* src = y_kind ? "cpu.y" : name == "SHX" ? "cpu.x" : "static_cast<uint8_t>(cpu.a & (cpu.x | 0xF5))";
-        const char* addr_src = y_kind ? "cpu.y" : "cpu.x";
-        std::string s;
-        if (name == "TAS") s += "        cpu.s = cpu.a & cpu.x;\n";
-        s += rom_cycle(static_cast<uint16_t>(pc + 1), 0);
-        std::string exit;
-        if (op.mode == Mode::IZY) {
-            s += fmt("        const uint8_t lo = cpu_read(0x%02X, 0);\n", b1);
-            s += fmt("        const uint8_t h = cpu_read(0x%02X, 0);\n", static_cast<uint8_t>(b1 + 1));
-            s += "        const uint16_t base = static_cast<uint16_t>(lo | h << 8);\n";
-            exit = floor_test("base") + " || " + floor_test("addr");
-        } else {
-            s += rom_cycle(static_cast<uint16_t>(pc + 2), 0);
-            s += fmt("        constexpr uint16_t base = 0x%04X;\n        constexpr uint8_t h = 0x%02X;\n",
-                     b1 | b2 << 8, b2);
-            exit = (static_cast<uint32_t>(b1 | b2 << 8) >= floor_) ? "1" : floor_test("addr");
-        }
-        s += fmt("        const unsigned sum = (base & 0xFF) + %s;\n", index);
-        s += "        cpu_read(static_cast<uint16_t>((base & 0xFF00) | (sum & 0xFF)), 0);\n";
-        s += "        const uint8_t h1 = static_cast<uint8_t>(h + 1);\n";
-        s += fmt("        const uint8_t value = static_cast<uint8_t>(%s & (hw_dma_stalls ? 0xFF : h1));\n", src);
-        s += "        uint16_t addr = static_cast<uint16_t>((base & 0xFF00) + sum);\n";
-        s += fmt("        if (sum > 0xFF) addr = static_cast<uint16_t>(static_cast<uint8_t>(%s & h1) << 8 | (addr & 0xFF));\n",
-                 addr_src);
-        s += "        cpu_write(addr, value, 5);\n";
-        s += store_exit(exit, next);
-        return s;
-    }
-
     const Program& p_;
     const View& v_;
     uint16_t base_ = 0;
@@ -987,14 +632,16 @@ std::string Program::bank_unit(int bank) const {
     std::string out = fmt("// Translated code of PRG bank $%02X of %s. Generated by ziz_gen; do not edit.\n",
                           bank, desc_.program_name.c_str());
     if (!bank_has_code(bank)) return out + "// This bank has no translated code.\n";
-    out += "#include <cstdint>\n\n#include \"diag/trace.h\"\n#include \"machine/hw_fast.h\"\n#include \"runtime/native_index.h\"\n\n";
-    out += UNIT_ROUTINES_DECL;
+    // The instructions' operations come from cpu_ops.h, file-local to the unit
+    // like the chunks that call them.
+    out += "#include <cstdint>\n\n#include \"machine/cpu_ops.h\"\n#include \"machine/hw_fast.h\"\n"
+           "#include \"runtime/native_index.h\"\n\nnamespace {\n\n";
     std::vector<const View*> mine;
     for (const auto& [key, v] : views_)
         if (v.bank == bank && v.starts.any()) mine.push_back(&v);
     for (const View* v : mine)
         for (int q = 0; q < 4; ++q) out += chunk(*v, q);
-    out += UNIT_ROUTINES_DEF;
+    out += "}  // namespace\n";
     for (const View* v : mine) {
         out += fmt("\nextern const uint8_t %s[512] = {", table_name("bits", *v).c_str());
         for (int i = 0; i < 512; ++i) {

@@ -1,5 +1,6 @@
 // Coverage: which instruction starts are translated, and where the hook
 // checks go.
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -158,6 +159,15 @@ bool Program::bank_has_code(int bank) const {
     for (const auto& [key, v] : views_)
         if (v.bank == bank && v.starts.any()) return true;
     return false;
+}
+
+std::string fmt(const char* f, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, f);
+    std::vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
 }
 
 }  // namespace zizgen

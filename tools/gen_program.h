@@ -10,41 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "machine/cpu_opcodes.h"
+
 namespace zizgen {
 
 constexpr int WINDOW_SIZE = 0x1000;
 constexpr int LAST_START = 0xFFC;  // no instruction starts in a window's last three bytes
 
-// Addressing forms and instruction classes of the opcode matrix.
-enum class Mode { IMP, ACC, IMM, ZP, ZPX, ZPY, ABS, ABSX, ABSY, IZX, IZY, REL, IND };
-enum class Kind {
-    READ,    // reads an operand; effect on m
-    STORE,   // writes a register value
-    RMW,     // read, dummy write, write
-    IMPL,    // one-byte instruction reading PC+1
-    BRANCH,
-    JMP,
-    JMPI,
-    JSR,
-    RTS,
-    RTI,
-    BRK,
-    JAM,
-    PHA,
-    PHP,
-    PLA,
-    PLP,
-    SHX,  // SHY, SHX, SHA, TAS: stores with the high-byte rule
-};
+// The opcode matrix is the machine's own (cpu_opcodes.h).
+using Mode = CpuMode;
+using Kind = CpuKind;
+using OpInfo = CpuOp;
 
-struct OpInfo {
-    const char* name;
-    Kind kind;
-    Mode mode;
-    uint8_t length;
-};
-
-const OpInfo& op_info(uint8_t opcode);
+inline const OpInfo& op_info(uint8_t opcode) { return kCpuOps[opcode]; }
 
 struct HookSite {
     std::string name;
@@ -124,5 +102,8 @@ private:
 };
 
 uint32_t crc32(const uint8_t* data, size_t length);
+
+// printf into a string (up to 1 KB).
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zizgen

@@ -31,7 +31,6 @@
 #include "gen_check.h"
 #include "gen_program.h"
 #include "gen_toml.h"
-#include "machine/cpu.h"
 #include "machine/machine.h"
 #include "runtime/cart_files.h"
 
@@ -93,17 +92,6 @@ int usage() {
     return 2;
 }
 
-bool check_opcode_table() {
-    for (int op = 0; op < 256; ++op) {
-        const zizgen::OpInfo& info = zizgen::op_info(static_cast<uint8_t>(op));
-        if (!info.name || info.length != cpu6502_op_length[op]) {
-            std::fprintf(stderr, "ziz_gen: opcode table disagrees with the interpreter at $%02X\n", op);
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +116,6 @@ int main(int argc, char** argv) {
         } else return usage();
     }
     if (rom.empty() || out_dir.empty()) return usage();
-    if (!check_opcode_table()) return 1;
 
     std::vector<uint8_t> image;
     ZizCartMeta meta{};

@@ -7,6 +7,7 @@
 
 #include "cart/hw_cart.h"
 #include "machine/cpu.h"
+#include "machine/cpu_opcodes.h"
 #include "machine/cycle_log.h"
 #include "machine/hw_bus.h"
 #include "ppu/ppu.h"
@@ -362,7 +363,7 @@ TEST(CpuInterp, OpcodeLengthsFollowTheAddressingModes) {
         SCOPED_TRACE(op);
         boot(Prg{{{0x8000, {static_cast<uint8_t>(op), 0x10, 0x03}}}});
         cpu_interp_step();
-        EXPECT_EQ(cpu.pc, 0x8000 + cpu6502_op_length[op]);
+        EXPECT_EQ(cpu.pc, 0x8000 + kCpuOps[op].length);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../runner/ziz/machine/cpu.h"
+#include "../../runner/ziz/machine/cpu_opcodes.h"
 
 namespace diffprog {
 
@@ -59,16 +60,17 @@ struct Layout {
         };
         for (int op = 0; op < 256; ++op) {
             const uint8_t o = static_cast<uint8_t>(op);
-            if ((op & 0x1F) == 0x10) continue;  // branches have their own pages
-            const int len = cpu6502_op_length[op];
-            if (op == 0x20 || op == 0x4C) {  // JSR, JMP: same quarter and another window
+            const CpuOp& row = kCpuOps[op];
+            if (row.kind == CpuKind::BRANCH) continue;  // branches have their own pages
+            const int len = row.length;
+            if (row.kind == CpuKind::JSR || row.kind == CpuKind::JMP) {  // same quarter and another window
                 const uint16_t self = (next & 0xFFF) > 0xFF0 ? static_cast<uint16_t>((next & 0xF000) + 0x1010) : next;
                 const uint16_t after = static_cast<uint16_t>(self + 3);
                 place({o, static_cast<uint8_t>(after), static_cast<uint8_t>(after >> 8)});
                 place({o, static_cast<uint8_t>(FAR_TARGET), static_cast<uint8_t>(FAR_TARGET >> 8)});
                 continue;
             }
-            if (op == 0x6C) {  // JMP (ind): a pointer in RAM and one on a page end
+            if (row.kind == CpuKind::JMPI) {  // a pointer in RAM and one on a page end
                 place({o, 0x00, 0x02});
                 place({o, 0xFF, 0x10});
                 continue;
@@ -113,8 +115,9 @@ struct Layout {
 
         // Branches: two pages each from $C100, targets landing on fill.
         uint16_t page = 0xC100;
-        for (int i = 0; i < 8; ++i) {
-            const uint8_t op = static_cast<uint8_t>(0x10 + i * 0x20);
+        for (int code = 0; code < 256; ++code) {
+            if (kCpuOps[code].kind != CpuKind::BRANCH) continue;
+            const uint8_t op = static_cast<uint8_t>(code);
             put(static_cast<uint16_t>(page + 0x10), {op, 0x05});  // same page
             put(static_cast<uint16_t>(page + 0x80), {op, 0x80});  // back 128, same page
             put(static_cast<uint16_t>(page + 0xF0), {op, 0x20});  // forward into the next page

@@ -112,10 +112,10 @@ protected:
         hw.ram[0x00FF] = static_cast<uint8_t>(target);  // JMP ($10FF): $00FF and $0000
         hw.ram[0x0000] = static_cast<uint8_t>(target >> 8);
         const uint8_t s = cpu.s;
-        if (c.bytes[0] == 0x60) {  // RTS
+        if (kCpuOps[c.bytes[0]].kind == CpuKind::RTS) {
             hw.ram[0x100 | static_cast<uint8_t>(s + 1)] = static_cast<uint8_t>(target - 1);
             hw.ram[0x100 | static_cast<uint8_t>(s + 2)] = static_cast<uint8_t>((target - 1) >> 8);
-        } else if (c.bytes[0] == 0x40) {  // RTI
+        } else if (kCpuOps[c.bytes[0]].kind == CpuKind::RTI) {
             hw.ram[0x100 | static_cast<uint8_t>(s + 2)] = static_cast<uint8_t>(target);
             hw.ram[0x100 | static_cast<uint8_t>(s + 3)] = static_cast<uint8_t>(target >> 8);
         }
@@ -217,8 +217,7 @@ TEST_F(NativeDiff, EveryOpcodeMatchesTheInterpreterCycleForCycle) {
         for (const State& st : states()) {
             const size_t n = compare(c, st, Inject::NONE, -1, &runs);
             if (HasFatalFailure()) return;
-            const uint8_t op = c.bytes[0];
-            const bool unstable = op == 0x9C || op == 0x9E || op == 0x9F || op == 0x9B || op == 0x93;
+            const bool unstable = kCpuOps[c.bytes[0]].kind == CpuKind::SHX;
             for (int at = 0; at <= static_cast<int>(n); ++at) {
                 for (Inject k : {Inject::NMI, Inject::IRQ, Inject::FRAME_DONE}) {
                     compare(c, st, k, at, &runs);
@@ -233,6 +232,45 @@ TEST_F(NativeDiff, EveryOpcodeMatchesTheInterpreterCycleForCycle) {
     }
     for (int op = 0; op < 256; ++op) EXPECT_TRUE(opcodes[op]) << "opcode " << op << " not covered";
     std::printf("[ differential ] %zu cases, %zu native/interpreter run pairs\n", layout().cases.size(), runs);
+}
+
+// The two modes share their arithmetic, so agreeing with each other says
+// nothing about it: ADC and SBC (immediate) in both modes against sums
+// worked out here in plain signed and unsigned integers.
+TEST_F(NativeDiff, AddAndSubtractMatchIntegerArithmeticInBothModes) {
+    size_t checked = 0;
+    for (const diffprog::Case& c : layout().cases) {
+        const bool add = c.bytes[0] == 0x69;
+        if (!add && c.bytes[0] != 0xE9) continue;
+        const uint8_t m = c.bytes[1];
+        for (const uint8_t a : {0x00, 0x01, 0x50, 0x7F, 0x80, 0xFF}) {
+            for (const int carry : {0, 1}) {
+                const int borrow = 1 - carry;
+                const int wide = add ? a + m + carry : a - m - borrow;
+                const int sa = static_cast<int8_t>(a), sm = static_cast<int8_t>(m);
+                const int signed_result = add ? sa + sm + carry : sa - sm - borrow;
+                const uint8_t result = static_cast<uint8_t>(wide);
+                const bool want_c = add ? wide > 0xFF : wide >= 0;
+                const bool want_v = signed_result < -128 || signed_result > 127;
+                const State st{a, 0x00, 0x00, 0xFD, static_cast<uint8_t>(0x24 | carry), 1};
+                for (const bool native : {false, true}) {
+                    prepare(c, st);
+                    const Outcome o = run(native, Inject::NONE, -1);
+                    const std::string what = describe(c, st, Inject::NONE, -1) + (native ? " native" : " interpreted");
+                    EXPECT_EQ(o.cpu.a, result) << what;
+                    EXPECT_EQ(o.cpu.c, want_c) << what;
+                    EXPECT_EQ(o.cpu.v, want_v) << what;
+                    EXPECT_EQ(o.cpu.n, result >> 7) << what;
+                    EXPECT_EQ(o.cpu.z, result == 0) << what;
+                    if (native) {
+                        EXPECT_GT(o.native_calls, 0) << what;
+                    }
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 2u * 3 * 6 * 2 * 2);  // both opcodes, three operands
 }
 
 // Untraced, in the frame runner's deferred mode, translated code runs whole

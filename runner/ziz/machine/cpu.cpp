@@ -3,72 +3,30 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "machine/cpu_ops.h"
 #include "machine/hw_bus.h"
 
 ZizCpu cpu;
 
 namespace {
 
-inline void poll(int flags) { cpu_poll(flags); }
-
 inline uint16_t stack_addr(uint8_t s) { return static_cast<uint16_t>(0x100 | s); }
 
 }  // namespace
 
-uint8_t cpu_read(uint16_t addr, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
-    if (flags & 3) poll(flags);
-    uint8_t value = hw_read(addr);
-    hw_cycle_finish(flags >= CYCLE_LAST);
-    return value;
-}
+uint8_t cpu_read(uint16_t addr, int flags) { return bus_read(addr, flags); }
 
-uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
-    if (flags & 3) poll(flags);
-    hw_read_rom(addr, value);
-    hw_cycle_finish(flags >= CYCLE_LAST);
-    return value;
-}
+uint8_t cpu_read_rom(uint16_t addr, uint8_t value, int flags) { return bus_read_rom(addr, value, flags); }
 
-void cpu_write(uint16_t addr, uint8_t value, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_WRITE);
-    if (flags & CYCLE_POLL) poll(flags);
-    hw_write(addr, value);
-    hw_cycle_finish(flags >= CYCLE_LAST);
-}
+void cpu_write(uint16_t addr, uint8_t value, int flags) { bus_write(addr, value, flags); }
 
-uint8_t cpu_get_p(uint8_t b) {
-    return static_cast<uint8_t>(cpu.n << 7 | cpu.v << 6 | 1 << 5 | (b & 1) << 4 | cpu.d << 3 | cpu.i << 2 |
-                                cpu.z << 1 | cpu.c);
-}
+uint8_t cpu_get_p(uint8_t b) { return get_p(b); }
 
-void cpu_set_p(uint8_t p) {
-    cpu.c = p & 1;
-    cpu.z = (p >> 1) & 1;
-    cpu.i = (p >> 2) & 1;
-    cpu.d = (p >> 3) & 1;
-    cpu.v = (p >> 6) & 1;
-    cpu.n = (p >> 7) & 1;
-}
+void cpu_set_p(uint8_t p) { set_p(p); }
 
-void cpu_adc(uint8_t m) {
-    unsigned sum = cpu.a + m + cpu.c;
-    cpu.v = (((cpu.a ^ sum) & ~(cpu.a ^ m)) >> 7) & 1;
-    cpu.c = sum >= 0x100;
-    cpu.a = static_cast<uint8_t>(sum);
-    cpu.z = cpu.a == 0;
-    cpu.n = cpu.a >> 7;
-}
+void cpu_adc(uint8_t m) { adc(m); }
 
-void cpu_sbc(uint8_t m) {
-    int diff = cpu.a - m - (1 - cpu.c);
-    cpu.v = (((cpu.a ^ m) & (cpu.a ^ diff)) >> 7) & 1;
-    cpu.c = diff >= 0;
-    cpu.a = static_cast<uint8_t>(diff);
-    cpu.z = cpu.a == 0;
-    cpu.n = cpu.a >> 7;
-}
+void cpu_sbc(uint8_t m) { sbc(m); }
 
 bool cpu_state_valid(const ZizCpu& c) {
     for (uint8_t v : {c.c, c.z, c.i, c.d, c.v, c.n, c.nmi_line, c.nmi_pending, c.nmi_take, c.irq_take,

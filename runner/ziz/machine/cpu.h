@@ -93,4 +93,3 @@ uint32_t cpu_interp_repeat_self_jump();
 // first address `may_enter` refuses (with none given: the first outside PRG
 // ROM); returns their number.
 uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc));
-extern const uint8_t cpu6502_op_length[256];

@@ -10,6 +10,7 @@
 #include "diag/ring.h"
 #include "files/read_file.h"
 #include "machine/cpu.h"
+#include "machine/cpu_opcodes.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "runtime/native_index.h"
@@ -251,7 +252,7 @@ bool parse_hex_bytes(const char* text, size_t pairs, uint8_t* out) {
 }
 
 uint8_t op_length(uint8_t opcode) {
-    const uint8_t n = cpu6502_op_length[opcode];
+    const uint8_t n = kCpuOps[opcode].length;
     return n < 1 ? 1 : n > 3 ? 3 : n;
 }
 
