@@ -370,3 +370,11 @@ bool ziz_load_ines_with(const uint8_t* data, size_t size, const ZizKnownDump* du
 bool ziz_load_ines(const uint8_t* data, size_t size) {
     return ziz_load_ines_with(data, size, nes_known_dumps, nes_known_dumps_count);
 }
+
+bool ziz_ines_peek(const uint8_t* data, size_t size, ZizCartHeader& header, uint8_t& console) {
+    ZizInesInfo info;
+    if (!ziz_ines_describe(data, size, nes_known_dumps, nes_known_dumps_count, info)) return false;
+    header = info.header;
+    console = info.console;
+    return true;
+}

@@ -5,6 +5,7 @@
 // rewinds, ready points and transfers.
 #include <cstring>
 
+#include "cart/board_helpers.h"
 #include "cart/fds.h"
 #include "cart/fds_internal.h"
 #include "diag/ring.h"
