@@ -2,7 +2,7 @@
 // branches, with the whole bus (ticks, PPU and APU entry points) running.
 #include <benchmark/benchmark.h>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "support/test_support.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cart/cart_record.h"
 #include "cart/fm_core.h"
-#include "cart/hw_cart.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "support/test_support.h"

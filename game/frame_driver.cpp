@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "apu/apu.h"
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "game_layer.h"
 #include "game_ram.h"
 #include "game_state.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apu/apu.h"
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "machine/hw_bus.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "irq_program.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"

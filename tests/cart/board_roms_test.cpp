@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "support/test_roms.h"

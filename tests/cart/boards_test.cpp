@@ -3,6 +3,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cart/fds.h"
@@ -285,6 +287,35 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
     EXPECT_EQ(hw_board.caps, 0u);
     EXPECT_EQ(hw_cart.a12_watch, 0);
     load_or_die(carttest::nrom());
+}
+
+// Rows of one chip share its handlers and tell their wirings apart by
+// `variant`: two rows with the same parts and the same variant would behave
+// as one board, whatever their numbers say. Only numbers given to one and
+// the same board may do that.
+TEST(Boards, RowsWithSharedHandlersDifferInVariant) {
+    const std::set<std::pair<uint32_t, uint32_t>> same_board = {
+        {79, 146},  // the NINA-003/006 wiring, also numbered for the Sachen boards
+    };
+    const auto same_parts = [](const ZizBoard& a, const ZizBoard& b) {
+        return a.watch == b.watch && a.ram_default == b.ram_default && a.variant == b.variant && a.caps == b.caps &&
+               a.exram_state == b.exram_state && a.power_on == b.power_on && a.write_high == b.write_high &&
+               a.write_low == b.write_low && a.cpu_read == b.cpu_read && a.ram_window_plain == b.ram_window_plain &&
+               a.read_snoop == b.read_snoop && a.cpu_clock == b.cpu_clock && a.cpu_clock_late == b.cpu_clock_late &&
+               a.irq == b.irq && a.ppu_watch == b.ppu_watch && a.a12_clocks_before_irq == b.a12_clocks_before_irq &&
+               a.a12_may_run_late == b.a12_may_run_late && a.chr_read == b.chr_read && a.chr_index == b.chr_index &&
+               a.fetch_latch == b.fetch_latch && a.ppu_data_read == b.ppu_data_read && a.nt_a10 == b.nt_a10 &&
+               a.nt_read == b.nt_read && a.nt_write == b.nt_write && a.audio_level == b.audio_level &&
+               a.prg_is_stable == b.prg_is_stable && a.save_slot == b.save_slot && a.hash == b.hash && a.dump == b.dump;
+    };
+    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
+        for (size_t j = i + 1; j < MAPPERS_COUNT; ++j) {
+            const uint32_t a = std::min(MAPPERS[i]->number, MAPPERS[j]->number);
+            const uint32_t b = std::max(MAPPERS[i]->number, MAPPERS[j]->number);
+            EXPECT_EQ(same_parts(*MAPPERS[i], *MAPPERS[j]), same_board.count({a, b}) == 1)
+                << a << " and " << b << (same_board.count({a, b}) ? " are one board" : " cannot be told apart");
+        }
+    }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cart/board_helpers.h"
 #include "cart/hw_cart.h"
 #include "eeprom_master.h"
 

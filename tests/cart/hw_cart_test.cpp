@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cart/board_helpers.h"
 #include "cart/hw_cart.h"
 #include "cart_image.h"
 #include "machine/hw_bus.h"

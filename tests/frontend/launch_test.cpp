@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "diag/ring.h"
 #include "frontend/sdl_frontend.h"
 #include "frontend/window_internal.h"

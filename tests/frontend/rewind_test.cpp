@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "diag/ring.h"
 #include "frontend/rewind.h"
 #include "machine/machine.h"

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cart/board_helpers.h"
 #include "cart/cart_load_internal.h"
 #include "cart/hw_cart.h"
 

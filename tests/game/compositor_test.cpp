@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "compositor.h"
 #include "game_fixture.h"
 #include "game_layer.h"

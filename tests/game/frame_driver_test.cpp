@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "apu/apu.h"
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "game_fixture.h"
 #include "game_layer.h"
 #include "game_state.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "game_fixture.h"
 #include "game_layer.h"
 #include "game_state.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apu/apu_internal.h"
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "machine/hw_fast.h"

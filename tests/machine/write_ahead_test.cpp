@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"

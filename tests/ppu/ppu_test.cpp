@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "diag/trace.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"

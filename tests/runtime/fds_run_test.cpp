@@ -11,8 +11,8 @@
 #include <numbers>
 #include <vector>
 
+#include "cart/cart_record.h"
 #include "cart/fds.h"
-#include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
 #include "runtime/run.h"

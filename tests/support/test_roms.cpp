@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "ppu/ppu.h"

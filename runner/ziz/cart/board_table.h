@@ -13,6 +13,11 @@
 //    out what the board does not have; variants of one chip share a
 //    constexpr function that builds their rows). Declare the row in
 //    cart_boards.h.
+//    A variant of a chip whose handlers other rows already use gets its
+//    own value of `variant` (an enum in the family file; 0 for the plain
+//    chip), and the shared handlers ask board_variant() for it: they never
+//    compare board numbers, so a new number for a known wiring is a new
+//    row and nothing else.
 // 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)
@@ -195,6 +200,7 @@ struct ZizBoard {
     const char* name = nullptr;        // display name
     ZizWatch watch = ZizWatch::None;   // what ppu_watch looks at
     uint8_t ram_default = 0;           // cartridge RAM when no image describes it
+    uint8_t variant = 0;               // which wiring of a shared chip (values named by the family file)
     uint32_t caps = 0;                 // declared capability bits (BOARD_DECLARED_CAPS)
     uint16_t exram_state = 0;          // bytes of `exram` that are board state (memory hash, dump)
 

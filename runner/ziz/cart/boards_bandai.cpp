@@ -56,11 +56,17 @@ void fcg_apply() {
     c.mirroring = bandai_mirroring();
 }
 
+// The FCG rows the shared handlers tell apart (ZizBoard::variant).
+enum FcgWiring : uint8_t {
+    kFcgFixedWiring,       // the LZ93D50 with the 128-byte EEPROM: one wiring
+    kFcgSubmapperWiring,   // the submapper says where the registers answer
+};
+
 // Register 13 at $8000-$FFFF: bit 5 is the EEPROM clock, bit 6 or 7 its
 // data line.
 void fcg_write_high(uint16_t addr, uint8_t value) {
     ZizCart& c = hw_cart;
-    if (hw_cart.mapper == 16 && c.header.submapper == 4) return;  // registers at $6000-$7FFF only
+    if (board_variant() == kFcgSubmapperWiring && c.header.submapper == 4) return;  // registers at $6000-$7FFF only
     if (bandai_common_write(addr, value)) {
         fcg_apply();
     } else if ((addr & 0xF) == 13) {
@@ -80,7 +86,7 @@ void fcg_write_low(uint16_t addr, uint8_t value) {
 bool fcg_cpu_read(uint16_t addr, uint8_t& value) {
     const ZizCart& c = hw_cart;
     if (addr < 0x6000 || !(c.ctrl & 0x80)) return false;
-    if (c.mapper == 16 && c.header.submapper == 4) return false;
+    if (board_variant() == kFcgSubmapperWiring && c.header.submapper == 4) return false;
     value = static_cast<uint8_t>((value & 0xEF) | (c.eeprom[0].out ? 0 : 0x10));
     return true;
 }
@@ -107,10 +113,12 @@ int fcg_save_slot(int slot, ZizCartPart out[3]) {
 // $8000-$FFFF only.
 void no_low_registers(uint16_t, uint8_t) {}
 
-constexpr ZizBoard fcg_row(uint32_t number, const char* name, void (*write_low)(uint16_t, uint8_t)) {
+constexpr ZizBoard fcg_row(uint32_t number, const char* name, FcgWiring wiring,
+                           void (*write_low)(uint16_t, uint8_t)) {
     return {
         .number = number,
         .name = name,
+        .variant = wiring,
         .power_on = fcg_power_on,
         .write_high = fcg_write_high,
         .write_low = write_low,
@@ -222,8 +230,8 @@ bool ba_jump2_prg_is_stable() {
 
 }  // namespace
 
-const ZizBoard BOARD_BANDAI_FCG = fcg_row(16, "Bandai FCG / LZ93D50", fcg_write_low);
-const ZizBoard BOARD_BANDAI_X24C01 = fcg_row(159, "Bandai LZ93D50 / X24C01", no_low_registers);
+const ZizBoard BOARD_BANDAI_FCG = fcg_row(16, "Bandai FCG / LZ93D50", kFcgSubmapperWiring, fcg_write_low);
+const ZizBoard BOARD_BANDAI_X24C01 = fcg_row(159, "Bandai LZ93D50 / X24C01", kFcgFixedWiring, no_low_registers);
 
 // The EEPROM clock of the small chip follows the PPU address, so the watch
 // sees every address and the RAM window is not plain.

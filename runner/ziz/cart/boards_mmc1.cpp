@@ -8,8 +8,14 @@ namespace {
 
 constexpr uint32_t KB = 1024;
 
+// The chips the shared handlers tell apart (ZizBoard::variant).
+enum Mmc1Chip : uint8_t {
+    kMmc1,   // the MMC1 (submapper 3 says the board carries an MMC1A)
+    kMmc1a,
+};
+
 // The MMC1A keeps PRG bit 3 for the fixed bank and has no RAM disable bit.
-bool mmc1a_rule() { return hw_cart.mapper == 155 || hw_cart.header.submapper == 3; }
+bool mmc1a_rule() { return board_variant() == kMmc1a || hw_cart.header.submapper == 3; }
 
 constexpr uint32_t kOuterBankPrg = 256 * KB;
 
@@ -149,13 +155,14 @@ void mmc1_power_on() {
 }
 
 // The MMC1A differs from the MMC1 only in rules its routines take from the
-// number.
-constexpr ZizBoard mmc1_row(uint32_t number, const char* name) {
+// row's variant.
+constexpr ZizBoard mmc1_row(uint32_t number, const char* name, Mmc1Chip chip) {
     return {
         .number = number,
         .name = name,
         .watch = ZizWatch::A12Banking,
         .ram_default = 1,
+        .variant = chip,
         .power_on = mmc1_power_on,
         .write_high = mmc1_write,
         .ram_window_plain = mmc1_ram_window_plain,
@@ -165,5 +172,5 @@ constexpr ZizBoard mmc1_row(uint32_t number, const char* name) {
     };
 }
 
-const ZizBoard BOARD_MMC1 = mmc1_row(1, "MMC1");
-const ZizBoard BOARD_MMC1A = mmc1_row(155, "MMC1A");
+const ZizBoard BOARD_MMC1 = mmc1_row(1, "MMC1", kMmc1);
+const ZizBoard BOARD_MMC1A = mmc1_row(155, "MMC1A", kMmc1a);

@@ -8,16 +8,27 @@
 
 namespace {
 
+// The wirings the shared MMC3 and Namco 108 handlers tell apart
+// (ZizBoard::variant).
+enum Mmc3Wiring : uint8_t {
+    kMmc3Plain,            // the chip's own CHR banking and mirroring
+    kMmc3TxsromMirroring,  // the CHR banks drive CIRAM A10; $A000 changes nothing
+    kMmc3TqromChrRam,      // bank bit 6 maps 8 KB of CHR RAM instead of ROM
+    kMmc3ChrA16FromA12,    // CHR A16 follows PPU A12
+    kMmc3ChrA16OneScreen,  // the same, and writes pick a one-screen page by bit 6
+    kMmc3Dxrom,            // DxROM: submapper 1 has no PRG banking
+};
+
 // One 1 KB CHR slot from a bank value, by the board's CHR wiring.
 inline void mmc3_chr_slot(int slot, uint32_t value) {
     ZizCart& c = hw_cart;
-    switch (c.mapper) {
-        case 88:
-        case 154:
+    switch (board_variant()) {
+        case kMmc3ChrA16FromA12:
+        case kMmc3ChrA16OneScreen:
             // CHR A16 follows PPU A12.
             value = (value & 0x3F) | (slot >= 4 ? 0x40u : 0u);
             break;
-        case 119:
+        case kMmc3TqromChrRam:
             if (value & 0x40) {
                 c.chr_off[slot] = c.chr_ram_off + (value & 7) * 1024u;
                 c.chr_writable[slot] = 1;
@@ -39,7 +50,7 @@ inline void mmc3_chr_slot(int slot, uint32_t value) {
 void mmc3_apply() {
     ZizCart& c = hw_cart;
     const uint32_t last = last_prg8();
-    if (c.mapper == 206 && c.header.submapper == 1) {
+    if (board_variant() == kMmc3Dxrom && c.header.submapper == 1) {
         for (uint32_t i = 0; i < 8; ++i) c.prg_off[i] = (i & (c.prg_banks4k - 1)) << 12;
     } else if (c.bank_select & 0x40) {
         map_prg8(0, last - 1);
@@ -76,7 +87,7 @@ void mmc3_write(uint16_t addr, uint8_t value) {
             break;
         case 0xA000:
             c.mirror_reg = value;
-            if (c.mapper != 118) c.mirroring = (value & 1) ? 0 : 1;
+            if (board_variant() != kMmc3TxsromMirroring) c.mirroring = (value & 1) ? 0 : 1;
             break;
         case 0xA001:
             c.ram_protect = value;
@@ -145,7 +156,7 @@ void mmc3_power_on() {
 
 void namco108_write(uint16_t addr, uint8_t value) {
     ZizCart& c = hw_cart;
-    if (c.mapper == 154) c.mirroring = (value & 0x40) ? 3 : 2;
+    if (board_variant() == kMmc3ChrA16OneScreen) c.mirroring = (value & 0x40) ? 3 : 2;
     if (addr >= 0xA000) return;
     if (!(addr & 1)) {
         c.bank_select = value & 7;
@@ -158,7 +169,7 @@ void namco108_write(uint16_t addr, uint8_t value) {
 void namco108_power_on() {
     hw_cart.reg[7] = 1;
     mmc3_apply();
-    if (hw_cart.mapper == 154) hw_cart.mirroring = 2;
+    if (board_variant() == kMmc3ChrA16OneScreen) hw_cart.mirroring = 2;
 }
 
 namespace {
@@ -190,14 +201,15 @@ void namco109_power_on() {
 }
 
 // The MMC3 wirings share the chip's handlers; the routines take the CHR and
-// mirroring differences from the number.
-constexpr ZizBoard mmc3_row(uint32_t number, const char* name, uint8_t ram_default,
+// mirroring differences from the row's variant.
+constexpr ZizBoard mmc3_row(uint32_t number, const char* name, uint8_t ram_default, Mmc3Wiring wiring,
                             uint16_t (*nt_a10)(uint16_t) = nullptr) {
     return {
         .number = number,
         .name = name,
         .watch = ZizWatch::A12Counter,
         .ram_default = ram_default,
+        .variant = wiring,
         .caps = BOARD_RAM_WINDOW_PLAIN,
         .power_on = mmc3_power_on,
         .write_high = mmc3_write,
@@ -209,10 +221,12 @@ constexpr ZizBoard mmc3_row(uint32_t number, const char* name, uint8_t ram_defau
 }
 
 // The Namco 108 family likewise, without the IRQ counter.
-constexpr ZizBoard namco108_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
+constexpr ZizBoard namco108_row(uint32_t number, const char* name, Mmc3Wiring wiring,
+                                uint16_t (*nt_a10)(uint16_t) = nullptr) {
     return {
         .number = number,
         .name = name,
+        .variant = wiring,
         .caps = BOARD_RAM_WINDOW_PLAIN,
         .power_on = namco108_power_on,
         .write_high = namco108_write,
@@ -220,13 +234,15 @@ constexpr ZizBoard namco108_row(uint32_t number, const char* name, uint16_t (*nt
     };
 }
 
-const ZizBoard BOARD_MMC3 = mmc3_row(4, "MMC3", 1);
-const ZizBoard BOARD_TXSROM = mmc3_row(118, "TxSROM", 1, txsrom_nt_a10);
-const ZizBoard BOARD_TQROM = mmc3_row(119, "TQROM", 0);
-const ZizBoard BOARD_DXROM = namco108_row(206, "DxROM");
-const ZizBoard BOARD_NAMCO118_88 = namco108_row(88, "Namco 118 (CHR A16 = PPU A12)");
-const ZizBoard BOARD_NAMCO118_95 = namco108_row(95, "Namco 118 (CHR A15 = CIRAM A10)", namco118_95_nt_a10);
-const ZizBoard BOARD_NAMCO118_154 = namco108_row(154, "Namco 118 (CHR A16 = PPU A12, one-screen)");
+const ZizBoard BOARD_MMC3 = mmc3_row(4, "MMC3", 1, kMmc3Plain);
+const ZizBoard BOARD_TXSROM = mmc3_row(118, "TxSROM", 1, kMmc3TxsromMirroring, txsrom_nt_a10);
+const ZizBoard BOARD_TQROM = mmc3_row(119, "TQROM", 0, kMmc3TqromChrRam);
+const ZizBoard BOARD_DXROM = namco108_row(206, "DxROM", kMmc3Dxrom);
+const ZizBoard BOARD_NAMCO118_88 = namco108_row(88, "Namco 118 (CHR A16 = PPU A12)", kMmc3ChrA16FromA12);
+const ZizBoard BOARD_NAMCO118_95 =
+    namco108_row(95, "Namco 118 (CHR A15 = CIRAM A10)", kMmc3Plain, namco118_95_nt_a10);
+const ZizBoard BOARD_NAMCO118_154 =
+    namco108_row(154, "Namco 118 (CHR A16 = PPU A12, one-screen)", kMmc3ChrA16OneScreen);
 
 const ZizBoard BOARD_NAMCO109{
     .number = 76,

@@ -73,15 +73,22 @@ uint8_t reversed6(uint8_t v) {
     return r;
 }
 
+// The X1 chips and wirings the shared handlers tell apart (ZizBoard::variant).
+enum X1Chip : uint8_t {
+    kX1005,            // X1-005: PRG bank numbers as written
+    kX1017,            // X1-017: PRG bank number in bits 2-5
+    kX1017BitsReversed,  // X1-017 with the PRG bank lines wired in reverse
+};
+
 uint32_t x1_prg_bank(uint8_t value) {
-    switch (hw_cart.mapper) {
-        case 82: return (value >> 2) & 0xFu;
-        case 552: return reversed6(value);
+    switch (board_variant()) {
+        case kX1017: return (value >> 2) & 0xFu;
+        case kX1017BitsReversed: return reversed6(value);
         default: return value & 0x3Fu;
     }
 }
 
-bool x1_017() { return hw_cart.mapper == 82 || hw_cart.mapper == 552; }
+bool x1_017() { return board_variant() != kX1005; }
 
 void x1_apply() {
     ZizCart& c = hw_cart;
@@ -160,10 +167,11 @@ bool x1_cpu_read(uint16_t addr, uint8_t& value) {
 void tc0190_power_on() { tc0190_apply(); }
 void x1_power_on() { x1_apply(); }
 
-constexpr ZizBoard x1_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
+constexpr ZizBoard x1_row(uint32_t number, const char* name, X1Chip chip, uint16_t (*nt_a10)(uint16_t) = nullptr) {
     return {
         .number = number,
         .name = name,
+        .variant = chip,
         .power_on = x1_power_on,
         .write_low = x1_write_low,
         .cpu_read = x1_cpu_read,
@@ -193,7 +201,7 @@ const ZizBoard BOARD_TC0690{
     .ppu_watch = tc0690_a12_watch,
 };
 
-const ZizBoard BOARD_X1005 = x1_row(80, "Taito X1-005");
-const ZizBoard BOARD_X1005_MIRRORING = x1_row(207, "Taito X1-005 (CHR mirroring)", x1_207_nt_a10);
-const ZizBoard BOARD_X1017 = x1_row(82, "Taito X1-017");
-const ZizBoard BOARD_X1017_NES2 = x1_row(552, "Taito X1-017 (NES 2.0)");
+const ZizBoard BOARD_X1005 = x1_row(80, "Taito X1-005", kX1005);
+const ZizBoard BOARD_X1005_MIRRORING = x1_row(207, "Taito X1-005 (CHR mirroring)", kX1005, x1_207_nt_a10);
+const ZizBoard BOARD_X1017 = x1_row(82, "Taito X1-017", kX1017);
+const ZizBoard BOARD_X1017_NES2 = x1_row(552, "Taito X1-017 (NES 2.0)", kX1017BitsReversed);

@@ -7,6 +7,12 @@
 
 namespace {
 
+// The mirroring wirings the shared handlers tell apart (ZizBoard::variant).
+enum RamboMirroring : uint8_t {
+    kRamboMirroringRegister,  // the chip's mirroring register
+    kRamboMirroringFromChr,   // CHR A17 drives CIRAM A10 (the row's nt_a10)
+};
+
 void rambo_map_chr(int slot, uint8_t bank) {
     map_chr1(slot, bank);
     hw_cart.rambo.a17[slot] = bank >> 7;
@@ -36,7 +42,7 @@ void rambo_apply() {
     for (int i = 0; i < 4; ++i) banks[4 + i] = r[2 + i];
     const int flip = (sel & 0x80) ? 4 : 0;
     for (int i = 0; i < 8; ++i) rambo_map_chr(i ^ flip, banks[i]);
-    if (c.mapper == 64) c.mirroring = (c.mirror_reg & 1) ? 0 : 1;
+    if (board_variant() == kRamboMirroringRegister) c.mirroring = (c.mirror_reg & 1) ? 0 : 1;
 }
 
 void rambo_write(uint16_t addr, uint8_t value) {
@@ -62,11 +68,13 @@ void rambo_write(uint16_t addr, uint8_t value) {
     rambo_apply();
 }
 
-constexpr ZizBoard rambo_row(uint32_t number, const char* name, uint16_t (*nt_a10)(uint16_t) = nullptr) {
+constexpr ZizBoard rambo_row(uint32_t number, const char* name, RamboMirroring mirroring,
+                             uint16_t (*nt_a10)(uint16_t) = nullptr) {
     return {
         .number = number,
         .name = name,
         .watch = ZizWatch::A12Counter,
+        .variant = mirroring,
         .caps = BOARD_RAM_WINDOW_PLAIN,
         .power_on = rambo_apply,
         .write_high = rambo_write,
@@ -79,5 +87,6 @@ constexpr ZizBoard rambo_row(uint32_t number, const char* name, uint16_t (*nt_a1
 
 }  // namespace
 
-const ZizBoard BOARD_RAMBO1 = rambo_row(64, "Tengen RAMBO-1");
-const ZizBoard BOARD_TENGEN800037 = rambo_row(158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", rambo158_nt_a10);
+const ZizBoard BOARD_RAMBO1 = rambo_row(64, "Tengen RAMBO-1", kRamboMirroringRegister);
+const ZizBoard BOARD_TENGEN800037 =
+    rambo_row(158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", kRamboMirroringFromChr, rambo158_nt_a10);

@@ -74,6 +74,16 @@ void vrc1_power_on() {
 // ---------------------------------------------------------------------------
 // VRC2 and VRC4
 
+// The board wirings the shared VRC2 / VRC4 handlers tell apart
+// (ZizBoard::variant): how the register select lines are routed, and which
+// chip a board carries.
+enum Vrc24Wiring : uint8_t {
+    kVrc4AC,        // VRC4a/c
+    kVrc2A,         // VRC2a: always a VRC2, CHR banks in 2 KB units
+    kVrc2BVrc4EF,   // VRC2b or VRC4e/f
+    kVrc2CVrc4BD,   // VRC2c or VRC4b/d
+};
+
 // The chip's register select (0-3) from the CPU address, per board wiring
 // and submapper: each board routes the two select lines from other address
 // lines, and the plain submapper of 21, 23 and 25 listens to both wirings.
@@ -82,17 +92,17 @@ unsigned vrc24_select(uint16_t addr) {
     unsigned sub = hw_cart.header.submapper;
     if (sub > 3) sub = 0;
     unsigned lo = 0, hi = 0;
-    switch (hw_cart.mapper) {
-        case 21:
+    switch (board_variant()) {
+        case kVrc4AC:
             lo = bit(1) | bit(2) << 1;
             hi = bit(6) | bit(7) << 1;
             break;
-        case 22: return bit(1) | bit(0) << 1;
-        case 23:
+        case kVrc2A: return bit(1) | bit(0) << 1;
+        case kVrc2BVrc4EF:
             lo = bit(0) | bit(1) << 1;
             hi = bit(2) | bit(3) << 1;
             break;
-        default:  // 25
+        default:  // kVrc2CVrc4BD
             lo = bit(1) | bit(0) << 1;
             hi = bit(3) | bit(2) << 1;
             break;
@@ -104,11 +114,12 @@ unsigned vrc24_select(uint16_t addr) {
     }
 }
 
-// Mapper 22, and 23 or 25 with submapper 3, carry a VRC2; every other
-// wiring a VRC4.
+// The VRC2a, and the VRC2b/VRC4e/f and VRC2c/VRC4b/d wirings with
+// submapper 3, carry a VRC2; every other wiring a VRC4.
 bool is_vrc2() {
-    const ZizCart& c = hw_cart;
-    return c.mapper == 22 || ((c.mapper == 23 || c.mapper == 25) && c.header.submapper == 3);
+    const uint8_t wiring = board_variant();
+    return wiring == kVrc2A ||
+           ((wiring == kVrc2BVrc4EF || wiring == kVrc2CVrc4BD) && hw_cart.header.submapper == 3);
 }
 
 void vrc24_apply() {
@@ -120,7 +131,7 @@ void vrc24_apply() {
     map_prg8(1, c.reg[1]);
     map_prg8(swapped ? 0 : 2, second_last);
     map_prg8(3, last_prg8());
-    const unsigned chr_shift = c.mapper == 22 ? 1 : 0;
+    const unsigned chr_shift = board_variant() == kVrc2A ? 1 : 0;
     for (int i = 0; i < 8; ++i) map_chr1(i, c.vrc_chr[i] >> chr_shift);
     c.mirroring = vrc_mirroring(c.mirror_reg & (vrc2 ? 1 : 3));
     if (!vrc2) c.wram_readable = c.wram_writable = c.ctrl & 1;
@@ -387,11 +398,13 @@ void vrc7_cpu_clock() {
 // ---------------------------------------------------------------------------
 // Rows
 
-constexpr ZizBoard vrc24_row(uint32_t number, const char* name, uint8_t ram_default, void (*cpu_clock)()) {
+constexpr ZizBoard vrc24_row(uint32_t number, const char* name, Vrc24Wiring wiring, uint8_t ram_default,
+                             void (*cpu_clock)()) {
     return {
         .number = number,
         .name = name,
         .ram_default = ram_default,
+        .variant = wiring,
         .power_on = vrc24_power_on,
         .write_high = vrc24_write,
         .write_low = vrc24_write_low,
@@ -437,10 +450,10 @@ const ZizBoard BOARD_VRC7{
 };
 const ZizBoard BOARD_VRC6A = vrc6_row(24, "VRC6a", vrc6a_write);
 const ZizBoard BOARD_VRC6B = vrc6_row(26, "VRC6b", vrc6b_write);
-const ZizBoard BOARD_VRC4AC = vrc24_row(21, "VRC4a/c", 1, vrc_cpu_clock);
-const ZizBoard BOARD_VRC2A = vrc24_row(22, "VRC2a", 0, nullptr);
-const ZizBoard BOARD_VRC2B_VRC4EF = vrc24_row(23, "VRC2b / VRC4e/f", 1, vrc_cpu_clock);
-const ZizBoard BOARD_VRC2C_VRC4BD = vrc24_row(25, "VRC2c / VRC4b/d", 1, vrc_cpu_clock);
+const ZizBoard BOARD_VRC4AC = vrc24_row(21, "VRC4a/c", kVrc4AC, 1, vrc_cpu_clock);
+const ZizBoard BOARD_VRC2A = vrc24_row(22, "VRC2a", kVrc2A, 0, nullptr);
+const ZizBoard BOARD_VRC2B_VRC4EF = vrc24_row(23, "VRC2b / VRC4e/f", kVrc2BVrc4EF, 1, vrc_cpu_clock);
+const ZizBoard BOARD_VRC2C_VRC4BD = vrc24_row(25, "VRC2c / VRC4b/d", kVrc2CVrc4BD, 1, vrc_cpu_clock);
 const ZizBoard BOARD_VRC3{
     .number = 73,
     .name = "VRC3",

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cart/board_helpers.h"
 #include "cart/board_table.h"
 #include "cart/hw_cart.h"
 
@@ -63,6 +64,9 @@ constexpr ZizBoard cart_latch_row(uint32_t number, const char* name, void (*powe
         .write_high = write_high,
     };
 }
+
+// The bound row's wiring of a shared chip (ZizBoard::variant).
+inline uint8_t board_variant() { return hw_board.row->variant; }
 
 // The row of a number: its MAPPERS row, else a row with no parts
 // (board_table.cpp).

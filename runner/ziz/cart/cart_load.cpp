@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t KB = 1024;
-constexpr uint64_t MAX_ROM = 64ull * 1024 * 1024;
+constexpr uint64_t kMaxRom = 64ull * 1024 * 1024;
 
 // A PRG or CHR ROM size from its low byte and the NES 2.0 high nibble.
 bool rom_size(uint8_t low, uint8_t nibble, uint32_t unit, bool nes2, uint32_t& out) {
@@ -19,7 +19,7 @@ bool rom_size(uint8_t low, uint8_t nibble, uint32_t unit, bool nes2, uint32_t& o
         // EEEEEEMM: (2 * MM + 1) << EEEEEE.
         if (low >= 0x6C) return false;
         uint64_t size = (2ull * (low & 3) + 1) << (low >> 2);
-        if (size > MAX_ROM) return false;
+        if (size > kMaxRom) return false;
         out = static_cast<uint32_t>(size);
         return true;
     }
@@ -369,4 +369,12 @@ bool ziz_load_ines_with(const uint8_t* data, size_t size, const ZizKnownDump* du
 
 bool ziz_load_ines(const uint8_t* data, size_t size) {
     return ziz_load_ines_with(data, size, nes_known_dumps, nes_known_dumps_count);
+}
+
+bool ziz_ines_peek(const uint8_t* data, size_t size, ZizCartHeader& header, uint8_t& console) {
+    ZizInesInfo info;
+    if (!ziz_ines_describe(data, size, nes_known_dumps, nes_known_dumps_count, info)) return false;
+    header = info.header;
+    console = info.console;
+    return true;
 }

@@ -1,9 +1,10 @@
 // The cartridge's part of the machine's hardware hash and text dump: the
 // values every board has, then the board's own (its row's hash and dump,
 // made of the pieces below). The order and width of every value is part of
-// the format.
+// the format. Also the copy of the record a save state stores.
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "cart/cart_boards.h"
@@ -161,4 +162,31 @@ void hw_cart_state_dump(FILE* f) {
                  "cart.irq_reload %02X\ncart.irq_enable %02X\ncart.irq_out %02X\ncart.a12 %02X\ncart.latch %02X\n",
                  c.mirror_reg, c.ram_protect, c.irq_latch, c.irq_counter, c.irq_reload, c.irq_enable, c.irq_out,
                  c.a12, c.latch);
+}
+
+void hw_cart_clear_padding(ZizCart& c) {
+    c.prg_data = nullptr;
+    c.chr_data = nullptr;
+    std::memset(c.pad0, 0, sizeof c.pad0);
+    std::memset(c.pad1, 0, sizeof c.pad1);
+    std::memset(c.header.pad0, 0, sizeof c.header.pad0);
+    for (ZizEeprom& e : c.eeprom) std::memset(e.pad0, 0, sizeof e.pad0);
+    std::memset(c.pad2, 0, sizeof c.pad2);
+    std::memset(c.pad3, 0, sizeof c.pad3);
+    std::memset(c.pad4, 0, sizeof c.pad4);
+    c.pad5 = 0;
+    std::memset(c.pad6, 0, sizeof c.pad6);
+    c.mmc5.pad0 = 0;
+    c.mmc5.pad1 = 0;
+    std::memset(c.mmc5.pad2, 0, sizeof c.mmc5.pad2);
+    for (ZizMmc5Pulse& p : c.mmc5.pulse) p.pad0 = 0;
+    c.namco.pad0 = 0;
+    c.rambo.pad0 = 0;
+    c.fme7.pad0 = 0;
+    c.fds.drive.pad0 = 0;
+    std::memset(c.fds.drive.pad1, 0, sizeof c.fds.drive.pad1);
+    c.fds.sound.pad0 = 0;
+    std::memset(c.fds.sound.pad1, 0, sizeof c.fds.sound.pad1);
+    std::memset(c.vrc7.pad0, 0, sizeof c.vrc7.pad0);
+    std::memset(c.vrc7.pad1, 0, sizeof c.vrc7.pad1);
 }

@@ -8,6 +8,7 @@
 // number of CPU cycles.
 #include <cstring>
 
+#include "cart/board_helpers.h"
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 

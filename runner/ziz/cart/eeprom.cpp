@@ -4,6 +4,7 @@
 // Writes gather in a 4-byte page that reaches the memory only when the
 // chip's write cycle ends, a fixed time after the stop condition; the chip
 // ignores its lines until then.
+#include "cart/board_helpers.h"
 #include "cart/hw_cart.h"
 
 namespace {

@@ -5,6 +5,7 @@
 // rewinds, ready points and transfers.
 #include <cstring>
 
+#include "cart/board_helpers.h"
 #include "cart/fds.h"
 #include "cart/fds_internal.h"
 #include "diag/ring.h"
@@ -60,7 +61,7 @@ uint16_t crc_exact(uint16_t crc, uint8_t byte) { return fds_crc16_byte(crc, byte
 uint16_t crc_shifted(uint16_t crc, uint8_t byte) {
     for (int i = 0; i < 8; ++i) {
         const unsigned out = crc & 1u;
-        crc = static_cast<uint16_t>((crc >> 1) ^ (out ? FDS_CRC_POLY : 0) ^ (((byte >> i) & 1u) << 15));
+        crc = static_cast<uint16_t>((crc >> 1) ^ (out ? kFdsCrcPoly : 0) ^ (((byte >> i) & 1u) << 15));
     }
     return crc;
 }
@@ -81,7 +82,7 @@ bool write_to_disk(uint32_t pos, uint8_t byte) {
         s->stream[pos] = byte;
         const uint64_t where = static_cast<uint64_t>(static_cast<uint32_t>(m.side)) << 32 |
                                static_cast<uint64_t>(pos) << 8 | byte;
-        m.content_hash = (where ^ m.content_hash) * FDS_FNV_PRIME;
+        m.content_hash = (where ^ m.content_hash) * kFdsFnvPrime;
         ++m.disk_writes;
         ++m.generation;
     }
@@ -204,7 +205,7 @@ void head_step() {
     const ZizFdsSide* s = side_in_drive();
     const uint32_t length = s ? s->stream_len : 0;
     if (d.position < length) {
-        d.delay = FDS_BYTE_CYCLES;
+        d.delay = kFdsByteCycles;
         return;
     }
     end_write_run();
@@ -362,12 +363,12 @@ void fds_cpu_clock() {
     if (d.xfer_reset && !d.scanning) return;
     if (d.end_of_head) {
         end_write_run();
-        d.delay = FDS_REWIND_CYCLES;
+        d.delay = kFdsRewindCycles;
         d.position = 0;
         d.end_of_head = 0;
         d.gap_ended = 0;
         d.at_end = 0;
-        ziz_ring_push(FDS_EV_REWIND, 0, FDS_REWIND_CYCLES);
+        ziz_ring_push(FDS_EV_REWIND, 0, kFdsRewindCycles);
         fds_hle_rewind();
         return;
     }

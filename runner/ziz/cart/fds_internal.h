@@ -30,13 +30,13 @@ enum : uint16_t {
 };
 
 // The check bytes' CRC-16: reflected polynomial 0x8408, no final inversion.
-constexpr uint16_t FDS_CRC_POLY = 0x8408;
+constexpr uint16_t kFdsCrcPoly = 0x8408;
 // A zero register after the 0x80 start mark.
-constexpr uint16_t FDS_CRC_AFTER_MARK = 0x8408;
+constexpr uint16_t kFdsCrcAfterMark = 0x8408;
 
 inline uint16_t fds_crc16_byte(uint16_t crc, uint8_t byte) {
     crc ^= byte;
-    for (int i = 0; i < 8; ++i) crc = static_cast<uint16_t>((crc >> 1) ^ ((crc & 1) ? FDS_CRC_POLY : 0));
+    for (int i = 0; i < 8; ++i) crc = static_cast<uint16_t>((crc >> 1) ^ ((crc & 1) ? kFdsCrcPoly : 0));
     return crc;
 }
 
@@ -46,10 +46,10 @@ inline uint16_t fds_crc16(uint16_t crc, const uint8_t* data, size_t n) {
 }
 
 // Drive timing (the same in every profile) and the $4030 open-bus mask.
-constexpr uint32_t FDS_BYTE_CYCLES = 149;
-constexpr uint32_t FDS_REWIND_CYCLES = 50000;
-constexpr uint32_t FDS_LEAD_IN = 3537;
-constexpr uint32_t FDS_BLOCK_GAP = 122;
+constexpr uint32_t kFdsByteCycles = 149;
+constexpr uint32_t kFdsRewindCycles = 50000;
+constexpr uint32_t kFdsLeadIn = 3537;
+constexpr uint32_t kFdsBlockGap = 122;
 
 struct ZizFdsProfile {
     uint32_t byte_cycles;
@@ -63,4 +63,4 @@ inline bool fds_exact_profile(int32_t profile) {
     return profile == FDS_PROFILE_MESEN2 || profile == FDS_PROFILE_HARDWARE;
 }
 
-constexpr uint64_t FDS_FNV_PRIME = 0x100000001B3ull;
+constexpr uint64_t kFdsFnvPrime = 0x100000001B3ull;

@@ -124,9 +124,9 @@ uint8_t side_byte(const void* ctx, size_t pos) {
 }  // namespace
 
 const ZizFdsProfile FDS_PROFILES[3] = {
-    {FDS_BYTE_CYCLES, FDS_REWIND_CYCLES, 0x2C},
-    {FDS_BYTE_CYCLES, FDS_REWIND_CYCLES, 0x24},
-    {FDS_BYTE_CYCLES, FDS_REWIND_CYCLES, 0x24},
+    {kFdsByteCycles, kFdsRewindCycles, 0x2C},
+    {kFdsByteCycles, kFdsRewindCycles, 0x24},
+    {kFdsByteCycles, kFdsRewindCycles, 0x24},
 };
 
 void ziz_fds_default_options(ZizFdsOptions* options) {
@@ -145,7 +145,7 @@ bool nes_fds_image(const uint8_t* image, size_t size, int mode, ZizFdsImage* rec
         // A QD image keeps the disk header's two CRC bytes behind it, so the
         // file-count block's code follows at 58.
         const bool qd_by_content = size >= 59 && image[58] == 2 &&
-                                   fds_crc16(FDS_CRC_AFTER_MARK, image, 56) == (image[56] | image[57] << 8);
+                                   fds_crc16(kFdsCrcAfterMark, image, 56) == (image[56] | image[57] << 8);
         r.kind = force_qd || qd_by_content ? FDS_IMAGE_QD : FDS_IMAGE_RAW;
     } else if (force_qd && size > 0) {
         r.kind = FDS_IMAGE_QD;
@@ -169,7 +169,7 @@ size_t nes_fds_side_stream(const ZizFdsImage& image, uint32_t side, bool exact, 
     const size_t base = image.header_offset + static_cast<size_t>(side) * image.side_size;
     const SideReader reader{&image, base + image.side_size, exact};
     StreamOut out{buffer, capacity};
-    out.zeros(FDS_LEAD_IN);
+    out.zeros(kFdsLeadIn);
 
     // The rest of the side as it is (zeros past the image), behind one
     // start mark.
@@ -194,7 +194,7 @@ size_t nes_fds_side_stream(const ZizFdsImage& image, uint32_t side, bool exact, 
         const bool taken = exact ? pos + len < reader.side_end : pos + len - 1 < image.size;
         if (!taken) break;
         out.put(0x80);
-        uint16_t crc = FDS_CRC_AFTER_MARK;
+        uint16_t crc = kFdsCrcAfterMark;
         for (size_t p = pos; p < pos + len; ++p) {
             const uint8_t b = side_byte(&reader, p);
             out.put(b);
@@ -204,7 +204,7 @@ size_t nes_fds_side_stream(const ZizFdsImage& image, uint32_t side, bool exact, 
             out.put(mesen_crc ? 'M' : static_cast<uint8_t>(crc));
             out.put(mesen_crc ? 'b' : static_cast<uint8_t>(crc >> 8));
         }
-        out.zeros(FDS_BLOCK_GAP);
+        out.zeros(kFdsBlockGap);
         pos += len;
     }
     if (out.n < image.side_size) out.zeros(image.side_size - out.n);
@@ -304,7 +304,7 @@ bool ziz_fds_set_side_stream(uint32_t side, const uint8_t* data, uint32_t length
         std::memcpy(s.stream, data, length);
         ++m.generation;
     }
-    m.content_hash = (m.content_hash ^ (nes_crc32(0, data, length) | static_cast<uint64_t>(side) << 40)) * FDS_FNV_PRIME;
+    m.content_hash = (m.content_hash ^ (nes_crc32(0, data, length) | static_cast<uint64_t>(side) << 40)) * kFdsFnvPrime;
     ZizFdsDrive& d = hw_cart.fds.drive;
     if (static_cast<int32_t>(side) == m.side && d.position >= length) d.position = length - 1;
     return true;

@@ -5,7 +5,7 @@
 //
 // No rows yet: each needs the CRC of a verified dump. When rows arrive, put
 // them in a static array here and point nes_known_dumps at it.
-#include "cart/hw_cart.h"
+#include "cart/cart_load_internal.h"
 
 const ZizKnownDump* const nes_known_dumps = nullptr;
 const size_t nes_known_dumps_count = 0;

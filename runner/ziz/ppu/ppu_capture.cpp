@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "ppu/palette.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_internal.h"

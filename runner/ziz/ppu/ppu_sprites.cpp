@@ -1,7 +1,7 @@
 // Sprite side of the dot work: secondary-OAM clear, the byte-by-byte
 // evaluation walk, the eight sprite fetches of a line, and the OAM
 // corruption a mid-frame rendering switch leaves behind.
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_internal.h"
 

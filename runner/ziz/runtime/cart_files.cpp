@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cart/cart_load_internal.h"
+#include "cart/hw_cart.h"
 #include "files/read_file.h"
 #include "files/save_atomic.h"
 #include "machine/machine.h"
@@ -73,10 +73,10 @@ uint32_t ziz_cart_identity_hash(const ZizCartMeta& m) {
 }
 
 bool nes_cart_image(const uint8_t* data, size_t size, ZizCartMeta* out) {
-    ZizInesInfo info;
-    if (!data || !ziz_ines_describe(data, size, nes_known_dumps, nes_known_dumps_count, info)) return false;
+    ZizCartHeader h;
+    uint8_t console = 0;
+    if (!data || !ziz_ines_peek(data, size, h, console)) return false;
     if (!out) return true;
-    const ZizCartHeader& h = info.header;
     *out = {};
     out->prg_rom_size = h.prg_rom_size;
     out->chr_rom_size = h.chr_rom_size;
@@ -92,7 +92,7 @@ bool nes_cart_image(const uint8_t* data, size_t size, ZizCartMeta* out) {
     out->battery = h.battery;
     out->trainer = h.trainer;
     out->timing = h.timing;
-    out->console = info.console;
+    out->console = console;
     out->header_len = static_cast<uint32_t>(h.header_len);
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cart/hw_cart.h"
+#include "cart/cart_record.h"
 #include "diag/ring.h"
 #include "diag/trace.h"
 #include "machine/cpu.h"

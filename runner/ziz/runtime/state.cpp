@@ -128,33 +128,6 @@ ZizHw hw_record() {
     return h;
 }
 
-void clear_cart_padding(ZizCart& c) {
-    c.prg_data = nullptr;
-    c.chr_data = nullptr;
-    std::memset(c.pad0, 0, sizeof c.pad0);
-    std::memset(c.pad1, 0, sizeof c.pad1);
-    std::memset(c.header.pad0, 0, sizeof c.header.pad0);
-    for (ZizEeprom& e : c.eeprom) std::memset(e.pad0, 0, sizeof e.pad0);
-    std::memset(c.pad2, 0, sizeof c.pad2);
-    std::memset(c.pad3, 0, sizeof c.pad3);
-    std::memset(c.pad4, 0, sizeof c.pad4);
-    c.pad5 = 0;
-    std::memset(c.pad6, 0, sizeof c.pad6);
-    c.mmc5.pad0 = 0;
-    c.mmc5.pad1 = 0;
-    std::memset(c.mmc5.pad2, 0, sizeof c.mmc5.pad2);
-    for (ZizMmc5Pulse& p : c.mmc5.pulse) p.pad0 = 0;
-    c.namco.pad0 = 0;
-    c.rambo.pad0 = 0;
-    c.fme7.pad0 = 0;
-    c.fds.drive.pad0 = 0;
-    std::memset(c.fds.drive.pad1, 0, sizeof c.fds.drive.pad1);
-    c.fds.sound.pad0 = 0;
-    std::memset(c.fds.sound.pad1, 0, sizeof c.fds.sound.pad1);
-    std::memset(c.vrc7.pad0, 0, sizeof c.vrc7.pad0);
-    std::memset(c.vrc7.pad1, 0, sizeof c.vrc7.pad1);
-}
-
 ZizPpu ppu_record() {
     ZizPpu p = ppu;
     p.pad0 = 0;
@@ -238,7 +211,7 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
         return false;
     }
     std::memcpy(cart, &hw_cart, sizeof(ZizCart));
-    clear_cart_padding(*cart);
+    hw_cart_clear_padding(*cart);
     b.section(T_CART, cart, sizeof(ZizCart));
     std::free(cart);
     if (hw_cart.chr_ram_len) b.section(T_CHRR, hw_cart.chr_data + hw_cart.chr_ram_off, hw_cart.chr_ram_len);
