@@ -35,26 +35,34 @@ constexpr size_t kRecvPerPoll = 64 * 1024;
 constexpr auto kPollBudget = std::chrono::milliseconds(4);
 constexpr int kSendBudgetMs = 100;
 
-Command s_cmds[ZIZ_TCP_MAX_COMMANDS];
-int s_ncmds = 0;
+// The server: the registered commands, the listening socket and the one
+// client with its serial, the line being assembled, and the test sink
+// that stands in for a client.
+struct Server {
+    Command cmds[ZIZ_TCP_MAX_COMMANDS];
+    int ncmds = 0;
 
-int s_listen = -1;
-int s_client = -1;
-int s_port = 0;
-uint32_t s_serial = 0;
+    int listen = -1;
+    int client = -1;
+    int port = 0;
+    uint32_t serial = 0;
 
-char s_buf[ZIZ_TCP_LINE_SIZE];
-size_t s_len = 0;
+    char buf[ZIZ_TCP_LINE_SIZE];
+    size_t len = 0;
 
-ZizTcpSink s_sink = nullptr;
-void* s_sink_user = nullptr;
+    ZizTcpSink sink = nullptr;
+    void* sink_user = nullptr;
+};
+
+// The process's one server, behind the functions of tcp_server.h.
+Server s_server;
 
 void close_client() {
-    if (s_client >= 0) {
-        ::close(s_client);
-        ++s_serial;
+    if (s_server.client >= 0) {
+        ::close(s_server.client);
+        ++s_server.serial;
     }
-    s_client = -1;
+    s_server.client = -1;
 }
 
 bool set_nonblocking(int fd) {
@@ -65,7 +73,7 @@ bool set_nonblocking(int fd) {
 // Sends all of data within the reply's time budget; false drops the client.
 bool send_all(const char* data, size_t size, std::chrono::steady_clock::time_point deadline) {
     while (size > 0) {
-        const ssize_t n = ::send(s_client, data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(s_server.client, data, size, MSG_NOSIGNAL);
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
@@ -75,7 +83,7 @@ bool send_all(const char* data, size_t size, std::chrono::steady_clock::time_poi
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() > 0) {
-                pollfd p{s_client, POLLOUT, 0};
+                pollfd p{s_server.client, POLLOUT, 0};
                 if (::poll(&p, 1, static_cast<int>(left.count())) >= 0) continue;
                 if (errno == EINTR) continue;
             }
@@ -104,15 +112,15 @@ const char* find_member(const char* line, const char* key) {
 
 void help(int id, const char*) {
     size_t size = 256;
-    for (int i = 0; i < s_ncmds; ++i) size += std::strlen(s_cmds[i].name) + 2 * std::strlen(s_cmds[i].summary) + 40;
+    for (int i = 0; i < s_server.ncmds; ++i) size += std::strlen(s_server.cmds[i].name) + 2 * std::strlen(s_server.cmds[i].summary) + 40;
     std::string fields = "\"commands\":[";
     fields.reserve(size);
     char quoted[kErrorSize];
-    for (int i = 0; i < s_ncmds; ++i) {
-        ziz_tcp_quote(s_cmds[i].summary, quoted, sizeof quoted);
+    for (int i = 0; i < s_server.ncmds; ++i) {
+        ziz_tcp_quote(s_server.cmds[i].summary, quoted, sizeof quoted);
         if (i > 0) fields += ',';
         fields += "{\"name\":\"";
-        fields += s_cmds[i].name;
+        fields += s_server.cmds[i].name;
         fields += "\",\"summary\":";
         fields += quoted;
         fields += '}';
@@ -123,19 +131,19 @@ void help(int id, const char*) {
 
 // Whether a reply can still reach the one who asked: a test sink always,
 // otherwise a connected client.
-bool serving() { return s_sink || s_client >= 0; }
+bool serving() { return s_server.sink || s_server.client >= 0; }
 
 void serve_line() {
-    while (s_len > 0 && (s_buf[s_len - 1] == ' ' || s_buf[s_len - 1] == '\r')) --s_len;
-    s_buf[s_len] = '\0';
-    if (s_len == 0) return;
+    while (s_server.len > 0 && (s_server.buf[s_server.len - 1] == ' ' || s_server.buf[s_server.len - 1] == '\r')) --s_server.len;
+    s_server.buf[s_server.len] = '\0';
+    if (s_server.len == 0) return;
     char name[kNameSize];
-    if (!ziz_tcp_str(s_buf, "cmd", name, sizeof name)) std::snprintf(name, sizeof name, "%s", s_buf);
+    if (!ziz_tcp_str(s_server.buf, "cmd", name, sizeof name)) std::snprintf(name, sizeof name, "%s", s_server.buf);
     int32_t id = 0;
-    ziz_tcp_long(s_buf, "id", &id);
-    for (int i = 0; i < s_ncmds; ++i)
-        if (std::strcmp(s_cmds[i].name, name) == 0) {
-            s_cmds[i].handler(id, s_buf);
+    ziz_tcp_long(s_server.buf, "id", &id);
+    for (int i = 0; i < s_server.ncmds; ++i)
+        if (std::strcmp(s_server.cmds[i].name, name) == 0) {
+            s_server.cmds[i].handler(id, s_server.buf);
             return;
         }
     ziz_tcp_err(id, "unknown command (try help)");
@@ -144,12 +152,12 @@ void serve_line() {
 }  // namespace
 
 void ziz_tcp_register(const char* name, const char* summary, ZizTcpHandler handler) {
-    if (s_ncmds >= ZIZ_TCP_MAX_COMMANDS || !name || !handler) return;
-    s_cmds[s_ncmds++] = Command{name, summary ? summary : "", handler};
+    if (s_server.ncmds >= ZIZ_TCP_MAX_COMMANDS || !name || !handler) return;
+    s_server.cmds[s_server.ncmds++] = Command{name, summary ? summary : "", handler};
 }
 
 bool ziz_tcp_start(int port) {
-    if (port < 1 || port > 65535 || s_listen >= 0) return false;
+    if (port < 1 || port > 65535 || s_server.listen >= 0) return false;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const int one = 1;
@@ -163,27 +171,27 @@ bool ziz_tcp_start(int port) {
         ::close(fd);
         return false;
     }
-    s_listen = fd;
-    s_port = port;
+    s_server.listen = fd;
+    s_server.port = port;
     bool have_help = false;
-    for (int i = 0; i < s_ncmds; ++i) have_help = have_help || std::strcmp(s_cmds[i].name, "help") == 0;
+    for (int i = 0; i < s_server.ncmds; ++i) have_help = have_help || std::strcmp(s_server.cmds[i].name, "help") == 0;
     if (!have_help) ziz_tcp_register("help", "list the commands", help);
     return true;
 }
 
 void ziz_tcp_poll() {
-    if (s_listen < 0) return;
-    if (s_client < 0) {
-        const int fd = ::accept4(s_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (s_server.listen < 0) return;
+    if (s_server.client < 0) {
+        const int fd = ::accept4(s_server.listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        s_client = fd;
-        ++s_serial;
-        s_len = 0;
+        s_server.client = fd;
+        ++s_server.serial;
+        s_server.len = 0;
     }
     char block[kRecvBlock];
     const auto started = std::chrono::steady_clock::now();
     for (size_t taken = 0; taken < kRecvPerPoll && std::chrono::steady_clock::now() - started < kPollBudget;) {
-        const ssize_t n = ::recv(s_client, block, sizeof block, 0);
+        const ssize_t n = ::recv(s_server.client, block, sizeof block, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (n <= 0) {
@@ -192,50 +200,50 @@ void ziz_tcp_poll() {
         }
         taken += static_cast<size_t>(n);
         ziz_tcp_feed(block, static_cast<size_t>(n));
-        if (s_client < 0) return;
+        if (s_server.client < 0) return;
     }
 }
 
 void ziz_tcp_stop() {
     close_client();
-    if (s_listen >= 0) ::close(s_listen);
-    s_listen = -1;
-    s_port = 0;
+    if (s_server.listen >= 0) ::close(s_server.listen);
+    s_server.listen = -1;
+    s_server.port = 0;
 }
 
-int ziz_tcp_port() { return s_port; }
+int ziz_tcp_port() { return s_server.port; }
 
-uint32_t ziz_tcp_client_serial() { return s_serial; }
+uint32_t ziz_tcp_client_serial() { return s_server.serial; }
 
 void ziz_tcp_feed(const char* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
         if (data[i] != '\n') {
-            if (s_len < ZIZ_TCP_LINE_SIZE - 1) s_buf[s_len++] = data[i];
+            if (s_server.len < ZIZ_TCP_LINE_SIZE - 1) s_server.buf[s_server.len++] = data[i];
             continue;
         }
         serve_line();
-        s_len = 0;
+        s_server.len = 0;
         if (!serving()) return;
     }
 }
 
 void ziz_tcp_set_sink(ZizTcpSink sink, void* user) {
-    s_sink = sink;
-    s_sink_user = user;
+    s_server.sink = sink;
+    s_server.sink_user = user;
 }
 
 void ziz_tcp_reset() {
-    s_ncmds = 0;
-    s_len = 0;
+    s_server.ncmds = 0;
+    s_server.len = 0;
 }
 
 void ziz_tcp_send_line(const char* text) {
     if (!text || !*text) return;
-    if (s_sink) {
-        s_sink(text, s_sink_user);
+    if (s_server.sink) {
+        s_server.sink(text, s_server.sink_user);
         return;
     }
-    if (s_client < 0) return;
+    if (s_server.client < 0) return;
     // One send for the text and its line feed, so the reply leaves at once.
     std::string line = text;
     line += '\n';

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "frontend/bindings.h"
+#include "frontend/window_internal.h"
 #include "menu/standard_rows.h"
 #include "runtime/disk_action.h"
 #include "runtime/fds_host.h"
@@ -46,8 +47,12 @@ struct ModRow {
     int32_t choice_count;
 };
 
-// The one menu of the process: the host record it was made from, its row
-// table and the live texts and choice lists the rows point at.
+}  // namespace
+
+namespace zizwin {
+
+// The window's menu: the host record it was made from, its row table and
+// the live texts and choice lists the rows point at.
 struct MenuRows {
     ZizUiHost host{};
     PlinthRuntimeUiItem items[kMaxItems];
@@ -71,9 +76,18 @@ struct MenuRows {
     int mod_count = 0;
 };
 
-// The process's one menu: the functions of ui_menu.h reach it here, the
-// menu's callbacks through their user pointer.
-MenuRows s_menu;
+MenuRows* new_menu_rows() { return new MenuRows; }
+void MenuRowsRelease::operator()(MenuRows* m) const { delete m; }
+
+}  // namespace zizwin
+
+namespace {
+
+using zizwin::MenuRows;
+
+// The menu of the window session: the functions of ui_menu.h reach it here,
+// the menu's callbacks through their user pointer.
+MenuRows& session_menu() { return *zizwin::window_session().menu; }
 
 bool starts_with(const char* text, const char* prefix) {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -745,7 +759,7 @@ uint64_t build_rows(MenuRows& m) {
 
 PlinthRuntimeUi* ziz_ui_menu_create(const ZizUiHost* host) {
     ziz_ui_menu_destroy();
-    MenuRows& m = s_menu;
+    MenuRows& m = session_menu();
     m.host = host ? *host : ZizUiHost{};
     const uint64_t features = build_rows(m);
     ziz_ui_menu_refresh();
@@ -778,12 +792,12 @@ PlinthRuntimeUi* ziz_ui_menu_create(const ZizUiHost* host) {
 }
 
 void ziz_ui_menu_destroy() {
-    plinth_runtime_ui_destroy(s_menu.ui);
-    s_menu.ui = nullptr;
+    plinth_runtime_ui_destroy(session_menu().ui);
+    session_menu().ui = nullptr;
 }
 
 void ziz_ui_menu_refresh() {
-    MenuRows& m = s_menu;
+    MenuRows& m = session_menu();
     if (m.axes) refresh_disk_texts(m);
     const ZizSettings* s = m.host.settings;
     for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i) {
@@ -794,10 +808,10 @@ void ziz_ui_menu_refresh() {
     }
 }
 
-PlinthRuntimeUi* ziz_ui_runtime() { return s_menu.ui; }
+PlinthRuntimeUi* ziz_ui_runtime() { return session_menu().ui; }
 
 bool ziz_ui_menu_open() {
-    return ziz_ui_controls_is_open() || ziz_ui_achievements_is_open() || plinth_runtime_ui_is_open(s_menu.ui);
+    return ziz_ui_controls_is_open() || ziz_ui_achievements_is_open() || plinth_runtime_ui_is_open(session_menu().ui);
 }
 
 void ziz_ui_toggle_menu() {
@@ -806,27 +820,27 @@ void ziz_ui_toggle_menu() {
     } else if (ziz_ui_achievements_is_open()) {
         ziz_ui_achievements_nav(PLINTH_NAV_BACK);
     } else {
-        plinth_runtime_ui_handle_input(s_menu.ui, PLINTH_NAV_TOGGLE, 1, 0);  // opens or closes
+        plinth_runtime_ui_handle_input(session_menu().ui, PLINTH_NAV_TOGGLE, 1, 0);  // opens or closes
     }
 }
 
 void ziz_ui_nav(uint32_t code, bool repeat) {
     if (ziz_ui_controls_is_open()) ziz_ui_controls_nav(code);
     else if (ziz_ui_achievements_is_open()) ziz_ui_achievements_nav(code);
-    else plinth_runtime_ui_handle_input(s_menu.ui, code, 1, repeat ? 1 : 0);
+    else plinth_runtime_ui_handle_input(session_menu().ui, code, 1, repeat ? 1 : 0);
 }
 
-void ziz_ui_set_toast(const char* title, const char* body) { plinth_runtime_ui_set_toast(s_menu.ui, title, body); }
+void ziz_ui_set_toast(const char* title, const char* body) { plinth_runtime_ui_set_toast(session_menu().ui, title, body); }
 
 bool ziz_ui_setting_get(const char* key, int32_t* out) {
-    const MenuRows& m = s_menu;
+    const MenuRows& m = session_menu();
     if (!m.ui || !m.host.settings || !out) return false;
     const PlinthRuntimeUiItem row{key, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0, nullptr};
     return get_value(m, &row, out);
 }
 
 bool ziz_ui_setting_set(const char* key, int32_t value) {
-    const MenuRows& m = s_menu;
+    const MenuRows& m = session_menu();
     if (!m.ui || !m.host.settings) return false;
     const PlinthRuntimeUiItem row{key, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0, nullptr};
     if (!set_value(m, &row, value)) return false;
@@ -835,11 +849,11 @@ bool ziz_ui_setting_set(const char* key, int32_t value) {
 }
 
 void ziz_ui_save_settings() {
-    if (s_menu.ui && s_menu.host.save_settings) s_menu.host.save_settings();
+    if (session_menu().ui && session_menu().host.save_settings) session_menu().host.save_settings();
 }
 
 void ziz_ui_quit() {
-    if (s_menu.ui && s_menu.host.request_quit) s_menu.host.request_quit();
+    if (session_menu().ui && session_menu().host.request_quit) session_menu().host.request_quit();
 }
 
-bool ziz_ui_load_save_state() { return s_menu.ui && s_menu.host.load_state_slot && s_menu.host.load_state_slot(); }
+bool ziz_ui_load_save_state() { return session_menu().ui && session_menu().host.load_state_slot && session_menu().host.load_state_slot(); }

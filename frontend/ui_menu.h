@@ -1,7 +1,8 @@
 // The in-game menu of the window: the runtime menu with the frontend's own
 // rows, the game's rows and the standard catalogue, and its views (Control
 // Setup, the achievement browser, unlock cards) drawn with Dear ImGui over
-// the picture. One menu per process, used from the window's thread only.
+// the picture. One menu per process, the window session's, used from the
+// window's thread only.
 //
 // The window loop, the game layer and the TCP commands meet the menu only
 // through these functions. Navigation codes are PlinthRuntimeUiNav.

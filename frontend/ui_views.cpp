@@ -15,6 +15,7 @@
 #include "frontend/output_pixels.h"
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
+#include "frontend/window_internal.h"
 #include "launcher/images.h"
 #include "menu/achievement_badges.h"
 #include "menu/imgui_menu.h"
@@ -41,9 +42,13 @@ struct AchievementCard {
 
 using Clock = uint64_t (*)();
 
-// The views of the one menu: the ImGui context on the window's renderer,
-// the artwork and unlock sound, the queued cards, the achievement browser
-// and Control Setup with its binding capture.
+}  // namespace
+
+namespace zizwin {
+
+// The views of the window's menu: the ImGui context on the window's
+// renderer, the artwork and unlock sound, the queued cards, the achievement
+// browser and Control Setup with its binding capture.
 struct Views {
     bool ready = false;
     ImGuiContext* ctx = nullptr;
@@ -77,9 +82,18 @@ struct Views {
     bool asset_root_set = false;
 };
 
-// The views of the process's one menu: the functions of ui_menu.h reach
+Views* new_views() { return new Views; }
+void ViewsRelease::operator()(Views* v) const { delete v; }
+
+}  // namespace zizwin
+
+namespace {
+
+using zizwin::Views;
+
+// The views of the window session's menu: the functions of ui_menu.h reach
 // them here and hand them on.
-Views s_views;
+Views& session_views() { return *zizwin::window_session().views; }
 
 uint64_t now_ms(const Views& v) { return v.clock ? v.clock() : SDL_GetTicks64(); }
 
@@ -485,7 +499,7 @@ void release_textures(Views& v) {
 }  // namespace
 
 bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* host) {
-    Views& v = s_views;
+    Views& v = session_views();
     if (v.ready) ziz_ui_shutdown();
     if (!ziz_ui_menu_create(host)) {
         std::fprintf(stderr, "ziz ui: the runtime menu could not be created\n");
@@ -557,7 +571,7 @@ bool ziz_ui_init(SDL_Window* window, SDL_Renderer* renderer, const ZizUiHost* ho
 }
 
 void ziz_ui_shutdown() {
-    Views& v = s_views;
+    Views& v = session_views();
     if (v.ready) {
         if (v.unlock_device) SDL_CloseAudioDevice(v.unlock_device);
         v.unlock_device = 0;
@@ -588,7 +602,7 @@ void ziz_ui_shutdown() {
 }
 
 void ziz_ui_process_event(const SDL_Event* event) {
-    Views& v = s_views;
+    Views& v = session_views();
     if (!v.ready || !event) return;
     ImGui::SetCurrentContext(v.ctx);
     ImGui_ImplSDL2_ProcessEvent(event);
@@ -600,7 +614,7 @@ void ziz_ui_process_event(const SDL_Event* event) {
 }
 
 void ziz_ui_render() {
-    Views& v = s_views;
+    Views& v = session_views();
     PlinthRuntimeUi* ui = ziz_ui_runtime();
     if (!v.ready || !ui) return;
     if (!v.controls_open && !v.browser_open && !plinth_runtime_ui_is_open(ui) &&
@@ -615,7 +629,7 @@ void ziz_ui_render() {
 }
 
 void ziz_ui_achievement(const char* title, const char* description, int points) {
-    Views& v = s_views;
+    Views& v = session_views();
     if (title) {
         v.achievements.push_back({title, description ? description : "", points});
         return;
@@ -626,17 +640,17 @@ void ziz_ui_achievement(const char* title, const char* description, int points) 
 }
 
 void ziz_ui_open_achievements() {
-    Views& v = s_views;
+    Views& v = session_views();
     if (!v.ready || v.browser_items.empty()) return;
     plinth_runtime_ui_close(ziz_ui_runtime());
     v.browser_selected = 0;
     v.browser_open = true;
 }
 
-bool ziz_ui_achievements_is_open() { return s_views.browser_open; }
+bool ziz_ui_achievements_is_open() { return session_views().browser_open; }
 
 void ziz_ui_achievements_nav(uint32_t code) {
-    Views& v = s_views;
+    Views& v = session_views();
     const int n = int(v.browser_items.size());
     if (!v.browser_open || n == 0) return;
     int step = 0;
@@ -653,7 +667,7 @@ void ziz_ui_achievements_nav(uint32_t code) {
 }
 
 void ziz_ui_open_controls() {
-    Views& v = s_views;
+    Views& v = session_views();
     if (!v.settings) return;
     PlinthRuntimeUi* ui = ziz_ui_runtime();
     v.controls_return = plinth_runtime_ui_is_open(ui);
@@ -664,10 +678,10 @@ void ziz_ui_open_controls() {
     v.capture = -1;
 }
 
-bool ziz_ui_controls_is_open() { return s_views.controls_open; }
+bool ziz_ui_controls_is_open() { return session_views().controls_open; }
 
 void ziz_ui_controls_nav(uint32_t code) {
-    Views& v = s_views;
+    Views& v = session_views();
     if (!v.controls_open || v.capture >= 0 || v.controls_consumed) return;
     switch (code) {
     case PLINTH_NAV_TOGGLE:
@@ -684,7 +698,7 @@ void ziz_ui_controls_nav(uint32_t code) {
 namespace zizui {
 
 ViewProbe probe() {
-    Views& v = s_views;
+    Views& v = session_views();
     ViewProbe p{};
     p.cards = int(v.achievements.size());
     p.card_started = v.achievement_start != 0;
@@ -702,7 +716,7 @@ ViewProbe probe() {
 }
 
 void set_asset_root(const char* folder) {
-    Views& v = s_views;
+    Views& v = session_views();
     v.asset_root_set = folder != nullptr;
     v.asset_root = folder ? folder : "";
     if (v.asset_root_set && !v.asset_root.empty() && v.asset_root.back() != '/')

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "frontend/bindings.h"
@@ -81,6 +82,19 @@ struct TcpHolds {
     uint32_t ui_shot_client = 0;
 };
 
+// The in-game menu's row table (ui_menu.cpp) and its views (ui_views.cpp),
+// complete in their own units only; the session owns one of each.
+struct MenuRows;
+struct Views;
+struct MenuRowsRelease {
+    void operator()(MenuRows* m) const;
+};
+struct ViewsRelease {
+    void operator()(Views* v) const;
+};
+MenuRows* new_menu_rows();
+Views* new_views();
+
 // Everything one game window keeps between frames.
 struct WindowSession {
     WindowOptions opt;
@@ -101,11 +115,14 @@ struct WindowSession {
     ZizRewindRing rewind;
     Pads pads;
     TcpHolds tcp;
+    std::unique_ptr<MenuRows, MenuRowsRelease> menu{new_menu_rows()};
+    std::unique_ptr<Views, ViewsRelease> views{new_views()};
 };
 
 // The process's one window session. Only the entry points of
-// sdl_frontend.h and the callbacks that carry no context of their own (the
-// menu host's services, the toast sink, the control commands) reach it here.
+// sdl_frontend.h and ui_menu.h and the callbacks that carry no context of
+// their own (the menu host's services, the toast sink, the control
+// commands) reach it here.
 WindowSession& window_session();
 
 // Options and settings (launch.cpp).

@@ -69,9 +69,13 @@ void synth_click(LauncherPlatform* p, float fx, float fy) {
     e.motion.x = x;
     e.motion.y = y;
     SDL_PushEvent(&e);
-    e = {};
+    push_left_click(id, x, y);
+}
+
+void push_left_click(uint32_t window_id, int x, int y) {
+    SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = id;
+    e.button.windowID = window_id;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = SDL_PRESSED;
     e.button.clicks = 1;

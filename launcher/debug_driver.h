@@ -4,6 +4,8 @@
 // text, waits, PNG shots, quit).
 #pragma once
 
+#include <cstdint>
+
 struct LauncherModel;
 struct LauncherPlatform;
 
@@ -14,4 +16,7 @@ void launcher_debug_step(LauncherPlatform* platform, LauncherModel* model);
 // an RGB PNG, top row first.
 bool launcher_capture_png(const char* path, int width, int height);
 void synth_click(LauncherPlatform* platform, float x, float y);
+// Queues a left button press and its release at (x, y) in the window of
+// that SDL id: a click where the pointer rests.
+void push_left_click(uint32_t window_id, int x, int y);
 void synth_key(int keycode);

@@ -26,6 +26,7 @@
 #include "frontend/ui_menu.h"
 #include "frontend/ui_views_probe.h"
 #include "frontend/window_internal.h"
+#include "launcher/debug_driver.h"
 #include "loopback_port.h"
 #include "menu/launcher_theme.h"
 #include "support/child_process.h"
@@ -155,18 +156,7 @@ struct Walk {
     void click() {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        SDL_Event ev{};
-        ev.type = SDL_MOUSEBUTTONDOWN;
-        ev.button.windowID = SDL_GetWindowID(window);
-        ev.button.button = SDL_BUTTON_LEFT;
-        ev.button.state = SDL_PRESSED;
-        ev.button.clicks = 1;
-        ev.button.x = x;
-        ev.button.y = y;
-        SDL_PushEvent(&ev);
-        ev.type = SDL_MOUSEBUTTONUP;
-        ev.button.state = SDL_RELEASED;
-        SDL_PushEvent(&ev);
+        push_left_click(SDL_GetWindowID(window), x, y);
         step();
     }
     int client = -1;
