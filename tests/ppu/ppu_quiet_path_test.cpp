@@ -260,7 +260,7 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
             // Light cycles need owed steps; a few per instruction. A board
             // clocked every cycle, or one that sees reads or low writes,
             // takes none.
-            if (hw_cart.cpu_clocked || hw_cart.late_clocked || (hw_board.caps & (BOARD_LOW_WRITES | BOARD_READ_SNOOP)))
+            if (hw_cart.cpu_clocked || hw_cart.late_clocked || (hw_board.caps & (kBoardLowWrites | kBoardReadSnoop)))
                 EXPECT_EQ(fast.light_cycles, 0u) << how;
             else
                 EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
@@ -1276,7 +1276,7 @@ class QuietPathBoard : public testing::TestWithParam<std::tuple<size_t, int>> {}
 TEST_P(QuietPathBoard, MatchesFullPath) {
     const auto& [index, align] = GetParam();
     const ZizBoard& row = *MAPPERS[index];
-    if (row.caps & BOARD_DISK_SYSTEM) {
+    if (row.caps & kBoardDiskSystem) {
         // Disk images only: the stand-in BIOS boots the tests' disk program,
         // with the motor, the byte-transfer IRQs and a timer IRQ running.
         const std::vector<uint8_t> image =
@@ -1355,7 +1355,7 @@ TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
 std::vector<size_t> cartridge_rows() {
     std::vector<size_t> rows;
     for (size_t i = 0; i < MAPPERS_COUNT; ++i)
-        if (!(MAPPERS[i]->caps & BOARD_DISK_SYSTEM)) rows.push_back(i);
+        if (!(MAPPERS[i]->caps & kBoardDiskSystem)) rows.push_back(i);
     return rows;
 }
 

@@ -387,7 +387,7 @@ void fds_cpu_clock() {
 
 void fds_reset() {
     ZizCart& c = hw_cart;
-    for (uint32_t i = 0; i < 6; ++i) c.prg_off[i] = HW_PRG_WRAM | (0x2000u + i * 0x1000u);
+    for (uint32_t i = 0; i < 6; ++i) c.prg_off[i] = kHwPrgWram | (0x2000u + i * 0x1000u);
     c.prg_off[6] = 0;
     c.prg_off[7] = (c.prg_banks4k & 1) ? 0 : 0x1000;
     map_chr8(0);

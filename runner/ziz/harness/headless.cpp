@@ -110,7 +110,7 @@ void write_frame_log(FILE* f, long frame) {
     put_u32(f, static_cast<uint32_t>(cart_size));
     put_u32(f, static_cast<uint32_t>(chr_size));
     put_u32(f, 256 * 240 * 2);
-    uint8_t sound[ZIZ_FDS_AUDIO_STATE_SIZE];
+    uint8_t sound[kZizFdsAudioStateSize];
     const size_t sound_size = ziz_is_fds() ? ziz_fds_audio_state(sound) : 0;
     put_u32(f, static_cast<uint32_t>(sound_size));
     std::fwrite(ziz_ppu_palette(), 1, 32, f);
