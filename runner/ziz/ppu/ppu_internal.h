@@ -40,8 +40,8 @@ inline void ppu_shift_colors() {
     std::memcpy(ppu_background_color, &b, 4);
 }
 
-constexpr uint64_t PPU_IO_DECAY_DOTS = 1786830;
-constexpr uint64_t PPU_NO_DEADLINE = ~0ull;
+constexpr uint64_t kPpuIoDecayDots = 1786830;
+constexpr uint64_t kPpuNoDeadline = ~0ull;
 
 inline bool ppu_rendering() { return (ppu.show_bg | ppu.show_spr) != 0; }
 inline bool ppu_sprite_line(int line) { return line < 240 || line == 261; }
