@@ -43,7 +43,7 @@ uint32_t ahead_ticks;
 inline uint64_t lag_start() { return lag_cycles * 12 + lag_tick; }
 }
 
-uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
+uint8_t hw_code_watch[kHwCodeWatchSize];
 void no_code_write(uint32_t, uint8_t) {}
 HwCodeWriteFn hw_code_write = no_code_write;
 
