@@ -322,7 +322,7 @@ bool load_input_text(const char* path, const uint8_t* data, size_t size, FILE* m
             ignore(line_number, "line without a frame number", "");
             return true;
         }
-        if (!parse_decimal(std::string(digits, p).c_str(), 0, ZIZ_MAX_FRAME, &frame)) {
+        if (!parse_decimal(std::string(digits, p).c_str(), 0, kZizMaxFrame, &frame)) {
             ignore(line_number, "line whose frame number is out of range", "");
             return true;
         }
