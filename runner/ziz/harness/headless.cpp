@@ -722,7 +722,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     if (o.capture_log) {
         const int variants = ziz_ramview_capture_write(o.capture_log, ziz_native_program_name);
         if (variants < 0) {
-            std::fprintf(stderr, variants == ZIZ_CAPTURE_UNREADABLE ? "cannot read %s\n" : "cannot write %s\n",
+            std::fprintf(stderr, variants == kZizCaptureUnreadable ? "cannot read %s\n" : "cannot write %s\n",
                          o.capture_log);
             status = 2;
         } else {

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     // A window run keeps a battery board's RAM in the saves folder.
     // On a disk the --save-file value names the disk save.
     const char* battery_path = o.no_save || is_disk ? nullptr : o.save_file;
-    char default_battery[ZIZ_SAVE_PATH_SIZE];
+    char default_battery[kZizSavePathSize];
     if (!o.headless && !o.no_save && !battery_path && ziz_nvram_size(0) > 0) {
         if (!default_save_path(o.image, "sav", default_battery, sizeof default_battery)) {
             std::fputs("cannot create cartridge save path\n", stderr);
