@@ -93,8 +93,8 @@ void cycle_read(uint16_t addr) {
 
 TEST(BoardsRandom, WritesAndReadsStayInsideTheBuffers) {
     std::mt19937 rng(2026);
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        const ZizBoard& row = *MAPPERS[i];
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        const ZizBoard& row = *kMappers[i];
         // The Disk System loads disk images only, never a cartridge image;
         // its drive registers have their own tests and the disk-image fuzzer.
         if (row.caps & kBoardDiskSystem) continue;

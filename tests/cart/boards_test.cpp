@@ -178,13 +178,13 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {7, "AxROM", W::None, 0, PLAIN},
         {66, "GxROM", W::None, 0, PLAIN},
     };
-    ASSERT_EQ(MAPPERS_COUNT, std::size(rows));
+    ASSERT_EQ(kMappersCount, std::size(rows));
     // The boards with a CPU-clocked counter (or sound).
     const std::set<uint32_t> kCpuClocked = {5,  16, 18, 19, 21, 23, 24, 25,  26,  40, 48,
                                             64, 65, 67, 69, 73, 85, 153, 157, 158, 159};
     const std::vector<uint8_t> unit(4096, 0xEA);
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        const ZizBoard& row = *MAPPERS[i];
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        const ZizBoard& row = *kMappers[i];
         const Row& want = rows[i];
         SCOPED_TRACE(want.number);
         EXPECT_EQ(row.number, want.number);
@@ -219,7 +219,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
 // would never call, or a fast-path bit on a board that the fast path would
 // get wrong, is a fault of the row.
 TEST(Boards, RowsAgreeWithTheirHandlers) {
-    const std::vector<const ZizBoard*> all(MAPPERS, MAPPERS + MAPPERS_COUNT);
+    const std::vector<const ZizBoard*> all(kMappers, kMappers + kMappersCount);
     std::set<uint32_t> numbers;
     for (const ZizBoard* row : all) {
         SCOPED_TRACE(row->number);
@@ -308,11 +308,11 @@ TEST(Boards, RowsWithSharedHandlersDifferInVariant) {
                a.nt_read == b.nt_read && a.nt_write == b.nt_write && a.audio_level == b.audio_level &&
                a.prg_is_stable == b.prg_is_stable && a.save_slot == b.save_slot && a.hash == b.hash && a.dump == b.dump;
     };
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        for (size_t j = i + 1; j < MAPPERS_COUNT; ++j) {
-            const uint32_t a = std::min(MAPPERS[i]->number, MAPPERS[j]->number);
-            const uint32_t b = std::max(MAPPERS[i]->number, MAPPERS[j]->number);
-            EXPECT_EQ(same_parts(*MAPPERS[i], *MAPPERS[j]), same_board.count({a, b}) == 1)
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        for (size_t j = i + 1; j < kMappersCount; ++j) {
+            const uint32_t a = std::min(kMappers[i]->number, kMappers[j]->number);
+            const uint32_t b = std::max(kMappers[i]->number, kMappers[j]->number);
+            EXPECT_EQ(same_parts(*kMappers[i], *kMappers[j]), same_board.count({a, b}) == 1)
                 << a << " and " << b << (same_board.count({a, b}) ? " are one board" : " cannot be told apart");
         }
     }
@@ -490,8 +490,8 @@ TEST(Boards, RamWindowDeclarationsMatchBehaviour) {
     };
     std::vector<uint8_t> unit(4096);
     for (size_t i = 0; i < unit.size(); ++i) unit[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        const ZizBoard& row = *MAPPERS[i];
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        const ZizBoard& row = *kMappers[i];
         SCOPED_TRACE(row.name);
         if (row.caps & kBoardDiskSystem) {
             // Disk images only; the adapter's RAM runs on to $DFFF.
@@ -535,7 +535,7 @@ TEST(Boards, RamWindowDeclarationsMatchBehaviour) {
 // the counter holds; a pulse as long as the filter does clock the counter.
 TEST(Boards, ShortA12PulsesFoldOnCountingBoards) {
     int counting = 0;
-    for (const ZizBoard* const* it = MAPPERS; it != MAPPERS + MAPPERS_COUNT; ++it) {
+    for (const ZizBoard* const* it = kMappers; it != kMappers + kMappersCount; ++it) {
         const ZizBoard& row = **it;
         if (row.watch != ZizWatch::A12Counter) continue;
         SCOPED_TRACE(row.number);
@@ -609,7 +609,7 @@ TEST(Boards, MappersMdListsEveryRow) {
         EXPECT_TRUE(listed.emplace(static_cast<uint32_t>(std::stoul(m[1])), m[2]).second) << line;
     }
     std::map<uint32_t, std::string> table;
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) table.emplace(MAPPERS[i]->number, MAPPERS[i]->name);
+    for (size_t i = 0; i < kMappersCount; ++i) table.emplace(kMappers[i]->number, kMappers[i]->name);
     EXPECT_EQ(listed, table);
 }
 

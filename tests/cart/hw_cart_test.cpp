@@ -43,7 +43,7 @@ TEST(CartBoards, TableLookup) {
         EXPECT_FALSE(hw_cart_supports(m)) << m;
         EXPECT_STREQ(hw_cart_mapper_name(m), "unsupported") << m;
     }
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) EXPECT_TRUE(hw_cart_supports(MAPPERS[i]->number));
+    for (size_t i = 0; i < kMappersCount; ++i) EXPECT_TRUE(hw_cart_supports(kMappers[i]->number));
 }
 
 // $6000-$7FFF by the default rule for boards without RAM, with a window-sized

@@ -1275,7 +1275,7 @@ class QuietPathBoard : public testing::TestWithParam<std::tuple<size_t, int>> {}
 
 TEST_P(QuietPathBoard, MatchesFullPath) {
     const auto& [index, align] = GetParam();
-    const ZizBoard& row = *MAPPERS[index];
+    const ZizBoard& row = *kMappers[index];
     if (row.caps & kBoardDiskSystem) {
         // Disk images only: the stand-in BIOS boots the tests' disk program,
         // with the motor, the byte-transfer IRQs and a timer IRQ running.
@@ -1343,7 +1343,7 @@ void expect_resumed_run_matches(const std::vector<uint8_t>& image, const char* w
 }
 
 TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
-    const ZizBoard& row = *MAPPERS[GetParam()];
+    const ZizBoard& row = *kMappers[GetParam()];
     const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
     ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
     expect_resumed_run_matches(image, row.name);
@@ -1354,23 +1354,23 @@ TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
 // disk work by its own tests.
 std::vector<size_t> cartridge_rows() {
     std::vector<size_t> rows;
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i)
-        if (!(MAPPERS[i]->caps & kBoardDiskSystem)) rows.push_back(i);
+    for (size_t i = 0; i < kMappersCount; ++i)
+        if (!(kMappers[i]->caps & kBoardDiskSystem)) rows.push_back(i);
     return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoardSaveLoad, testing::ValuesIn(cartridge_rows()),
                          [](const testing::TestParamInfo<size_t>& row) {
-                             return "mapper" + std::to_string(MAPPERS[row.param]->number);
+                             return "mapper" + std::to_string(kMappers[row.param]->number);
                          });
 
 std::string board_case_name(const testing::TestParamInfo<std::tuple<size_t, int>>& info) {
-    return "mapper" + std::to_string(MAPPERS[std::get<0>(info.param)]->number) + "_align" +
+    return "mapper" + std::to_string(kMappers[std::get<0>(info.param)]->number) + "_align" +
            std::to_string(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuietPathBoard,
-                         testing::Combine(testing::Range<size_t>(0, MAPPERS_COUNT), testing::Values(0, 1, 2, 3)),
+                         testing::Combine(testing::Range<size_t>(0, kMappersCount), testing::Values(0, 1, 2, 3)),
                          board_case_name);
 
 // The VRC6 with its nametables taken from CHR (control bit 4; mode 1 maps

@@ -7,7 +7,7 @@
 
 // Rows follow the fixed board order of the feature list; boards added later
 // are inserted at their place so the first-match search keeps its order.
-const ZizBoard* const MAPPERS[] = {
+const ZizBoard* const kMappers[] = {
     &kBoardFds, &kBoardMmc5,
     &kBoardFme7, &kBoardNamco163, &kBoardSs88006, &kBoardRambo1, &kBoardTengen800037, &kBoardTc0190,
     &kBoardG101, &kBoardH3001, &kBoardX1005, &kBoardX1005Mirroring, &kBoardX1017, &kBoardX1017Nes2,
@@ -26,7 +26,7 @@ const ZizBoard* const MAPPERS[] = {
     &kBoardNrom, &kBoardMmc1, &kBoardMmc1a, &kBoardUxrom, &kBoardCnrom,
     &kBoardMmc3, &kBoardTxsrom, &kBoardTqrom, &kBoardAxrom, &kBoardGxrom,
 };
-const size_t MAPPERS_COUNT = sizeof(MAPPERS) / sizeof(MAPPERS[0]);
+const size_t kMappersCount = sizeof(kMappers) / sizeof(kMappers[0]);
 
 namespace {
 
@@ -43,7 +43,7 @@ const ZizBoard* find_in(const ZizBoard* const* rows, size_t count, uint32_t mapp
 
 ZizBoardLive hw_board = {&kNoBoard, 0};
 
-const ZizBoard* hw_cart_board_row(uint32_t mapper) { return find_in(MAPPERS, MAPPERS_COUNT, mapper); }
+const ZizBoard* hw_cart_board_row(uint32_t mapper) { return find_in(kMappers, kMappersCount, mapper); }
 
 // The row of a number for the framework: a supported board's, else the row
 // with no parts.

@@ -18,7 +18,7 @@
 //    chip), and the shared handlers ask board_variant() for it: they never
 //    compare board numbers, so a new number for a known wiring is a new
 //    row and nothing else.
-// 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
+// 2. Put the row's address into kMappers (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)
 //    and to runner/ziz/MAPPERS.md; the quiet-path suite, the save/load run,
@@ -234,8 +234,8 @@ struct ZizBoard {
 
 // The supported boards in their fixed order: the feature list of the
 // machine. A number's row is the first with that number.
-extern const ZizBoard* const MAPPERS[];
-extern const size_t MAPPERS_COUNT;
+extern const ZizBoard* const kMappers[];
+extern const size_t kMappersCount;
 
 // The row of a supported board, or null.
 const ZizBoard* hw_cart_board_row(uint32_t mapper);
@@ -254,6 +254,6 @@ extern ZizBoardLive hw_board;
 
 // Binds the board of hw_cart.mapper (power-on does; so does a test that
 // changes the number): the row into hw_board, its flags into hw_cart. The
-// row comes from MAPPERS; a number without one binds a board that has no
+// row comes from kMappers; a number without one binds a board that has no
 // parts.
 void hw_cart_bind_board();

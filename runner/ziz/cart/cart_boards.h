@@ -68,7 +68,7 @@ constexpr ZizBoard cart_latch_row(uint32_t number, const char* name, void (*powe
 // The bound row's wiring of a shared chip (ZizBoard::variant).
 inline uint8_t board_variant() { return hw_board.row->variant; }
 
-// The row of a number: its MAPPERS row, else a row with no parts
+// The row of a number: its kMappers row, else a row with no parts
 // (board_table.cpp).
 const ZizBoard& cart_board_of(uint32_t mapper);
 
