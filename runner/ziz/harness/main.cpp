@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     ziz_power_on(o.align);
     ziz_run_power_on();
     if (is_disk) fds_save_powered_on();
-    ziz_state_set_host(&HOST_STATE);
+    ziz_state_set_host(&kHostState);
     if (o.present_size) ziz_video_window_resized(o.present_w, o.present_h);
     if (!ziz_session_start()) return 2;
 

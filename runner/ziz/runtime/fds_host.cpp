@@ -241,7 +241,7 @@ bool host_state_load(const void* data, size_t length, bool apply) {
     return true;
 }
 
-const ZizStateHost HOST_STATE = {host_state_save, host_state_load};
+const ZizStateHost kHostState = {host_state_save, host_state_load};
 
 double ziz_host_frame_seconds() { return 0.016639267339780495; }
 
