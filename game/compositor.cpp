@@ -14,7 +14,7 @@ namespace borvik {
 
 namespace {
 
-constexpr uint32_t BLACK = 0xFF000000u;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int32_t HOLD_FRAMES = 4;  // unconfirmed frames painted with the old tile
 
 // The Cake Land sparkle pattern: per row, the columns of colour B.
@@ -28,7 +28,7 @@ constexpr SparkleRow kCakeSparkles[] = {{0, {12, 13}}, {1, {0, 1}},  {2, {5, 6}}
 void centre(uint32_t* canvas, int width, int height, int x0, const uint32_t* native) {
     for (int y = 0; y < height; ++y) {
         uint32_t* row = canvas + y * width;
-        std::fill(row, row + width, BLACK);
+        std::fill(row, row + width, kOpaqueBlack);
         std::memcpy(row + x0, native + y * NATIVE_W, NATIVE_W * sizeof(uint32_t));
     }
 }
@@ -41,7 +41,7 @@ bool black_frame(uint32_t* canvas, int width, int height, int x0, const uint32_t
     uncertain_frames = 0;
     for (int y = 0; y < height; ++y) {
         uint32_t* row = canvas + y * width;
-        std::fill(row, row + width, BLACK);
+        std::fill(row, row + width, kOpaqueBlack);
         std::memcpy(row + x0 + 1, native + y * NATIVE_W + 1, (NATIVE_W - 1) * sizeof(uint32_t));
     }
     return true;

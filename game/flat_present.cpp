@@ -16,7 +16,7 @@ using namespace borvik;
 
 constexpr int MAX_W = 2048;
 constexpr int H = 240;
-constexpr uint32_t BLACK = 0xFF000000u;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int MOSTLY_BLACK = 54052;  // of the 56,896 pixels counted
 
 uint32_t s_picture[MAX_W * H];
@@ -47,7 +47,7 @@ NativeMeasure measure(const uint32_t* native) {
 }
 
 void paint_columns(int width, int x0, int from, int to) {
-    for (int y = 0; y < H; ++y) std::fill(s_picture + y * width + x0 + from, s_picture + y * width + x0 + to, BLACK);
+    for (int y = 0; y < H; ++y) std::fill(s_picture + y * width + x0 + from, s_picture + y * width + x0 + to, kOpaqueBlack);
 }
 
 void black_edges(int width, int x0) {

@@ -39,7 +39,7 @@ TEST(ApuState, FieldTableCoversTheFirst94BytesOnce) {
         names.insert(f.name);
         for (size_t i = 0; i < f.size; ++i) seen[f.offset + i]++;
     }
-    EXPECT_EQ(names.size(), APU_FIELD_COUNT);
+    EXPECT_EQ(names.size(), kApuFieldCount);
     for (size_t i = 0; i < sizeof(ZizApu); ++i) {
         const int expected = (i < 94 && i != 55) ? 1 : 0;  // 55 is padding
         EXPECT_EQ(seen[i], expected) << "byte " << i;
@@ -56,7 +56,7 @@ TEST(ApuState, DumpWritesOneLinePerFieldInHex) {
     for (int i = 0; i < 20; ++i) len[i] = static_cast<uint8_t>(0xA0 + i);
     apu.dmc_sample_addr = 0xC040;
     const std::vector<std::string> lines = dump_lines();
-    ASSERT_EQ(lines.size(), APU_FIELD_COUNT);
+    ASSERT_EQ(lines.size(), kApuFieldCount);
     EXPECT_EQ(lines[0], "apu.put 01");
     EXPECT_EQ(lines[10], "apu.len A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3") << "20 bytes: one space, 40 digits";
     EXPECT_EQ(lines[18], "apu.dmc_sample_addr 40C0") << "little-endian bytes in address order";

@@ -65,7 +65,7 @@ void expect_banks_in_buffers(const char* name, int step) {
     const uint64_t prg_size = uint64_t(c.prg_banks4k) * 4096;
     for (int slot = 0; slot < 8; ++slot) {
         const uint32_t off = c.prg_off[slot];
-        if (off & (HW_PRG_WRAM | HW_PRG_OPEN)) continue;  // RAM indices are masked; open reads nothing
+        if (off & (kHwPrgWram | kHwPrgOpen)) continue;  // RAM indices are masked; open reads nothing
         ASSERT_LT(uint64_t(off) | 0xFFF, prg_size) << name << " PRG slot " << slot << " step " << step;
     }
     if (c.chr_is_ram) return;  // indices wrap to the RAM
@@ -93,11 +93,11 @@ void cycle_read(uint16_t addr) {
 
 TEST(BoardsRandom, WritesAndReadsStayInsideTheBuffers) {
     std::mt19937 rng(2026);
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        const ZizBoard& row = *MAPPERS[i];
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        const ZizBoard& row = *kMappers[i];
         // The Disk System loads disk images only, never a cartridge image;
         // its drive registers have their own tests and the disk-image fuzzer.
-        if (row.caps & BOARD_DISK_SYSTEM) continue;
+        if (row.caps & kBoardDiskSystem) continue;
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(power_on_smallest(row.number)) << "no layout of board " << row.number << " loads";
         for (int step = 0; step < 16000; ++step) {

@@ -78,11 +78,11 @@ uint16_t addr_of_byte(uint8_t want) {
 // capability bits the PPU and the bus go by; a loaded image of the board
 // binds the same row and bits, and sets the record's flags from them.
 TEST(Boards, TableKeepsOrderAndFlags) {
-    constexpr uint32_t PLAIN = BOARD_RAM_WINDOW_PLAIN, LATCH = BOARD_FETCH_LATCHES, PAGE = BOARD_NT_PAGE,
-                       PATTERN = BOARD_PATTERN_READS, ROUTED = BOARD_NT_ROUTED,
-                       FAMICOM = BOARD_FAMICOM_AUDIO;
-    constexpr uint32_t COUNTER = BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY, BANKING = BOARD_WATCH_A12_EDGES;
-    constexpr uint32_t DISK = BOARD_DISK_SYSTEM | BOARD_FAMICOM_AUDIO | BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO;
+    constexpr uint32_t PLAIN = kBoardRamWindowPlain, LATCH = kBoardFetchLatches, PAGE = kBoardNtPage,
+                       PATTERN = kBoardPatternReads, ROUTED = kBoardNtRouted,
+                       FAMICOM = kBoardFamicomAudio;
+    constexpr uint32_t COUNTER = kBoardWatchA12Edges | kBoardWatchCountsOnly, BANKING = kBoardWatchA12Edges;
+    constexpr uint32_t DISK = kBoardDiskSystem | kBoardFamicomAudio | kBoardReadSnoop | kBoardOwnIrq | kBoardAudio;
     struct Row {
         uint32_t number;
         const char* name;
@@ -92,15 +92,15 @@ TEST(Boards, TableKeepsOrderAndFlags) {
     };
     using W = ZizWatch;
     // The built boards in the order of the full table.
-    constexpr uint32_t VRC6 = PLAIN | BOARD_FAMICOM_AUDIO | PAGE | BOARD_NT_ROUTED | BOARD_AUDIO;
-    constexpr uint32_t MMC5 = BOARD_LOW_WRITES | BOARD_FOLLOWS_PPU | LATCH | PATTERN | BOARD_CHR_INDEX | ROUTED | PAGE |
-                              BOARD_READ_SNOOP | BOARD_OWN_IRQ | BOARD_AUDIO | BOARD_PPU_SAMPLE;
+    constexpr uint32_t VRC6 = PLAIN | kBoardFamicomAudio | PAGE | kBoardNtRouted | kBoardAudio;
+    constexpr uint32_t MMC5 = kBoardLowWrites | kBoardFollowsPpu | LATCH | PATTERN | kBoardChrIndex | ROUTED | PAGE |
+                              kBoardReadSnoop | kBoardOwnIrq | kBoardAudio | kBoardPpuSample;
     constexpr uint32_t VRC24 = 0;  // plain by variant: not with the $6000 latch bit or the 2 KB RAM window
     const Row rows[] = {
         {20, "FDS RAM Adapter", W::None, 1, DISK},
         {5, "MMC5", W::None, 1, MMC5},
-        {69, "Sunsoft FME-7 / 5B", W::None, 1, BOARD_AUDIO},
-        {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE | BOARD_AUDIO},
+        {69, "Sunsoft FME-7 / 5B", W::None, 1, kBoardAudio},
+        {19, "Namco 163", W::None, 0, FAMICOM | ROUTED | PAGE | kBoardAudio},
         {18, "Jaleco SS88006", W::None, 0, PLAIN},
         {64, "Tengen RAMBO-1", W::A12Counter, 0, PLAIN | COUNTER},
         {158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", W::A12Counter, 0, PLAIN | COUNTER | PAGE},
@@ -122,7 +122,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {153, "Bandai BA-JUMP2", W::EveryAddress, 1, 0},
         {16, "Bandai FCG / LZ93D50", W::None, 0, 0},
         {159, "Bandai LZ93D50 / X24C01", W::None, 0, 0},
-        {85, "VRC7", W::None, 1, PLAIN | BOARD_FAMICOM_AUDIO | BOARD_AUDIO},
+        {85, "VRC7", W::None, 1, PLAIN | kBoardFamicomAudio | kBoardAudio},
         {24, "VRC6a", W::None, 1, VRC6},
         {26, "VRC6b", W::None, 1, VRC6},
         {21, "VRC4a/c", W::None, 1, VRC24},
@@ -178,13 +178,13 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         {7, "AxROM", W::None, 0, PLAIN},
         {66, "GxROM", W::None, 0, PLAIN},
     };
-    ASSERT_EQ(MAPPERS_COUNT, std::size(rows));
+    ASSERT_EQ(kMappersCount, std::size(rows));
     // The boards with a CPU-clocked counter (or sound).
     const std::set<uint32_t> kCpuClocked = {5,  16, 18, 19, 21, 23, 24, 25,  26,  40, 48,
                                             64, 65, 67, 69, 73, 85, 153, 157, 158, 159};
     const std::vector<uint8_t> unit(4096, 0xEA);
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        const ZizBoard& row = *MAPPERS[i];
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        const ZizBoard& row = *kMappers[i];
         const Row& want = rows[i];
         SCOPED_TRACE(want.number);
         EXPECT_EQ(row.number, want.number);
@@ -194,7 +194,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         EXPECT_EQ(row.ram_default, want.ram);
         EXPECT_EQ(hw_cart_board_caps(row), want.caps) << std::hex << hw_cart_board_caps(row);
 
-        const bool disk = want.caps & BOARD_DISK_SYSTEM;
+        const bool disk = want.caps & kBoardDiskSystem;
         if (disk) {
             // Disk images only: no iNES layout of the board loads.
             EXPECT_TRUE(ziztest::board_image(want.number, unit).empty());
@@ -207,7 +207,7 @@ TEST(Boards, TableKeepsOrderAndFlags) {
         EXPECT_EQ(hw_board.row, &row);
         // A row that decides the RAM window by variant may add its bit to
         // the loaded image's (RamWindowDeclarationsMatchBehaviour checks it).
-        const uint32_t variant = row.ram_window_plain ? BOARD_RAM_WINDOW_PLAIN : 0u;
+        const uint32_t variant = row.ram_window_plain ? kBoardRamWindowPlain : 0u;
         EXPECT_EQ(hw_board.caps & ~variant, want.caps);
         EXPECT_EQ(hw_cart.a12_watch, want.watch != W::None);
         EXPECT_EQ(hw_cart.cpu_clocked, kCpuClocked.count(want.number));
@@ -219,13 +219,13 @@ TEST(Boards, TableKeepsOrderAndFlags) {
 // would never call, or a fast-path bit on a board that the fast path would
 // get wrong, is a fault of the row.
 TEST(Boards, RowsAgreeWithTheirHandlers) {
-    const std::vector<const ZizBoard*> all(MAPPERS, MAPPERS + MAPPERS_COUNT);
+    const std::vector<const ZizBoard*> all(kMappers, kMappers + kMappersCount);
     std::set<uint32_t> numbers;
     for (const ZizBoard* row : all) {
         SCOPED_TRACE(row->number);
         EXPECT_TRUE(numbers.insert(row->number).second) << "a second row of the number";
         ASSERT_NE(row->name, nullptr);
-        EXPECT_EQ(row->caps & ~BOARD_DECLARED_CAPS, 0u) << "only declared bits in caps";
+        EXPECT_EQ(row->caps & ~kBoardDeclaredCaps, 0u) << "only declared bits in caps";
         EXPECT_EQ(row->watch != ZizWatch::None, row->ppu_watch != nullptr) << "a watch kind needs a watch";
         EXPECT_EQ(row->nt_read != nullptr, row->nt_write != nullptr) << "nametable routing takes reads and writes";
         if (row->a12_clocks_before_irq || row->a12_may_run_late) {
@@ -234,32 +234,32 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
         if (row->a12_clocks_before_irq) {
             EXPECT_EQ(row->watch, ZizWatch::A12Counter);
         }
-        if ((row->caps & BOARD_RAM_WINDOW_PLAIN) || row->ram_window_plain) {
+        if ((row->caps & kBoardRamWindowPlain) || row->ram_window_plain) {
             // Whether the window is the RAM rule is for the behaviour to
             // show (RamWindowDeclarationsMatchBehaviour); a board that sees
             // every low write, follows the PPU into what the CPU sees or has
             // the disk adapter's RAM never has a plain window. A watch that
             // re-banks on A12 can leave it plain only in some variants.
-            EXPECT_EQ(row->caps & (BOARD_LOW_WRITES | BOARD_DISK_SYSTEM | BOARD_FOLLOWS_PPU), 0u);
-            EXPECT_FALSE((row->caps & BOARD_RAM_WINDOW_PLAIN) && row->ram_window_plain)
+            EXPECT_EQ(row->caps & (kBoardLowWrites | kBoardDiskSystem | kBoardFollowsPpu), 0u);
+            EXPECT_FALSE((row->caps & kBoardRamWindowPlain) && row->ram_window_plain)
                 << "the bit declared twice: for every variant and by variant";
             if (row->watch == ZizWatch::A12Banking) {
-                EXPECT_EQ(row->caps & BOARD_RAM_WINDOW_PLAIN, 0u);
+                EXPECT_EQ(row->caps & kBoardRamWindowPlain, 0u);
             }
         }
         // The bits that name a part the board has come with its handlers.
-        if (row->caps & BOARD_FAMICOM_AUDIO) {
+        if (row->caps & kBoardFamicomAudio) {
             EXPECT_NE(row->audio_level, nullptr) << "Famicom sound without sound";
         }
-        if (row->caps & BOARD_LOW_WRITES) {
+        if (row->caps & kBoardLowWrites) {
             EXPECT_NE(row->write_low, nullptr) << "low writes with nothing to take them";
         }
-        if (row->caps & BOARD_DISK_SYSTEM) {
+        if (row->caps & kBoardDiskSystem) {
             EXPECT_NE(row->cpu_read, nullptr) << "the adapter's RAM reaches $DFFF through the board";
             EXPECT_NE(row->write_low, nullptr);
             EXPECT_NE(row->write_high, nullptr);
         }
-        if (row->caps & BOARD_FOLLOWS_PPU) {
+        if (row->caps & kBoardFollowsPpu) {
             EXPECT_TRUE(row->ppu_watch || row->chr_read || row->fetch_latch || row->nt_read)
                 << "follows the PPU without seeing any of it";
         }
@@ -269,7 +269,7 @@ TEST(Boards, RowsAgreeWithTheirHandlers) {
             EXPECT_NE(row->cpu_clock, nullptr) << "a look at the PPU each cycle without the cycle's clock";
         }
         if (row->line_starts_before_irq) {
-            EXPECT_NE(row->caps & BOARD_FOLLOWS_PPU, 0u) << "bounds line starts it does not follow";
+            EXPECT_NE(row->caps & kBoardFollowsPpu, 0u) << "bounds line starts it does not follow";
         }
         // Binding by number finds this row and sets the record's flags.
         const uint16_t before = hw_cart.mapper;
@@ -308,11 +308,11 @@ TEST(Boards, RowsWithSharedHandlersDifferInVariant) {
                a.nt_read == b.nt_read && a.nt_write == b.nt_write && a.audio_level == b.audio_level &&
                a.prg_is_stable == b.prg_is_stable && a.save_slot == b.save_slot && a.hash == b.hash && a.dump == b.dump;
     };
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        for (size_t j = i + 1; j < MAPPERS_COUNT; ++j) {
-            const uint32_t a = std::min(MAPPERS[i]->number, MAPPERS[j]->number);
-            const uint32_t b = std::max(MAPPERS[i]->number, MAPPERS[j]->number);
-            EXPECT_EQ(same_parts(*MAPPERS[i], *MAPPERS[j]), same_board.count({a, b}) == 1)
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        for (size_t j = i + 1; j < kMappersCount; ++j) {
+            const uint32_t a = std::min(kMappers[i]->number, kMappers[j]->number);
+            const uint32_t b = std::max(kMappers[i]->number, kMappers[j]->number);
+            EXPECT_EQ(same_parts(*kMappers[i], *kMappers[j]), same_board.count({a, b}) == 1)
                 << a << " and " << b << (same_board.count({a, b}) ? " are one board" : " cannot be told apart");
         }
     }
@@ -490,26 +490,26 @@ TEST(Boards, RamWindowDeclarationsMatchBehaviour) {
     };
     std::vector<uint8_t> unit(4096);
     for (size_t i = 0; i < unit.size(); ++i) unit[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) {
-        const ZizBoard& row = *MAPPERS[i];
+    for (size_t i = 0; i < kMappersCount; ++i) {
+        const ZizBoard& row = *kMappers[i];
         SCOPED_TRACE(row.name);
-        if (row.caps & BOARD_DISK_SYSTEM) {
+        if (row.caps & kBoardDiskSystem) {
             // Disk images only; the adapter's RAM runs on to $DFFF.
-            EXPECT_EQ(row.caps & BOARD_RAM_WINDOW_PLAIN, 0u);
+            EXPECT_EQ(row.caps & kBoardRamWindowPlain, 0u);
             continue;
         }
         // The loaded image's declaration against what the probe saw.
         const auto check = [&](uint32_t seed) {
             ASSERT_EQ(hw_board.row, &row);
-            const bool declared = hw_board.caps & BOARD_RAM_WINDOW_PLAIN;
+            const bool declared = hw_board.caps & kBoardRamWindowPlain;
             std::mt19937 rng(seed);
             const std::string deviation = ram_window_deviation(rng);
             if (declared) {
                 EXPECT_EQ(deviation, "") << "declares the plain RAM window";
-            } else if (!(row.caps & BOARD_FOLLOWS_PPU)) {
+            } else if (!(row.caps & kBoardFollowsPpu)) {
                 // (A board that follows the PPU is never behind it: the bit
                 // would buy it nothing.)
-                EXPECT_NE(deviation, "") << "the RAM window is only the RAM rule: declare BOARD_RAM_WINDOW_PLAIN";
+                EXPECT_NE(deviation, "") << "the RAM window is only the RAM rule: declare kBoardRamWindowPlain";
             }
         };
         // The board's own small image, which every row has.
@@ -535,7 +535,7 @@ TEST(Boards, RamWindowDeclarationsMatchBehaviour) {
 // the counter holds; a pulse as long as the filter does clock the counter.
 TEST(Boards, ShortA12PulsesFoldOnCountingBoards) {
     int counting = 0;
-    for (const ZizBoard* const* it = MAPPERS; it != MAPPERS + MAPPERS_COUNT; ++it) {
+    for (const ZizBoard* const* it = kMappers; it != kMappers + kMappersCount; ++it) {
         const ZizBoard& row = **it;
         if (row.watch != ZizWatch::A12Counter) continue;
         SCOPED_TRACE(row.number);
@@ -609,7 +609,7 @@ TEST(Boards, MappersMdListsEveryRow) {
         EXPECT_TRUE(listed.emplace(static_cast<uint32_t>(std::stoul(m[1])), m[2]).second) << line;
     }
     std::map<uint32_t, std::string> table;
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) table.emplace(MAPPERS[i]->number, MAPPERS[i]->name);
+    for (size_t i = 0; i < kMappersCount; ++i) table.emplace(kMappers[i]->number, kMappers[i]->name);
     EXPECT_EQ(listed, table);
 }
 

@@ -247,10 +247,10 @@ TEST(FdsSound, StateCopyAndFrameSteps) {
     s.out = 55;
     s.wave[0] = 0x3F;
     s.wave[63] = 0x21;
-    uint8_t b[ZIZ_FDS_AUDIO_STATE_SIZE + 1];
-    b[ZIZ_FDS_AUDIO_STATE_SIZE] = 0xEE;
+    uint8_t b[kZizFdsAudioStateSize + 1];
+    b[kZizFdsAudioStateSize] = 0xEE;
     ASSERT_EQ(ziz_fds_audio_state(b), 171u);
-    EXPECT_EQ(b[ZIZ_FDS_AUDIO_STATE_SIZE], 0xEE);
+    EXPECT_EQ(b[kZizFdsAudioStateSize], 0xEE);
     const struct {
         size_t at;
         uint8_t v;

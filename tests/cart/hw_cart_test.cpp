@@ -43,7 +43,7 @@ TEST(CartBoards, TableLookup) {
         EXPECT_FALSE(hw_cart_supports(m)) << m;
         EXPECT_STREQ(hw_cart_mapper_name(m), "unsupported") << m;
     }
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i) EXPECT_TRUE(hw_cart_supports(MAPPERS[i]->number));
+    for (size_t i = 0; i < kMappersCount; ++i) EXPECT_TRUE(hw_cart_supports(kMappers[i]->number));
 }
 
 // $6000-$7FFF by the default rule for boards without RAM, with a window-sized
@@ -129,7 +129,7 @@ TEST(CartPowerOn, BatteryMemorySurvivesVolatileIsCleared) {
     hw_cart.eeprom[0].scl = 0;
     hw_cart.eeprom[0].data[0] = 0x12;
     hw_cart.barcode_cycles = 10;
-    hw_cart.prg_off[3] = HW_PRG_OPEN;
+    hw_cart.prg_off[3] = kHwPrgOpen;
     hw_cart_power_on();
     EXPECT_EQ(hw_cart.wram[0], 0);
     EXPECT_EQ(hw_cart.wram[2 * KB - 1], 0);
@@ -245,10 +245,10 @@ TEST(CartBusConflict, AndsWithDrivenByte) {
     EXPECT_EQ(hw_cart_bus_conflict(0x8123, 0xFF), rom);
     EXPECT_EQ(hw_cart_bus_conflict(0xC123, 0x0F), rom & 0x0F);
 
-    hw_cart.prg_off[1] = HW_PRG_OPEN;
+    hw_cart.prg_off[1] = kHwPrgOpen;
     EXPECT_EQ(hw_cart_bus_conflict(0x9000, 0x3C), 0x30);
 
-    hw_cart.prg_off[2] = HW_PRG_WRAM | 0x2000;
+    hw_cart.prg_off[2] = kHwPrgWram | 0x2000;
     hw_cart.wram[0x2456] = 0x0C;
     EXPECT_EQ(hw_cart_bus_conflict(0xA456, 0xFF), 0x0C);
     EXPECT_FALSE(hw_prg_is_rom(0x9000));

@@ -49,20 +49,20 @@ protected:
 
 TEST_F(RingTest, WrapsAfterCapacityAndFiltersDumpByFrame) {
     hw.cycles = 1000;
-    for (uint32_t i = 0; i < ZIZ_RING_CAPACITY; ++i) ziz_ring_push(2, 0x4024, i);
+    for (uint32_t i = 0; i < kZizRingCapacity; ++i) ziz_ring_push(2, 0x4024, i);
     ziz_ring_frame = 5;
     hw.cycles = 2000;
     ziz_ring_push(7, 0, 99);  // event number 1,048,576 overwrites event 0
 
-    EXPECT_EQ(ziz_ring_total(), ZIZ_RING_CAPACITY + 1u);
+    EXPECT_EQ(ziz_ring_total(), kZizRingCapacity + 1u);
     EXPECT_EQ(ziz_ring_oldest(), 1u);
 
     ZizRingEvent e{};
     EXPECT_FALSE(ziz_ring_get(0, e));
-    EXPECT_FALSE(ziz_ring_get(ZIZ_RING_CAPACITY + 1u, e));
+    EXPECT_FALSE(ziz_ring_get(kZizRingCapacity + 1u, e));
     ASSERT_TRUE(ziz_ring_get(1, e));
     EXPECT_EQ(e.b, 1u);
-    ASSERT_TRUE(ziz_ring_get(ZIZ_RING_CAPACITY, e));
+    ASSERT_TRUE(ziz_ring_get(kZizRingCapacity, e));
     EXPECT_EQ(e.kind, 7);
     EXPECT_EQ(e.b, 99u);
     EXPECT_EQ(e.frame, 5u);

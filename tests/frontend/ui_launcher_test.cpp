@@ -128,7 +128,7 @@ TEST(UiLauncher, BiosCheck) {
     const std::string cart_named_fds = (dir / "cart.fds").string();
     put(cart_named_fds, ziztest::read_file(cart));
     const uint32_t more_crc = nes_crc32(0, more.data(), more.size());
-    const std::string wrong = wrong_file(8193, more_crc, ZIZ_FDS_STANDARD_BIOS_CRC32);
+    const std::string wrong = wrong_file(8193, more_crc, kZizFdsStandardBiosCrc32);
     char ok_msg[64];
     std::snprintf(ok_msg, sizeof ok_msg, "FDS BIOS OK (CRC %08X)", crc);
     const std::string from_cli = std::string(ok_msg) + ", from --fds-bios (--fds-bios, this run)";
@@ -149,7 +149,7 @@ TEST(UiLauncher, BiosCheck) {
         {"disk, chosen file gone", "", gone, disk, 0, 0, 0, "The selected file is gone. No FDS BIOS selected"},
         {"disk, wrong file", "", longer, disk, 0, 0, 0, wrong},
         {"disk, the right bytes but no side file", "", plain, disk, 0, 0, 0,
-         wrong_file(8192, crc, ZIZ_FDS_STANDARD_BIOS_CRC32)},
+         wrong_file(8192, crc, kZizFdsStandardBiosCrc32)},
         {"the game's CRC: checked even without a disk image", "", plain, "", crc, 1, 0, ok_msg},
         {"the game's CRC decides over the side file", "", longer, cart, crc, 0, 0, wrong_file(8193, more_crc, crc)},
         {"--fds-bios, nothing chosen", good, "", disk, 0, 1, 0, from_cli},

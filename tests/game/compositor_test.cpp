@@ -24,7 +24,7 @@ using namespace borvik;
 using gametest::GameTest;
 
 constexpr int H = 240;
-constexpr uint32_t BLACK = 0xFF000000u;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr uint32_t DARK_RED = 0xFF400000u;  // no colour class
 constexpr uint32_t WATER_D = 0xFF0000F0u;   // two blues
 constexpr uint32_t WATER_S = 0xFF4040FFu;
@@ -65,9 +65,9 @@ std::vector<uint32_t> water_tile() {
 struct Canvas {
     int width, x0;
     std::vector<uint32_t> px;
-    explicit Canvas(int w) : width(w), x0((w - 256) / 2), px(static_cast<size_t>(w) * H, BLACK) {}
+    explicit Canvas(int w) : width(w), x0((w - 256) / 2), px(static_cast<size_t>(w) * H, kOpaqueBlack) {}
     int compose(const Picture& p) {
-        std::fill(px.begin(), px.end(), BLACK);
+        std::fill(px.begin(), px.end(), kOpaqueBlack);
         return borvik::compose(px.data(), width, H, x0, p.px.data(), nullptr);
     }
     uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
@@ -107,11 +107,11 @@ TEST_F(Compose, SwitchOffAndBossCentring) {
     std::fill(c.px.begin(), c.px.end(), 0x12345678u);
     ASSERT_EQ(borvik::compose(c.px.data(), c.width, H, c.x0, p.px.data(), nullptr), 1);
     for (int y = 0; y < H; ++y) {
-        ASSERT_EQ(c.at(0, y), BLACK);
-        ASSERT_EQ(c.at(c.x0 - 1, y), BLACK);
+        ASSERT_EQ(c.at(0, y), kOpaqueBlack);
+        ASSERT_EQ(c.at(c.x0 - 1, y), kOpaqueBlack);
         ASSERT_EQ(c.native_col(0, y), p.at(0, y));
         ASSERT_EQ(c.native_col(255, y), p.at(255, y));
-        ASSERT_EQ(c.at(c.width - 1, y), BLACK);
+        ASSERT_EQ(c.at(c.width - 1, y), kOpaqueBlack);
     }
     EXPECT_EQ(std::vector<uint32_t>(last_water, last_water + 512), tile);
     EXPECT_EQ(uncertain_frames, 2);
@@ -122,7 +122,7 @@ TEST_F(Compose, BlackFrameThreshold) {
     // 57,120 pixels counted: 54,264 black is not a black frame, 54,265 is.
     for (int black : {54264, 54265}) {
         Picture p;
-        std::fill(p.px.begin(), p.px.end(), BLACK);
+        std::fill(p.px.begin(), p.px.end(), kOpaqueBlack);
         p.first(57120 - black, 1, 255, 8, 231, DARK_RED);
         for (int y = 0; y < H; ++y) p.set(0, y, DARK_RED);
         uncertain_frames = 3;
@@ -132,9 +132,9 @@ TEST_F(Compose, BlackFrameThreshold) {
         EXPECT_EQ(drawn, black == 54265 ? 1 : 0) << black;
         if (drawn) {
             EXPECT_EQ(uncertain_frames, 0);
-            EXPECT_EQ(c.native_col(0, 100), BLACK);  // column 0 stays black
+            EXPECT_EQ(c.native_col(0, 100), kOpaqueBlack);  // column 0 stays black
             EXPECT_EQ(c.native_col(1, 8), DARK_RED);
-            EXPECT_EQ(c.at(0, 8), BLACK);
+            EXPECT_EQ(c.at(0, 8), kOpaqueBlack);
         }
     }
 }
@@ -153,7 +153,7 @@ TEST_F(Compose, GreyAndMagentaScreen) {
         EXPECT_EQ(c.compose(p), k.drawn) << k.grey << "/" << k.magenta;
         EXPECT_EQ(toy_water_ready, k.drawn ? 0 : 1);
         if (k.drawn) {
-            EXPECT_EQ(c.at(0, 40), BLACK);
+            EXPECT_EQ(c.at(0, 40), kOpaqueBlack);
         }
     }
 }
@@ -385,7 +385,7 @@ TEST_F(Compose, FlatPresentEdges) {
     const uint32_t blue = ziz_frame_argb()[0];
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < 256; ++x)
-            ASSERT_EQ(pic[y * 256 + x], x < 8 || x >= 248 ? BLACK : blue) << x << "," << y;
+            ASSERT_EQ(pic[y * 256 + x], x < 8 || x >= 248 ? kOpaqueBlack : blue) << x << "," << y;
 
     // A boss presentation keeps the edges as drawn.
     boss_presentation = 2;

@@ -90,7 +90,7 @@ TEST_F(Bus, WritesTo4018Through401FOnlyDriveTheBus) {
 
 TEST_F(Bus, UnmappedPrgSlotIsOpenBusButStillSnooped) {
     EXPECT_EQ(read_cycle(0xA000), 0x77);
-    hw_cart.prg_off[2] |= HW_PRG_OPEN;
+    hw_cart.prg_off[2] |= kHwPrgOpen;
     hw.ram[0] = 0x19;
     read_cycle(0x0000);
     EXPECT_EQ(read_cycle(0xA000), 0x19);
@@ -99,7 +99,7 @@ TEST_F(Bus, UnmappedPrgSlotIsOpenBusButStillSnooped) {
 
 TEST_F(Bus, PrgSlotMappedToCartridgeRam) {
     hw_cart.wram[0x1234] = 0x66;
-    hw_cart.prg_off[1] = HW_PRG_WRAM | 0x1000;
+    hw_cart.prg_off[1] = kHwPrgWram | 0x1000;
     EXPECT_EQ(read_cycle(0x9234), 0x66);
     EXPECT_EQ(hw.data_driven, 1);
 }
@@ -150,7 +150,7 @@ TEST_F(Bus, PrgBankQueries) {
     hw_cart.prg_off[3] = 0x6000;
     EXPECT_EQ(hw_prg_bank4(0xB123), 6u);
     EXPECT_EQ(hw_prg_bank(0xB123), 3u);
-    hw_cart.prg_off[3] = HW_PRG_WRAM;
+    hw_cart.prg_off[3] = kHwPrgWram;
     EXPECT_GE(hw_prg_bank4(0xB000), 0x40000u);
 }
 

@@ -260,7 +260,7 @@ void expect_same(const std::vector<uint8_t>& image, int align, int frames, bool 
             // Light cycles need owed steps; a few per instruction. A board
             // clocked every cycle, or one that sees reads or low writes,
             // takes none.
-            if (hw_cart.cpu_clocked || hw_cart.late_clocked || (hw_board.caps & (BOARD_LOW_WRITES | BOARD_READ_SNOOP)))
+            if (hw_cart.cpu_clocked || hw_cart.late_clocked || (hw_board.caps & (kBoardLowWrites | kBoardReadSnoop)))
                 EXPECT_EQ(fast.light_cycles, 0u) << how;
             else
                 EXPECT_GT(fast.light_cycles, fast.steps / 2) << how;
@@ -1275,8 +1275,8 @@ class QuietPathBoard : public testing::TestWithParam<std::tuple<size_t, int>> {}
 
 TEST_P(QuietPathBoard, MatchesFullPath) {
     const auto& [index, align] = GetParam();
-    const ZizBoard& row = *MAPPERS[index];
-    if (row.caps & BOARD_DISK_SYSTEM) {
+    const ZizBoard& row = *kMappers[index];
+    if (row.caps & kBoardDiskSystem) {
         // Disk images only: the stand-in BIOS boots the tests' disk program,
         // with the motor, the byte-transfer IRQs and a timer IRQ running.
         const std::vector<uint8_t> image =
@@ -1343,7 +1343,7 @@ void expect_resumed_run_matches(const std::vector<uint8_t>& image, const char* w
 }
 
 TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
-    const ZizBoard& row = *MAPPERS[GetParam()];
+    const ZizBoard& row = *kMappers[GetParam()];
     const std::vector<uint8_t> image = ziztest::board_image(row.number, board_program());
     ASSERT_FALSE(image.empty()) << "no layout of board " << row.number << " loads";
     expect_resumed_run_matches(image, row.name);
@@ -1354,23 +1354,23 @@ TEST_P(BoardSaveLoad, ResumedRunMatchesUninterruptedRun) {
 // disk work by its own tests.
 std::vector<size_t> cartridge_rows() {
     std::vector<size_t> rows;
-    for (size_t i = 0; i < MAPPERS_COUNT; ++i)
-        if (!(MAPPERS[i]->caps & BOARD_DISK_SYSTEM)) rows.push_back(i);
+    for (size_t i = 0; i < kMappersCount; ++i)
+        if (!(kMappers[i]->caps & kBoardDiskSystem)) rows.push_back(i);
     return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoardSaveLoad, testing::ValuesIn(cartridge_rows()),
                          [](const testing::TestParamInfo<size_t>& row) {
-                             return "mapper" + std::to_string(MAPPERS[row.param]->number);
+                             return "mapper" + std::to_string(kMappers[row.param]->number);
                          });
 
 std::string board_case_name(const testing::TestParamInfo<std::tuple<size_t, int>>& info) {
-    return "mapper" + std::to_string(MAPPERS[std::get<0>(info.param)]->number) + "_align" +
+    return "mapper" + std::to_string(kMappers[std::get<0>(info.param)]->number) + "_align" +
            std::to_string(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuietPathBoard,
-                         testing::Combine(testing::Range<size_t>(0, MAPPERS_COUNT), testing::Values(0, 1, 2, 3)),
+                         testing::Combine(testing::Range<size_t>(0, kMappersCount), testing::Values(0, 1, 2, 3)),
                          board_case_name);
 
 // The VRC6 with its nametables taken from CHR (control bit 4; mode 1 maps

@@ -483,7 +483,7 @@ TEST(PpuState, DumpFormat) {
     char buf[512];
     while (std::fgets(buf, sizeof buf, f)) lines.emplace_back(buf);
     std::fclose(f);
-    ASSERT_EQ(lines.size(), PPU_FIELD_COUNT);
+    ASSERT_EQ(lines.size(), kPpuFieldCount);
     EXPECT_EQ(lines[0], "ppu.scanline F100\n");
     EXPECT_EQ(lines[2], "ppu.odd_frame 01\n");
     EXPECT_EQ(lines.back(), "ppu.color 00000000\n");

@@ -78,7 +78,7 @@ TEST(DefaultSavePath, SavesFolderBesideTheProgram) {
     };
     for (const Row& r : {Row{"quest", "sav", "quest.sav"}, Row{"C:\\games\\quest.fds", "fdssave", "quest.fdssave"},
                          Row{"/roms/v1.2/quest", "sav", "quest.sav"}, Row{"roms/quest.tar.nes", "sav", "quest.tar.sav"}}) {
-        char out[ZIZ_SAVE_PATH_SIZE];
+        char out[kZizSavePathSize];
         ASSERT_TRUE(default_save_path(r.image, r.ext, out, sizeof out)) << r.image;
         EXPECT_EQ(std::string(out), (saves / r.file).string()) << r.image;
     }

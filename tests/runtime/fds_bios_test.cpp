@@ -120,7 +120,7 @@ TEST_F(FdsFiles, BiosCheckAgainstSideFileAndOverride) {
         }
     }
     ZizBiosCheck r;
-    EXPECT_EQ(ziz_fds_bios_expected((dir_ / "none.rom").c_str(), 0, nullptr), ZIZ_FDS_STANDARD_BIOS_CRC32);
+    EXPECT_EQ(ziz_fds_bios_expected((dir_ / "none.rom").c_str(), 0, nullptr), kZizFdsStandardBiosCrc32);
     const std::string path = put("bios.rom", good);
     put_text("bios.toml", "crc32 = " + hex(crc(good)) + "\n");
     ziz_fds_bios_check(path.c_str(), 0, false, &r);
@@ -383,7 +383,7 @@ TEST_F(FdsFiles, AnchorFromTheSideFileMustReadBackFromTheBios) {
     // The standard BIOS's CRC selects the built-in anchor at $E445, which the
     // stand-in does not hold, so it is dropped.
     put_text("standin.toml", "hle_id_check = 0xE010\n");
-    EXPECT_EQ(hle_anchor(path.c_str(), ZIZ_FDS_STANDARD_BIOS_CRC32).anchor, 0);
+    EXPECT_EQ(hle_anchor(path.c_str(), kZizFdsStandardBiosCrc32).anchor, 0);
 }
 
 TEST(FdsHostPlan, LayersRefusalsAndHudText) {
@@ -461,15 +461,15 @@ TEST(FdsHostPlan, LayersRefusalsAndHudText) {
 
 TEST(FdsHostState, SectionSizeVersionAndRoundTrip) {
     uint8_t section[41] = {};
-    EXPECT_EQ(host_state_save(nullptr, 0), ZIZ_HOST_STATE_SIZE);
-    EXPECT_EQ(host_state_save(section, 39), ZIZ_HOST_STATE_SIZE);
+    EXPECT_EQ(host_state_save(nullptr, 0), kZizHostStateSize);
+    EXPECT_EQ(host_state_save(section, 39), kZizHostStateSize);
     EXPECT_EQ(section[0], 0) << "too small a buffer gets nothing";
     ZizDiskAction* m = ziz_host_disk_action();
     m->target = 1;
     m->last_side = 0;
     m->act_at = 190;
     m->waiting = 1;
-    ASSERT_EQ(host_state_save(section, sizeof section), ZIZ_HOST_STATE_SIZE);
+    ASSERT_EQ(host_state_save(section, sizeof section), kZizHostStateSize);
     EXPECT_FALSE(host_state_load(section, 39, false));
     EXPECT_FALSE(host_state_load(section, 41, false));
     EXPECT_TRUE(host_state_load(section, 40, false));

@@ -290,7 +290,7 @@ TEST_F(Dispatch, EntryNeedsAStableRomMapping) {
     EXPECT_FALSE(ziz_native_has(rtprog::HIT));
     EXPECT_FALSE(ziz_native_has(rtprog::NOP_START & 0x0FFF)) << "the same offset in RAM";
     const uint32_t saved = hw_cart.prg_off[1];
-    for (uint32_t off : {saved | HW_PRG_WRAM, saved | HW_PRG_OPEN, 33u << 12}) {
+    for (uint32_t off : {saved | kHwPrgWram, saved | kHwPrgOpen, 33u << 12}) {
         hw_cart.prg_off[1] = off;
         EXPECT_FALSE(ziz_native_has(rtprog::NOP_START)) << std::hex << off;
     }

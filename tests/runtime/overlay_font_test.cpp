@@ -16,7 +16,7 @@ struct Picture {
 };
 
 TEST(OverlayFont, Glyphs) {
-    EXPECT_EQ(std::string(GLYPH_CHARS).size(), 48u);
+    EXPECT_EQ(std::string(kOverlayGlyphChars).size(), 48u);
     const struct {
         char c;
         uint8_t rows[5];

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t BLACK = 0xFF000000u;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
 // CHR: tile 1 solid value 1, tile 2 solid value 2, tile 3 a marked corner
@@ -76,7 +76,7 @@ int white_compositor(uint32_t* canvas, int width, int height, int x0, const uint
     g_last_x0 = x0;
     g_last_user = user;
     if (!g_result) return 0;
-    EXPECT_EQ(canvas[0], BLACK) << "the canvas arrives black";
+    EXPECT_EQ(canvas[0], kOpaqueBlack) << "the canvas arrives black";
     EXPECT_EQ(height, 240);
     EXPECT_NE(stock, nullptr);
     for (int i = 0; i < width * height; ++i) canvas[i] = WHITE;
@@ -102,13 +102,13 @@ TEST_F(Render, PillarboxAtWidth426) {
     const uint32_t* p = ziz_render_present(&w, &h);
     ASSERT_EQ(w, 426);
     for (int y : {0, 100, 239}) {
-        EXPECT_EQ(p[y * 426 + 84], BLACK);
+        EXPECT_EQ(p[y * 426 + 84], kOpaqueBlack);
         EXPECT_EQ(p[y * 426 + 85], stock(0, y));
         EXPECT_EQ(p[y * 426 + 200], stock(115, y));
         EXPECT_EQ(p[y * 426 + 340], stock(255, y));
-        EXPECT_EQ(p[y * 426 + 341], BLACK);
-        EXPECT_EQ(p[y * 426 + 0], BLACK);
-        EXPECT_EQ(p[y * 426 + 425], BLACK);
+        EXPECT_EQ(p[y * 426 + 341], kOpaqueBlack);
+        EXPECT_EQ(p[y * 426 + 0], kOpaqueBlack);
+        EXPECT_EQ(p[y * 426 + 425], kOpaqueBlack);
     }
     ziz_render_present(&w, &h);
     EXPECT_EQ(stats().pillarboxed, 1u);
@@ -149,7 +149,7 @@ TEST_F(Render, DecliningCompositorGivesThePillarbox) {
     int w = 0, h = 0;
     const uint32_t* p = ziz_render_present(&w, &h);
     EXPECT_EQ(g_calls, 1);
-    EXPECT_EQ(p[10 * 426 + 0], BLACK);
+    EXPECT_EQ(p[10 * 426 + 0], kOpaqueBlack);
     EXPECT_EQ(p[10 * 426 + 85], stock(0, 10));
     EXPECT_EQ(stats().pillarboxed, 1u);
     EXPECT_EQ(stats().composed, 0u);
@@ -163,15 +163,15 @@ TEST_F(Render, MarginsBlackenTheComposedCanvas) {
     int w = 0, h = 0;
     ziz_render_set_margins(10, -1);
     const uint32_t* p = ziz_render_present(&w, &h);
-    EXPECT_EQ(p[7 * 426 + 74], BLACK);
+    EXPECT_EQ(p[7 * 426 + 74], kOpaqueBlack);
     EXPECT_EQ(p[7 * 426 + 75], WHITE);
     EXPECT_EQ(p[7 * 426 + 425], WHITE);
     ziz_render_set_margins(-1, 10);
     p = ziz_render_present(&w, &h);
     EXPECT_EQ(p[7 * 426 + 0], WHITE);
     EXPECT_EQ(p[7 * 426 + 350], WHITE);
-    EXPECT_EQ(p[7 * 426 + 351], BLACK);
-    EXPECT_EQ(p[239 * 426 + 425], BLACK);
+    EXPECT_EQ(p[7 * 426 + 351], kOpaqueBlack);
+    EXPECT_EQ(p[239 * 426 + 425], kOpaqueBlack);
 }
 
 TEST_F(Render, LineQueries) {
@@ -234,7 +234,7 @@ TEST_F(Render, TileFlipsClipsAndMasks) {
     EXPECT_EQ(covered[1 * W + 3], 0);
 
     std::fill(canvas.begin(), canvas.end(), 0);
-    ziz_render_tile(canvas.data(), W, H, 2, 1, 0x30, 1, ZIZ_TILE_FLIP_H | ZIZ_TILE_FLIP_V, nullptr, nullptr);
+    ziz_render_tile(canvas.data(), W, H, 2, 1, 0x30, 1, kZizTileFlipH | kZizTileFlipV, nullptr, nullptr);
     EXPECT_EQ(canvas[8 * W + 9], entry(4 + 1));
     EXPECT_EQ(canvas[8 * W + 2], entry(4 + 2));
     EXPECT_EQ(canvas[1 * W + 9], entry(4 + 3));
@@ -242,7 +242,7 @@ TEST_F(Render, TileFlipsClipsAndMasks) {
     std::vector<uint8_t> behind(W * H, 0);
     behind[1 * W + 2] = 1;
     std::fill(canvas.begin(), canvas.end(), 0);
-    ziz_render_tile(canvas.data(), W, H, 2, 1, 0x30, 1, ZIZ_TILE_BEHIND, behind.data(), nullptr);
+    ziz_render_tile(canvas.data(), W, H, 2, 1, 0x30, 1, kZizTileBehind, behind.data(), nullptr);
     EXPECT_EQ(canvas[1 * W + 2], 0u);
     EXPECT_EQ(canvas[1 * W + 9], entry(4 + 2));
 

@@ -362,7 +362,7 @@ TEST_P(GameSections, ValidatedSavedAndLoadedInOrder) {
     EXPECT_EQ(machine_hash(), before);
     EXPECT_EQ(game.a_loads, 1);
 
-    game.a_save_size = ZIZ_STATE_MOD_MAX + 1;
+    game.a_save_size = kZizStateModMax + 1;
     uint8_t* buf = nullptr;
     size_t len = 0;
     char msg[256] = "";

@@ -139,8 +139,8 @@ extern ZizApu apu;
 
 // Rows of the hash and dump, over the first 94 bytes of the record.
 using ZizApuField = ZizStateField;
-constexpr size_t APU_FIELD_COUNT = 49;
-extern const ZizApuField apu_fields[APU_FIELD_COUNT];
+constexpr size_t kApuFieldCount = 49;
+extern const ZizApuField apu_fields[kApuFieldCount];
 
 // Record lifecycle, hash and dump.
 void apu_power_on();

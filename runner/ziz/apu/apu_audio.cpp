@@ -13,11 +13,11 @@ namespace {
 
 int console_request = 0;  // 0 automatic, 1 NES, 2 Famicom
 
-constexpr double CPU_HZ = 1789772.6666666667;
-constexpr double RC90 = 0.0017683882565766166;
-constexpr double RC440 = 0.0003617157797543079;
-constexpr double RC14K = 0.000011368210220849678;
-constexpr double RC37 = 0.004301484948429608;
+constexpr double kCpuHz = 1789772.6666666667;
+constexpr double kRc90 = 0.0017683882565766166;
+constexpr double kRc440 = 0.0003617157797543079;
+constexpr double kRc14k = 0.000011368210220849678;
+constexpr double kRc37 = 0.004301484948429608;
 
 constexpr float pulse_entry(int n) { return n == 0 ? 0.0f : static_cast<float>(95.52 / (8128.0 / n + 100.0)); }
 
@@ -28,7 +28,7 @@ constexpr auto make_pulse_table(std::integer_sequence<int, N...>) {
     };
     return Table{{pulse_entry(N)...}};
 }
-constexpr auto PULSE_TABLE = make_pulse_table(std::make_integer_sequence<int, 31>{});
+constexpr auto kPulseTable = make_pulse_table(std::make_integer_sequence<int, 31>{});
 
 int resolve_console() {
     if (console_request) return console_request;
@@ -37,9 +37,9 @@ int resolve_console() {
 
 void ring_write(int16_t v) {
     ZizApuAudio& a = apu_audio;
-    if (((a.write_index + 1) & APU_RING_MASK) == a.read_index) a.read_index = (a.write_index + 2) & APU_RING_MASK;
+    if (((a.write_index + 1) & kApuRingMask) == a.read_index) a.read_index = (a.write_index + 2) & kApuRingMask;
     a.ring[a.write_index] = v;
-    a.write_index = (a.write_index + 1) & APU_RING_MASK;
+    a.write_index = (a.write_index + 1) & kApuRingMask;
 }
 
 }  // namespace
@@ -66,16 +66,16 @@ void apu_audio_enable(bool on, int rate) {
     if (!a.enabled) return;
     const double r = rate;
     const double dt = 1.0 / r;
-    a.step = CPU_HZ / r;
+    a.step = kCpuHz / r;
     a.phase = 0;
     a.sum = 0;
     a.count = 0;
     a.console = resolve_console();
-    a.a90 = RC90 / (RC90 + dt);
-    a.a440 = RC440 / (RC440 + dt);
-    a.b14k = dt / (RC14K + dt);
-    a.a37 = RC37 / (RC37 + dt);
-    for (int n = 0; n < 31; ++n) a.pulse_table[n] = PULSE_TABLE.v[n];
+    a.a90 = kRc90 / (kRc90 + dt);
+    a.a440 = kRc440 / (kRc440 + dt);
+    a.b14k = dt / (kRc14k + dt);
+    a.a37 = kRc37 / (kRc37 + dt);
+    for (int n = 0; n < 31; ++n) a.pulse_table[n] = kPulseTable.v[n];
     a.tnd_table[0] = 0.0f;
     for (int n = 1; n < 203; ++n) a.tnd_table[n] = static_cast<float>(163.67 / (24329.0 / n + 100.0));
 }
@@ -85,7 +85,7 @@ int apu_audio_read(int16_t* out, int max) {
     int n = 0;
     while (n < max && a.read_index != a.write_index) {
         out[n++] = a.ring[a.read_index];
-        a.read_index = (a.read_index + 1) & APU_RING_MASK;
+        a.read_index = (a.read_index + 1) & kApuRingMask;
     }
     return n;
 }

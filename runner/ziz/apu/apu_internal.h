@@ -23,8 +23,8 @@ constexpr uint16_t noise_period_table[16] = {4,   8,   16,  32,  64,  96,   128,
 constexpr uint16_t dmc_rate_table[16] = {428, 380, 340, 320, 286, 254, 226, 214,
                                          190, 160, 142, 128, 106, 84,  72,  54};
 
-constexpr uint32_t APU_RING_SIZE = 32768;
-constexpr uint32_t APU_RING_MASK = APU_RING_SIZE - 1;
+constexpr uint32_t kApuRingSize = 32768;
+constexpr uint32_t kApuRingMask = kApuRingSize - 1;
 
 // Output state: sample accumulator, the two console filter chains and the
 // ring the host drains.
@@ -41,7 +41,7 @@ struct ZizApuAudio {
     double a90, a440, b14k;
     double hp37_in, hp37_out;
     double a37;
-    int16_t ring[APU_RING_SIZE];
+    int16_t ring[kApuRingSize];
     uint32_t write_index, read_index;
     float pulse_table[31];
     float tnd_table[203];

@@ -15,7 +15,7 @@ ZizApu apu;
     ZizApuField { #name, static_cast<uint16_t>(offsetof(ZizApu, name)), static_cast<uint16_t>(sizeof(ZizApu::name)) }
 
 // Table order differs from record order only in the DMC bytes.
-const ZizApuField apu_fields[APU_FIELD_COUNT] = {
+const ZizApuField apu_fields[kApuFieldCount] = {
     APU_FIELD(put),
     APU_FIELD(five_step),
     APU_FIELD(irq_inhibit),

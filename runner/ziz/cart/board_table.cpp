@@ -7,26 +7,26 @@
 
 // Rows follow the fixed board order of the feature list; boards added later
 // are inserted at their place so the first-match search keeps its order.
-const ZizBoard* const MAPPERS[] = {
-    &BOARD_FDS, &BOARD_MMC5,
-    &BOARD_FME7, &BOARD_NAMCO163, &BOARD_SS88006, &BOARD_RAMBO1, &BOARD_TENGEN800037, &BOARD_TC0190,
-    &BOARD_G101, &BOARD_H3001, &BOARD_X1005, &BOARD_X1005_MIRRORING, &BOARD_X1017, &BOARD_X1017_NES2,
-    &BOARD_TC0690, &BOARD_NAMCO175, &BOARD_SUNSOFT4, &BOARD_SUNSOFT3,
-    &BOARD_CALTRON, &BOARD_CNROM_PROTECTED, &BOARD_ACTIVE,
-    &BOARD_DATACH, &BOARD_BA_JUMP2, &BOARD_BANDAI_FCG, &BOARD_BANDAI_X24C01,
-    &BOARD_VRC7, &BOARD_VRC6A, &BOARD_VRC6B, &BOARD_VRC4AC, &BOARD_VRC2A, &BOARD_VRC2B_VRC4EF,
-    &BOARD_VRC2C_VRC4BD, &BOARD_VRC3,
-    &BOARD_NSF, &BOARD_NTDEC2722,
-    &BOARD_MMC2, &BOARD_MMC4, &BOARD_QUATTRO, &BOARD_SUNSOFT1, &BOARD_CRAZY_CLIMBER, &BOARD_BANDAI74,
-    &BOARD_JF16, &BOARD_SUNSOFT2_89, &BOARD_SUNSOFT2_93, &BOARD_TAM_S1, &BOARD_JF17, &BOARD_JF19, &BOARD_JF13,
-    &BOARD_JF10, &BOARD_LROG017, &BOARD_OEKA_KIDS, &BOARD_DEATH_RACE, &BOARD_SACHEN3015, &BOARD_SA008,
-    &BOARD_BANDAI74_ONE_SCREEN, &BOARD_JF11, &BOARD_HES, &BOARD_UN1ROM, &BOARD_J87, &BOARD_NINA03,
-    &BOARD_NAMCO109, &BOARD_DXROM, &BOARD_NAMCO118_88, &BOARD_NAMCO118_95, &BOARD_NAMCO118_154,
-    &BOARD_VRC1, &BOARD_CAMERICA, &BOARD_BNROM, &BOARD_CPROM, &BOARD_COLOR_DREAMS,
-    &BOARD_NROM, &BOARD_MMC1, &BOARD_MMC1A, &BOARD_UXROM, &BOARD_CNROM,
-    &BOARD_MMC3, &BOARD_TXSROM, &BOARD_TQROM, &BOARD_AXROM, &BOARD_GXROM,
+const ZizBoard* const kMappers[] = {
+    &kBoardFds, &kBoardMmc5,
+    &kBoardFme7, &kBoardNamco163, &kBoardSs88006, &kBoardRambo1, &kBoardTengen800037, &kBoardTc0190,
+    &kBoardG101, &kBoardH3001, &kBoardX1005, &kBoardX1005Mirroring, &kBoardX1017, &kBoardX1017Nes2,
+    &kBoardTc0690, &kBoardNamco175, &kBoardSunsoft4, &kBoardSunsoft3,
+    &kBoardCaltron, &kBoardCnromProtected, &kBoardActive,
+    &kBoardDatach, &kBoardBaJump2, &kBoardBandaiFcg, &kBoardBandaiX24c01,
+    &kBoardVrc7, &kBoardVrc6a, &kBoardVrc6b, &kBoardVrc4ac, &kBoardVrc2a, &kBoardVrc2bVrc4ef,
+    &kBoardVrc2cVrc4bd, &kBoardVrc3,
+    &kBoardNsf, &kBoardNtdec2722,
+    &kBoardMmc2, &kBoardMmc4, &kBoardQuattro, &kBoardSunsoft1, &kBoardCrazyClimber, &kBoardBandai74,
+    &kBoardJf16, &kBoardSunsoft2_89, &kBoardSunsoft2_93, &kBoardTamS1, &kBoardJf17, &kBoardJf19, &kBoardJf13,
+    &kBoardJf10, &kBoardLrog017, &kBoardOekaKids, &kBoardDeathRace, &kBoardSachen3015, &kBoardSa008,
+    &kBoardBandai74OneScreen, &kBoardJf11, &kBoardHes, &kBoardUn1rom, &kBoardJ87, &kBoardNina03,
+    &kBoardNamco109, &kBoardDxrom, &kBoardNamco118_88, &kBoardNamco118_95, &kBoardNamco118_154,
+    &kBoardVrc1, &kBoardCamerica, &kBoardBnrom, &kBoardCprom, &kBoardColorDreams,
+    &kBoardNrom, &kBoardMmc1, &kBoardMmc1a, &kBoardUxrom, &kBoardCnrom,
+    &kBoardMmc3, &kBoardTxsrom, &kBoardTqrom, &kBoardAxrom, &kBoardGxrom,
 };
-const size_t MAPPERS_COUNT = sizeof(MAPPERS) / sizeof(MAPPERS[0]);
+const size_t kMappersCount = sizeof(kMappers) / sizeof(kMappers[0]);
 
 namespace {
 
@@ -43,7 +43,7 @@ const ZizBoard* find_in(const ZizBoard* const* rows, size_t count, uint32_t mapp
 
 ZizBoardLive hw_board = {&kNoBoard, 0};
 
-const ZizBoard* hw_cart_board_row(uint32_t mapper) { return find_in(MAPPERS, MAPPERS_COUNT, mapper); }
+const ZizBoard* hw_cart_board_row(uint32_t mapper) { return find_in(kMappers, kMappersCount, mapper); }
 
 // The row of a number for the framework: a supported board's, else the row
 // with no parts.
@@ -53,21 +53,21 @@ const ZizBoard& cart_board_of(uint32_t mapper) {
 }
 
 uint32_t hw_cart_board_caps(const ZizBoard& row) {
-    uint32_t caps = row.caps & BOARD_DECLARED_CAPS;
+    uint32_t caps = row.caps & kBoardDeclaredCaps;
     switch (row.watch) {
-        case ZizWatch::A12Counter: caps |= BOARD_WATCH_A12_EDGES | BOARD_WATCH_COUNTS_ONLY; break;
-        case ZizWatch::A12Banking: caps |= BOARD_WATCH_A12_EDGES; break;
+        case ZizWatch::A12Counter: caps |= kBoardWatchA12Edges | kBoardWatchCountsOnly; break;
+        case ZizWatch::A12Banking: caps |= kBoardWatchA12Edges; break;
         default: break;
     }
-    if (row.fetch_latch) caps |= BOARD_FETCH_LATCHES;
-    if (row.chr_read) caps |= BOARD_PATTERN_READS;
-    if (row.chr_index) caps |= BOARD_CHR_INDEX;
-    if (row.nt_read || row.nt_write) caps |= BOARD_NT_ROUTED;
-    if (row.nt_a10) caps |= BOARD_NT_PAGE;
-    if (row.read_snoop) caps |= BOARD_READ_SNOOP;
-    if (row.irq) caps |= BOARD_OWN_IRQ;
-    if (row.audio_level) caps |= BOARD_AUDIO;
-    if (row.ppu_sample) caps |= BOARD_PPU_SAMPLE;
+    if (row.fetch_latch) caps |= kBoardFetchLatches;
+    if (row.chr_read) caps |= kBoardPatternReads;
+    if (row.chr_index) caps |= kBoardChrIndex;
+    if (row.nt_read || row.nt_write) caps |= kBoardNtRouted;
+    if (row.nt_a10) caps |= kBoardNtPage;
+    if (row.read_snoop) caps |= kBoardReadSnoop;
+    if (row.irq) caps |= kBoardOwnIrq;
+    if (row.audio_level) caps |= kBoardAudio;
+    if (row.ppu_sample) caps |= kBoardPpuSample;
     return caps;
 }
 

@@ -18,7 +18,7 @@
 //    chip), and the shared handlers ask board_variant() for it: they never
 //    compare board numbers, so a new number for a known wiring is a new
 //    row and nothing else.
-// 2. Put the row's address into MAPPERS (board_table.cpp) at its place in
+// 2. Put the row's address into kMappers (board_table.cpp) at its place in
 //    the fixed board order: the search takes the first row of a number.
 // 3. Add it to Boards.TableKeepsOrderAndFlags (tests/cart/boards_test.cpp)
 //    and to runner/ziz/MAPPERS.md; the quiet-path suite, the save/load run,
@@ -37,7 +37,7 @@
 //                   Default: nrom_reset.
 //   write_high      CPU writes to $8000-$FFFF. Default: ignored.
 //   write_low       CPU writes to $4020-$7FFF, and to every address below
-//                   $4020 as well on a board with BOARD_LOW_WRITES. Default:
+//                   $4020 as well on a board with kBoardLowWrites. Default:
 //                   the cartridge RAM rule at $6000-$7FFF, ignored below.
 //                   A board with write_low owns the RAM window's writes: it
 //                   calls cart_wram_write where the RAM rule applies.
@@ -46,7 +46,7 @@
 //                   Default: the cartridge RAM rule at $6000-$7FFF.
 //   ram_window_plain  for a chip whose variants differ in their RAM window:
 //                   whether the loaded variant's window is plain (as
-//                   BOARD_RAM_WINDOW_PLAIN says), asked once at the end of
+//                   kBoardRamWindowPlain says), asked once at the end of
 //                   power-on, when the image's memory sizes are known; the
 //                   bit is then declared for that variant. Default: `caps`
 //                   alone decides.
@@ -120,7 +120,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// What the board's PPU address watch looks at (BOARD_WATCH_* bits).
+// What the board's PPU address watch looks at (kBoardWatch* bits).
 enum class ZizWatch : uint8_t {
     None,          // no watch
     A12Counter,    // A12 changes only, and only to clock an IRQ counter
@@ -133,45 +133,45 @@ enum class ZizWatch : uint8_t {
 // in a bank no PPU activity changes: an access there neither sees nor
 // changes anything of the PPU's, so the bus need not bring the PPU up to
 // date first.
-constexpr uint32_t BOARD_RAM_WINDOW_PLAIN = 1u << 0;
+constexpr uint32_t kBoardRamWindowPlain = 1u << 0;
 // The board also receives every CPU write below $4020 (write_low).
-constexpr uint32_t BOARD_LOW_WRITES = 1u << 1;
+constexpr uint32_t kBoardLowWrites = 1u << 1;
 // The board's sound exists only on the Famicom.
-constexpr uint32_t BOARD_FAMICOM_AUDIO = 1u << 2;
+constexpr uint32_t kBoardFamicomAudio = 1u << 2;
 // The Disk System RAM adapter: its RAM fills $6000-$DFFF in one piece
 // (`wram`[address - $6000]), and the machine has a disk drive and media.
-constexpr uint32_t BOARD_DISK_SYSTEM = 1u << 3;
+constexpr uint32_t kBoardDiskSystem = 1u << 3;
 // The board follows the PPU's fetches into state the CPU sees (its
 // registers, its IRQ, the RAM it lets the CPU write): the PPU is brought up
 // to date every CPU cycle and never left owed, unless the row bounds how far
 // it may run behind (line_starts_before_irq).
-constexpr uint32_t BOARD_FOLLOWS_PPU = 1u << 4;
-constexpr uint32_t BOARD_DECLARED_CAPS = (1u << 8) - 1;
+constexpr uint32_t kBoardFollowsPpu = 1u << 4;
+constexpr uint32_t kBoardDeclaredCaps = (1u << 8) - 1;
 
 // Set when the row is bound.
 // The watch acts only on a change of A12 (ZizWatch::A12Counter, A12Banking).
-constexpr uint32_t BOARD_WATCH_A12_EDGES = 1u << 8;
+constexpr uint32_t kBoardWatchA12Edges = 1u << 8;
 // The watch only clocks an IRQ counter: it never changes banking, so the
 // bytes a span of fetches reads stay where they are (ZizWatch::A12Counter).
 // It counts A12 rises that come kHwCartA12Filter or more cycles after the
 // last fall, and keeps nothing else but A12 and the cycle it fell.
-constexpr uint32_t BOARD_WATCH_COUNTS_ONLY = 1u << 9;
+constexpr uint32_t kBoardWatchCountsOnly = 1u << 9;
 // fetch_latch: the board must see every dot's read strobe, so the PPU runs
 // no whole tile groups or blank-dot runs for it.
-constexpr uint32_t BOARD_FETCH_LATCHES = 1u << 10;
+constexpr uint32_t kBoardFetchLatches = 1u << 10;
 // chr_read: pattern reads go to the board, never through fixed pages.
-constexpr uint32_t BOARD_PATTERN_READS = 1u << 11;
-constexpr uint32_t BOARD_CHR_INDEX = 1u << 12;   // chr_index
+constexpr uint32_t kBoardPatternReads = 1u << 11;
+constexpr uint32_t kBoardChrIndex = 1u << 12;   // chr_index
 // nt_read, nt_write: nametable reads go to the board, never through fixed
 // pages.
-constexpr uint32_t BOARD_NT_ROUTED = 1u << 13;
-constexpr uint32_t BOARD_NT_PAGE = 1u << 14;     // nt_a10
+constexpr uint32_t kBoardNtRouted = 1u << 13;
+constexpr uint32_t kBoardNtPage = 1u << 14;     // nt_a10
 // read_snoop: whole-instruction steps, which skip the bus, are refused (as
-// for BOARD_LOW_WRITES).
-constexpr uint32_t BOARD_READ_SNOOP = 1u << 15;
-constexpr uint32_t BOARD_OWN_IRQ = 1u << 16;     // irq
-constexpr uint32_t BOARD_AUDIO = 1u << 17;       // audio_level
-constexpr uint32_t BOARD_PPU_SAMPLE = 1u << 18;  // ppu_sample
+// for kBoardLowWrites).
+constexpr uint32_t kBoardReadSnoop = 1u << 15;
+constexpr uint32_t kBoardOwnIrq = 1u << 16;     // irq
+constexpr uint32_t kBoardAudio = 1u << 17;       // audio_level
+constexpr uint32_t kBoardPpuSample = 1u << 18;  // ppu_sample
 
 // The running polynomial of the board's part of the hardware hash: the
 // first value starts it, every further value v gives h * 131 + v.
@@ -201,7 +201,7 @@ struct ZizBoard {
     ZizWatch watch = ZizWatch::None;   // what ppu_watch looks at
     uint8_t ram_default = 0;           // cartridge RAM when no image describes it
     uint8_t variant = 0;               // which wiring of a shared chip (values named by the family file)
-    uint32_t caps = 0;                 // declared capability bits (BOARD_DECLARED_CAPS)
+    uint32_t caps = 0;                 // declared capability bits (kBoardDeclaredCaps)
     uint16_t exram_state = 0;          // bytes of `exram` that are board state (memory hash, dump)
 
     void (*power_on)() = nullptr;
@@ -234,8 +234,8 @@ struct ZizBoard {
 
 // The supported boards in their fixed order: the feature list of the
 // machine. A number's row is the first with that number.
-extern const ZizBoard* const MAPPERS[];
-extern const size_t MAPPERS_COUNT;
+extern const ZizBoard* const kMappers[];
+extern const size_t kMappersCount;
 
 // The row of a supported board, or null.
 const ZizBoard* hw_cart_board_row(uint32_t mapper);
@@ -254,6 +254,6 @@ extern ZizBoardLive hw_board;
 
 // Binds the board of hw_cart.mapper (power-on does; so does a test that
 // changes the number): the row into hw_board, its flags into hw_cart. The
-// row comes from MAPPERS; a number without one binds a board that has no
+// row comes from kMappers; a number without one binds a board that has no
 // parts.
 void hw_cart_bind_board();

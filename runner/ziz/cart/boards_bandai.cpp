@@ -230,12 +230,12 @@ bool ba_jump2_prg_is_stable() {
 
 }  // namespace
 
-const ZizBoard BOARD_BANDAI_FCG = fcg_row(16, "Bandai FCG / LZ93D50", kFcgSubmapperWiring, fcg_write_low);
-const ZizBoard BOARD_BANDAI_X24C01 = fcg_row(159, "Bandai LZ93D50 / X24C01", kFcgFixedWiring, no_low_registers);
+const ZizBoard kBoardBandaiFcg = fcg_row(16, "Bandai FCG / LZ93D50", kFcgSubmapperWiring, fcg_write_low);
+const ZizBoard kBoardBandaiX24c01 = fcg_row(159, "Bandai LZ93D50 / X24C01", kFcgFixedWiring, no_low_registers);
 
 // The EEPROM clock of the small chip follows the PPU address, so the watch
 // sees every address and the RAM window is not plain.
-const ZizBoard BOARD_DATACH{
+const ZizBoard kBoardDatach{
     .number = 157,
     .name = "Bandai Datach",
     .watch = ZizWatch::EveryAddress,
@@ -250,7 +250,7 @@ const ZizBoard BOARD_DATACH{
     .dump = cart_dump_vrc,
 };
 
-const ZizBoard BOARD_BA_JUMP2{
+const ZizBoard kBoardBaJump2{
     .number = 153,
     .name = "Bandai BA-JUMP2",
     .watch = ZizWatch::EveryAddress,

@@ -94,15 +94,15 @@ void bnrom_power_on() {
 
 }  // namespace
 
-const ZizBoard BOARD_NROM = cart_latch_row(0, "NROM", nullptr, nullptr);
-const ZizBoard BOARD_UXROM = cart_latch_row(2, "UxROM", uxrom_reset, uxrom_write);
-const ZizBoard BOARD_UN1ROM = cart_latch_row(94, "UN1ROM", uxrom_reset, un1rom_write);
-const ZizBoard BOARD_CNROM = cart_latch_row(3, "CNROM", cnrom_reset, cnrom_write);
-const ZizBoard BOARD_CPROM = cart_latch_row(13, "CPROM", cprom_power_on, cprom_write);
-const ZizBoard BOARD_AXROM = cart_latch_row(7, "AxROM", axrom_reset, axrom_write);
-const ZizBoard BOARD_GXROM = cart_latch_row(66, "GxROM", gxrom_reset, gxrom_write);
+const ZizBoard kBoardNrom = cart_latch_row(0, "NROM", nullptr, nullptr);
+const ZizBoard kBoardUxrom = cart_latch_row(2, "UxROM", uxrom_reset, uxrom_write);
+const ZizBoard kBoardUn1rom = cart_latch_row(94, "UN1ROM", uxrom_reset, un1rom_write);
+const ZizBoard kBoardCnrom = cart_latch_row(3, "CNROM", cnrom_reset, cnrom_write);
+const ZizBoard kBoardCprom = cart_latch_row(13, "CPROM", cprom_power_on, cprom_write);
+const ZizBoard kBoardAxrom = cart_latch_row(7, "AxROM", axrom_reset, axrom_write);
+const ZizBoard kBoardGxrom = cart_latch_row(66, "GxROM", gxrom_reset, gxrom_write);
 
-const ZizBoard BOARD_BNROM{
+const ZizBoard kBoardBnrom{
     .number = 34,
     .name = "BNROM / NINA-001",
     .power_on = bnrom_power_on,

@@ -16,11 +16,11 @@ void fds_hash(ZizCartHash& h) { h.h = fds_state_hash(h.h); }
 
 }  // namespace
 
-const ZizBoard BOARD_FDS{
+const ZizBoard kBoardFds{
     .number = 20,
     .name = "FDS RAM Adapter",
     .ram_default = 1,
-    .caps = BOARD_DISK_SYSTEM | BOARD_FAMICOM_AUDIO,
+    .caps = kBoardDiskSystem | kBoardFamicomAudio,
     .power_on = fds_reset,
     .write_high = fds_write,
     .write_low = fds_write,

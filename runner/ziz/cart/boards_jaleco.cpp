@@ -60,10 +60,10 @@ void ss88006_write(uint16_t addr, uint8_t value) {
 
 }  // namespace
 
-const ZizBoard BOARD_SS88006{
+const ZizBoard kBoardSs88006{
     .number = 18,
     .name = "Jaleco SS88006",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = ss88006_apply,
     .write_high = ss88006_write,
     .cpu_clock = jaleco_cpu_clock,

@@ -334,54 +334,54 @@ constexpr ZizBoard low_latch_row(uint32_t number, const char* name, void (*power
 
 }  // namespace
 
-const ZizBoard BOARD_COLOR_DREAMS = cart_latch_row(11, "Color Dreams", nullptr, color_dreams_write);
-const ZizBoard BOARD_DEATH_RACE = cart_latch_row(144, "Color Dreams (Death Race)", nullptr, death_race_write);
-const ZizBoard BOARD_CNROM_PROTECTED{
+const ZizBoard kBoardColorDreams = cart_latch_row(11, "Color Dreams", nullptr, color_dreams_write);
+const ZizBoard kBoardDeathRace = cart_latch_row(144, "Color Dreams (Death Race)", nullptr, death_race_write);
+const ZizBoard kBoardCnromProtected{
     .number = 185,
     .name = "CNROM + copy protection",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .write_high = cnrom185_write,
     .chr_read = cnrom185_chr_read,
     .ppu_data_read = cnrom185_ppu_data_read,
 };
-const ZizBoard BOARD_SUNSOFT1 = low_latch_row(184, "Sunsoft-1", sunsoft1_power_on, sunsoft1_write_low);
-const ZizBoard BOARD_SUNSOFT2_89 = cart_latch_row(89, "Sunsoft-2 (Sunsoft-3 board)", uxrom_reset, sunsoft2_89_write);
-const ZizBoard BOARD_SUNSOFT2_93{
+const ZizBoard kBoardSunsoft1 = low_latch_row(184, "Sunsoft-1", sunsoft1_power_on, sunsoft1_write_low);
+const ZizBoard kBoardSunsoft2_89 = cart_latch_row(89, "Sunsoft-2 (Sunsoft-3 board)", uxrom_reset, sunsoft2_89_write);
+const ZizBoard kBoardSunsoft2_93{
     .number = 93,
     .name = "Sunsoft-2 (Sunsoft-3R board)",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = sunsoft2_93_power_on,
     .write_high = sunsoft2_93_write,
     .chr_read = sunsoft2_93_chr_read,
 };
-const ZizBoard BOARD_CRAZY_CLIMBER = cart_latch_row(180, "Crazy Climber", crazy_climber_power_on, crazy_climber_write);
-const ZizBoard BOARD_BANDAI74 = cart_latch_row(70, "Bandai 74161/7432", uxrom_reset, bandai74_write);
-const ZizBoard BOARD_BANDAI74_ONE_SCREEN = cart_latch_row(152, "Bandai 74161/7432 (one-screen)",
+const ZizBoard kBoardCrazyClimber = cart_latch_row(180, "Crazy Climber", crazy_climber_power_on, crazy_climber_write);
+const ZizBoard kBoardBandai74 = cart_latch_row(70, "Bandai 74161/7432", uxrom_reset, bandai74_write);
+const ZizBoard kBoardBandai74OneScreen = cart_latch_row(152, "Bandai 74161/7432 (one-screen)",
                                                           bandai74_one_screen_power_on, bandai74_one_screen_write);
-const ZizBoard BOARD_JF16 = cart_latch_row(78, "Vabu 74HC161 / Jaleco JF-16", uxrom_reset, jf16_write);
-const ZizBoard BOARD_TAM_S1 = cart_latch_row(97, "Vabu TAM-S1", tam_s1_power_on, tam_s1_write);
-const ZizBoard BOARD_LROG017 = cart_latch_row(77, "Vabu LROG017", lrog017_power_on, lrog017_write);
-const ZizBoard BOARD_JF17 = cart_latch_row(72, "Jaleco JF-17", uxrom_reset, jf17_write);
-const ZizBoard BOARD_JF19 = cart_latch_row(92, "Jaleco JF-19", uxrom_reset, jf19_write);
-const ZizBoard BOARD_JF13 = low_latch_row(86, "Jaleco JF-13", first_32k_power_on, jf13_write_low);
-const ZizBoard BOARD_JF10 = low_latch_row(101, "Jaleco JF-10 (mapper 101)", first_32k_power_on, jf10_write_low);
-const ZizBoard BOARD_JF11 = low_latch_row(140, "Jaleco JF-11/14", nullptr, jf11_write_low);
-const ZizBoard BOARD_J87 = low_latch_row(87, "J87", nullptr, j87_write_low);
-const ZizBoard BOARD_OEKA_KIDS{
+const ZizBoard kBoardJf16 = cart_latch_row(78, "Vabu 74HC161 / Jaleco JF-16", uxrom_reset, jf16_write);
+const ZizBoard kBoardTamS1 = cart_latch_row(97, "Vabu TAM-S1", tam_s1_power_on, tam_s1_write);
+const ZizBoard kBoardLrog017 = cart_latch_row(77, "Vabu LROG017", lrog017_power_on, lrog017_write);
+const ZizBoard kBoardJf17 = cart_latch_row(72, "Jaleco JF-17", uxrom_reset, jf17_write);
+const ZizBoard kBoardJf19 = cart_latch_row(92, "Jaleco JF-19", uxrom_reset, jf19_write);
+const ZizBoard kBoardJf13 = low_latch_row(86, "Jaleco JF-13", first_32k_power_on, jf13_write_low);
+const ZizBoard kBoardJf10 = low_latch_row(101, "Jaleco JF-10 (mapper 101)", first_32k_power_on, jf10_write_low);
+const ZizBoard kBoardJf11 = low_latch_row(140, "Jaleco JF-11/14", nullptr, jf11_write_low);
+const ZizBoard kBoardJ87 = low_latch_row(87, "J87", nullptr, j87_write_low);
+const ZizBoard kBoardOekaKids{
     .number = 96,
     .name = "Bandai Oeka Kids",
     .watch = ZizWatch::EveryAddress,
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = oeka_kids_power_on,
     .write_high = oeka_kids_write,
     .ppu_watch = oeka_kids_watch,
     .a12_may_run_late = oeka_kids_may_run_late,
     .hash = cart_hash_pattern_latch,
 };
-const ZizBoard BOARD_NINA03 = low_latch_row(79, "NINA-003/006", nullptr, nina03_write_low, BOARD_RAM_WINDOW_PLAIN);
-const ZizBoard BOARD_SACHEN3015 = low_latch_row(146, "Sachen 3015 / SA-016", nullptr, nina03_write_low,
-                                                BOARD_RAM_WINDOW_PLAIN);
-const ZizBoard BOARD_SA008 = cart_latch_row(148, "Sachen SA-008-A / Tengen 800008", nullptr, sa008_write);
-const ZizBoard BOARD_HES = low_latch_row(113, "HES", nullptr, hes_write_low, BOARD_RAM_WINDOW_PLAIN);
-const ZizBoard BOARD_CAMERICA = cart_latch_row(71, "Camerica", uxrom_reset, camerica_write);
-const ZizBoard BOARD_QUATTRO = cart_latch_row(232, "Camerica Quattro", quattro_power_on, quattro_write);
+const ZizBoard kBoardNina03 = low_latch_row(79, "NINA-003/006", nullptr, nina03_write_low, kBoardRamWindowPlain);
+const ZizBoard kBoardSachen3015 = low_latch_row(146, "Sachen 3015 / SA-016", nullptr, nina03_write_low,
+                                                kBoardRamWindowPlain);
+const ZizBoard kBoardSa008 = cart_latch_row(148, "Sachen SA-008-A / Tengen 800008", nullptr, sa008_write);
+const ZizBoard kBoardHes = low_latch_row(113, "HES", nullptr, hes_write_low, kBoardRamWindowPlain);
+const ZizBoard kBoardCamerica = cart_latch_row(71, "Camerica", uxrom_reset, camerica_write);
+const ZizBoard kBoardQuattro = cart_latch_row(232, "Camerica Quattro", quattro_power_on, quattro_write);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKiB = 1024;
 
 // The chips the shared handlers tell apart (ZizBoard::variant).
 enum Mmc1Chip : uint8_t {
@@ -17,7 +17,7 @@ enum Mmc1Chip : uint8_t {
 // The MMC1A keeps PRG bit 3 for the fixed bank and has no RAM disable bit.
 bool mmc1a_rule() { return board_variant() == kMmc1a || hw_cart.header.submapper == 3; }
 
-constexpr uint32_t kOuterBankPrg = 256 * KB;
+constexpr uint32_t kOuterBankPrg = 256 * kKiB;
 
 // A12 selects the CHR register in use; in 4 KB CHR mode that re-banks.
 void mmc1_watch(uint16_t vbus) {
@@ -48,10 +48,10 @@ enum class RamLines : uint8_t { None, PageBit4, PageBits23, PageBit3, DisableBit
 
 RamLines ram_lines() {
     const ZizCart& c = hw_cart;
-    if (c.wram_size >= 16 * KB && c.chr_banks1k >= 9) return RamLines::PageBit4;
-    if (c.wram_size >= 32 * KB) return RamLines::PageBits23;
-    if (c.wram_size >= 16 * KB) return RamLines::PageBit3;
-    if (c.wram_size == 8 * KB && c.prg_banks4k <= 64 && c.chr_banks1k <= 8) return RamLines::DisableBit4;
+    if (c.wram_size >= 16 * kKiB && c.chr_banks1k >= 9) return RamLines::PageBit4;
+    if (c.wram_size >= 32 * kKiB) return RamLines::PageBits23;
+    if (c.wram_size >= 16 * kKiB) return RamLines::PageBit3;
+    if (c.wram_size == 8 * kKiB && c.prg_banks4k <= 64 && c.chr_banks1k <= 8) return RamLines::DisableBit4;
     return RamLines::None;
 }
 
@@ -116,7 +116,7 @@ void mmc1_apply() {
         case RamLines::DisableBit4: disable = disable || (sel & 0x10); break;
         case RamLines::None: break;
     }
-    c.wram_off = page * 8 * KB;
+    c.wram_off = page * 8 * kKiB;
     c.wram_readable = c.wram_writable = disable ? 0 : 1;
 }
 
@@ -172,5 +172,5 @@ constexpr ZizBoard mmc1_row(uint32_t number, const char* name, Mmc1Chip chip) {
     };
 }
 
-const ZizBoard BOARD_MMC1 = mmc1_row(1, "MMC1", kMmc1);
-const ZizBoard BOARD_MMC1A = mmc1_row(155, "MMC1A", kMmc1a);
+const ZizBoard kBoardMmc1 = mmc1_row(1, "MMC1", kMmc1);
+const ZizBoard kBoardMmc1a = mmc1_row(155, "MMC1A", kMmc1a);

@@ -84,7 +84,7 @@ constexpr ZizBoard latch_row(uint32_t number, const char* name, uint8_t ram_defa
         .number = number,
         .name = name,
         .ram_default = ram_default,
-        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .caps = kBoardRamWindowPlain,
         .power_on = power_on,
         .write_high = write_high,
         .fetch_latch = fetch_latch,
@@ -95,5 +95,5 @@ constexpr ZizBoard latch_row(uint32_t number, const char* name, uint8_t ram_defa
 
 }  // namespace
 
-const ZizBoard BOARD_MMC2 = latch_row(9, "MMC2", 0, mmc2_power_on, mmc2_write_high, mmc2_latch_take);
-const ZizBoard BOARD_MMC4 = latch_row(10, "MMC4", 1, mmc4_power_on, mmc4_write_high, mmc4_latch_take);
+const ZizBoard kBoardMmc2 = latch_row(9, "MMC2", 0, mmc2_power_on, mmc2_write_high, mmc2_latch_take);
+const ZizBoard kBoardMmc4 = latch_row(10, "MMC4", 1, mmc4_power_on, mmc4_write_high, mmc4_latch_take);

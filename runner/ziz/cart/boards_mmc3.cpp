@@ -210,7 +210,7 @@ constexpr ZizBoard mmc3_row(uint32_t number, const char* name, uint8_t ram_defau
         .watch = ZizWatch::A12Counter,
         .ram_default = ram_default,
         .variant = wiring,
-        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .caps = kBoardRamWindowPlain,
         .power_on = mmc3_power_on,
         .write_high = mmc3_write,
         .ppu_watch = mmc3_a12_watch,
@@ -227,27 +227,27 @@ constexpr ZizBoard namco108_row(uint32_t number, const char* name, Mmc3Wiring wi
         .number = number,
         .name = name,
         .variant = wiring,
-        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .caps = kBoardRamWindowPlain,
         .power_on = namco108_power_on,
         .write_high = namco108_write,
         .nt_a10 = nt_a10,
     };
 }
 
-const ZizBoard BOARD_MMC3 = mmc3_row(4, "MMC3", 1, kMmc3Plain);
-const ZizBoard BOARD_TXSROM = mmc3_row(118, "TxSROM", 1, kMmc3TxsromMirroring, txsrom_nt_a10);
-const ZizBoard BOARD_TQROM = mmc3_row(119, "TQROM", 0, kMmc3TqromChrRam);
-const ZizBoard BOARD_DXROM = namco108_row(206, "DxROM", kMmc3Dxrom);
-const ZizBoard BOARD_NAMCO118_88 = namco108_row(88, "Namco 118 (CHR A16 = PPU A12)", kMmc3ChrA16FromA12);
-const ZizBoard BOARD_NAMCO118_95 =
+const ZizBoard kBoardMmc3 = mmc3_row(4, "MMC3", 1, kMmc3Plain);
+const ZizBoard kBoardTxsrom = mmc3_row(118, "TxSROM", 1, kMmc3TxsromMirroring, txsrom_nt_a10);
+const ZizBoard kBoardTqrom = mmc3_row(119, "TQROM", 0, kMmc3TqromChrRam);
+const ZizBoard kBoardDxrom = namco108_row(206, "DxROM", kMmc3Dxrom);
+const ZizBoard kBoardNamco118_88 = namco108_row(88, "Namco 118 (CHR A16 = PPU A12)", kMmc3ChrA16FromA12);
+const ZizBoard kBoardNamco118_95 =
     namco108_row(95, "Namco 118 (CHR A15 = CIRAM A10)", kMmc3Plain, namco118_95_nt_a10);
-const ZizBoard BOARD_NAMCO118_154 =
+const ZizBoard kBoardNamco118_154 =
     namco108_row(154, "Namco 118 (CHR A16 = PPU A12, one-screen)", kMmc3ChrA16OneScreen);
 
-const ZizBoard BOARD_NAMCO109{
+const ZizBoard kBoardNamco109{
     .number = 76,
     .name = "Namco 109",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = namco109_power_on,
     .write_high = namco109_write,
 };

@@ -29,17 +29,17 @@ bool rendering_enabled(uint8_t mask) { return (mask & 0x18) != 0; }
 uint32_t ram_page(uint8_t p) {
     const ZizCart& c = hw_cart;
     const ZizCartHeader& h = c.header;
-    if (c.wram_size == 0) return HW_PRG_OPEN;
+    if (c.wram_size == 0) return kHwPrgOpen;
     const uint32_t page = (p & 3u) * 8192;
     if (h.prg_ram_size && h.prg_nvram_size) {
-        if (p & 4) return HW_PRG_WRAM | (page % h.prg_ram_size);
-        return HW_PRG_WRAM | (h.prg_ram_size + page % h.prg_nvram_size);
+        if (p & 4) return kHwPrgWram | (page % h.prg_ram_size);
+        return kHwPrgWram | (h.prg_ram_size + page % h.prg_nvram_size);
     }
     switch (c.wram_size) {
-        case 32768: return (p & 4) ? HW_PRG_OPEN : (HW_PRG_WRAM | page);
-        case 16384: return HW_PRG_WRAM | ((p >> 2) & 1u) * 8192;
-        case 8192: return (p & 4) ? HW_PRG_OPEN : HW_PRG_WRAM;
-        default: return HW_PRG_WRAM | (((p & 0xFu) * 8192) % c.wram_size);
+        case 32768: return (p & 4) ? kHwPrgOpen : (kHwPrgWram | page);
+        case 16384: return kHwPrgWram | ((p >> 2) & 1u) * 8192;
+        case 8192: return (p & 4) ? kHwPrgOpen : kHwPrgWram;
+        default: return kHwPrgWram | (((p & 0xFu) * 8192) % c.wram_size);
     }
 }
 
@@ -52,7 +52,7 @@ void map_quarter(int q, uint8_t reg, bool rom_only = false) {
     }
     const uint32_t off = ram_page(reg);
     hw_cart.prg_off[2 * q] = off;
-    hw_cart.prg_off[2 * q + 1] = (off & HW_PRG_OPEN) ? off : off + 4096;
+    hw_cart.prg_off[2 * q + 1] = (off & kHwPrgOpen) ? off : off + 4096;
 }
 
 void map_prg() {
@@ -286,8 +286,8 @@ void write_register(uint16_t addr, uint8_t value) {
 // A RAM byte at `within` of the RAM that a slot or page offset maps, when
 // writes reach it.
 void ram_write(uint32_t off, uint32_t within, uint8_t value) {
-    if (!(off & HW_PRG_WRAM) || (off & HW_PRG_OPEN) || !ram_writes_enabled()) return;
-    hw_cart.wram[((off & ~HW_PRG_WRAM) + within) & 0x1FFFFu] = value;
+    if (!(off & kHwPrgWram) || (off & kHwPrgOpen) || !ram_writes_enabled()) return;
+    hw_cart.wram[((off & ~kHwPrgWram) + within) & 0x1FFFFu] = value;
 }
 
 // Every CPU write below $8000 (the chip sees the PPU's registers too).
@@ -315,8 +315,8 @@ bool mmc5_cpu_read(uint16_t addr, uint8_t& value) {
     ZizMmc5& m = mmc5();
     if (addr >= 0x6000) {
         const uint32_t off = ram_page(m.prg_regs[0]);
-        if (off & HW_PRG_OPEN) return false;
-        value = hw_cart.wram[((off & ~HW_PRG_WRAM) + (addr & 0x1FFFu)) & 0x1FFFFu];
+        if (off & kHwPrgOpen) return false;
+        value = hw_cart.wram[((off & ~kHwPrgWram) + (addr & 0x1FFFu)) & 0x1FFFFu];
         return true;
     }
     if (addr >= 0x5C00) {
@@ -455,11 +455,11 @@ int mmc5_save_slot(int slot, ZizCartPart out[3]) {
 
 }  // namespace
 
-const ZizBoard BOARD_MMC5{
+const ZizBoard kBoardMmc5{
     .number = 5,
     .name = "MMC5",
     .ram_default = 1,
-    .caps = BOARD_LOW_WRITES | BOARD_FOLLOWS_PPU,
+    .caps = kBoardLowWrites | kBoardFollowsPpu,
     .exram_state = 1024,
     .power_on = mmc5_power_on,
     .write_high = mmc5_write_high,

@@ -87,7 +87,7 @@ void nsf_power_on() {
 
 }  // namespace
 
-const ZizBoard BOARD_CALTRON{
+const ZizBoard kBoardCaltron{
     .number = 41,
     .name = "Caltron 6-in-1",
     .power_on = caltron_power_on,
@@ -95,19 +95,19 @@ const ZizBoard BOARD_CALTRON{
     .write_low = caltron_write_low,
 };
 
-const ZizBoard BOARD_ACTIVE{
+const ZizBoard kBoardActive{
     .number = 228,
     .name = "Active Enterprises",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = active_power_on,
     .write_high = active_write,
 };
 
 // Its registers end at $5FFF: the RAM window is the plain RAM rule.
-const ZizBoard BOARD_NSF{
+const ZizBoard kBoardNsf{
     .number = 31,
     .name = "NSF cartridge",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = nsf_power_on,
     .write_low = nsf_write_low,
 };

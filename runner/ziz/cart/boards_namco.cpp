@@ -148,10 +148,10 @@ void namco175_write(uint16_t addr, uint8_t value) {
 
 }  // namespace
 
-const ZizBoard BOARD_NAMCO163{
+const ZizBoard kBoardNamco163{
     .number = 19,
     .name = "Namco 163",
-    .caps = BOARD_FAMICOM_AUDIO,
+    .caps = kBoardFamicomAudio,
     .exram_state = 128,
     .power_on = namco163_power_on,
     .write_high = namco163_write_high,
@@ -167,10 +167,10 @@ const ZizBoard BOARD_NAMCO163{
     .hash = cart_hash_namco,
 };
 
-const ZizBoard BOARD_NAMCO175{
+const ZizBoard kBoardNamco175{
     .number = 210,
     .name = "Namco 175 / 340",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = namco175_apply,
     .write_high = namco175_write,
     .hash = cart_hash_namco,

@@ -49,7 +49,7 @@ bool ntdec_cpu_read(uint16_t addr, uint8_t& value) {
 
 }  // namespace
 
-const ZizBoard BOARD_NTDEC2722{
+const ZizBoard kBoardNtdec2722{
     .number = 40,
     .name = "NTDEC 2722",
     .power_on = ntdec_power_on,

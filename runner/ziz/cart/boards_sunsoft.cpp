@@ -143,7 +143,7 @@ void fme7_clock() {
 
 }  // namespace
 
-const ZizBoard BOARD_FME7{
+const ZizBoard kBoardFme7{
     .number = 69,
     .name = "Sunsoft FME-7 / 5B",
     .ram_default = 1,
@@ -156,21 +156,21 @@ const ZizBoard BOARD_FME7{
     .dump = cart_dump_fme7,
 };
 
-const ZizBoard BOARD_SUNSOFT4{
+const ZizBoard kBoardSunsoft4{
     .number = 68,
     .name = "Sunsoft-4",
     .ram_default = 1,
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = sunsoft4_apply,
     .write_high = sunsoft4_write,
     .nt_read = sunsoft4_nt_read,
     .nt_write = sunsoft4_nt_write,
 };
 
-const ZizBoard BOARD_SUNSOFT3{
+const ZizBoard kBoardSunsoft3{
     .number = 67,
     .name = "Sunsoft-3",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = uxrom_reset,
     .write_high = sunsoft3_write,
     .cpu_clock = sunsoft3_cpu_clock,

@@ -182,26 +182,26 @@ constexpr ZizBoard x1_row(uint32_t number, const char* name, X1Chip chip, uint16
 
 }  // namespace
 
-const ZizBoard BOARD_TC0190{
+const ZizBoard kBoardTc0190{
     .number = 33,
     .name = "Taito TC0190",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = tc0190_power_on,
     .write_high = tc0190_write,
 };
 
-const ZizBoard BOARD_TC0690{
+const ZizBoard kBoardTc0690{
     .number = 48,
     .name = "Taito TC0690",
     .watch = ZizWatch::A12Counter,
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = tc0190_power_on,
     .write_high = tc0690_write,
     .cpu_clock = tc0690_cpu_clock,
     .ppu_watch = tc0690_a12_watch,
 };
 
-const ZizBoard BOARD_X1005 = x1_row(80, "Taito X1-005", kX1005);
-const ZizBoard BOARD_X1005_MIRRORING = x1_row(207, "Taito X1-005 (CHR mirroring)", kX1005, x1_207_nt_a10);
-const ZizBoard BOARD_X1017 = x1_row(82, "Taito X1-017", kX1017);
-const ZizBoard BOARD_X1017_NES2 = x1_row(552, "Taito X1-017 (NES 2.0)", kX1017BitsReversed);
+const ZizBoard kBoardX1005 = x1_row(80, "Taito X1-005", kX1005);
+const ZizBoard kBoardX1005Mirroring = x1_row(207, "Taito X1-005 (CHR mirroring)", kX1005, x1_207_nt_a10);
+const ZizBoard kBoardX1017 = x1_row(82, "Taito X1-017", kX1017);
+const ZizBoard kBoardX1017Nes2 = x1_row(552, "Taito X1-017 (NES 2.0)", kX1017BitsReversed);

@@ -75,7 +75,7 @@ constexpr ZizBoard rambo_row(uint32_t number, const char* name, RamboMirroring m
         .name = name,
         .watch = ZizWatch::A12Counter,
         .variant = mirroring,
-        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .caps = kBoardRamWindowPlain,
         .power_on = rambo_apply,
         .write_high = rambo_write,
         .cpu_clock = rambo_cpu_clock,
@@ -87,6 +87,6 @@ constexpr ZizBoard rambo_row(uint32_t number, const char* name, RamboMirroring m
 
 }  // namespace
 
-const ZizBoard BOARD_RAMBO1 = rambo_row(64, "Tengen RAMBO-1", kRamboMirroringRegister);
-const ZizBoard BOARD_TENGEN800037 =
+const ZizBoard kBoardRambo1 = rambo_row(64, "Tengen RAMBO-1", kRamboMirroringRegister);
+const ZizBoard kBoardTengen800037 =
     rambo_row(158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", kRamboMirroringFromChr, rambo158_nt_a10);

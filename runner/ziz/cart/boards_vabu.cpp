@@ -90,18 +90,18 @@ void h3001_power_on() {
 
 }  // namespace
 
-const ZizBoard BOARD_G101{
+const ZizBoard kBoardG101{
     .number = 32,
     .name = "Vabu G-101",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = g101_power_on,
     .write_high = g101_write,
 };
 
-const ZizBoard BOARD_H3001{
+const ZizBoard kBoardH3001{
     .number = 65,
     .name = "Vabu H3001",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = h3001_power_on,
     .write_high = h3001_write,
     .cpu_clock = h3001_cpu_clock,

@@ -421,7 +421,7 @@ constexpr ZizBoard vrc6_row(uint32_t number, const char* name, void (*write_high
         .number = number,
         .name = name,
         .ram_default = 1,
-        .caps = BOARD_RAM_WINDOW_PLAIN | BOARD_FAMICOM_AUDIO,
+        .caps = kBoardRamWindowPlain | kBoardFamicomAudio,
         .power_on = vrc6_power_on,
         .write_high = write_high,
         .cpu_clock = vrc6_cpu_clock,
@@ -436,11 +436,11 @@ constexpr ZizBoard vrc6_row(uint32_t number, const char* name, void (*write_high
 
 }  // namespace
 
-const ZizBoard BOARD_VRC7{
+const ZizBoard kBoardVrc7{
     .number = 85,
     .name = "VRC7",
     .ram_default = 1,
-    .caps = BOARD_RAM_WINDOW_PLAIN | BOARD_FAMICOM_AUDIO,
+    .caps = kBoardRamWindowPlain | kBoardFamicomAudio,
     .power_on = vrc7_power_on,
     .write_high = vrc7_write,
     .cpu_clock = vrc7_cpu_clock,
@@ -448,27 +448,27 @@ const ZizBoard BOARD_VRC7{
     .hash = cart_hash_vrc7,
     .dump = cart_dump_vrc7,
 };
-const ZizBoard BOARD_VRC6A = vrc6_row(24, "VRC6a", vrc6a_write);
-const ZizBoard BOARD_VRC6B = vrc6_row(26, "VRC6b", vrc6b_write);
-const ZizBoard BOARD_VRC4AC = vrc24_row(21, "VRC4a/c", kVrc4AC, 1, vrc_cpu_clock);
-const ZizBoard BOARD_VRC2A = vrc24_row(22, "VRC2a", kVrc2A, 0, nullptr);
-const ZizBoard BOARD_VRC2B_VRC4EF = vrc24_row(23, "VRC2b / VRC4e/f", kVrc2BVrc4EF, 1, vrc_cpu_clock);
-const ZizBoard BOARD_VRC2C_VRC4BD = vrc24_row(25, "VRC2c / VRC4b/d", kVrc2CVrc4BD, 1, vrc_cpu_clock);
-const ZizBoard BOARD_VRC3{
+const ZizBoard kBoardVrc6a = vrc6_row(24, "VRC6a", vrc6a_write);
+const ZizBoard kBoardVrc6b = vrc6_row(26, "VRC6b", vrc6b_write);
+const ZizBoard kBoardVrc4ac = vrc24_row(21, "VRC4a/c", kVrc4AC, 1, vrc_cpu_clock);
+const ZizBoard kBoardVrc2a = vrc24_row(22, "VRC2a", kVrc2A, 0, nullptr);
+const ZizBoard kBoardVrc2bVrc4ef = vrc24_row(23, "VRC2b / VRC4e/f", kVrc2BVrc4EF, 1, vrc_cpu_clock);
+const ZizBoard kBoardVrc2cVrc4bd = vrc24_row(25, "VRC2c / VRC4b/d", kVrc2CVrc4BD, 1, vrc_cpu_clock);
+const ZizBoard kBoardVrc3{
     .number = 73,
     .name = "VRC3",
     .ram_default = 1,
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = uxrom_reset,
     .write_high = vrc3_write,
     .cpu_clock = vrc3_cpu_clock,
     .hash = cart_hash_vrc,
     .dump = cart_dump_vrc,
 };
-const ZizBoard BOARD_VRC1{
+const ZizBoard kBoardVrc1{
     .number = 75,
     .name = "VRC1",
-    .caps = BOARD_RAM_WINDOW_PLAIN,
+    .caps = kBoardRamWindowPlain,
     .power_on = vrc1_power_on,
     .write_high = vrc1_write,
     .hash = cart_hash_vrc,

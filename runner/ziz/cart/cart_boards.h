@@ -12,45 +12,45 @@
 
 // The rows of the supported boards, by family file.
 // boards_bandai.cpp
-extern const ZizBoard BOARD_DATACH, BOARD_BA_JUMP2, BOARD_BANDAI_FCG, BOARD_BANDAI_X24C01;
+extern const ZizBoard kBoardDatach, kBoardBaJump2, kBoardBandaiFcg, kBoardBandaiX24c01;
 // boards_discrete.cpp
-extern const ZizBoard BOARD_NROM, BOARD_UXROM, BOARD_UN1ROM, BOARD_CNROM, BOARD_CPROM, BOARD_AXROM, BOARD_GXROM,
-    BOARD_BNROM;
+extern const ZizBoard kBoardNrom, kBoardUxrom, kBoardUn1rom, kBoardCnrom, kBoardCprom, kBoardAxrom, kBoardGxrom,
+    kBoardBnrom;
 // boards_latch.cpp
-extern const ZizBoard BOARD_COLOR_DREAMS, BOARD_DEATH_RACE, BOARD_CNROM_PROTECTED, BOARD_SUNSOFT1, BOARD_SUNSOFT2_89,
-    BOARD_SUNSOFT2_93, BOARD_CRAZY_CLIMBER, BOARD_BANDAI74, BOARD_BANDAI74_ONE_SCREEN, BOARD_JF16, BOARD_TAM_S1,
-    BOARD_LROG017, BOARD_JF17, BOARD_JF19, BOARD_JF13, BOARD_JF10, BOARD_JF11, BOARD_J87, BOARD_OEKA_KIDS,
-    BOARD_NINA03, BOARD_SACHEN3015, BOARD_SA008, BOARD_HES, BOARD_CAMERICA, BOARD_QUATTRO;
+extern const ZizBoard kBoardColorDreams, kBoardDeathRace, kBoardCnromProtected, kBoardSunsoft1, kBoardSunsoft2_89,
+    kBoardSunsoft2_93, kBoardCrazyClimber, kBoardBandai74, kBoardBandai74OneScreen, kBoardJf16, kBoardTamS1,
+    kBoardLrog017, kBoardJf17, kBoardJf19, kBoardJf13, kBoardJf10, kBoardJf11, kBoardJ87, kBoardOekaKids,
+    kBoardNina03, kBoardSachen3015, kBoardSa008, kBoardHes, kBoardCamerica, kBoardQuattro;
 // boards_jaleco.cpp
-extern const ZizBoard BOARD_SS88006;
+extern const ZizBoard kBoardSs88006;
 // boards_multicart.cpp
-extern const ZizBoard BOARD_CALTRON, BOARD_ACTIVE, BOARD_NSF;
+extern const ZizBoard kBoardCaltron, kBoardActive, kBoardNsf;
 // boards_namco.cpp
-extern const ZizBoard BOARD_NAMCO163, BOARD_NAMCO175;
+extern const ZizBoard kBoardNamco163, kBoardNamco175;
 // boards_ntdec.cpp
-extern const ZizBoard BOARD_NTDEC2722;
+extern const ZizBoard kBoardNtdec2722;
 // boards_sunsoft.cpp
-extern const ZizBoard BOARD_FME7, BOARD_SUNSOFT4, BOARD_SUNSOFT3;
+extern const ZizBoard kBoardFme7, kBoardSunsoft4, kBoardSunsoft3;
 // boards_taito.cpp
-extern const ZizBoard BOARD_TC0190, BOARD_TC0690, BOARD_X1005, BOARD_X1005_MIRRORING, BOARD_X1017, BOARD_X1017_NES2;
+extern const ZizBoard kBoardTc0190, kBoardTc0690, kBoardX1005, kBoardX1005Mirroring, kBoardX1017, kBoardX1017Nes2;
 // boards_tengen.cpp
-extern const ZizBoard BOARD_RAMBO1, BOARD_TENGEN800037;
+extern const ZizBoard kBoardRambo1, kBoardTengen800037;
 // boards_vabu.cpp
-extern const ZizBoard BOARD_G101, BOARD_H3001;
+extern const ZizBoard kBoardG101, kBoardH3001;
 // boards_mmc5.cpp
-extern const ZizBoard BOARD_MMC5;
+extern const ZizBoard kBoardMmc5;
 // boards_mmc1.cpp
-extern const ZizBoard BOARD_MMC1, BOARD_MMC1A;
+extern const ZizBoard kBoardMmc1, kBoardMmc1a;
 // boards_mmc2.cpp
-extern const ZizBoard BOARD_MMC2, BOARD_MMC4;
+extern const ZizBoard kBoardMmc2, kBoardMmc4;
 // boards_vrc.cpp
-extern const ZizBoard BOARD_VRC7, BOARD_VRC6A, BOARD_VRC6B, BOARD_VRC4AC, BOARD_VRC2A, BOARD_VRC2B_VRC4EF,
-    BOARD_VRC2C_VRC4BD, BOARD_VRC3, BOARD_VRC1;
+extern const ZizBoard kBoardVrc7, kBoardVrc6a, kBoardVrc6b, kBoardVrc4ac, kBoardVrc2a, kBoardVrc2bVrc4ef,
+    kBoardVrc2cVrc4bd, kBoardVrc3, kBoardVrc1;
 // boards_mmc3.cpp
-extern const ZizBoard BOARD_MMC3, BOARD_TXSROM, BOARD_TQROM, BOARD_DXROM, BOARD_NAMCO118_88, BOARD_NAMCO118_95,
-    BOARD_NAMCO118_154, BOARD_NAMCO109;
+extern const ZizBoard kBoardMmc3, kBoardTxsrom, kBoardTqrom, kBoardDxrom, kBoardNamco118_88, kBoardNamco118_95,
+    kBoardNamco118_154, kBoardNamco109;
 // boards_fds.cpp
-extern const ZizBoard BOARD_FDS;
+extern const ZizBoard kBoardFds;
 
 // The row of a latch board whose registers are all at $8000-$FFFF: its RAM
 // window is the plain RAM rule.
@@ -59,7 +59,7 @@ constexpr ZizBoard cart_latch_row(uint32_t number, const char* name, void (*powe
     return {
         .number = number,
         .name = name,
-        .caps = BOARD_RAM_WINDOW_PLAIN,
+        .caps = kBoardRamWindowPlain,
         .power_on = power_on,
         .write_high = write_high,
     };
@@ -68,7 +68,7 @@ constexpr ZizBoard cart_latch_row(uint32_t number, const char* name, void (*powe
 // The bound row's wiring of a shared chip (ZizBoard::variant).
 inline uint8_t board_variant() { return hw_board.row->variant; }
 
-// The row of a number: its MAPPERS row, else a row with no parts
+// The row of a number: its kMappers row, else a row with no parts
 // (board_table.cpp).
 const ZizBoard& cart_board_of(uint32_t mapper);
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKiB = 1024;
 constexpr uint64_t kMaxRom = 64ull * 1024 * 1024;
 
 // A PRG or CHR ROM size from its low byte and the NES 2.0 high nibble.
@@ -75,10 +75,10 @@ void ines1_defaults(ZizCartHeader& h, uint8_t byte5, uint8_t byte8) {
         amount = 5120;
         break;
     case 5:
-        amount = byte8 ? byte8 * 8 * KB : 65536;
+        amount = byte8 ? byte8 * 8 * kKiB : 65536;
         break;
     default:
-        amount = byte8 ? byte8 * 8 * KB : ines1_ram_default(m, battery, byte5);
+        amount = byte8 ? byte8 * 8 * kKiB : ines1_ram_default(m, battery, byte5);
         if (m == 210 && !battery) amount = 0;
         break;
     }
@@ -87,8 +87,8 @@ void ines1_defaults(ZizCartHeader& h, uint8_t byte5, uint8_t byte8) {
     else
         h.prg_ram_size = amount;
 
-    if (byte5 == 0) h.chr_ram_size = m == 13 ? 16 * KB : m == 96 ? 32 * KB : 8 * KB;
-    if (m == 77 || m == 119) h.chr_ram_size = 8 * KB;
+    if (byte5 == 0) h.chr_ram_size = m == 13 ? 16 * kKiB : m == 96 ? 32 * kKiB : 8 * kKiB;
+    if (m == 77 || m == 119) h.chr_ram_size = 8 * kKiB;
     if (m == 77) h.four_screen = 1;
 }
 
@@ -104,22 +104,22 @@ bool board_accepts(const ZizCartHeader& h) {
     switch (h.mapper) {
     case 1:
     case 155:
-        if (four || chr > 128 * KB || prg_rom > 512 * KB || prg_ram > 32 * KB) return false;
-        if (prg_rom > 256 * KB && chr > 8 * KB) return false;
-        if (h.nes2 && prg_ram > 8 * KB && chr > 8 * KB && !(prg_ram == 16 * KB && chr <= 64 * KB)) return false;
+        if (four || chr > 128 * kKiB || prg_rom > 512 * kKiB || prg_ram > 32 * kKiB) return false;
+        if (prg_rom > 256 * kKiB && chr > 8 * kKiB) return false;
+        if (h.nes2 && prg_ram > 8 * kKiB && chr > 8 * kKiB && !(prg_ram == 16 * kKiB && chr <= 64 * kKiB)) return false;
         switch (sub) {
         case 0:
         case 3:
         case 7:
             return true;
         case 1:
-            return prg_rom == 512 * KB && chr == 8 * KB && prg_ram == 8 * KB;
+            return prg_rom == 512 * kKiB && chr == 8 * kKiB && prg_ram == 8 * kKiB;
         case 2:
-            return prg_rom <= 256 * KB && chr == 8 * KB && prg_ram == 16 * KB;
+            return prg_rom <= 256 * kKiB && chr == 8 * kKiB && prg_ram == 16 * kKiB;
         case 4:
-            return chr == 8 * KB && prg_ram == 32 * KB;
+            return chr == 8 * kKiB && prg_ram == 32 * kKiB;
         case 5:
-            return prg_rom == 32 * KB;
+            return prg_rom == 32 * kKiB;
         default:
             return false;
         }
@@ -131,26 +131,26 @@ bool board_accepts(const ZizCartHeader& h) {
     case 85:
         return sub < 3;
     case 5: {
-        if (sub != 0 || four || prg_rom > 1024 * KB || chr_rom > 1024 * KB) return false;
+        if (sub != 0 || four || prg_rom > 1024 * kKiB || chr_rom > 1024 * kKiB) return false;
         if (h.prg_ram_size && h.prg_nvram_size) {
-            auto ok = [](uint32_t v) { return v == 8 * KB || v == 32 * KB; };
+            auto ok = [](uint32_t v) { return v == 8 * kKiB || v == 32 * kKiB; };
             return ok(h.prg_ram_size) && ok(h.prg_nvram_size);
         }
-        return one_of(static_cast<uint32_t>(prg_ram), {0, 8 * KB, 16 * KB, 32 * KB, 64 * KB, 128 * KB});
+        return one_of(static_cast<uint32_t>(prg_ram), {0, 8 * kKiB, 16 * kKiB, 32 * kKiB, 64 * kKiB, 128 * kKiB});
     }
     case 16:
         if (sub != 0 && sub != 4 && sub != 5) return false;
         if (h.prg_ram_size != 0) return false;
         if (h.prg_nvram_size != 0 && (h.prg_nvram_size != 256 || sub == 4)) return false;
-        return prg_rom <= 256 * KB && chr_rom <= 256 * KB;
+        return prg_rom <= 256 * kKiB && chr_rom <= 256 * kKiB;
     case 18:
     case 80:
     case 82:
     case 207:
     case 552:
-        return sub == 0 && !four && prg_ram <= 8 * KB;
+        return sub == 0 && !four && prg_ram <= 8 * kKiB;
     case 19:
-        return chr_rom != 0 && sub <= 5 && !four && prg_ram <= 8 * KB && !(sub == 1 && prg_ram != 0);
+        return chr_rom != 0 && sub <= 5 && !four && prg_ram <= 8 * kKiB && !(sub == 1 && prg_ram != 0);
     case 20:
         return false;
     case 23:
@@ -159,39 +159,39 @@ bool board_accepts(const ZizCartHeader& h) {
     case 32:
         return sub < 2 && !four;
     case 40:
-        return sub == 0 && chr_rom <= 8 * KB && prg_rom == 64 * KB && prg_ram == 0 && !four;
+        return sub == 0 && chr_rom <= 8 * kKiB && prg_rom == 64 * kKiB && prg_ram == 0 && !four;
     case 68:
-        return sub == 0 && !four && chr_rom != 0 && prg_ram <= 8 * KB;
+        return sub == 0 && !four && chr_rom != 0 && prg_ram <= 8 * kKiB;
     case 71:
     case 206:
     case 232:
         return sub < 2;
     case 77:
-        return sub == 0 && four && h.chr_nvram_size == 0 && h.chr_ram_size == 8 * KB && chr_rom >= 1 &&
-               chr_rom <= 32 * KB && prg_rom <= 512 * KB;
+        return sub == 0 && four && h.chr_nvram_size == 0 && h.chr_ram_size == 8 * kKiB && chr_rom >= 1 &&
+               chr_rom <= 32 * kKiB && prg_rom <= 512 * kKiB;
     case 78:
         return sub <= 3 && sub != 2 && !four;
     case 96:
-        return chr_rom == 0 && h.chr_ram_size == 32 * KB && sub == 0 && prg_rom <= 128 * KB;
+        return chr_rom == 0 && h.chr_ram_size == 32 * kKiB && sub == 0 && prg_rom <= 128 * kKiB;
     case 118:
         return sub == 0 && !four;
     case 119:
-        return sub == 0 && !four && h.chr_ram_size == 8 * KB && h.chr_nvram_size == 0 && chr_rom >= 1 &&
-               chr_rom <= 64 * KB;
+        return sub == 0 && !four && h.chr_ram_size == 8 * kKiB && h.chr_nvram_size == 0 && chr_rom >= 1 &&
+               chr_rom <= 64 * kKiB;
     case 153:
-        return chr_rom == 0 && h.chr_nvram_size == 0 && h.chr_ram_size == 8 * KB && h.prg_nvram_size == 8 * KB &&
-               h.prg_ram_size == 0 && sub == 0 && prg_rom <= 512 * KB;
+        return chr_rom == 0 && h.chr_nvram_size == 0 && h.chr_ram_size == 8 * kKiB && h.prg_nvram_size == 8 * kKiB &&
+               h.prg_ram_size == 0 && sub == 0 && prg_rom <= 512 * kKiB;
     case 157:
         return h.prg_ram_size == 0 && sub == 0 && (h.prg_nvram_size == 0 || h.prg_nvram_size == 128) &&
-               h.chr_ram_size == 8 * KB && chr_rom == 0 && h.chr_nvram_size == 0 && prg_rom <= 256 * KB;
+               h.chr_ram_size == 8 * kKiB && chr_rom == 0 && h.chr_nvram_size == 0 && prg_rom <= 256 * kKiB;
     case 159:
-        return h.prg_nvram_size == 128 && h.prg_ram_size == 0 && sub == 0 && prg_rom <= 256 * KB &&
-               chr_rom <= 256 * KB;
+        return h.prg_nvram_size == 128 && h.prg_ram_size == 0 && sub == 0 && prg_rom <= 256 * kKiB &&
+               chr_rom <= 256 * kKiB;
     case 185:
-        return chr_rom == 8 * KB && (sub == 0 || (sub >= 4 && sub <= 7)) && prg_rom <= 32 * KB && prg_ram == 0;
+        return chr_rom == 8 * kKiB && (sub == 0 || (sub >= 4 && sub <= 7)) && prg_rom <= 32 * kKiB && prg_ram == 0;
     case 210:
         if (chr_rom == 0 || four) return false;
-        if (sub == 1) return prg_ram <= 8 * KB;
+        if (sub == 1) return prg_ram <= 8 * kKiB;
         if (sub == 2) return prg_ram == 0;
         return false;
     default:
@@ -233,8 +233,8 @@ bool ziz_ines_read_header(const uint8_t* data, size_t size, ZizInesInfo& out) {
     h.header_len = h.trainer ? 528 : 16;
     out.console = data[7] & 3;
 
-    if (!rom_size(data[4], data[9] & 0x0F, 16 * KB, nes2, h.prg_rom_size)) return false;
-    if (!rom_size(data[5], data[9] >> 4, 8 * KB, nes2, h.chr_rom_size)) return false;
+    if (!rom_size(data[4], data[9] & 0x0F, 16 * kKiB, nes2, h.prg_rom_size)) return false;
+    if (!rom_size(data[5], data[9] >> 4, 8 * kKiB, nes2, h.chr_rom_size)) return false;
 
     if (nes2) {
         h.prg_ram_size = ram_from_shift(data[10] & 0x0F);
@@ -262,7 +262,7 @@ bool ziz_ines_describe(const uint8_t* data, size_t size, const ZizKnownDump* dum
     if (!ziz_ines_read_header(data, size, out)) return false;
     ZizCartHeader& h = out.header;
 
-    if (h.prg_rom_size < 4 * KB) return false;
+    if (h.prg_rom_size < 4 * kKiB) return false;
     const uint64_t need = h.header_len + uint64_t(h.prg_rom_size) + h.chr_rom_size;
     if (uint64_t(size) < need) return false;
 
@@ -301,9 +301,9 @@ bool ziz_ines_acceptable(const ZizInesInfo& info) {
     const ZizCartHeader& h = info.header;
     if (info.console != 0) return false;
     if (h.nes2 && h.timing != 0 && h.timing != 2) return false;
-    if (uint64_t(h.prg_ram_size) + h.prg_nvram_size > 128 * KB) return false;
+    if (uint64_t(h.prg_ram_size) + h.prg_nvram_size > 128 * kKiB) return false;
     const uint64_t chr_ram = uint64_t(h.chr_ram_size) + h.chr_nvram_size;
-    if (chr_ram > 1024 * KB) return false;
+    if (chr_ram > 1024 * kKiB) return false;
     if (h.mapper != 77 && h.mapper != 119 && (h.chr_rom_size != 0) == (chr_ram != 0)) return false;
     return board_accepts(h);
 }
@@ -361,7 +361,7 @@ bool ziz_load_ines_with(const uint8_t* data, size_t size, const ZizKnownDump* du
     const uint16_t nvram = static_cast<uint16_t>(h.prg_nvram_size);
     eeprom_erase(c.eeprom[0], h.mapper == 157 ? 256 : (h.mapper == 16 || h.mapper == 159) ? nvram : 0);
     eeprom_erase(c.eeprom[1], h.mapper == 157 ? nvram : 0);
-    if (h.mapper == 153) std::memset(c.wram, 0xFF, 8 * KB);
+    if (h.mapper == 153) std::memset(c.wram, 0xFF, 8 * kKiB);
 
     hw_cart_power_on();
     return true;

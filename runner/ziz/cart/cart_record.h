@@ -433,8 +433,8 @@ static_assert(offsetof(ZizCart, vrc7) == 0x20A00);
 extern ZizCart hw_cart;
 
 // prg_off flag bits.
-constexpr uint32_t HW_PRG_WRAM = 0x80000000u;
-constexpr uint32_t HW_PRG_OPEN = 0x40000000u;
+constexpr uint32_t kHwPrgWram = 0x80000000u;
+constexpr uint32_t kHwPrgOpen = 0x40000000u;
 
 // Makes a copy of the record what a save state stores: clears its memory
 // pointers and every padding byte, so that equal machines give equal files.

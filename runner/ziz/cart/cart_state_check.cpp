@@ -20,7 +20,7 @@ bool hw_cart_state_valid(const ZizCart& c) {
         return false;
     const uint64_t prg_bytes = static_cast<uint64_t>(live.prg_banks4k) * 4096u;
     for (uint32_t off : c.prg_off) {
-        if (off & (HW_PRG_WRAM | HW_PRG_OPEN)) continue;  // masked into the record, or open bus
+        if (off & (kHwPrgWram | kHwPrgOpen)) continue;  // masked into the record, or open bus
         if (!live.prg_data || (static_cast<uint64_t>(off) | 0xFFFu) >= prg_bytes) return false;
     }
     // The CHR buffer: the rounded ROM (or RAM), and a ROM board's CHR-RAM

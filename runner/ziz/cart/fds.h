@@ -157,7 +157,7 @@ bool fds_block_in_range(const ZizFdsBlock& block);
 // ---------------------------------------------------------------------------
 // Sound channel (fds_sound.cpp)
 
-constexpr size_t ZIZ_FDS_AUDIO_STATE_SIZE = 171;
+constexpr size_t kZizFdsAudioStateSize = 171;
 
 void fds_audio_set_profile(int32_t profile);
 void fds_audio_power_on();

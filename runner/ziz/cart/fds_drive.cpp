@@ -277,7 +277,7 @@ uint8_t read_register(uint16_t addr, uint8_t open_bus) {
     switch (addr) {
         case 0x4030: {
             const int32_t p = profile();
-            uint8_t v = static_cast<uint8_t>(d.timer_irq | d.transfer << 1 | (open_bus & FDS_PROFILES[p].open_bus_4030));
+            uint8_t v = static_cast<uint8_t>(d.timer_irq | d.transfer << 1 | (open_bus & kFdsProfiles[p].open_bus_4030));
             if (exact() && hw_cart.mirroring == 0) v |= 0x08;
             if (p == FDS_PROFILE_HARDWARE || m.options.crc_check || (p == FDS_PROFILE_MESEN2 && m.crc_sides))
                 v = static_cast<uint8_t>(v | d.bad_crc << 4);
@@ -387,7 +387,7 @@ void fds_cpu_clock() {
 
 void fds_reset() {
     ZizCart& c = hw_cart;
-    for (uint32_t i = 0; i < 6; ++i) c.prg_off[i] = HW_PRG_WRAM | (0x2000u + i * 0x1000u);
+    for (uint32_t i = 0; i < 6; ++i) c.prg_off[i] = kHwPrgWram | (0x2000u + i * 0x1000u);
     c.prg_off[6] = 0;
     c.prg_off[7] = (c.prg_banks4k & 1) ? 0 : 0x1000;
     map_chr8(0);

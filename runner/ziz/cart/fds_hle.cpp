@@ -47,7 +47,7 @@ uint8_t peek(uint16_t addr) {
     if (addr >= 0x6000 && addr < 0xE000) return hw_cart.wram[addr - 0x6000u];
     if (addr >= 0xE000 && hw_cart.prg_data) {
         const uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
-        if (!(off & (HW_PRG_OPEN | HW_PRG_WRAM))) return hw_cart.prg_data[off | (addr & 0xFFFu)];
+        if (!(off & (kHwPrgOpen | kHwPrgWram))) return hw_cart.prg_data[off | (addr & 0xFFFu)];
     }
     return 0;
 }

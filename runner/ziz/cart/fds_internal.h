@@ -56,7 +56,7 @@ struct ZizFdsProfile {
     uint32_t rewind_cycles;
     uint8_t open_bus_4030;
 };
-extern const ZizFdsProfile FDS_PROFILES[3];
+extern const ZizFdsProfile kFdsProfiles[3];
 
 // The profiles that build streams and run the drive the exact way.
 inline bool fds_exact_profile(int32_t profile) {

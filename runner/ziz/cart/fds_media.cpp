@@ -123,7 +123,7 @@ uint8_t side_byte(const void* ctx, size_t pos) {
 
 }  // namespace
 
-const ZizFdsProfile FDS_PROFILES[3] = {
+const ZizFdsProfile kFdsProfiles[3] = {
     {kFdsByteCycles, kFdsRewindCycles, 0x2C},
     {kFdsByteCycles, kFdsRewindCycles, 0x24},
     {kFdsByteCycles, kFdsRewindCycles, 0x24},

@@ -240,10 +240,10 @@ void fds_audio_frame_end() {
 }
 
 size_t ziz_fds_audio_state(uint8_t* buffer) {
-    if (!buffer) return ZIZ_FDS_AUDIO_STATE_SIZE;
+    if (!buffer) return kZizFdsAudioStateSize;
     const ZizFdsSound& s = sound();
     uint8_t* p = buffer;
-    std::memset(p, 0, ZIZ_FDS_AUDIO_STATE_SIZE);
+    std::memset(p, 0, kZizFdsAudioStateSize);
     put_envelope(p, s.vol);
     put_u16(p + 4, s.wave_freq);
     put_u32(p + 6, s.vol_timer);
@@ -266,7 +266,7 @@ size_t ziz_fds_audio_state(uint8_t* buffer) {
     p[105] = s.wave_pos;
     p[106] = s.out;
     std::memcpy(p + 107, s.wave, 64);
-    return ZIZ_FDS_AUDIO_STATE_SIZE;
+    return kZizFdsAudioStateSize;
 }
 
 void fds_audio_state_dump(FILE* out) {

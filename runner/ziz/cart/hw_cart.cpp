@@ -74,7 +74,7 @@ void map_chr2(int slot, uint32_t bank) {
 // 16 KB image appears twice. Without a PRG buffer every slot is unmapped.
 void nrom_reset() {
     for (uint32_t i = 0; i < 8; ++i)
-        hw_cart.prg_off[i] = hw_cart.prg_banks4k ? (prg_bank4(i) << 12) : HW_PRG_OPEN;
+        hw_cart.prg_off[i] = hw_cart.prg_banks4k ? (prg_bank4(i) << 12) : kHwPrgOpen;
     map_chr8(0);
 }
 
@@ -182,7 +182,7 @@ void hw_cart_power_on() {
 
     // The RAM window of a row whose variants differ there, now that the
     // image's memory sizes are final.
-    if (row.ram_window_plain && row.ram_window_plain()) hw_board.caps |= BOARD_RAM_WINDOW_PLAIN;
+    if (row.ram_window_plain && row.ram_window_plain()) hw_board.caps |= kBoardRamWindowPlain;
 }
 
 // ---------------------------------------------------------------------------
@@ -209,9 +209,9 @@ void cart_wram_write(uint16_t addr, uint8_t value) {
 uint8_t hw_cart_bus_conflict(uint16_t addr, uint8_t value) {
     uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
     uint8_t driven;
-    if (off & HW_PRG_WRAM)
+    if (off & kHwPrgWram)
         driven = hw_cart.wram[(off | (addr & 0xFFFu)) & 0x1FFFFu];
-    else if ((off & HW_PRG_OPEN) || !hw_cart.prg_data)
+    else if ((off & kHwPrgOpen) || !hw_cart.prg_data)
         driven = hw.data_bus;
     else
         driven = hw_cart.prg_data[off | (addr & 0xFFFu)];
@@ -243,7 +243,7 @@ void hw_cart_read_snoop_board(uint16_t addr, uint8_t value) { hw_board.row->read
 // Pattern reads of boards that change them, or whose fetch latches they arm.
 uint8_t hw_cart_chr_read_board(uint16_t addr) {
     ZizCart& c = hw_cart;
-    if (hw_board.caps & BOARD_PATTERN_READS) return hw_board.row->chr_read(addr);
+    if (hw_board.caps & kBoardPatternReads) return hw_board.row->chr_read(addr);
     if (!c.pattern_pending) {
         c.pattern_pending = 1;
         c.pattern_addr = addr;
@@ -252,7 +252,7 @@ uint8_t hw_cart_chr_read_board(uint16_t addr) {
 }
 
 uint32_t hw_cart_chr_index(uint16_t addr) {
-    if (hw_board.caps & BOARD_CHR_INDEX) return hw_board.row->chr_index(addr);
+    if (hw_board.caps & kBoardChrIndex) return hw_board.row->chr_index(addr);
     return hw_cart.chr_off[(addr >> 10) & 7] | (addr & 0x3FFu);
 }
 
@@ -279,7 +279,7 @@ uint32_t hw_cart_a12_clocks_before_irq() {
 // Queries of the native-code dispatcher
 
 bool hw_prg_is_rom(uint16_t addr) {
-    return addr >= 0x8000 && (hw_cart.prg_off[(addr >> 12) & 7] & (HW_PRG_WRAM | HW_PRG_OPEN)) == 0;
+    return addr >= 0x8000 && (hw_cart.prg_off[(addr >> 12) & 7] & (kHwPrgWram | kHwPrgOpen)) == 0;
 }
 
 bool hw_prg_is_stable() {

@@ -21,7 +21,7 @@ void hw_cart_cpu_write(uint16_t addr, uint8_t value);
 void hw_cart_read_snoop_board(uint16_t addr, uint8_t value);
 // Told of every CPU read of $8000-$FFFF once its byte is known.
 inline void hw_cart_cpu_read_snoop(uint16_t addr, uint8_t value) {
-    if (hw_board.caps & BOARD_READ_SNOOP) hw_cart_read_snoop_board(addr, value);
+    if (hw_board.caps & kBoardReadSnoop) hw_cart_read_snoop_board(addr, value);
 }
 // The board's clocks: tick 0 of every CPU cycle while cpu_clocked is set,
 // tick 11 while late_clocked is set.
@@ -32,12 +32,12 @@ inline void hw_cart_cpu_clock_late() {
     if (auto clock = hw_board.row->cpu_clock_late) clock();
 }
 // The cartridge's IRQ output.
-inline bool hw_cart_irq() { return (hw_board.caps & BOARD_OWN_IRQ) ? hw_board.row->irq() : hw_cart.irq_out != 0; }
+inline bool hw_cart_irq() { return (hw_board.caps & kBoardOwnIrq) ? hw_board.row->irq() : hw_cart.irq_out != 0; }
 
 // Expansion audio: the board's contribution to each CPU cycle's APU mix, in
 // the mixer's units, and whether its sound exists only on the Famicom.
-inline double hw_cart_audio_level() { return (hw_board.caps & BOARD_AUDIO) ? hw_board.row->audio_level() : 0.0; }
-inline bool hw_cart_famicom_only() { return (hw_board.caps & BOARD_FAMICOM_AUDIO) != 0; }
+inline double hw_cart_audio_level() { return (hw_board.caps & kBoardAudio) ? hw_board.row->audio_level() : 0.0; }
+inline bool hw_cart_famicom_only() { return (hw_board.caps & kBoardFamicomAudio) != 0; }
 // The cartridge's FM sound core outside the record (the VRC7's, while one
 // is powered on): its snapshot size (0 without a core), copies out and in,
 // and its rebuild from the register copy after a save state restored the
@@ -57,7 +57,7 @@ inline uint8_t hw_cart_chr_banked(uint16_t addr) {
     return hw_cart.chr_data ? hw_cart.chr_data[index] : 0;
 }
 inline uint8_t hw_cart_chr_read(uint16_t addr) {
-    if (hw_board.caps & (BOARD_PATTERN_READS | BOARD_FETCH_LATCHES)) return hw_cart_chr_read_board(addr);
+    if (hw_board.caps & (kBoardPatternReads | kBoardFetchLatches)) return hw_cart_chr_read_board(addr);
     return hw_cart_chr_banked(addr);
 }
 // The CHR buffer index of a pattern address by the board's banking (the
@@ -67,17 +67,17 @@ uint32_t hw_cart_chr_index(uint16_t addr);
 // latch that a pattern read armed, or ends the strobe a board counts reads
 // by.
 inline void hw_cart_ppu_rd(bool active) {
-    if (!active && (hw_board.caps & BOARD_FETCH_LATCHES)) hw_board.row->fetch_latch();
+    if (!active && (hw_board.caps & kBoardFetchLatches)) hw_board.row->fetch_latch();
 }
 void hw_cart_ppu_data_read();
 // Nametable routing: a board may supply or swallow a nametable access
 // (true when it takes it; `value` comes in as the bus byte), or choose the
 // CIRAM page (0 or $400) itself.
 inline bool hw_cart_nt_read(uint16_t addr, bool reading, uint8_t& value) {
-    return (hw_board.caps & BOARD_NT_ROUTED) && hw_board.row->nt_read(addr, reading, value);
+    return (hw_board.caps & kBoardNtRouted) && hw_board.row->nt_read(addr, reading, value);
 }
 inline bool hw_cart_nt_write(uint16_t addr, uint8_t value) {
-    return (hw_board.caps & BOARD_NT_ROUTED) && hw_board.row->nt_write(addr, value);
+    return (hw_board.caps & kBoardNtRouted) && hw_board.row->nt_write(addr, value);
 }
 // The CIRAM page of a nametable address: the board's choice, else what
 // the mirroring (or four-screen wiring) gives.
@@ -85,12 +85,12 @@ uint16_t hw_cart_nt_a10(uint16_t vbus);
 // Whether $6000-$7FFF is only the RAM window (or nothing) on this board, in
 // a bank no PPU activity changes: an access there neither sees nor changes
 // anything of the PPU's.
-inline bool hw_cart_wram_window_plain() { return (hw_board.caps & BOARD_RAM_WINDOW_PLAIN) != 0; }
+inline bool hw_cart_wram_window_plain() { return (hw_board.caps & kBoardRamWindowPlain) != 0; }
 // Whether the board follows the PPU every CPU cycle, so no PPU step may be
 // owed.
-inline bool hw_cart_follows_ppu() { return (hw_board.caps & BOARD_FOLLOWS_PPU) != 0; }
+inline bool hw_cart_follows_ppu() { return (hw_board.caps & kBoardFollowsPpu) != 0; }
 // Whether the board's watch only acts on a change of A12.
-inline bool hw_cart_watch_a12_edges_only() { return (hw_board.caps & BOARD_WATCH_A12_EDGES) != 0; }
+inline bool hw_cart_watch_a12_edges_only() { return (hw_board.caps & kBoardWatchA12Edges) != 0; }
 // Called with the PPU address bus after every full dot while a12_watch is set.
 inline void hw_cart_ppu_addr_watched(uint16_t vbus) {
     if (auto watch = hw_board.row->ppu_watch) watch(vbus);
@@ -101,12 +101,12 @@ inline void hw_cart_ppu_addr_watch(uint16_t vbus) {
     hw_cart_ppu_addr_watched(vbus);
 }
 // A12 rises less than this many CPU cycles after the last fall do not
-// clock a counting board's counter (BOARD_WATCH_COUNTS_ONLY).
+// clock a counting board's counter (kBoardWatchCountsOnly).
 constexpr uint64_t kHwCartA12Filter = 3;
 // Whether a run of A12 pulses each low for fewer than kHwCartA12Filter
 // cycles may be folded into hw_cart_a12_short_pulses: on boards whose watch
 // only counts filtered rises such pulses clock nothing.
-inline bool hw_cart_a12_short_pulses_fold() { return (hw_board.caps & BOARD_WATCH_COUNTS_ONLY) != 0; }
+inline bool hw_cart_a12_short_pulses_fold() { return (hw_board.caps & kBoardWatchCountsOnly) != 0; }
 // What such a run of pulses leaves, the last one falling at cycle
 // `last_fall`: A12 high, low last from that cycle on.
 inline void hw_cart_a12_short_pulses(uint64_t last_fall) {
@@ -131,7 +131,7 @@ int hw_cart_save_slot(int slot, ZizCartPart out[3]);
 // The bytes of `exram` that belong to the board's state (memory hash, dumps).
 inline size_t hw_cart_exram_state() { return hw_board.row->exram_state; }
 // The board's RAM fills $6000-$DFFF in one piece (the Disk System).
-inline bool hw_cart_is_disk_system() { return (hw_board.caps & BOARD_DISK_SYSTEM) != 0; }
+inline bool hw_cart_is_disk_system() { return (hw_board.caps & kBoardDiskSystem) != 0; }
 
 // The board's part of the hardware-state hash and dump.
 uint64_t hw_cart_state_hash(uint64_t seed);

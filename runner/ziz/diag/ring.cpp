@@ -10,7 +10,7 @@ uint8_t ziz_ring_muted = 0;
 
 namespace {
 
-constexpr uint64_t RING_MASK = ZIZ_RING_CAPACITY - 1;
+constexpr uint64_t kRingMask = kZizRingCapacity - 1;
 
 enum : uint16_t {
     KIND_FDS_READ = 1,
@@ -20,9 +20,9 @@ enum : uint16_t {
 
 ZizRingEvent* ring = nullptr;
 uint64_t ring_total = 0;
-uint64_t kind_totals[ZIZ_RING_KIND_COUNT] = {};
+uint64_t kind_totals[kZizRingKindCount] = {};
 
-const char* const kind_names[ZIZ_RING_KIND_COUNT] = {
+const char* const kind_names[kZizRingKindCount] = {
     "none",       "fds.read",     "fds.write",   "fds.irq",     "fds.ack",    "fds.byte",  "fds.motor",
     "fds.rewind", "fds.ready",    "fds.end",     "fds.side",    "fds.crc",    "fds.wrun",  "fds.wblock",
     "fds.save",   "fds.load",     "view.valid",  "view.reject", "view.invalid", "view.exit", "ram.interp",
@@ -32,7 +32,7 @@ const char* const kind_names[ZIZ_RING_KIND_COUNT] = {
 
 ZizRingEvent* newest() {
     if (!ring || ring_total == 0) return nullptr;
-    return &ring[(ring_total - 1) & RING_MASK];
+    return &ring[(ring_total - 1) & kRingMask];
 }
 
 // Repeats of these kinds within a frame add to the previous event's count.
@@ -169,10 +169,10 @@ void ziz_ring_reset() {
 }
 
 void ziz_ring_push(uint16_t kind, uint16_t a, uint32_t b) {
-    if (kind >= ZIZ_RING_KIND_COUNT || ziz_ring_muted) return;
+    if (kind >= kZizRingKindCount || ziz_ring_muted) return;
     ++kind_totals[kind];
     if (!ring) {
-        ring = static_cast<ZizRingEvent*>(std::calloc(ZIZ_RING_CAPACITY, sizeof(ZizRingEvent)));
+        ring = static_cast<ZizRingEvent*>(std::calloc(kZizRingCapacity, sizeof(ZizRingEvent)));
         if (!ring) return;
     }
     if (kind == KIND_FDS_READ || kind == KIND_RAM_INTERP || kind == KIND_FDS_ENV) {
@@ -183,7 +183,7 @@ void ziz_ring_push(uint16_t kind, uint16_t a, uint32_t b) {
             return;
         }
     }
-    ring[ring_total & RING_MASK] = ZizRingEvent{hw.cycles, ziz_ring_frame, kind, a, b, 0};
+    ring[ring_total & kRingMask] = ZizRingEvent{hw.cycles, ziz_ring_frame, kind, a, b, 0};
     ++ring_total;
 }
 
@@ -196,32 +196,32 @@ void ziz_ring_push_len(uint16_t kind, uint16_t a, uint32_t b, uint32_t value) {
 
 uint64_t ziz_ring_total() { return ring_total; }
 
-uint64_t ziz_ring_oldest() { return ring_total > ZIZ_RING_CAPACITY ? ring_total - ZIZ_RING_CAPACITY : 0; }
+uint64_t ziz_ring_oldest() { return ring_total > kZizRingCapacity ? ring_total - kZizRingCapacity : 0; }
 
-uint64_t ziz_ring_kind_total(uint16_t kind) { return kind < ZIZ_RING_KIND_COUNT ? kind_totals[kind] : 0; }
+uint64_t ziz_ring_kind_total(uint16_t kind) { return kind < kZizRingKindCount ? kind_totals[kind] : 0; }
 
 bool ziz_ring_get(uint64_t number, ZizRingEvent& out) {
     if (!ring || number < ziz_ring_oldest() || number >= ring_total) return false;
-    out = ring[number & RING_MASK];
+    out = ring[number & kRingMask];
     return true;
 }
 
-const char* ziz_ring_kind_name(uint16_t kind) { return kind < ZIZ_RING_KIND_COUNT ? kind_names[kind] : "?"; }
+const char* ziz_ring_kind_name(uint16_t kind) { return kind < kZizRingKindCount ? kind_names[kind] : "?"; }
 
 void ziz_ring_dump(FILE* out, uint32_t first_frame, uint32_t last_frame) {
     const uint64_t oldest = ziz_ring_oldest();
     std::fprintf(out, "# ziz event ring: %llu events recorded, %llu held (oldest index %llu), capacity %u\n",
                  static_cast<unsigned long long>(ring_total), static_cast<unsigned long long>(ring_total - oldest),
-                 static_cast<unsigned long long>(oldest), ZIZ_RING_CAPACITY);
+                 static_cast<unsigned long long>(oldest), kZizRingCapacity);
     std::fputs("# totals since power-on (repeats included):", out);
-    for (uint16_t k = 1; k < ZIZ_RING_KIND_COUNT; ++k)
+    for (uint16_t k = 1; k < kZizRingKindCount; ++k)
         if (kind_totals[k])
             std::fprintf(out, " %s=%llu", kind_names[k], static_cast<unsigned long long>(kind_totals[k]));
     std::fputs("\n# index frame cycle kind detail [xN folded repeats]\n", out);
 
     if (!ring) return;
     for (uint64_t n = oldest; n < ring_total; ++n) {
-        const ZizRingEvent& e = ring[n & RING_MASK];
+        const ZizRingEvent& e = ring[n & kRingMask];
         if (e.frame < first_frame || e.frame > last_frame) continue;
         std::fprintf(out, "%llu %u %llu %s ", static_cast<unsigned long long>(n), e.frame,
                      static_cast<unsigned long long>(e.cycle), ziz_ring_kind_name(e.kind));

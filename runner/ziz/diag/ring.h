@@ -14,8 +14,8 @@ struct ZizRingEvent {
 };
 static_assert(sizeof(ZizRingEvent) == 24);
 
-constexpr uint32_t ZIZ_RING_CAPACITY = 1u << 20;
-constexpr uint16_t ZIZ_RING_KIND_COUNT = 33;
+constexpr uint32_t kZizRingCapacity = 1u << 20;
+constexpr uint16_t kZizRingKindCount = 33;
 
 extern uint32_t ziz_ring_frame;
 extern uint8_t ziz_ring_muted;

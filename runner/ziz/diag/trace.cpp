@@ -24,8 +24,8 @@ void clear_cycle() {
     is_halt = false;
 }
 
-constexpr int FRAME_W = 256;
-constexpr int FRAME_H = 240;
+constexpr int kFrameW = 256;
+constexpr int kFrameH = 240;
 
 // h = h * 131 + element, from 0.
 template <typename T>
@@ -125,7 +125,7 @@ uint64_t ziz_mem_hash(uint64_t h, const uint8_t* ram, const uint8_t* ciram, size
 
     if (chr_ram) h = ziz_trace_mix(h, poly(chr_ram, chr_len));
     if (wram) h = ziz_trace_mix(h, poly(wram, wram_len));
-    return ziz_trace_mix(h, poly(frame, size_t(FRAME_W) * FRAME_H));
+    return ziz_trace_mix(h, poly(frame, size_t(kFrameW) * kFrameH));
 }
 
 void ziz_mem_dump(FILE* out, uint64_t cycles, const uint8_t* ram, const uint8_t* ciram, size_t ciram_len,
@@ -143,10 +143,10 @@ void ziz_mem_dump(FILE* out, uint64_t cycles, const uint8_t* ram, const uint8_t*
     if (chr_ram) dump_rows(out, "chr_ram", chr_ram, chr_len);
     if (wram) dump_rows(out, "wram", wram, wram_len);
 
-    for (int y = 0; y < FRAME_H; ++y) {
+    for (int y = 0; y < kFrameH; ++y) {
         std::fprintf(out, "frame %3d:", y);
-        const uint16_t* line = frame + size_t(y) * FRAME_W;
-        for (int x = 0; x < FRAME_W; ++x) std::fprintf(out, " %03X", line[x]);
+        const uint16_t* line = frame + size_t(y) * kFrameW;
+        for (int x = 0; x < kFrameW; ++x) std::fprintf(out, " %03X", line[x]);
         std::fputc('\n', out);
     }
 }

@@ -101,7 +101,7 @@ int start_disk(const ZizOptions& o, const std::vector<uint8_t>& image, const Ziz
     bios.data = {};
 
     // The disk save: --save-file, else in a window run the saves folder.
-    static char default_path[ZIZ_SAVE_PATH_SIZE];
+    static char default_path[kZizSavePathSize];
     const char* save = o.save_file;
     if (!save && !o.headless && !o.no_save && default_save_path(o.image, "fdssave", default_path, sizeof default_path))
         save = default_path;

@@ -110,7 +110,7 @@ void write_frame_log(FILE* f, long frame) {
     put_u32(f, static_cast<uint32_t>(cart_size));
     put_u32(f, static_cast<uint32_t>(chr_size));
     put_u32(f, 256 * 240 * 2);
-    uint8_t sound[ZIZ_FDS_AUDIO_STATE_SIZE];
+    uint8_t sound[kZizFdsAudioStateSize];
     const size_t sound_size = ziz_is_fds() ? ziz_fds_audio_state(sound) : 0;
     put_u32(f, static_cast<uint32_t>(sound_size));
     std::fwrite(ziz_ppu_palette(), 1, 32, f);
@@ -322,7 +322,7 @@ bool load_input_text(const char* path, const uint8_t* data, size_t size, FILE* m
             ignore(line_number, "line without a frame number", "");
             return true;
         }
-        if (!parse_decimal(std::string(digits, p).c_str(), 0, ZIZ_MAX_FRAME, &frame)) {
+        if (!parse_decimal(std::string(digits, p).c_str(), 0, kZizMaxFrame, &frame)) {
             ignore(line_number, "line whose frame number is out of range", "");
             return true;
         }
@@ -722,7 +722,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     if (o.capture_log) {
         const int variants = ziz_ramview_capture_write(o.capture_log, ziz_native_program_name);
         if (variants < 0) {
-            std::fprintf(stderr, variants == ZIZ_CAPTURE_UNREADABLE ? "cannot read %s\n" : "cannot write %s\n",
+            std::fprintf(stderr, variants == kZizCaptureUnreadable ? "cannot read %s\n" : "cannot write %s\n",
                          o.capture_log);
             status = 2;
         } else {

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     // A window run keeps a battery board's RAM in the saves folder.
     // On a disk the --save-file value names the disk save.
     const char* battery_path = o.no_save || is_disk ? nullptr : o.save_file;
-    char default_battery[ZIZ_SAVE_PATH_SIZE];
+    char default_battery[kZizSavePathSize];
     if (!o.headless && !o.no_save && !battery_path && ziz_nvram_size(0) > 0) {
         if (!default_save_path(o.image, "sav", default_battery, sizeof default_battery)) {
             std::fputs("cannot create cartridge save path\n", stderr);
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     ziz_power_on(o.align);
     ziz_run_power_on();
     if (is_disk) fds_save_powered_on();
-    ziz_state_set_host(&HOST_STATE);
+    ziz_state_set_host(&kHostState);
     if (o.present_size) ziz_video_window_resized(o.present_w, o.present_h);
     if (!ziz_session_start()) return 2;
 

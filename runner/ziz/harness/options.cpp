@@ -134,7 +134,7 @@ const ZizOptionRow ziz_option_rows[] = {
     {nullptr, nullptr, 0, false, "headless run control", nullptr},
     {"--headless", nullptr, 0, true, "run headless, with no other effect", [](O, N, V) { return true; }},
     {"--frames", "N", 1, true, "number of frames to run (default 600)",
-     [](O o, N n, V v) { return number(n, v[0], 0, ZIZ_MAX_FRAME, &o.frames) && set(o.frames_set, true); }},
+     [](O o, N n, V v) { return number(n, v[0], 0, kZizMaxFrame, &o.frames) && set(o.frames_set, true); }},
     {"--realtime", nullptr, 0, true, "pace the run to the console's 60.0988 frames per second",
      [](O o, N, V) { return set(o.realtime, true); }},
     {"--input", "FILE", 1, true, "controller script: lines FRAME [1:|2:]BUTTONS, and DISK_ commands",
@@ -242,8 +242,8 @@ bool parse_decimal(const char* text, uint64_t min, uint64_t max, uint64_t* out) 
 bool parse_range(const char* text, long* first, long* last) {
     const char* colon = std::strchr(text, ':');
     uint64_t a = 0, b = 0;
-    if (!colon || !decimal_span(text, colon, 0, ZIZ_MAX_FRAME, &a) ||
-        !decimal_span(colon + 1, colon + std::strlen(colon), 0, ZIZ_MAX_FRAME, &b) || b < a)
+    if (!colon || !decimal_span(text, colon, 0, kZizMaxFrame, &a) ||
+        !decimal_span(colon + 1, colon + std::strlen(colon), 0, kZizMaxFrame, &b) || b < a)
         return false;
     *first = static_cast<long>(a);
     *last = static_cast<long>(b);
@@ -290,7 +290,7 @@ bool parse_disk_action(const char* action, const char* argument, uint8_t* kind, 
 bool add_state_save(ZizOptions* options, const char* text) {
     const char* colon = std::strchr(text, ':');
     uint64_t frame = 0;
-    if (!colon || !decimal_span(text, colon, 0, ZIZ_MAX_FRAME, &frame) || colon[1] == '\0') return false;
+    if (!colon || !decimal_span(text, colon, 0, kZizMaxFrame, &frame) || colon[1] == '\0') return false;
     options->state_saves.push_back({static_cast<int32_t>(frame), std::string(colon + 1)});
     return true;
 }
@@ -300,7 +300,7 @@ bool parse_disk_event_arg(ZizOptions* options, const char* text) {
     std::snprintf(buf, sizeof buf, "%s", text);
     char* colon = std::strchr(buf, ':');
     uint64_t frame = 0;
-    if (!colon || !decimal_span(buf, colon, 0, ZIZ_MAX_FRAME, &frame)) return false;
+    if (!colon || !decimal_span(buf, colon, 0, kZizMaxFrame, &frame)) return false;
     char* action = colon + 1;
     const char* argument = "";
     if (char* eq = std::strchr(action, '=')) {

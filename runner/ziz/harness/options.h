@@ -21,7 +21,7 @@ struct ZizDiskEvent {
 };
 
 // The largest frame number any option or script takes.
-constexpr uint64_t ZIZ_MAX_FRAME = 2147483647;
+constexpr uint64_t kZizMaxFrame = 2147483647;
 
 struct ZizOptions {
     const char* image = nullptr;
@@ -116,7 +116,7 @@ extern const size_t ziz_option_row_count;
 
 // A whole decimal number (digits only) between min and max.
 bool parse_decimal(const char* text, uint64_t min, uint64_t max, uint64_t* out);
-// "A:B" with 0 <= A <= B <= ZIZ_MAX_FRAME.
+// "A:B" with 0 <= A <= B <= kZizMaxFrame.
 bool parse_range(const char* text, long* first, long* last);
 // A disk side: "A"/"B", "1A".."9B", or 0-255; -1 when invalid.
 int parse_side(const char* text);
@@ -124,7 +124,7 @@ int parse_side(const char* text);
 // optional side, "select"/"DISK_SELECT" with a side, "action"/"DISK_ACTION"
 // alone) and its argument (empty for none).
 bool parse_disk_action(const char* action, const char* argument, uint8_t* kind, int32_t* side);
-// "F:FILE" with 0 <= F <= ZIZ_MAX_FRAME and a non-empty file.
+// "F:FILE" with 0 <= F <= kZizMaxFrame and a non-empty file.
 bool add_state_save(ZizOptions* options, const char* text);
 // "F:ACTION" or "F:ACTION=ARG", added to the options' disk events.
 bool parse_disk_event_arg(ZizOptions* options, const char* text);

@@ -127,7 +127,7 @@ inline const uint8_t* plain_code(uint16_t pc) {
     }
     if (pc < 0x8000 || (pc & 0xFFFu) > 0xFFD) return nullptr;
     const uint32_t off = hw_cart.prg_off[(pc >> 12) & 7];
-    if (off & (HW_PRG_OPEN | HW_PRG_WRAM)) return nullptr;
+    if (off & (kHwPrgOpen | kHwPrgWram)) return nullptr;
     return &hw_cart.prg_data[off | (pc & 0xFFFu)];
 }
 
@@ -287,7 +287,7 @@ uint32_t cpu_interp_repeat_nops(bool (*may_enter)(uint16_t pc)) {
             // Within one ROM page every NOP but the page's last has its next
             // byte in the page too.
             const uint32_t off = hw_cart.prg_off[(at >> 12) & 7];
-            if (off & (HW_PRG_OPEN | HW_PRG_WRAM)) break;
+            if (off & (kHwPrgOpen | kHwPrgWram)) break;
             const uint8_t* code = &hw_cart.prg_data[off | (at & 0xFFFu)];
             const uint32_t in_page = 0xFFFu - (at & 0xFFFu);
             const uint32_t limit = in_page < room - run ? in_page : room - run;

@@ -43,7 +43,7 @@ uint32_t ahead_ticks;
 inline uint64_t lag_start() { return lag_cycles * 12 + lag_tick; }
 }
 
-uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
+uint8_t hw_code_watch[kHwCodeWatchSize];
 void no_code_write(uint32_t, uint8_t) {}
 HwCodeWriteFn hw_code_write = no_code_write;
 
@@ -55,7 +55,7 @@ namespace {
 inline void board_clock_and_sample() {
     if (hw_cart.cpu_clocked) {
         hw_cart_cpu_clock();
-        if (hw_board.caps & BOARD_PPU_SAMPLE) hw_board.row->ppu_sample();
+        if (hw_board.caps & kBoardPpuSample) hw_board.row->ppu_sample();
     }
 }
 
@@ -334,7 +334,7 @@ uint32_t owed_dots() {
 bool write_ahead(uint16_t addr, uint8_t value) {
     // The horizon covers the write's own ticks (at most 7) and its cycle's.
     if (!hw_write_ahead || hw_ppu_lag == 0 || hw.tick != 0 || hw_isolated || hw_ppu_lag + 12 > hw_ppu_horizon ||
-        (hw_board.caps & BOARD_LOW_WRITES) || !ppu_write_only_t(addr, value, hw.data_bus))
+        (hw_board.caps & kBoardLowWrites) || !ppu_write_only_t(addr, value, hw.data_bus))
         return false;
     const uint64_t at = (hw.cycles + 1) * 12;
     if (ahead_pending) {
@@ -398,10 +398,10 @@ uint8_t hw_bus_read(uint16_t addr) {
     if (addr >= 0x8000 && static_cast<uint16_t>(hw.cpu_addr - 0x4000) >= 0x20 && !ziz_trace_enabled) {
         const uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
         uint8_t value;
-        if (!(off & (HW_PRG_OPEN | HW_PRG_WRAM))) {
+        if (!(off & (kHwPrgOpen | kHwPrgWram))) {
             value = hw_cart.prg_data[off | (addr & 0xFFFu)];
             hw.data_driven = 1;
-        } else if (off & HW_PRG_OPEN) {
+        } else if (off & kHwPrgOpen) {
             value = hw.data_bus;
             hw.data_driven = 0;
         } else {
@@ -429,10 +429,10 @@ namespace {
     if (addr >= 0x8000) {
         uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
         uint8_t value;
-        if (off & HW_PRG_OPEN) {
+        if (off & kHwPrgOpen) {
             value = hw.data_bus;
         } else {
-            if (off & HW_PRG_WRAM) {
+            if (off & kHwPrgWram) {
                 value = hw_cart.wram[(off | (addr & 0xFFFu)) & 0x1FFFFu];
             } else {
                 value = hw_cart.prg_data[off | (addr & 0xFFFu)];
@@ -488,7 +488,7 @@ void hw_bus_write(uint16_t addr, uint8_t value) {
     if (addr >= 0x2000 && !(addr >= 0x4000 && addr < 0x4014) && addr != 0x4015 &&
         !(addr >= 0x6000 && addr < 0x8000 && hw_cart_wram_window_plain()))
         sync_and_recheck();
-    if (addr <= 0x401F && (hw_board.caps & BOARD_LOW_WRITES)) hw_cart_cpu_write(addr, value);
+    if (addr <= 0x401F && (hw_board.caps & kBoardLowWrites)) hw_cart_cpu_write(addr, value);
     if (addr < 0x2000) {
         uint32_t i = addr & 0x7FFu;
         if (hw_code_watch[i] && hw.ram[i] != value) hw_code_write(i, value);

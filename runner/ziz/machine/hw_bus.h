@@ -49,8 +49,8 @@ extern uint8_t hw_observe_hit;
 extern uint8_t hw_frame_end_hit;
 
 // Writes to RAM that holds compiled code.
-constexpr size_t HW_CODE_WATCH_SIZE = 34816;
-extern uint8_t hw_code_watch[HW_CODE_WATCH_SIZE];
+constexpr size_t kHwCodeWatchSize = 34816;
+extern uint8_t hw_code_watch[kHwCodeWatchSize];
 using HwCodeWriteFn = void (*)(uint32_t index, uint8_t value);
 extern HwCodeWriteFn hw_code_write;
 void no_code_write(uint32_t index, uint8_t value);

@@ -13,7 +13,7 @@ bool hw_fast_check() {
     const bool nmi_steady = cpu.nmi_line == (ppu.nmi_enable != 0 && ppu.vblank != 0);
     hw_fast_ok = hw_lazy && hw.tick == 1 && !hw_isolated && !ziz_trace_enabled &&
                  !ziz_trace_cycle_hook && !hw_cart.cpu_clocked && !hw_cart.late_clocked &&
-                 !(hw_board.caps & (BOARD_LOW_WRITES | BOARD_READ_SNOOP)) &&
+                 !(hw_board.caps & (kBoardLowWrites | kBoardReadSnoop)) &&
                  !a.oam_dma && !a.dmc_dma && irq_steady && nmi_steady && !cpu.nmi_pending && !cpu.nmi_take &&
                  !cpu.irq_take && !cpu.reset_pending && !cpu.jammed;
     return hw_fast_ok;

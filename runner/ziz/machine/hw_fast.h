@@ -84,7 +84,7 @@ inline bool hw_fast_plain_byte(uint16_t addr, uint8_t* value) {
     }
     if (addr < 0x8000) return false;
     const uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
-    if (off & (HW_PRG_OPEN | HW_PRG_WRAM)) return false;
+    if (off & (kHwPrgOpen | kHwPrgWram)) return false;
     *value = hw_cart.prg_data[off | (addr & 0xFFFu)];
     return true;
 }

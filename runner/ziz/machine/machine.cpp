@@ -124,8 +124,8 @@ bool ziz_debug_peek(uint16_t addr, uint8_t* out) {
     }
     if (addr >= 0x8000) {
         const uint32_t off = hw_cart.prg_off[(addr >> 12) & 7];
-        if (off & HW_PRG_OPEN) return false;
-        if (off & HW_PRG_WRAM) {
+        if (off & kHwPrgOpen) return false;
+        if (off & kHwPrgWram) {
             *out = hw_cart.wram[(off | (addr & 0xFFFu)) & 0x1FFFFu];
         } else {
             if (!hw_cart.prg_data) return false;

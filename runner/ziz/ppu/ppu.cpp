@@ -484,7 +484,7 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     const bool watch = hw_cart.a12_watch != 0;
     // The board's looks at the PPU of the owed ticks 0 (see ppu_sample)
     // run among the dots; the spans then take the clock dot by dot.
-    const bool sampled = (hw_board.caps & BOARD_PPU_SAMPLE) && hw_cart.cpu_clocked;
+    const bool sampled = (hw_board.caps & kBoardPpuSample) && hw_cart.cpu_clocked;
     const bool clocked = watch || sampled;
     const uint64_t now = hw.cycles;
     const uint32_t align = hw.align & 3;

@@ -181,8 +181,8 @@ extern ZizPpu ppu;
 
 // One row of the field table that drives the state hash and dump.
 using ZizPpuField = ZizStateField;
-constexpr size_t PPU_FIELD_COUNT = 109;
-extern const ZizPpuField ppu_fields[PPU_FIELD_COUNT];
+constexpr size_t kPpuFieldCount = 109;
+extern const ZizPpuField ppu_fields[kPpuFieldCount];
 
 // Scroll and control state of one visible line, taken at its dot 1. Saved
 // raw in save states.

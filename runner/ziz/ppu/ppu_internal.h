@@ -40,8 +40,8 @@ inline void ppu_shift_colors() {
     std::memcpy(ppu_background_color, &b, 4);
 }
 
-constexpr uint64_t PPU_IO_DECAY_DOTS = 1786830;
-constexpr uint64_t PPU_NO_DEADLINE = ~0ull;
+constexpr uint64_t kPpuIoDecayDots = 1786830;
+constexpr uint64_t kPpuNoDeadline = ~0ull;
 
 inline bool ppu_rendering() { return (ppu.show_bg | ppu.show_spr) != 0; }
 inline bool ppu_sprite_line(int line) { return line < 240 || line == 261; }
@@ -162,7 +162,7 @@ inline void ppu_bg_shift() {
 // Rendering (ppu_render.cpp).
 // CIRAM page (0 or $400) of a nametable address.
 inline uint16_t ppu_nt_page(uint16_t vbus) {
-    if (hw_board.caps & BOARD_NT_PAGE) return hw_cart_nt_a10(vbus);
+    if (hw_board.caps & kBoardNtPage) return hw_cart_nt_a10(vbus);
     if (hw_cart.header.four_screen) return vbus & 0x0C00;
     switch (hw_cart.mirroring) {
         case 0: return (vbus >> 1) & 0x400;
@@ -289,9 +289,9 @@ inline uint32_t ppu_span_paths(bool watched) {
     // A fetch latch must see every dot's read strobe, a watch of every
     // address every dot's address, and a board's look at the PPU each CPU
     // cycle the dot it comes after.
-    if ((caps & (BOARD_FETCH_LATCHES | BOARD_PPU_SAMPLE)) || (watched && !(caps & BOARD_WATCH_A12_EDGES))) return 0;
+    if ((caps & (kBoardFetchLatches | kBoardPpuSample)) || (watched && !(caps & kBoardWatchA12Edges))) return 0;
     uint32_t paths = PPU_SPAN_GROUPS;
-    if (!(caps & (BOARD_NT_ROUTED | BOARD_PATTERN_READS)) && (!watched || (caps & BOARD_WATCH_COUNTS_ONLY)))
+    if (!(caps & (kBoardNtRouted | kBoardPatternReads)) && (!watched || (caps & kBoardWatchCountsOnly)))
         paths |= PPU_SPAN_FIXED_PAGES;
     return paths;
 }

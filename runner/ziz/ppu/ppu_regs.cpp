@@ -13,7 +13,7 @@ constexpr uint8_t kOamDelay[4] = {2, 3, 3, 2};
 
 void recompute_next_deadline() {
     ZizPpu& p = ppu;
-    uint64_t next = PPU_NO_DEADLINE;
+    uint64_t next = kPpuNoDeadline;
     for (uint64_t d : p.io_decay_deadline)
         if (d > p.io_decay_clock && d < next) next = d;
     p.io_decay_next = next;
@@ -24,7 +24,7 @@ void recompute_next_deadline() {
 void ppu_io_renew(uint8_t mask) {
     ZizPpu& p = ppu;
     const uint64_t clock = p.io_decay_clock;
-    const uint64_t deadline = clock > PPU_NO_DEADLINE - PPU_IO_DECAY_DOTS ? PPU_NO_DEADLINE : clock + PPU_IO_DECAY_DOTS;
+    const uint64_t deadline = clock > kPpuNoDeadline - kPpuIoDecayDots ? kPpuNoDeadline : clock + kPpuIoDecayDots;
     for (int b = 0; b < 8; ++b)
         if (mask & (1u << b)) p.io_decay_deadline[b] = deadline;
     // All bits renewed: the new deadline is the only one (it lies ahead).

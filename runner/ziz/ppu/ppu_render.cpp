@@ -53,7 +53,7 @@ namespace {
 // CHR buffer index of a pattern address, or -1 when the board maps none.
 inline int64_t chr_index(uint16_t a) {
     const uint32_t slot = (a >> 10) & 7;
-    uint32_t index = (hw_board.caps & BOARD_CHR_INDEX) ? hw_cart_chr_index(a) : (hw_cart.chr_off[slot] | (a & 0x3FFu));
+    uint32_t index = (hw_board.caps & kBoardChrIndex) ? hw_cart_chr_index(a) : (hw_cart.chr_off[slot] | (a & 0x3FFu));
     if (hw_cart.chr_is_ram && hw_cart.chr_len) index %= hw_cart.chr_len;
     if (!hw_cart.chr_data) return -1;
     // A ROM board's extra CHR RAM sits behind the rounded ROM buffer.

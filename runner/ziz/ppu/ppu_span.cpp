@@ -149,7 +149,7 @@ inline uint32_t fixed_pages_small(const ZizCart& k) {
     const ZizCart& k = hw_cart;
     const uint32_t caps = hw_board.caps;
     m.fixed = fixed_read_pages(m.page);
-    m.valid = !(caps & BOARD_NT_PAGE);
+    m.valid = !(caps & kBoardNtPage);
     m.caps = caps;
     m.small = fixed_pages_small(k);
     m.chr_len = k.chr_len;

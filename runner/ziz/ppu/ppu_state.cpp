@@ -23,7 +23,7 @@ void ppu_set_quiet_paths(bool enabled) {
 
 #define PPU_FIELD(f) {#f, static_cast<uint16_t>(offsetof(ZizPpu, f)), static_cast<uint16_t>(sizeof(ZizPpu::f))}
 
-const ZizPpuField ppu_fields[PPU_FIELD_COUNT] = {
+const ZizPpuField ppu_fields[kPpuFieldCount] = {
     PPU_FIELD(scanline),         PPU_FIELD(dot),
     PPU_FIELD(odd_frame),        PPU_FIELD(skipped_dot),
     PPU_FIELD(nmi_enable),       PPU_FIELD(inc32),
@@ -98,7 +98,7 @@ void ppu_power_on() {
     ppu_sm_rest = 0;
     ppu_quiet = 0;
     std::memset(ppu_background_color, 0, sizeof ppu_background_color);
-    ppu.io_decay_next = PPU_NO_DEADLINE;
+    ppu.io_decay_next = kPpuNoDeadline;
     ppu.odd_frame = 1;
     std::memset(ppu.oam2, 0xFF, sizeof ppu.oam2);
     for (int i = 0; i < 2048; ++i) ppu.ciram[i] = (((i >> 1) ^ (i >> 4)) & 1) == 0 ? 0xF0 : 0x0F;

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr size_t EXE_PATH_SIZE = 900;
-constexpr size_t SAVES_DIR_SIZE = 1000;
+constexpr size_t kExePathSize = 900;
+constexpr size_t kSavesDirSize = 1000;
 
 // Position just after the last '/' or '\\', or 0.
 size_t after_last_separator(const char* s) {
@@ -33,7 +33,7 @@ size_t after_last_separator(const char* s) {
 
 // The folder of the running program, or "." when it cannot be found.
 std::string program_folder() {
-    char buf[EXE_PATH_SIZE];
+    char buf[kExePathSize];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return ".";
     buf[n] = '\0';
@@ -105,7 +105,7 @@ bool default_save_path(const char* image_path, const char* extension, char* out,
     const char* dot = std::strrchr(base, '.');
     const size_t base_len = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
 
-    char saves[SAVES_DIR_SIZE];
+    char saves[kSavesDirSize];
     const int n = std::snprintf(saves, sizeof saves, "%s/saves", folder.c_str());
     if (n < 0 || static_cast<size_t>(n) >= sizeof saves) return false;
     if (::mkdir(saves, 0777) != 0 && errno != EEXIST) return false;

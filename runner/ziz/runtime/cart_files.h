@@ -26,7 +26,7 @@ struct ZizCartMeta {
     uint32_t header_len;  // 16, or 528 with a trainer; file offset of PRG ROM
 };
 
-constexpr size_t ZIZ_SAVE_PATH_SIZE = 1024;
+constexpr size_t kZizSavePathSize = 1024;
 
 // True for a consistent iNES / NES 2.0 image that is long enough; nothing is
 // loaded and the machine is not touched.

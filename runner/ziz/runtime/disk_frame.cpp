@@ -6,7 +6,7 @@
 #include "cart/fds.h"
 #include "runtime/machine_parts.h"
 
-static_assert(sizeof(ZizFdsHleState) == ZIZ_FDS_HLE_STATE_SIZE, "the fast-load record is part of the state layout");
+static_assert(sizeof(ZizFdsHleState) == kZizFdsHleStateSize, "the fast-load record is part of the state layout");
 
 void ziz_run_disk_frame_end() {
     if (!ziz_is_fds()) return;

@@ -69,8 +69,8 @@ ZizBiosSideKeys ziz_fds_bios_side_keys(const char* bios_path) {
 }
 
 uint32_t ziz_fds_bios_expected(const char* path, uint32_t crc_override, uint32_t* size) {
-    uint32_t expected_size = ZIZ_FDS_BIOS_SIZE;
-    uint32_t crc = ZIZ_FDS_STANDARD_BIOS_CRC32;
+    uint32_t expected_size = kZizFdsBiosSize;
+    uint32_t crc = kZizFdsStandardBiosCrc32;
     if (crc_override != 0) {
         crc = crc_override;
     } else if (path && *path) {
@@ -94,18 +94,18 @@ int ziz_fds_bios_check(const char* path, uint32_t crc_override, bool keep, ZizBi
     }
     std::vector<uint8_t> first;
     uint32_t crc = 0;
-    uint8_t chunk[ZIZ_FDS_BIOS_SIZE];
+    uint8_t chunk[kZizFdsBiosSize];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-        if (first.size() < ZIZ_FDS_BIOS_SIZE) {
-            const size_t take = std::min<size_t>(n, ZIZ_FDS_BIOS_SIZE - first.size());
+        if (first.size() < kZizFdsBiosSize) {
+            const size_t take = std::min<size_t>(n, kZizFdsBiosSize - first.size());
             first.insert(first.end(), chunk, chunk + take);
         }
         crc = nes_crc32(crc, chunk, n);
         r->size += n;
     }
     r->crc = crc;
-    if (r->size == ZIZ_FDS_BIOS_SIZE && r->expected_size == ZIZ_FDS_BIOS_SIZE && crc == r->expected_crc) {
+    if (r->size == kZizFdsBiosSize && r->expected_size == kZizFdsBiosSize && crc == r->expected_crc) {
         r->status = 0;
         std::snprintf(r->message, sizeof r->message, "FDS BIOS OK (CRC %08X)", crc);
         if (keep) r->data = std::move(first);

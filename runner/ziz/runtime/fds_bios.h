@@ -8,8 +8,8 @@
 #include <vector>
 
 // CRC-32 of the standard 8192-byte Disk System BIOS.
-constexpr uint32_t ZIZ_FDS_STANDARD_BIOS_CRC32 = 0x5E607DCFu;
-constexpr uint32_t ZIZ_FDS_BIOS_SIZE = 8192;
+constexpr uint32_t kZizFdsStandardBiosCrc32 = 0x5E607DCFu;
+constexpr uint32_t kZizFdsBiosSize = 8192;
 
 // Where a BIOS may come from, in the order they are tried.
 struct ZizBiosSources {

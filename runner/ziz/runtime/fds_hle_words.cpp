@@ -64,7 +64,7 @@ bool nes_fds_hle_parse(const char* text, ZizHlePair* pair, const char** bad_word
 
 ZizHleAnchor hle_anchor(const char* bios_path, uint32_t bios_crc32) {
     ZizHleAnchor a;
-    if (bios_crc32 == ZIZ_FDS_STANDARD_BIOS_CRC32) {
+    if (bios_crc32 == kZizFdsStandardBiosCrc32) {
         // The standard BIOS calls its disk-ID comparison with JSR $E6E3.
         a.anchor = 0xE445;
         a.id_ptr = 0x00;
@@ -93,6 +93,6 @@ ZizHleAnchor hle_anchor(const char* bios_path, uint32_t bios_crc32) {
 bool nes_fds_hle_block1(const uint8_t* stream, size_t length, uint8_t* header) {
     const size_t block = fds_block1_offset(stream, length);
     if (block == 0) return false;
-    if (header) std::memcpy(header, stream + block, ZIZ_FDS_DISK_HEADER_SIZE);
+    if (header) std::memcpy(header, stream + block, kZizFdsDiskHeaderSize);
     return true;
 }

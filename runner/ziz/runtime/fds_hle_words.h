@@ -29,7 +29,7 @@ struct ZizHleAnchor {
 // its expected bytes read back from the machine.
 ZizHleAnchor hle_anchor(const char* bios_path, uint32_t bios_crc32);
 
-constexpr size_t ZIZ_FDS_DISK_HEADER_SIZE = 56;
+constexpr size_t kZizFdsDiskHeaderSize = 56;
 // True, with the 56 header bytes copied out, when the side stream starts
 // (after its leading zeros) with a start mark and a disk-header block.
 bool nes_fds_hle_block1(const uint8_t* stream, size_t length, uint8_t* header);

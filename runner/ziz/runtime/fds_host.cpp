@@ -212,10 +212,10 @@ uint64_t ziz_host_frame_ms(long frame) { return static_cast<uint64_t>(static_cas
 void ziz_host_frame_done(long frame) { fds_save_frame(frame); }
 
 size_t host_state_save(void* buffer, size_t capacity) {
-    if (!buffer || capacity < ZIZ_HOST_STATE_SIZE) return ZIZ_HOST_STATE_SIZE;
+    if (!buffer || capacity < kZizHostStateSize) return kZizHostStateSize;
     const ZizDiskAction* m = ziz_host_disk_action();
     uint8_t* p = static_cast<uint8_t*>(buffer);
-    std::memset(p, 0, ZIZ_HOST_STATE_SIZE);
+    std::memset(p, 0, kZizHostStateSize);
     ziz_put_le(p, 1, 4);
     ziz_put_le(p + 4, static_cast<uint32_t>(s_selected), 4);
     ziz_put_le(p + 8, ziz_ring_frame, 8);
@@ -223,11 +223,11 @@ size_t host_state_save(void* buffer, size_t capacity) {
     ziz_put_le(p + 24, static_cast<uint32_t>(m->target), 4);
     ziz_put_le(p + 28, static_cast<uint32_t>(m->last_side), 4);
     p[32] = m->waiting;
-    return ZIZ_HOST_STATE_SIZE;
+    return kZizHostStateSize;
 }
 
 bool host_state_load(const void* data, size_t length, bool apply) {
-    if (!data || length != ZIZ_HOST_STATE_SIZE) return false;
+    if (!data || length != kZizHostStateSize) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (ziz_get_le(p, 4) != 1 || static_cast<int64_t>(ziz_get_le(p + 8, 8)) < 0) return false;
     if (!apply) return true;
@@ -241,7 +241,7 @@ bool host_state_load(const void* data, size_t length, bool apply) {
     return true;
 }
 
-const ZizStateHost HOST_STATE = {host_state_save, host_state_load};
+const ZizStateHost kHostState = {host_state_save, host_state_load};
 
 double ziz_host_frame_seconds() { return 0.016639267339780495; }
 

@@ -82,10 +82,10 @@ uint64_t ziz_host_frame_ms(long frame);
 
 // The host's save-state section: the disk action's schedule and the
 // selected side, 40 bytes.
-constexpr size_t ZIZ_HOST_STATE_SIZE = 40;
+constexpr size_t kZizHostStateSize = 40;
 size_t host_state_save(void* buffer, size_t capacity);
 bool host_state_load(const void* data, size_t length, bool apply);
-extern const ZizStateHost HOST_STATE;
+extern const ZizStateHost kHostState;
 
 // One frame of 1/60.0988 s.
 double ziz_host_frame_seconds();

@@ -15,8 +15,8 @@ int32_t ziz_hook_passed = -1;
 
 namespace {
 
-constexpr uint16_t RING_MOD_HOOK = 28;
-constexpr int MAX_CONTENT = 16;
+constexpr uint16_t kRingModHook = 28;
+constexpr int kMaxContent = 16;
 
 ZizHookSiteEntry* s_sites = nullptr;
 uint8_t s_bits[8192];
@@ -35,9 +35,9 @@ bool named(const char* s) { return s && *s; }
 
 // Whether the mapped bytes at the site are the ones it was declared on.
 bool content_matches(const ZizHookSite& site, uint16_t pc) {
-    if (site.length > MAX_CONTENT) return false;
+    if (site.length > kMaxContent) return false;
     if (site.length == 0) return true;
-    uint8_t bytes[MAX_CONTENT];
+    uint8_t bytes[kMaxContent];
     for (int k = 0; k < site.length; ++k)
         if (!ziz_debug_peek(static_cast<uint16_t>(pc + k), &bytes[k])) return false;
     return nes_crc32(0, bytes, site.length) == site.check;
@@ -96,8 +96,8 @@ bool ziz_hooks_validate() {
             }
             matched = true;
             ZizHookSiteEntry& e = s_sites[i];
-            if (e.plugin_count >= ZIZ_HOOK_MAX_PER_SITE) {
-                std::fprintf(stderr, "[ziz hooks] more than %d plugins at site %s $%04X\n", ZIZ_HOOK_MAX_PER_SITE,
+            if (e.plugin_count >= kZizHookMaxPerSite) {
+                std::fprintf(stderr, "[ziz hooks] more than %d plugins at site %s $%04X\n", kZizHookMaxPerSite,
                              named(site.name) ? site.name : "", site.address);
                 ok = false;
                 continue;
@@ -166,7 +166,7 @@ void ziz_hooks_frame_end() {
         ZizHookSiteEntry& e = s_sites[i];
         if (e.frame_calls > 0) {
             const uint32_t handled = e.frame_handled < 65535 ? static_cast<uint32_t>(e.frame_handled) : 65535u;
-            ziz_ring_push_len(RING_MOD_HOOK, ziz_native_hook_sites[i].address, handled << 16 | (i & 0xFFFFu),
+            ziz_ring_push_len(kRingModHook, ziz_native_hook_sites[i].address, handled << 16 | (i & 0xFFFFu),
                               static_cast<uint32_t>(e.frame_calls));
         }
         e.frame_calls = 0;

@@ -6,7 +6,7 @@
 
 #include "runtime/native_index.h"
 
-constexpr int ZIZ_HOOK_MAX_PER_SITE = 8;
+constexpr int kZizHookMaxPerSite = 8;
 
 struct ZizHookStats {
     uint64_t callbacks;
@@ -15,7 +15,7 @@ struct ZizHookStats {
 };
 
 struct ZizHookSiteEntry {
-    int32_t plugins[ZIZ_HOOK_MAX_PER_SITE];  // registry indices, in registration order
+    int32_t plugins[kZizHookMaxPerSite];  // registry indices, in registration order
     int32_t plugin_count;
     int32_t frame_calls;
     int32_t frame_handled;

@@ -25,7 +25,7 @@ struct ZizMachineParts {
 };
 
 // Size of the fast-load record, part of the save-state layout signature.
-constexpr size_t ZIZ_FDS_HLE_STATE_SIZE = 80;
+constexpr size_t kZizFdsHleStateSize = 80;
 
 // Installs the parts (copied); null removes them.
 void ziz_machine_parts_set(const ZizMachineParts* parts);

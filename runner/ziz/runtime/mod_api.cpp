@@ -47,7 +47,7 @@ uint8_t s_wram_before[131072];
 // Stores a RAM byte, telling the code watch first when it changes a
 // watched byte.
 void store_watched(uint8_t* slot, uint32_t index, uint8_t value) {
-    if (index < HW_CODE_WATCH_SIZE && hw_code_watch[index] && *slot != value) hw_code_write(index, value);
+    if (index < kHwCodeWatchSize && hw_code_watch[index] && *slot != value) hw_code_write(index, value);
     *slot = value;
 }
 

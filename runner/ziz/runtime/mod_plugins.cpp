@@ -4,7 +4,7 @@
 
 namespace {
 
-NesModFunctionPlugin s_hooks[NES_MOD_MAX_PLUGINS];
+NesModFunctionPlugin s_hooks[kNesModMaxPlugins];
 int32_t s_count = 0;
 int32_t s_active = 0;
 void (*s_listener)() = nullptr;
@@ -13,8 +13,8 @@ uint64_t s_hits = 0;
 // Length of name when it is 1-127 characters, else 0.
 size_t valid_name_length(const char* name) {
     if (!name) return 0;
-    const size_t n = strnlen(name, NES_MOD_PLUGIN_NAME_SIZE);
-    return n < NES_MOD_PLUGIN_NAME_SIZE ? n : 0;
+    const size_t n = strnlen(name, kNesModPluginNameSize);
+    return n < kNesModPluginNameSize ? n : 0;
 }
 
 NesModFunctionPlugin* find(const char* name) {
@@ -34,7 +34,7 @@ int nes_mod_register_function_entry_plugin(const char* name, uint16_t address, N
     const size_t n = valid_name_length(name);
     if (n == 0 || !fn) return 0;
     if (const NesModFunctionPlugin* p = find(name)) return p->address == address && p->fn == fn ? 1 : 0;
-    if (s_count >= NES_MOD_MAX_PLUGINS) return 0;
+    if (s_count >= kNesModMaxPlugins) return 0;
     NesModFunctionPlugin& p = s_hooks[s_count++];
     std::memcpy(p.name, name, n);
     p.name[n] = '\0';

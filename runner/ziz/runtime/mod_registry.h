@@ -6,11 +6,11 @@
 
 using NesModFunctionFn = int (*)(uint16_t pc);
 
-constexpr int NES_MOD_MAX_PLUGINS = 128;
-constexpr int NES_MOD_PLUGIN_NAME_SIZE = 128;
+constexpr int kNesModMaxPlugins = 128;
+constexpr int kNesModPluginNameSize = 128;
 
 struct NesModFunctionPlugin {
-    char name[NES_MOD_PLUGIN_NAME_SIZE];  // 1-127 characters
+    char name[kNesModPluginNameSize];  // 1-127 characters
     uint16_t address;
     int32_t enabled;  // 0 or 1; new plug-ins start disabled
     NesModFunctionFn fn;
@@ -34,11 +34,11 @@ using NesModStateSaveFn = uint32_t (*)(void* buf, uint32_t cap);
 using NesModStateLoadFn = int (*)(const void* data, uint32_t len);
 using NesModStateValidateFn = int (*)(const void* data, uint32_t len);
 
-constexpr int NES_MOD_MAX_SECTIONS = 16;
-constexpr int NES_MOD_SECTION_ID_SIZE = 64;
+constexpr int kNesModMaxSections = 16;
+constexpr int kNesModSectionIdSize = 64;
 
 struct NesModSavestateHook {
-    char id[NES_MOD_SECTION_ID_SIZE];  // 1-63 characters
+    char id[kNesModSectionIdSize];  // 1-63 characters
     NesModStateSaveFn save;
     NesModStateLoadFn load;
     NesModStateValidateFn validate;  // optional

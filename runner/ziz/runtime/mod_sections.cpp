@@ -4,7 +4,7 @@
 
 namespace {
 
-NesModSavestateHook s_hooks[NES_MOD_MAX_SECTIONS];
+NesModSavestateHook s_hooks[kNesModMaxSections];
 int32_t s_count = 0;
 
 NesModSavestateHook* find(const char* id) {
@@ -20,14 +20,14 @@ const NesModSavestateHook* at(int index) { return index >= 0 && index < s_count 
 
 int nes_mod_register_savestate_hook(const char* id, NesModStateSaveFn save, NesModStateLoadFn load) {
     if (!id || !save || !load) return 0;
-    const size_t n = strnlen(id, NES_MOD_SECTION_ID_SIZE);
-    if (n == 0 || n >= NES_MOD_SECTION_ID_SIZE) return 0;
+    const size_t n = strnlen(id, kNesModSectionIdSize);
+    if (n == 0 || n >= kNesModSectionIdSize) return 0;
     if (NesModSavestateHook* h = find(id)) {
         h->save = save;
         h->load = load;
         return 1;
     }
-    if (s_count >= NES_MOD_MAX_SECTIONS) return 0;
+    if (s_count >= kNesModMaxSections) return 0;
     NesModSavestateHook& h = s_hooks[s_count++];
     std::memcpy(h.id, id, n);
     h.id[n] = '\0';

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-const char GLYPH_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-.:/()=+!?,'";
+const char kOverlayGlyphChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-.:/()=+!?,'";
 
-const uint8_t GLYPHS[48][5] = {
+const uint8_t kOverlayGlyphs[48][5] = {
     {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7},
     {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6},
     {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 6, 4, 7}, {7, 4, 6, 4, 4}, {3, 4, 5, 5, 3}, {5, 5, 7, 5, 5},
@@ -23,8 +23,8 @@ const uint8_t GLYPHS[48][5] = {
 const uint8_t* ziz_overlay_glyph(char c) {
     if (c == '\0' || c == ' ') return nullptr;
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const char* at = std::strchr(GLYPH_CHARS, upper);
-    return at ? GLYPHS[at - GLYPH_CHARS] : nullptr;
+    const char* at = std::strchr(kOverlayGlyphChars, upper);
+    return at ? kOverlayGlyphs[at - kOverlayGlyphChars] : nullptr;
 }
 
 int ziz_overlay_text(uint32_t* pixels, int width, int height, int x, int y, int scale, uint32_t colour,

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-extern const char GLYPH_CHARS[];
-extern const uint8_t GLYPHS[48][5];
+extern const char kOverlayGlyphChars[];
+extern const uint8_t kOverlayGlyphs[48][5];
 
 // The five rows of a character's glyph (bit 2 the left column), or null for
 // a space and anything outside the set; lower case folds to upper case.

@@ -51,7 +51,7 @@ constexpr uint32_t kGroupBytes = 1026;
 constexpr size_t kMaxPictures = 256;
 // An old capture log above this size is refused rather than merged.
 constexpr size_t kMaxCaptureLogSize = 256u << 20;
-constexpr uint32_t kGroups = ZIZ_CODE_INDEX_COUNT / 1024;
+constexpr uint32_t kGroups = kZizCodeIndexCount / 1024;
 struct Picture {
     uint8_t bytes[kGroupBytes];
     uint8_t pcs[128];
@@ -120,7 +120,7 @@ bool runs_match(const ZizRamView* v) {
 void add_volatile(uint16_t address, uint8_t value, uint32_t image, uint32_t n);
 
 void on_code_write(uint32_t index, uint8_t value) {
-    if (index >= ZIZ_CODE_INDEX_COUNT || s_watch_off.size() <= index + 1) return;
+    if (index >= kZizCodeIndexCount || s_watch_off.size() <= index + 1) return;
     const uint16_t address = address_of(index);
     bool expected_somewhere = false;
     for (uint32_t w = s_watch_off[index]; w < s_watch_off[index + 1]; ++w) {
@@ -404,8 +404,8 @@ void ziz_ramview_power_on() {
 
     s_view_count = ziz_native_ram_view_count;
     s_state.assign(s_view_count, UNTESTED);
-    s_cand_off.assign(ZIZ_CODE_INDEX_COUNT + 1, 0);
-    s_watch_off.assign(ZIZ_CODE_INDEX_COUNT + 1, 0);
+    s_cand_off.assign(kZizCodeIndexCount + 1, 0);
+    s_watch_off.assign(kZizCodeIndexCount + 1, 0);
     s_cand.clear();
     s_watch.clear();
     s_watch_byte.clear();
@@ -437,13 +437,13 @@ void ziz_ramview_power_on() {
     };
     each([](uint32_t i, uint32_t) { ++s_cand_off[i + 1]; },
          [](uint32_t i, uint32_t, uint8_t) { ++s_watch_off[i + 1]; });
-    for (uint32_t i = 0; i < ZIZ_CODE_INDEX_COUNT; ++i) {
+    for (uint32_t i = 0; i < kZizCodeIndexCount; ++i) {
         s_cand_off[i + 1] += s_cand_off[i];
         s_watch_off[i + 1] += s_watch_off[i];
     }
-    s_cand.assign(s_cand_off[ZIZ_CODE_INDEX_COUNT], 0);
-    s_watch.assign(s_watch_off[ZIZ_CODE_INDEX_COUNT], 0);
-    s_watch_byte.assign(s_watch_off[ZIZ_CODE_INDEX_COUNT], 0);
+    s_cand.assign(s_cand_off[kZizCodeIndexCount], 0);
+    s_watch.assign(s_watch_off[kZizCodeIndexCount], 0);
+    s_watch_byte.assign(s_watch_off[kZizCodeIndexCount], 0);
     std::vector<uint32_t> cand_fill(s_cand_off.begin(), s_cand_off.end() - 1);
     std::vector<uint32_t> watch_fill(s_watch_off.begin(), s_watch_off.end() - 1);
     each([&](uint32_t i, uint32_t v) { s_cand[cand_fill[i]++] = v; },
@@ -549,7 +549,7 @@ void ziz_ramview_list(FILE* out) {
 bool ziz_ramview_capture_start() {
     if (s_insn.empty()) {
         try {
-            s_insn.resize(ZIZ_CODE_INDEX_COUNT);
+            s_insn.resize(kZizCodeIndexCount);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -562,7 +562,7 @@ bool ziz_ramview_capturing() { return s_capturing; }
 
 int ziz_ramview_capture_write(const char* path, const char* writer) {
     if (!s_capturing || !path) return -1;
-    if (!merge_file(path)) return ZIZ_CAPTURE_UNREADABLE;
+    if (!merge_file(path)) return kZizCaptureUnreadable;
     FILE* f = std::fopen(path, "w");
     if (!f) return -1;
     std::fprintf(f,
@@ -575,7 +575,7 @@ int ziz_ramview_capture_write(const char* path, const char* writer) {
                  "IMAGE COUNT\n",
                  writer ? writer : "ziz_interp");
     int lines = 0;
-    for (uint32_t i = 0; i < ZIZ_CODE_INDEX_COUNT; ++i) {
+    for (uint32_t i = 0; i < kZizCodeIndexCount; ++i) {
         for (const Variant& v : s_insn[i].variants) {
             std::fprintf(f, "insn %04X ", address_of(i));
             for (uint8_t k = 0; k < v.length; ++k) std::fprintf(f, "%02X", v.bytes[k]);

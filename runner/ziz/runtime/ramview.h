@@ -15,7 +15,7 @@ extern uint8_t ziz_ram_code_dirty;
 
 // Code index of RAM that can hold code: CPU RAM $0000-$07FF is 0-$7FF, the
 // Disk System RAM at $6000-$DFFF is $800-$87FF. False for other addresses.
-constexpr uint32_t ZIZ_CODE_INDEX_COUNT = 34816;
+constexpr uint32_t kZizCodeIndexCount = 34816;
 bool ziz_ramview_code_index(uint16_t address, uint32_t* index);
 
 void ziz_ramview_power_on();
@@ -39,9 +39,9 @@ bool ziz_ramview_capture_start();
 bool ziz_ramview_capturing();
 // Merges the log at path into this run's records and rewrites it. Returns
 // the number of insn lines written, -1 (not capturing, cannot write) or
-// ZIZ_CAPTURE_UNREADABLE (an old log is there but cannot be read; it is
+// kZizCaptureUnreadable (an old log is there but cannot be read; it is
 // left as it is).
-constexpr int ZIZ_CAPTURE_UNREADABLE = -2;
+constexpr int kZizCaptureUnreadable = -2;
 int ziz_ramview_capture_write(const char* path, const char* writer);
 // Drops every capture record and stops capturing; for test fixtures.
 void ziz_ramview_capture_reset();

@@ -11,35 +11,35 @@
 
 namespace {
 
-constexpr int HEIGHT = 240;
-constexpr int STOCK = 256;
-constexpr uint32_t BLACK = 0xFF000000u;
+constexpr int kHeight = 240;
+constexpr int kStock = 256;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 ZizCompositorFn s_fn = nullptr;
 void* s_user = nullptr;
 uint64_t s_generation = 1;
 int32_t s_margin_left = -1;
 int32_t s_margin_right = -1;
-uint32_t s_canvas[ZIZ_VIDEO_MAX_WIDTH * HEIGHT];
+uint32_t s_canvas[kZizVideoMaxWidth * kHeight];
 uint64_t s_composed_generation = 0;
 int32_t s_composed_width = 0;
 ZizRenderStats s_stats;
 
-const ZizFrameLine& line_record(int line) { return hw_frame_lines[std::clamp(line, 0, HEIGHT - 1)]; }
+const ZizFrameLine& line_record(int line) { return hw_frame_lines[std::clamp(line, 0, kHeight - 1)]; }
 
 // Emphasis bits of the last visible line select the colour table.
-uint32_t emphasis_base() { return static_cast<uint32_t>(hw_frame_lines[HEIGHT - 1].mask >> 5) * 64; }
+uint32_t emphasis_base() { return static_cast<uint32_t>(hw_frame_lines[kHeight - 1].mask >> 5) * 64; }
 
 uint32_t argb_of_entry(uint32_t base, uint32_t entry) { return hw_palette_argb[base + (ppu.palette[entry & 0x1F] & 0x3F)]; }
 
 void black_columns(int width, int from, int to) {
     if (from >= to) return;
-    for (int y = 0; y < HEIGHT; ++y) std::fill(s_canvas + y * width + from, s_canvas + y * width + to, BLACK);
+    for (int y = 0; y < kHeight; ++y) std::fill(s_canvas + y * width + from, s_canvas + y * width + to, kOpaqueBlack);
 }
 
 void apply_margins(int width, int x0) {
     if (s_margin_left < 0 && s_margin_right < 0) return;
-    const int right = s_margin_right < 0 ? width : std::min(x0 + STOCK + s_margin_right, width);
+    const int right = s_margin_right < 0 ? width : std::min(x0 + kStock + s_margin_right, width);
     black_columns(width, right, width);
     if (s_margin_left >= 0 && s_margin_left < x0) black_columns(width, 0, x0 - s_margin_left);
 }
@@ -68,14 +68,14 @@ void ziz_render_stats(ZizRenderStats* out) {
 }
 
 const uint32_t* ziz_render_present(int* width_out, int* height_out) {
-    const int width = std::min(ziz_video_width(), ZIZ_VIDEO_MAX_WIDTH);
-    if (height_out) *height_out = HEIGHT;
-    if (width <= STOCK) {
-        if (width_out) *width_out = STOCK;
-        if (s_composed_generation != s_generation || s_composed_width != STOCK) {
+    const int width = std::min(ziz_video_width(), kZizVideoMaxWidth);
+    if (height_out) *height_out = kHeight;
+    if (width <= kStock) {
+        if (width_out) *width_out = kStock;
+        if (s_composed_generation != s_generation || s_composed_width != kStock) {
             ++s_stats.native;
             s_composed_generation = s_generation;
-            s_composed_width = STOCK;
+            s_composed_width = kStock;
         }
         return ziz_frame_argb();
     }
@@ -83,13 +83,13 @@ const uint32_t* ziz_render_present(int* width_out, int* height_out) {
     if (s_composed_generation == s_generation && s_composed_width == width) return s_canvas;
 
     const uint32_t* stock = ziz_frame_argb();
-    std::fill(s_canvas, s_canvas + width * HEIGHT, BLACK);
-    const int x0 = (width - STOCK) / 2;
-    if (s_fn && s_fn(s_canvas, width, HEIGHT, x0, stock, s_user) != 0) {
+    std::fill(s_canvas, s_canvas + width * kHeight, kOpaqueBlack);
+    const int x0 = (width - kStock) / 2;
+    if (s_fn && s_fn(s_canvas, width, kHeight, x0, stock, s_user) != 0) {
         ++s_stats.composed;
         apply_margins(width, x0);
     } else {
-        for (int y = 0; y < HEIGHT; ++y) std::memcpy(s_canvas + y * width + x0, stock + y * STOCK, STOCK * sizeof(uint32_t));
+        for (int y = 0; y < kHeight; ++y) std::memcpy(s_canvas + y * width + x0, stock + y * kStock, kStock * sizeof(uint32_t));
         ++s_stats.pillarboxed;
     }
     s_composed_generation = s_generation;
@@ -139,17 +139,17 @@ void ziz_render_tile(uint32_t* canvas, int width, int height, int x, int y, uint
                      uint32_t flags, const uint8_t* behind, uint8_t* covered) {
     if (!canvas || width <= 0 || height <= 0) return;
     const uint32_t base = emphasis_base();
-    const bool test_behind = (flags & ZIZ_TILE_BEHIND) && behind;
+    const bool test_behind = (flags & kZizTileBehind) && behind;
     for (int i = 0; i < 8; ++i) {
         const int cy = y + i;
         if (cy < 0 || cy >= height) continue;
-        const uint32_t row = (flags & ZIZ_TILE_FLIP_V) ? 7 - i : i;
+        const uint32_t row = (flags & kZizTileFlipV) ? 7 - i : i;
         const uint8_t lo = ziz_render_chr(static_cast<uint16_t>((pattern + row) & 0x1FFF));
         const uint8_t hi = ziz_render_chr(static_cast<uint16_t>((pattern + row + 8) & 0x1FFF));
         for (int j = 0; j < 8; ++j) {
             const int cx = x + j;
             if (cx < 0 || cx >= width) continue;
-            const int bit = (flags & ZIZ_TILE_FLIP_H) ? j : 7 - j;
+            const int bit = (flags & kZizTileFlipH) ? j : 7 - j;
             const uint32_t q = ((lo >> bit) & 1) | ((hi >> bit) & 1) << 1;
             if (q == 0) continue;
             const size_t at = static_cast<size_t>(cy) * width + cx;
@@ -182,7 +182,7 @@ void ziz_render_sprites(uint32_t* canvas, int width, int height, int x_offset, c
         const bool test_behind = (attr & 0x20) && behind;
         for (int r = 0; r < h; ++r) {
             const int cy = first + r;
-            if (cy >= height || cy >= HEIGHT) break;
+            if (cy >= height || cy >= kHeight) break;
             const int n = (attr & 0x80) ? h - 1 - r : r;
             uint32_t addr = static_cast<uint32_t>(n & 7);
             if (tall)

@@ -37,7 +37,7 @@ uint8_t ziz_render_palette(int i);
 uint32_t ziz_render_color(int i);
 
 // Tile flags.
-enum : uint32_t { ZIZ_TILE_FLIP_H = 1, ZIZ_TILE_FLIP_V = 2, ZIZ_TILE_BEHIND = 4 };
+enum : uint32_t { kZizTileFlipH = 1, kZizTileFlipV = 2, kZizTileBehind = 4 };
 
 void ziz_render_tile(uint32_t* canvas, int width, int height, int x, int y, uint32_t pattern, uint32_t palette,
                      uint32_t flags, const uint8_t* behind, uint8_t* covered);

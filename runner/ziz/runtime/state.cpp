@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uint16_t EV_STATE = 31;
+constexpr uint16_t kEvState = 31;
 constexpr size_t kHeaderSize = sizeof(ziz_state);
 constexpr size_t kMaxSections = 256;
 constexpr size_t kInitialCapacity = 1048576;
@@ -41,10 +41,10 @@ constexpr uint32_t tag(const char (&s)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
 }
-constexpr uint32_t T_CPU = tag("CPU "), T_HW = tag("HW  "), T_CART = tag("CART"), T_CHRR = tag("CHRR"),
-                   T_PPU = tag("PPU "), T_PICI = tag("PICI"), T_PICL = tag("PICL"), T_PICB = tag("PICB"),
-                   T_APU = tag("APU "), T_TRAC = tag("TRAC"), T_FDSM = tag("FDSM"), T_FDSH = tag("FDSH"),
-                   T_HOST = tag("HOST"), T_MOD = tag("MOD "), T_END = tag("END ");
+constexpr uint32_t kTagCpu = tag("CPU "), kTagHw = tag("HW  "), kTagCart = tag("CART"), kTagChrr = tag("CHRR"),
+                   kTagPpu = tag("PPU "), kTagPici = tag("PICI"), kTagPicl = tag("PICL"), kTagPicb = tag("PICB"),
+                   kTagApu = tag("APU "), kTagTrac = tag("TRAC"), kTagFdsm = tag("FDSM"), kTagFdsh = tag("FDSH"),
+                   kTagHost = tag("HOST"), kTagMod = tag("MOD "), kTagEnd = tag("END ");
 
 constexpr size_t kPiciSize = sizeof hw_frame_index;
 constexpr size_t kPiclSize = sizeof hw_frame_lines;
@@ -152,9 +152,9 @@ const Section* mod_section(const std::vector<Section>& sections, const uint8_t* 
     const size_t id_len = std::strlen(id);
     const Section* found = nullptr;
     for (const Section& s : sections) {
-        if (s.tag != T_MOD || s.length < ZIZ_STATE_MOD_ID_SIZE) continue;
+        if (s.tag != kTagMod || s.length < kZizStateModIdSize) continue;
         const char* field = reinterpret_cast<const char*>(data + s.offset);
-        if (strnlen(field, ZIZ_STATE_MOD_ID_SIZE) == id_len && std::memcmp(field, id, id_len) == 0) found = &s;
+        if (strnlen(field, kZizStateModIdSize) == id_len && std::memcmp(field, id, id_len) == 0) found = &s;
     }
     return found;
 }
@@ -168,7 +168,7 @@ bool cart_tables_in_range(const ZizCart& c) { return !hw_cart_is_disk_system() |
 uint32_t ziz_state_layout_signature() {
     const uint64_t values[8] = {
         sizeof(ZizCpu), sizeof(ZizHw),          sizeof(ZizCart),      sizeof(ZizPpu),
-        apu_size(),     ZIZ_FDS_HLE_STATE_SIZE, sizeof(ZizFrameLine), ziz_native_ram_view_count};
+        apu_size(),     kZizFdsHleStateSize, sizeof(ZizFrameLine), ziz_native_ram_view_count};
     uint32_t h = 0x811C9DC5u;
     for (uint64_t v : values)
         for (int i = 0; i < 8; ++i) h = (h ^ static_cast<uint8_t>(v >> (8 * i))) * 0x01000193u;
@@ -192,7 +192,7 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
     }
     Builder b;
     uint8_t header[kHeaderSize] = {'C', 'Y', 'C', 'S', 'T', 'A', 'T', 'E'};
-    ziz_put_le32(header + 8, ZIZ_STATE_VERSION);
+    ziz_put_le32(header + 8, kZizStateVersion);
     ziz_put_le32(header + 12, ziz_prg_hash());
     ziz_put_le32(header + 16, ziz_native_cart_hash);
     ziz_put_le32(header + 20, ziz_state_layout_signature());
@@ -201,9 +201,9 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
     b.bytes(header, sizeof header);
 
     const ZizCpu c = cpu_record();
-    b.section(T_CPU, &c, sizeof c);
+    b.section(kTagCpu, &c, sizeof c);
     const ZizHw h = hw_record();
-    b.section(T_HW, &h, sizeof h);
+    b.section(kTagHw, &h, sizeof h);
     ZizCart* cart = static_cast<ZizCart*>(std::malloc(sizeof(ZizCart)));
     if (!cart) {
         std::free(b.data);
@@ -212,26 +212,26 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
     }
     std::memcpy(cart, &hw_cart, sizeof(ZizCart));
     hw_cart_clear_padding(*cart);
-    b.section(T_CART, cart, sizeof(ZizCart));
+    b.section(kTagCart, cart, sizeof(ZizCart));
     std::free(cart);
-    if (hw_cart.chr_ram_len) b.section(T_CHRR, hw_cart.chr_data + hw_cart.chr_ram_off, hw_cart.chr_ram_len);
+    if (hw_cart.chr_ram_len) b.section(kTagChrr, hw_cart.chr_data + hw_cart.chr_ram_off, hw_cart.chr_ram_len);
     const ZizPpu p = ppu_record();
-    b.section(T_PPU, &p, sizeof p);
-    b.section(T_PICI, hw_frame_index, kPiciSize);
+    b.section(kTagPpu, &p, sizeof p);
+    b.section(kTagPici, hw_frame_index, kPiciSize);
     ZizFrameLine lines[240];
     std::memcpy(lines, hw_frame_lines, sizeof lines);
     for (ZizFrameLine& l : lines) l.pad = 0;
-    b.section(T_PICL, lines, sizeof lines);
-    b.section(T_PICB, hw_frame_bg, kPicbSize);
+    b.section(kTagPicl, lines, sizeof lines);
+    b.section(kTagPicb, hw_frame_bg, kPicbSize);
     ZizApu a = apu;
     a.pad0 = 0;
     a.noise.pad0 = 0;
-    b.section(T_APU, &a, sizeof a);
+    b.section(kTagApu, &a, sizeof a);
     uint8_t trace[12];
     ziz_put_le32(trace, static_cast<uint32_t>(ziz_trace_hash));
     ziz_put_le32(trace + 4, static_cast<uint32_t>(ziz_trace_hash >> 32));
     ziz_put_le32(trace + 8, ziz_trace_cycle);
-    b.section(T_TRAC, trace, sizeof trace);
+    b.section(kTagTrac, trace, sizeof trace);
 
     const ZizMachineParts& parts = ziz_machine_parts();
     if (ziz_machine_is_fds() && parts.media_serialize && parts.hle_state_ptr) {
@@ -243,11 +243,11 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
             return false;
         }
         parts.media_serialize(blob, n);
-        b.section(T_FDSM, blob, n);
+        b.section(kTagFdsm, blob, n);
         std::free(blob);
         size_t hle_len = 0;
         const void* hle = parts.hle_state_ptr(&hle_len);
-        b.section(T_FDSH, hle, hle_len);
+        b.section(kTagFdsh, hle, hle_len);
     }
 
     if (s_host_set) {
@@ -260,13 +260,13 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
             say(message, message_size, "host section failed");
             return false;
         }
-        b.section(T_HOST, buf, n);
+        b.section(kTagHost, buf, n);
         std::free(buf);
     }
 
     const int count = nes_mod_savestate_hook_count();
     if (count > 0) {
-        auto* buf = static_cast<uint8_t*>(std::malloc(ZIZ_STATE_MOD_ID_SIZE + ZIZ_STATE_MOD_MAX));
+        auto* buf = static_cast<uint8_t*>(std::malloc(kZizStateModIdSize + kZizStateModMax));
         if (!buf) {
             std::free(b.data);
             say(message, message_size, "out of memory");
@@ -276,10 +276,10 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
             const char* id = nes_mod_savestate_hook_id_at(i);
             const NesModStateSaveFn save = nes_mod_savestate_hook_get_at(i);
             if (!id || !*id || !save) continue;
-            std::memset(buf, 0, ZIZ_STATE_MOD_ID_SIZE);
-            std::memcpy(buf, id, strnlen(id, ZIZ_STATE_MOD_ID_SIZE - 1));
-            const uint32_t n = save(buf + ZIZ_STATE_MOD_ID_SIZE, ZIZ_STATE_MOD_MAX);
-            if (n > ZIZ_STATE_MOD_MAX) {
+            std::memset(buf, 0, kZizStateModIdSize);
+            std::memcpy(buf, id, strnlen(id, kZizStateModIdSize - 1));
+            const uint32_t n = save(buf + kZizStateModIdSize, kZizStateModMax);
+            if (n > kZizStateModMax) {
                 char text[160];
                 std::snprintf(text, sizeof text, "mod state '%s' does not fit; nothing saved", id);
                 std::free(buf);
@@ -287,11 +287,11 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
                 say(message, message_size, text);
                 return false;
             }
-            b.section(T_MOD, buf, ZIZ_STATE_MOD_ID_SIZE + n);
+            b.section(kTagMod, buf, kZizStateModIdSize + n);
         }
         std::free(buf);
     }
-    b.section(T_END, nullptr, 0);
+    b.section(kTagEnd, nullptr, 0);
     if (b.oom) {
         std::free(b.data);
         say(message, message_size, "out of memory");
@@ -299,7 +299,7 @@ bool ziz_state_save(uint8_t** out, size_t* length, char* message, size_t message
     }
     *out = b.data;
     *length = b.size;
-    ziz_ring_push_len(EV_STATE, 0, ziz_ring_frame, static_cast<uint32_t>(b.size));
+    ziz_ring_push_len(kEvState, 0, ziz_ring_frame, static_cast<uint32_t>(b.size));
     return true;
 }
 
@@ -316,12 +316,12 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         return false;
     }
     auto refuse = [&](const char* text) {
-        ziz_ring_push_len(EV_STATE, 2, ziz_ring_frame, 0);
+        ziz_ring_push_len(kEvState, 2, ziz_ring_frame, 0);
         say(message, message_size, text);
         return false;
     };
     if (!data || length < kHeaderSize || std::memcmp(data, "CYCSTATE", 8) != 0) return refuse("not a save state");
-    if (ziz_get_le32(data + 8) != ZIZ_STATE_VERSION) return refuse("save state of another version");
+    if (ziz_get_le32(data + 8) != kZizStateVersion) return refuse("save state of another version");
     if (ziz_get_le32(data + 12) != ziz_prg_hash() || ziz_get_le32(data + 16) != ziz_native_cart_hash)
         return refuse("save state of another program");
     if (ziz_get_le32(data + 24) != name_crc()) return refuse("save state of another program");
@@ -336,7 +336,7 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         if (n > length - off - 8) return refuse("truncated save state");
         sections.push_back(Section{t, off + 8, n});
         off += 8 + static_cast<size_t>(n);
-        if (t == T_END) {
+        if (t == kTagEnd) {
             if (off != length) return refuse("trailing bytes after the save state");
             break;
         }
@@ -349,14 +349,14 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         size_t length;
         const Section* found;
     };
-    Want want[] = {{T_CPU, sizeof(ZizCpu), nullptr}, {T_HW, sizeof(ZizHw), nullptr}, {T_CART, sizeof(ZizCart), nullptr},
-                   {T_PPU, sizeof(ZizPpu), nullptr}, {T_PICI, kPiciSize, nullptr},   {T_PICL, kPiclSize, nullptr},
-                   {T_PICB, kPicbSize, nullptr},     {T_APU, apu_size(), nullptr},   {T_TRAC, 12, nullptr}};
+    Want want[] = {{kTagCpu, sizeof(ZizCpu), nullptr}, {kTagHw, sizeof(ZizHw), nullptr}, {kTagCart, sizeof(ZizCart), nullptr},
+                   {kTagPpu, sizeof(ZizPpu), nullptr}, {kTagPici, kPiciSize, nullptr},   {kTagPicl, kPiclSize, nullptr},
+                   {kTagPicb, kPicbSize, nullptr},     {kTagApu, apu_size(), nullptr},   {kTagTrac, 12, nullptr}};
     for (Want& w : want) {
         w.found = first_of(sections, w.tag);
         if (!w.found || w.found->length != w.length) return refuse(kMismatch);
     }
-    const Section* chrr = first_of(sections, T_CHRR);
+    const Section* chrr = first_of(sections, kTagChrr);
     if (hw_cart.chr_ram_len ? (!chrr || chrr->length != hw_cart.chr_ram_len) : chrr != nullptr)
         return refuse(kMismatch);
     const Section *s_cpu = want[0].found, *s_hw = want[1].found, *s_cart = want[2].found, *s_ppu = want[3].found,
@@ -387,8 +387,8 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         return refuse("save state's machine records are out of range");
 
     const ZizMachineParts& parts = ziz_machine_parts();
-    const Section* fdsm = first_of(sections, T_FDSM);
-    const Section* fdsh = first_of(sections, T_FDSH);
+    const Section* fdsm = first_of(sections, kTagFdsm);
+    const Section* fdsh = first_of(sections, kTagFdsh);
     size_t hle_len = 0;
     void* hle = parts.hle_state_ptr ? parts.hle_state_ptr(&hle_len) : nullptr;
     if (ziz_machine_is_fds()) {
@@ -399,7 +399,7 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         return refuse("save state of a disk program");
     }
 
-    const Section* host = first_of(sections, T_HOST);
+    const Section* host = first_of(sections, kTagHost);
     if (s_host_set ? (!host || !s_host.load(data + host->offset, host->length, false)) : host != nullptr)
         return refuse("save state's host section does not match this host");
 
@@ -409,7 +409,7 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         const char* id = nes_mod_savestate_hook_id_at(i);
         if (!validate || !id) continue;
         const Section* m = mod_section(sections, data, id);
-        const int ok = m ? validate(data + m->offset + ZIZ_STATE_MOD_ID_SIZE, m->length - ZIZ_STATE_MOD_ID_SIZE)
+        const int ok = m ? validate(data + m->offset + kZizStateModIdSize, m->length - kZizStateModIdSize)
                          : validate(nullptr, 0);
         if (!ok) {
             char text[160];
@@ -460,10 +460,10 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         if (!load) continue;
         const Section* m = mod_section(sections, data, id);
         const int ok =
-            m ? load(data + m->offset + ZIZ_STATE_MOD_ID_SIZE, m->length - ZIZ_STATE_MOD_ID_SIZE) : load(nullptr, 0);
+            m ? load(data + m->offset + kZizStateModIdSize, m->length - kZizStateModIdSize) : load(nullptr, 0);
         if (!ok) std::fprintf(stderr, "[ziz state] mod '%s' did not take its state\n", id);
     }
-    ziz_ring_push_len(EV_STATE, 1, frame, static_cast<uint32_t>(length));
+    ziz_ring_push_len(kEvState, 1, frame, static_cast<uint32_t>(length));
     return true;
 }
 

@@ -19,9 +19,9 @@ struct ziz_state {
 };
 static_assert(sizeof(ziz_state) == 32);
 
-constexpr uint32_t ZIZ_STATE_VERSION = 1;
-constexpr uint32_t ZIZ_STATE_MOD_MAX = 1048576;
-constexpr uint32_t ZIZ_STATE_MOD_ID_SIZE = 64;
+constexpr uint32_t kZizStateVersion = 1;
+constexpr uint32_t kZizStateModMax = 1048576;
+constexpr uint32_t kZizStateModIdSize = 64;
 
 // The host's own section. save(nullptr, 0) asks the size; load with apply
 // false only checks the section.

@@ -6,33 +6,33 @@
 
 namespace {
 
-constexpr uint16_t RING_VIDEO = 32;
-constexpr double MIN_ASPECT = 16.0 / 15.0;
-constexpr double MAX_ASPECT = 32.0 / 9.0;
+constexpr uint16_t kRingVideo = 32;
+constexpr double kMinAspect = 16.0 / 15.0;
+constexpr double kMaxAspect = 32.0 / 9.0;
 
 int32_t s_mode = 0;
-int32_t s_width = ZIZ_VIDEO_MIN_WIDTH;
-int32_t s_pending_width = ZIZ_VIDEO_MIN_WIDTH;
+int32_t s_width = kZizVideoMinWidth;
+int32_t s_pending_width = kZizVideoMinWidth;
 uint8_t s_pending = 0;
 uint8_t s_window = 0;
 int32_t s_draw_w = 0;
 int32_t s_draw_h = 0;
 
 int width_from_aspect(double a) {
-    if (!(a > 0)) return ZIZ_VIDEO_MIN_WIDTH;
+    if (!(a > 0)) return kZizVideoMinWidth;
     const double w = 2.0 * std::floor(a * 240.0 * 0.5 + 0.5);
-    if (w < 257) return ZIZ_VIDEO_MIN_WIDTH;
-    if (w > ZIZ_VIDEO_MAX_WIDTH) return ZIZ_VIDEO_MAX_WIDTH;
+    if (w < 257) return kZizVideoMinWidth;
+    if (w > kZizVideoMaxWidth) return kZizVideoMaxWidth;
     return static_cast<int>(w);
 }
 
 double fit_aspect() {
-    double a = MIN_ASPECT;
+    double a = kMinAspect;
     if (s_draw_w >= 1 && s_draw_h >= 1) {
         const double window = static_cast<double>(s_draw_w) / s_draw_h;
         if (window > a) a = window;
     }
-    return a > MAX_ASPECT ? MAX_ASPECT : a;
+    return a > kMaxAspect ? kMaxAspect : a;
 }
 
 int mode_width(int mode) {
@@ -41,13 +41,13 @@ int mode_width(int mode) {
         case 2: return width_from_aspect(7.0 / 3.0);
         case 3: return width_from_aspect(32.0 / 9.0);
         case 4: return width_from_aspect(fit_aspect());
-        default: return ZIZ_VIDEO_MIN_WIDTH;
+        default: return kZizVideoMinWidth;
     }
 }
 
 void push_event() {
     const uint32_t drawable = s_mode == 4 && s_draw_w > 0 ? static_cast<uint32_t>(s_draw_w) : 0;
-    ziz_ring_push_len(RING_VIDEO, static_cast<uint16_t>(s_width), static_cast<uint32_t>(s_mode), drawable);
+    ziz_ring_push_len(kRingVideo, static_cast<uint16_t>(s_width), static_cast<uint32_t>(s_mode), drawable);
 }
 
 void set_width(int w) {
@@ -75,12 +75,12 @@ int ziz_video_mode() { return s_mode; }
 
 int ziz_video_width() { return s_width; }
 
-int ziz_video_native_x0() { return (s_width - ZIZ_VIDEO_MIN_WIDTH) / 2; }
+int ziz_video_native_x0() { return (s_width - kZizVideoMinWidth) / 2; }
 
 void ziz_video_request_width(int width) {
     s_mode = 0;
-    if (width < ZIZ_VIDEO_MIN_WIDTH) width = ZIZ_VIDEO_MIN_WIDTH;
-    if (width > ZIZ_VIDEO_MAX_WIDTH) width = ZIZ_VIDEO_MAX_WIDTH;
+    if (width < kZizVideoMinWidth) width = kZizVideoMinWidth;
+    if (width > kZizVideoMaxWidth) width = kZizVideoMaxWidth;
     set_width(width & ~1);
 }
 
@@ -103,8 +103,8 @@ bool ziz_video_apply_pending() {
 
 void ziz_video_reset() {
     s_mode = 0;
-    s_width = ZIZ_VIDEO_MIN_WIDTH;
-    s_pending_width = ZIZ_VIDEO_MIN_WIDTH;
+    s_width = kZizVideoMinWidth;
+    s_pending_width = kZizVideoMinWidth;
     s_pending = 0;
     s_window = 0;
     s_draw_w = 0;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-constexpr int ZIZ_VIDEO_MIN_WIDTH = 256;
-constexpr int ZIZ_VIDEO_MAX_WIDTH = 864;
+constexpr int kZizVideoMinWidth = 256;
+constexpr int kZizVideoMaxWidth = 864;
 
 // 0 stock, 1 16:9, 2 21:9, 3 32:9, 4 fit the window; others are ignored.
 void ziz_video_set_mode(int mode);
