@@ -291,5 +291,20 @@ static_assert([] {
     return true;
 }(), "every opcode has its row");
 
+// Whether the opcode is one of the 151 documented instructions: an official
+// mnemonic in one of its documented forms. The second immediate SBC ($EB)
+// and every NOP but $EA share an official mnemonic and are not.
+constexpr bool cpu_official(uint8_t op) {
+    const CpuMn mn = kCpuOps[op].mn;
+    if (mn == CpuMn::NOP) return op == 0xEA;
+    return mn < CpuMn::ALR && op != 0xEB;
+}
+
+static_assert([] {
+    int n = 0;
+    for (int op = 0; op < 256; ++op) n += cpu_official(static_cast<uint8_t>(op));
+    return n == 151;
+}(), "151 documented opcodes");
+
 // Whether the opcode is a one-byte NOP (official or not).
 constexpr bool cpu_one_byte_nop(uint8_t op) { return kCpuOps[op].mn == CpuMn::NOP && kCpuOps[op].length == 1; }
