@@ -75,6 +75,15 @@ struct CpuOp {
     uint8_t length;
     uint8_t most;  // cycles, with an index carry and a taken branch across a page
     const char* name() const { return cpu_mnemonic_name(mn); }
+    // Cycles without the ones that depend on the operands: a read's index
+    // carry (abs,X, abs,Y, (zp),Y) and a branch taken. Stores and
+    // read-modify-writes always spend the carry's cycle.
+    constexpr uint8_t fewest() const {
+        if (kind == CpuKind::BRANCH) return static_cast<uint8_t>(most - 2);
+        if (kind == CpuKind::READ && (mode == CpuMode::ABSX || mode == CpuMode::ABSY || mode == CpuMode::IZY))
+            return static_cast<uint8_t>(most - 1);
+        return most;
+    }
 };
 
 namespace cpu_opcodes_detail {
