@@ -63,9 +63,6 @@ const std::vector<TomlTable>& rows(const TomlDoc& doc, const char* name) {
     return it == doc.arrays.end() ? none : it->second;
 }
 
-constexpr uint32_t OFFICIAL[8] = {0x63636763u, 0x63637773u, 0x63637763u, 0x63637763u,
-                                  0x27737572u, 0x77737777u, 0x63637773u, 0x63637773u};
-bool official(uint8_t op) { return (OFFICIAL[op >> 5] >> (op & 31)) & 1; }
 
 }  // namespace
 
@@ -125,7 +122,7 @@ std::vector<std::string> check_fingerprint(const Fingerprint& fp, const std::vec
         }
         const uint8_t op = at(h.bank, h.address);
         const OpInfo& info = op_info(op);
-        if (!official(op) || op == 0x00)
+        if (!cpu_official(op) || op == 0x00)
             out.push_back(fmt("hook %s: bank $%02X $%04X holds $%02X (%s), not an instruction the game's code starts "
                               "with",
                               h.name.c_str(), h.bank, h.address, op, info.name()));

@@ -331,7 +331,6 @@ private:
         std::string body;       // statements; `n`, `ea` and the last access set by them
         std::string check;      // a run-time condition on peeked values, or empty
         std::string peek;       // side-effect-free set-up for `check`
-        uint32_t most = 0;      // the cycle count tested for room
         std::string cycles;     // expression of the cycles run
         std::string last;       // hw_fast_cycles arguments after n
         // Where the whole-instruction form goes on (labels are only taken
@@ -349,27 +348,24 @@ private:
         };
         // Effective address of a data access; false where it may leave RAM
         // (or, for reads, RAM and PRG ROM) or is not known before the
-        // instruction runs.
-        auto data_address = [&](Mode mode, bool store, uint32_t* count) -> bool {
+        // instruction runs. Sets `cycles` from the row's counts: a read's
+        // index carry adds its cycle only when the sum crosses a page.
+        const uint32_t carry_free = op.fewest();
+        auto data_address = [&](Mode mode, bool store) -> bool {
+            cycles = fmt("%u", op.most);
             switch (mode) {
                 case Mode::ZP:
                     peek += fmt("            constexpr uint16_t ea = 0x%02X;\n", b1);
-                    *count = 3;
-                    cycles = "3";
                     return true;
                 case Mode::ZPX:
                 case Mode::ZPY:
                     peek += fmt("            const uint16_t ea = static_cast<uint8_t>(0x%02X + cpu.%c);\n", b1,
                                 index_reg(mode));
-                    *count = 4;
-                    cycles = "4";
                     return true;
                 case Mode::ABS:
                     if (!all_ram(ab, 1) && (store || ab < 0x8000)) return false;
                     peek += fmt("            constexpr uint16_t ea = 0x%04X;\n", ab);
                     if (!all_ram(ab, 1)) plain_read("");
-                    *count = 4;
-                    cycles = "4";
                     return true;
                 case Mode::ABSX:
                 case Mode::ABSY:
@@ -387,10 +383,10 @@ private:
                             plain_read("");
                         }
                     }
-                    *count = 5;
-                    cycles = (store || b1 == 0) ? (store ? "5" : "4")
-                                                : fmt("(%u + ((0x%02X + cpu.%c) > 0xFF ? 1u : 0u))", 4u, b1,
-                                                      index_reg(mode));
+                    if (b1 == 0)
+                        cycles = fmt("%u", carry_free);
+                    else if (carry_free != op.most)
+                        cycles = fmt("(%u + ((0x%02X + cpu.%c) > 0xFF ? 1u : 0u))", carry_free, b1, index_reg(mode));
                     return true;
                 case Mode::IZX:
                     peek += fmt("            const uint8_t ptr = static_cast<uint8_t>(0x%02X + cpu.x);\n", b1);
@@ -400,8 +396,6 @@ private:
                         check = "ea < 0x2000";
                     else
                         plain_read("");
-                    *count = 6;
-                    cycles = "6";
                     return true;
                 case Mode::IZY:
                     peek += fmt("            const unsigned sum = hw_fast_ram(0x%02X) + cpu.y;\n", b1);
@@ -414,19 +408,17 @@ private:
                         peek += "            uint8_t d;\n";
                         plain_read(" && (sum <= 0xFF || hw_fast_plain_byte(static_cast<uint16_t>(ea - 0x100), &d))");
                     }
-                    *count = 6;
-                    cycles = store ? "6" : "(5u + (sum > 0xFF ? 1u : 0u))";
+                    if (carry_free != op.most) cycles = fmt("(%uu + (sum > 0xFF ? 1u : 0u))", carry_free);
                     return true;
                 default:
                     return false;
             }
         };
-        uint32_t count = 0;
+        const uint32_t most = op.most;  // the cycle count tested for room
         switch (op.kind) {
             case Kind::IMPL: {
                 if (op.mn == CpuMn::CLI) return "";
-                most = 2;
-                cycles = "2";
+                cycles = fmt("%u", most);
                 body = "            " + implied_effect(op) + "\n";
                 last = fmt("0x%04X, true, 0x%02X", (pc + 1) & 0xFFFF, b1);
                 if (op.mn == CpuMn::NOP) {
@@ -438,17 +430,17 @@ private:
                         const uint16_t end = static_cast<uint16_t>(next + run);
                         bool same = true;
                         for (uint32_t i = 1; i < run; ++i) same = same && rom(static_cast<uint16_t>(next + i)) == rom(next);
-                        after = "            if (const uint32_t more = hw_fast_repeats(2, 2)) {\n";
+                        after = fmt("            if (const uint32_t more = hw_fast_repeats(%u, %u)) {\n", most, most);
                         after += fmt("                if (more >= %u) {\n"
                                      "                    hw_fast_cycles(%u, 0x%04X, true, 0x%02X);\n",
-                                     run, 2 * run, end, rom(end)) +
+                                     run, most * run, end, rom(end)) +
                                  go(end, "                    ", false) + "                }\n";
                         if (same && run > 1)
-                            after += fmt("                hw_fast_cycles(2 * more, static_cast<uint16_t>(0x%04X + more), true, "
+                            after += fmt("                hw_fast_cycles(%u * more, static_cast<uint16_t>(0x%04X + more), true, "
                                          "0x%02X);\n"
                                          "                cpu.pc = static_cast<uint16_t>(0x%04X + more);\n"
                                          "                return;\n",
-                                         next, rom(next), next);
+                                         most, next, rom(next), next);
                         after += "            }\n" + go(next, "            ", false);
                     }
                 }
@@ -456,13 +448,11 @@ private:
             }
             case Kind::READ: {
                 if (op.mode == Mode::IMM) {
-                    most = 2;
-                    cycles = "2";
+                    cycles = fmt("%u", most);
                     body = fmt("            const uint8_t m = 0x%02X;\n", b1);
                     last = fmt("0x%04X, true, m", (pc + 1) & 0xFFFF);
                 } else {
-                    if (!data_address(op.mode, false, &count)) return "";
-                    most = count;
+                    if (!data_address(op.mode, false)) return "";
                     if (!plain) body = "            const uint8_t m = hw_fast_ram(ea);\n";
                     last = "ea, true, m";
                 }
@@ -471,8 +461,7 @@ private:
             }
             case Kind::STORE: {
                 if (!stores_ok) return "";
-                if (!data_address(op.mode, true, &count)) return "";
-                most = count;
+                if (!data_address(op.mode, true)) return "";
                 body = "            const uint8_t m = " + store_value(op) + ";\n            hw_fast_ram_write(ea, m);\n";
                 last = "ea, false, m";
                 break;
@@ -480,9 +469,7 @@ private:
             case Kind::RMW: {
                 if (!stores_ok) return "";
                 if (op.mode == Mode::IZX || op.mode == Mode::IZY || op.mode == Mode::ABSY) return "";
-                if (!data_address(op.mode, true, &count)) return "";
-                most = count + 2;
-                cycles = fmt("%u", most);
+                if (!data_address(op.mode, true)) return "";
                 body = "            uint8_t m = hw_fast_ram(ea);\n";
                 body += "            " + rmw_effect(op) + "\n";
                 body += "            hw_fast_ram_write(ea, m);\n";
@@ -494,38 +481,39 @@ private:
                 const uint16_t target = static_cast<uint16_t>(after_pc + static_cast<int8_t>(b1));
                 const bool cross = ((after_pc ^ target) & 0xFF00) != 0;
                 const uint16_t dummy = static_cast<uint16_t>((after_pc & 0xFF00) | (target & 0xFF));
-                fast_most_ = 4;
-                std::string s = std::string("        if (hw_fast_room(4)) {\n") + kFastEntry;
+                // Taken across a page: the row's most; taken inside the
+                // page: one fewer; not taken: its fewest.
+                fast_most_ = most;
+                std::string s = fmt("        if (hw_fast_room(%u)) {\n", most) + kFastEntry;
                 s += "            if (" + branch_condition(op) + ") {\n";
                 if (cross)
-                    s += fmt("                hw_fast_cycles(4, 0x%04X, true, 0x%02X);\n", dummy, rom(dummy));
+                    s += fmt("                hw_fast_cycles(%u, 0x%04X, true, 0x%02X);\n", most, dummy, rom(dummy));
                 else
-                    s += fmt("                hw_fast_cycles(3, 0x%04X, true, 0x%02X);\n", after_pc, rom(after_pc));
+                    s += fmt("                hw_fast_cycles(%u, 0x%04X, true, 0x%02X);\n", most - 1, after_pc,
+                             rom(after_pc));
                 s += go_fast(target, "                ");
                 s += "            }\n";
-                s += fmt("            hw_fast_cycles(2, 0x%04X, true, 0x%02X);\n", (pc + 1) & 0xFFFF, b1);
+                s += fmt("            hw_fast_cycles(%u, 0x%04X, true, 0x%02X);\n", op.fewest(), (pc + 1) & 0xFFFF, b1);
                 s += go_fast(next, "            ");
                 s += "        }\n";
                 return s;
             }
             case Kind::JMP:
-                most = 3;
-                cycles = "3";
+                cycles = fmt("%u", most);
                 last = fmt("0x%04X, true, 0x%02X", (pc + 2) & 0xFFFF, b2);
                 go_to = ab;
                 // A jump to itself: every further pass the room allows in one
                 // step; the first that finds no room takes the bus cycles. A
                 // hook site on it is checked before every pass instead.
                 if (ab == pc && !v_.hook_checks[pc - base_])
-                    after = fmt("            if (const uint32_t passes = hw_fast_repeats(3, 3))\n"
-                                "                hw_fast_cycles(3 * passes, %s);\n",
-                                last.c_str()) +
+                    after = fmt("            if (const uint32_t passes = hw_fast_repeats(%u, %u))\n"
+                                "                hw_fast_cycles(%u * passes, %s);\n",
+                                most, most, most, last.c_str()) +
                             go(go_to, "            ", false);
                 break;
             case Kind::JSR: {
                 const uint16_t ret = static_cast<uint16_t>(pc + 2);
-                most = 6;
-                cycles = "6";
+                cycles = fmt("%u", most);
                 body = fmt("            hw_fast_ram_write(static_cast<uint16_t>(0x100 | cpu.s), 0x%02X);\n", ret >> 8);
                 body += fmt("            hw_fast_ram_write(static_cast<uint16_t>(0x100 | static_cast<uint8_t>(cpu.s - 1)), "
                             "0x%02X);\n",
@@ -536,8 +524,7 @@ private:
                 break;
             }
             case Kind::RTS:
-                most = 6;
-                cycles = "6";
+                cycles = fmt("%u", most);
                 peek = "            const uint16_t ret = static_cast<uint16_t>(hw_fast_ram(static_cast<uint16_t>(0x100 | "
                        "static_cast<uint8_t>(cpu.s + 1))) | hw_fast_ram(static_cast<uint16_t>(0x100 | "
                        "static_cast<uint8_t>(cpu.s + 2))) << 8);\n"
@@ -549,8 +536,7 @@ private:
                 break;
             case Kind::PHA:
                 if (!stores_ok) return "";
-                most = 3;
-                cycles = "3";
+                cycles = fmt("%u", most);
                 body = "            const uint16_t ea = static_cast<uint16_t>(0x100 | cpu.s);\n"
                        "            const uint8_t m = cpu.a;\n"
                        "            hw_fast_ram_write(ea, m);\n"
@@ -558,8 +544,7 @@ private:
                 last = "ea, false, m";
                 break;
             case Kind::PLA:
-                most = 4;
-                cycles = "4";
+                cycles = fmt("%u", most);
                 body = "            ++cpu.s;\n"
                        "            const uint16_t ea = static_cast<uint16_t>(0x100 | cpu.s);\n"
                        "            const uint8_t m = hw_fast_ram(ea);\n"

@@ -85,6 +85,12 @@ TEST(Fingerprint, NamesEachDifference) {
          "hook site: bank $0C $82BB holds $02"},
         {"site is BRK", [](Image& im, int&, std::vector<HookSite>&) { im.put(0x0C, 0x82BB, {0x00}); },
          "holds $00"},
+        {"site is a second NOP", [](Image& im, int&, std::vector<HookSite>&) { im.put(0x0C, 0x82BB, {0x1A}); },
+         "holds $1A"},
+        {"site is the second SBC", [](Image& im, int&, std::vector<HookSite>&) { im.put(0x0C, 0x82BB, {0xEB}); },
+         "holds $EB"},
+        {"site is LAX", [](Image& im, int&, std::vector<HookSite>&) { im.put(0x0C, 0x82BB, {0xAF}); },
+         "holds $AF"},
         {"site bank", [](Image&, int&, std::vector<HookSite>& h) { h[0].bank = 0x40; }, "outside this image"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Bus-cycle patterns, interrupt timing and arithmetic of the interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -364,6 +365,28 @@ TEST(CpuInterp, OpcodeLengthsFollowTheAddressingModes) {
         boot(Prg{{{0x8000, {static_cast<uint8_t>(op), 0x10, 0x03}}}});
         cpu_interp_step();
         EXPECT_EQ(cpu.pc, 0x8000 + kCpuOps[op].length);
+    }
+}
+
+TEST(CpuInterp, CyclesWithoutOperandExtrasAreTheTablesFewest) {
+    // With X and Y zero and the pointer in page zero zero, no index carries;
+    // every opcode that does not change the flow then takes exactly the
+    // table's fewest cycles (reads skip the carry's cycle, stores and
+    // read-modify-writes never do).
+    for (int op = 0; op < 256; ++op) {
+        const CpuOp& row = kCpuOps[op];
+        if (row.kind != CpuKind::READ && row.kind != CpuKind::STORE && row.kind != CpuKind::RMW &&
+            row.kind != CpuKind::IMPL && row.kind != CpuKind::SHX)
+            continue;
+        SCOPED_TRACE(op);
+        boot(Prg{{{0x8000, {static_cast<uint8_t>(op), 0x10, 0x03}}}});
+        cpu.x = 0;
+        cpu.y = 0;
+        ziztest::CycleLog log;
+        log.start();
+        cpu_interp_step();
+        const auto cycles = 1 + std::count(log.text.begin(), log.text.end(), ' ');
+        EXPECT_EQ(cycles, row.fewest()) << log.text;
     }
 }
 

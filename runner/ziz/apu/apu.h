@@ -159,6 +159,12 @@ void apu_set_idle_steps(bool on);
 void apu_sample_irq();
 uint8_t apu_read_status();
 void apu_write(uint16_t addr, uint8_t value);
+// Beside the record, not saved: the number of coming steps that only move
+// the frame counter, the DMC timer and the put/get half (no delay, flag,
+// clock or output due). Cleared by everything that changes the record from
+// outside the step. The bus's multi-cycle path reads it to know how far it
+// may run ahead and counts down the steps it takes over (hw_fast_cycles).
+extern uint32_t apu_idle_steps;
 
 // DMA unit.
 bool dma_wants_cycle();

@@ -11,11 +11,6 @@
 // pending reload and halt bit (1), so the steps between half-frame clocks
 // have nothing to do. Cleared by register writes, power-on and state access.
 extern uint8_t apu_length_settled;
-// Beside the record, not saved: the number of coming steps that only move
-// the frame counter, the DMC timer and the put/get half (no delay, flag,
-// clock or output due). Cleared by everything that changes the record from
-// outside the step.
-extern uint32_t apu_idle_steps;
 
 // Noise periods and DMC rates, in CPU cycles, by register value.
 constexpr uint16_t noise_period_table[16] = {4,   8,   16,  32,  64,  96,   128,  160,

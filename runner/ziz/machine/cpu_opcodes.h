@@ -75,6 +75,15 @@ struct CpuOp {
     uint8_t length;
     uint8_t most;  // cycles, with an index carry and a taken branch across a page
     const char* name() const { return cpu_mnemonic_name(mn); }
+    // Cycles without the ones that depend on the operands: a read's index
+    // carry (abs,X, abs,Y, (zp),Y) and a branch taken. Stores and
+    // read-modify-writes always spend the carry's cycle.
+    constexpr uint8_t fewest() const {
+        if (kind == CpuKind::BRANCH) return static_cast<uint8_t>(most - 2);
+        if (kind == CpuKind::READ && (mode == CpuMode::ABSX || mode == CpuMode::ABSY || mode == CpuMode::IZY))
+            return static_cast<uint8_t>(most - 1);
+        return most;
+    }
 };
 
 namespace cpu_opcodes_detail {
@@ -290,6 +299,21 @@ static_assert([] {
         if (o.length == 0) return false;
     return true;
 }(), "every opcode has its row");
+
+// Whether the opcode is one of the 151 documented instructions: an official
+// mnemonic in one of its documented forms. The second immediate SBC ($EB)
+// and every NOP but $EA share an official mnemonic and are not.
+constexpr bool cpu_official(uint8_t op) {
+    const CpuMn mn = kCpuOps[op].mn;
+    if (mn == CpuMn::NOP) return op == 0xEA;
+    return mn < CpuMn::ALR && op != 0xEB;
+}
+
+static_assert([] {
+    int n = 0;
+    for (int op = 0; op < 256; ++op) n += cpu_official(static_cast<uint8_t>(op));
+    return n == 151;
+}(), "151 documented opcodes");
 
 // Whether the opcode is a one-byte NOP (official or not).
 constexpr bool cpu_one_byte_nop(uint8_t op) { return kCpuOps[op].mn == CpuMn::NOP && kCpuOps[op].length == 1; }

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "apu/apu.h"
-#include "apu/apu_internal.h"
 #include "cart/hw_cart.h"
 #include "diag/trace.h"
 #include "machine/cpu.h"

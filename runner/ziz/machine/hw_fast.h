@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "apu/apu.h"
-#include "apu/apu_internal.h"
 #include "cart/hw_cart.h"
 #include "machine/hw_bus.h"
 
