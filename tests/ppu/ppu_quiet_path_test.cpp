@@ -1689,6 +1689,9 @@ TEST(Deferral, HorizonStopsBeforeTheLineStartThatMayChangeTheMmc5Irq) {
             EXPECT_GT(longest, 4u * 15 * kLine) << "a far IRQ line leaves lags over many lines";
         }
     }
+    // The image's buffers go with the record this test leaves behind.
+    std::free(hw_cart.prg_data);
+    std::free(hw_cart.chr_data);
     hw_cart = ZizCart{};
     hw_cart_bind_board();
     ppu_power_on();
