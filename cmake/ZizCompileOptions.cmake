@@ -18,6 +18,16 @@ if(ZIZ_SANITIZE)
   # every check stays. Test code (ziz_test_code) stays at -O0, which
   # compiles quickest.
   target_compile_options(ziz_options INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZIZ_PLAIN_LINK>>>:-O1>)
+  # Line tables only: sanitizer reports keep their functions, files and
+  # lines, and each compile takes about a third less time than with -g.
+  target_compile_options(ziz_options INTERFACE -g1)
+endif()
+
+# The instrumented build of a profile-guided build only records counts: its
+# debug information would never be read. -g does not change the code, so the
+# profile still matches the objects that use it.
+if(ZIZ_PGO_GENERATE)
+  target_compile_options(ziz_options INTERFACE -g0)
 endif()
 
 find_program(ZIZ_CCACHE ccache)
