@@ -40,6 +40,9 @@ void start_cleared_boss_rush() {
     ASSERT_TRUE(gametest::load_standin());
     ASSERT_TRUE(ziz_mod_poke(0x010A, 4));
     borvik::boss_rush = 1;
+    // The stand-in's filler code reaches the achievement events too; their
+    // unlock cards would share the picture with the toast.
+    borvik::achievements_enabled = 0;
 }
 
 struct Difference {
