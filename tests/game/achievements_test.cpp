@@ -20,6 +20,7 @@
 #include "game_fixture.h"
 #include "game_layer.h"
 #include "game_state.h"
+#include "runtime/host_extras.h"
 #include "runtime/mod_api.h"
 #include "runtime/mod_registry.h"
 #include "runtime/toast.h"
@@ -492,6 +493,24 @@ TEST_F(Achievements, FailedWritesKeepTheOldFileAndTheEarnedState) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file left behind";
     fs::remove_all(dir);
+}
+
+// The first request of the process reads the file from SDL's preferences
+// folder for the game; CTest runs every test in a process of its own.
+TEST(AchievementFile, FirstRequestReadsThePreferencesFolder) {
+    if (nes_mod_function_hook_count() != 0) GTEST_SKIP() << "the first request has run in this process already";
+    const fs::path home = fs::path(ZIZ_GAME_DATA_HOME) / "first-request";
+    const fs::path folder = home / "BorvikPlinth" / "BorvikQuarlen";
+    fs::remove_all(home);
+    fs::create_directories(folder);
+    write_text(folder / "offline-achievements.ini", "3=12\n20=40\n");
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", home.c_str(), 1), 0);
+    ziz_host_extras();
+    EXPECT_EQ(std::string(achievement_path), (folder / "offline-achievements.ini").string());
+    EXPECT_EQ(achievement_earned, bits({3, 20}));
+    EXPECT_EQ(achievement_dates[20], 40u);
+    achievement_forget();
+    fs::remove_all(home);
 }
 
 TEST(AchievementSection, SaveAndValidate) {
