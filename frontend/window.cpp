@@ -295,6 +295,7 @@ int ziz_sdl_main(const char* title, int scale) {
     report_output_size(w);
     start_menu(w);
     ziz_toast_set_sink(toast_sink);
+    ziz_card_set_sink(ziz_ui_achievement);
 
     open_audio(w);
     load_vpad_script(w);
@@ -424,6 +425,7 @@ int ziz_sdl_main(const char* title, int scale) {
     w.rewind.empty();
     tcp_close();
     ziz_toast_set_sink(nullptr);
+    ziz_card_set_sink(nullptr);
     stop_menu(w);
     if (w.audio) SDL_CloseAudioDevice(w.audio);
     w.audio = 0;

@@ -1,6 +1,7 @@
 // The game's host-extras record and the start-up that its first request runs.
 #include <cstdio>
 
+#include "achievements.h"
 #include "game_layer.h"
 #include "game_state.h"
 #include "runtime/mod_registry.h"
@@ -17,11 +18,25 @@ void register_plugins(const RulePlugin* rows, size_t count) {
     }
 }
 
+constexpr uint16_t achievement_sites[] = {0x8252, 0x8167, 0x8351, 0x852C, 0x98DA, 0xA1BA,
+                                         0xB651, 0xAC26, 0xBBCC, 0xB6C2, 0xB78F, 0xA8F0};
+
 // Registration failures (a full registry, a name taken with another site)
 // are not checked: such a plug-in simply never fires. The offline
 // achievements start ahead of the rule plug-ins: their file, their attempt,
 // their save-state section and their twelve event plug-ins.
 void start_up() {
+    achievement_load();
+    achievement_attempt_restart();
+    nes_mod_register_savestate_hook("borvik.achievement-attempt", achievement_state_get, achievement_state_set);
+    nes_mod_register_savestate_validator("borvik.achievement-attempt", achievement_state_validate);
+    unsigned event = 0;
+    for (uint16_t site : achievement_sites) {
+        char name[64];
+        std::snprintf(name, sizeof name, "borvik.achievement.event-%u", event++);
+        nes_mod_register_function_entry_plugin(name, site, achievement_hook);
+        nes_mod_set_function_hook_enabled(name, true);
+    }
     register_plugins(rule_plugins_first, rule_plugins_first_count);
     nes_mod_register_savestate_hook("borvik.presentation", borvik_state_get, borvik_state_set);
     nes_mod_register_savestate_validator("borvik.presentation", borvik_state_validate);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "achievements.h"
 #include "apu/apu.h"
 #include "cart/cart_record.h"
 #include "game_layer.h"
@@ -78,7 +79,8 @@ void restore_standard_bytes() {
 
 bool power_on(void*) {
     if (enabled) borvik_bezel_enabled = 0;
-    // The title-screen menu and the achievement attempt start afresh here.
+    // (the title-screen menu starts afresh here too)
+    achievement_attempt_restart();
     selected_zephyr = 0;
     zephyr_mode = 0;
     restore_standard_bytes();
@@ -138,7 +140,7 @@ void level_frame(void*) {
 }
 
 void capture_frame(void*) {
-    // (the achievement frame step comes first)
+    achievement_frame();
     if (!voxel_capture) return;
     // Counted past the capture frame, so the capture happens once.
     if (++voxel_capture_count != voxel_capture_frame) return;

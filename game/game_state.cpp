@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "achievements.h"
 #include "runtime/host_display.h"
 
 int32_t borvik_filter_mode = 0;
@@ -86,6 +87,7 @@ void reset_variables() {
     std::memset(toy_water_palette, 0, sizeof toy_water_palette);
     std::memset(toy_water_bit, 0, sizeof toy_water_bit);
     clear_water_tracking();
+    achievement_forget();
 }
 
 }  // namespace borvik

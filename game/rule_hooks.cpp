@@ -3,6 +3,7 @@
 // widescreen view follows.
 #include <cstdio>
 
+#include "achievements.h"
 #include "game_layer.h"
 #include "game_ram.h"
 #include "game_state.h"
@@ -69,7 +70,8 @@ int invincibility_hook(uint16_t) {
 }
 
 // Also an achievement event: the achievements see the address first.
-int hardcore_death_hook(uint16_t) {
+int hardcore_death_hook(uint16_t pc) {
+    achievement_hook(pc);
     if (hardcore_status != 0) {
         poke(RAM_LIVES, 0);
         if (hardcore_status == 1) {
@@ -83,6 +85,7 @@ int hardcore_death_hook(uint16_t) {
 // Also an achievement event (the combat site): the achievements see the
 // address first.
 int boss_phase_hook(uint16_t pc) {
+    achievement_hook(pc);
     switch (pc) {
         case BOSS_ROOM_VISIBLE:
         case BOSS_CLEAN_ROOM:

@@ -36,18 +36,24 @@ TEST_F(GameTest, FirstRequestRegistersOnceInOrder) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(ziz_host_extras(), x);
 
-    // The rule plug-ins, all enabled, in their order; the presentation
-    // section once, with its validator.
+    // The twelve achievement events, then the rule plug-ins, all enabled,
+    // in their order; the two sections once each, with their validators.
     std::vector<std::string> want;
+    for (int i = 0; i < 12; ++i) want.push_back("borvik.achievement.event-" + std::to_string(i));
     for (size_t i = 0; i < rule_plugins_first_count; ++i) want.push_back(rule_plugins_first[i].name);
     for (size_t i = 0; i < rule_plugins_second_count; ++i) want.push_back(rule_plugins_second[i].name);
-    EXPECT_EQ(want.size(), 29u);
+    EXPECT_EQ(want.size(), 41u);
     EXPECT_EQ(plugin_names(), want);
-    EXPECT_EQ(want[17], "borvik.hardcore.boss-death");
-    EXPECT_EQ(want[18], "borvik.boss.room-visible");
-    ASSERT_EQ(nes_mod_savestate_hook_count(), 1);
-    EXPECT_STREQ(nes_mod_savestate_hook_id_at(0), "borvik.presentation");
+    EXPECT_EQ(want[29], "borvik.hardcore.boss-death");
+    EXPECT_EQ(want[30], "borvik.boss.room-visible");
+    uint16_t site = 0;
+    ASSERT_TRUE(nes_mod_function_hook_at(11, nullptr, &site, nullptr, nullptr));
+    EXPECT_EQ(site, 0xA8F0);
+    ASSERT_EQ(nes_mod_savestate_hook_count(), 2);
+    EXPECT_STREQ(nes_mod_savestate_hook_id_at(0), "borvik.achievement-attempt");
+    EXPECT_STREQ(nes_mod_savestate_hook_id_at(1), "borvik.presentation");
     EXPECT_NE(nes_mod_savestate_hook_validate_at(0), nullptr);
+    EXPECT_NE(nes_mod_savestate_hook_validate_at(1), nullptr);
 
     EXPECT_EQ(x->user, nullptr);
     EXPECT_EQ(x->view_modes, 7);

@@ -1,5 +1,6 @@
 #include "game_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,10 @@ bool load_standin() {
 }
 
 void reset_game() {
+    // The first request reads the achievements from SDL's preferences
+    // folder: one in the build tree, never the user's.
+    static const bool data_home = setenv("XDG_DATA_HOME", ZIZ_GAME_DATA_HOME, 1) == 0;
+    EXPECT_TRUE(data_home);
     ziz_host_extras();
     borvik::reset_variables();
     ziz_render_reset();

@@ -14,7 +14,9 @@ namespace gametest {
 bool load_standin();
 
 // The game layer's variables, the render service and the width back at
-// their start values; the first request of the record has run once.
+// their start values; the first request of the record has run once, with
+// XDG_DATA_HOME in the build tree. No achievement file is written until a
+// test names one.
 void reset_game();
 
 // The plug-in registered under this name, or null.

@@ -1,5 +1,6 @@
 // The "borvik.presentation" save-state section: its record, its validator
-// and its load; and whole save states of the stand-in that carry it.
+// and its load; and whole save states of the stand-in that carry it and the
+// achievement attempt's section.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "achievements.h"
 #include "cart/cart_record.h"
 #include "game_fixture.h"
 #include "game_layer.h"
@@ -145,6 +147,7 @@ std::vector<uint8_t> save_state(std::string* message) {
     return out;
 }
 
+// Both game sections: the presentation and the achievement attempt.
 TEST_F(GameTest, WholeStatesCarryTheSection) {
     for (int f = 0; f < 3; ++f) ziz_run_frame();
     selected_world = 3;
@@ -152,6 +155,8 @@ TEST_F(GameTest, WholeStatesCarryTheSection) {
     pending_level = 1;
     boot_frame = 44;
     boss_presentation = 2;
+    achievement_attempt.world_levels[1] = 0x1FFFF;
+    achievement_attempt.spins_dodged = 12;
     std::string message;
     const std::vector<uint8_t> state = save_state(&message);
     ASSERT_FALSE(state.empty()) << message;
@@ -167,6 +172,9 @@ TEST_F(GameTest, WholeStatesCarryTheSection) {
     EXPECT_EQ(pending_level, 1);
     EXPECT_EQ(boot_frame, 44);
     EXPECT_EQ(boss_presentation, 2);
+    EXPECT_EQ(achievement_attempt.world_levels[1], 0x1FFFFu);
+    EXPECT_EQ(achievement_attempt.spins_dodged, 12u);
+    EXPECT_EQ(achievement_attempt.level_world, 255u);
 
     // A section naming an unknown world refuses the whole state.
     selected_world = 7;

@@ -40,6 +40,9 @@ void start_cleared_boss_rush() {
     ASSERT_TRUE(gametest::load_standin());
     ASSERT_TRUE(ziz_mod_poke(0x010A, 4));
     borvik::boss_rush = 1;
+    // The stand-in's filler code reaches the achievement events too; their
+    // unlock cards would share the picture with the toast.
+    borvik::achievements_enabled = 0;
 }
 
 struct Difference {
@@ -89,8 +92,9 @@ TEST(GameWindow, GameToastStaysForTheNoteTimeAndGoes) {
     ASSERT_EQ(status, 0);
     ASSERT_EQ(borvik::toast_log().count, toasts + 1);
     ASSERT_STREQ(borvik::toast_log().title, "Boss Rush");
-    // The window takes its sink away when it closes.
+    // The window takes its sinks away when it closes.
     EXPECT_EQ(ziz_toast_set_sink(nullptr), nullptr);
+    EXPECT_EQ(ziz_card_set_sink(nullptr), nullptr);
 
     // The same frames headless: the toast is raised again and goes nowhere,
     // so these are the plain pictures the captures are compared with.

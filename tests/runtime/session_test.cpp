@@ -107,9 +107,11 @@ TEST_F(Session, OptionsAreAppliedInCommandLineOrder) {
     EXPECT_EQ(g.power_on, 1);
 }
 
+// The option without its value is refused, with needs_value set, so the
+// caller reports it and ends the program.
 TEST_F(Session, ValueMissingAtTheEndQueuesNothing) {
     int needs_value = 0;
-    EXPECT_TRUE(take({"--flag", "--level"}, &needs_value).empty());
+    EXPECT_EQ(take({"--flag", "--level"}, &needs_value), (std::vector<std::string>{"--level"}));
     EXPECT_EQ(needs_value, 1);
     std::string err;
     ASSERT_TRUE(start(&err));

@@ -62,12 +62,15 @@ bool ziz_session_take_option(int argc, const char* const* argv, int* index, int*
         if (row.takes_value) {
             if (*index + 1 >= argc) {
                 if (needs_value) *needs_value = 1;
-                return true;
+                return false;
             }
             ++*index;
             value = argv[*index];
         }
-        if (!append_taken(row.name, value) && needs_value) *needs_value = 1;
+        if (!append_taken(row.name, value)) {
+            if (needs_value) *needs_value = 1;
+            return false;
+        }
         return true;
     }
     return false;

@@ -10,8 +10,10 @@
 struct PlinthLauncherCModCallbacks;
 
 const ZizHostExtras* ziz_session_extras();
-// Takes argv[*index] when it is one of the game's options; a value word
-// missing at the end of the line sets *needs_value.
+// Takes argv[*index] when it is one of the game's options. False when the
+// word is none of them, and also, with *needs_value set, when the option's
+// value word is missing at the end of the line or the option could not be
+// queued: the caller then reports "needs a value" and ends the program.
 bool ziz_session_take_option(int argc, const char* const* argv, int* index, int* needs_value);
 void ziz_session_print_options(FILE* stream);
 bool ziz_session_start();
