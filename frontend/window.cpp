@@ -23,6 +23,7 @@
 #include "machine/machine.h"
 #include "runtime/fds_host.h"
 #include "runtime/host_display.h"
+#include "runtime/menu_services.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
 #include "runtime/toast.h"
@@ -48,6 +49,13 @@ uint32_t host_frames_done() { return window_session().frames_done; }
 bool host_save_state_slot() { return save_state_slot(window_session()); }
 bool host_load_state_slot() { return load_state_slot(window_session()); }
 void toast_sink(const char* title, const char* body) { game_toast(window_session(), title, body); }
+
+// What the game layer may ask of the menu while the window shows it.
+constexpr ZizMenuServices kMenuServices = {
+    ziz_ui_setting_get, ziz_ui_setting_set,     ziz_ui_save_settings,   ziz_ui_menu_open,
+    ziz_ui_toggle_menu, ziz_ui_open_controls,   ziz_ui_open_achievements, ziz_ui_load_save_state,
+    ziz_ui_quit,        ziz_ui_achievement,
+};
 
 // The number after the highest "ziz_shot_<digits>.png" in the working
 // folder, so earlier screenshots are never replaced.
@@ -293,7 +301,7 @@ int ziz_sdl_main(const char* title, int scale) {
     apply_settings(w);
     ziz_video_window_ready();
     report_output_size(w);
-    start_menu(w);
+    if (start_menu(w)) ziz_menu_services_install(&kMenuServices);
     ziz_toast_set_sink(toast_sink);
 
     open_audio(w);
@@ -424,6 +432,7 @@ int ziz_sdl_main(const char* title, int scale) {
     w.rewind.empty();
     tcp_close();
     ziz_toast_set_sink(nullptr);
+    ziz_menu_services_install(nullptr);
     stop_menu(w);
     if (w.audio) SDL_CloseAudioDevice(w.audio);
     w.audio = 0;

@@ -11,6 +11,7 @@
 #include "runtime/host_display.h"
 #include "runtime/render.h"
 #include "runtime/run.h"
+#include "title_menu.h"
 #include "toast.h"
 #include "voxel_view.h"
 
@@ -52,7 +53,7 @@ void skip_title() {
 void queued_restart() {
     reset_queued = 0;
     if (enabled) borvik_bezel_enabled = 0;
-    // (the title-screen menu starts afresh here too)
+    title_menu_reset();
     ziz_power_on(0);
     ziz_run_power_on();
     selected_zephyr = 0;
@@ -78,7 +79,8 @@ void restore_standard_bytes() {
 
 bool power_on(void*) {
     if (enabled) borvik_bezel_enabled = 0;
-    // The title-screen menu and the achievement attempt start afresh here.
+    // The title-screen menu starts afresh here (and the achievement attempt).
+    title_menu_reset();
     selected_zephyr = 0;
     zephyr_mode = 0;
     restore_standard_bytes();
@@ -92,6 +94,7 @@ bool power_on(void*) {
 void level_frame(void*) {
     // The title-screen menu takes its input first, ahead of the game; then
     // the voxel view's.
+    title_input();
     borvik_voxel_controls();
     // Cheats and the hardcore rules.
     if (invincibility && hardcore_status == 0) poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);

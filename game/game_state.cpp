@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/host_display.h"
+#include "title_menu.h"
 
 int32_t borvik_filter_mode = 0;
 int32_t borvik_voxel_enabled = 0;
@@ -86,6 +87,8 @@ void reset_variables() {
     std::memset(toy_water_palette, 0, sizeof toy_water_palette);
     std::memset(toy_water_bit, 0, sizeof toy_water_bit);
     clear_water_tracking();
+    title_menu_reset();
+    title_menu_state().stride = 256;
 }
 
 }  // namespace borvik
