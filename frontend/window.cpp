@@ -52,9 +52,9 @@ void toast_sink(const char* title, const char* body) { game_toast(window_session
 
 // What the game layer may ask of the menu while the window shows it.
 constexpr ZizMenuServices kMenuServices = {
-    ziz_ui_setting_get, ziz_ui_setting_set,     ziz_ui_save_settings,   ziz_ui_menu_open,
-    ziz_ui_toggle_menu, ziz_ui_open_controls,   ziz_ui_open_achievements, ziz_ui_load_save_state,
-    ziz_ui_quit,        ziz_ui_achievement,
+    ziz_ui_setting_get,       ziz_ui_setting_set,     ziz_ui_save_settings, ziz_ui_menu_open,
+    ziz_ui_toggle_menu,       ziz_ui_open_controls,   ziz_ui_open_achievements,
+    ziz_ui_load_save_state,   ziz_ui_quit,            ziz_ui_achievement,
 };
 
 // The number after the highest "ziz_shot_<digits>.png" in the working
@@ -245,11 +245,15 @@ void show_toast(WindowSession& w, uint64_t now) {
 bool start_menu(WindowSession& w) {
     const ZizUiHost host = ui_host(w);
     w.have_menu = ziz_ui_init(w.win, w.ren, &host);
+    if (w.have_menu) ziz_menu_services_install(&kMenuServices);
     return w.have_menu;
 }
 
 void stop_menu(WindowSession& w) {
-    if (w.have_menu) ziz_ui_shutdown();
+    if (w.have_menu) {
+        ziz_menu_services_install(nullptr);
+        ziz_ui_shutdown();
+    }
     w.have_menu = false;
 }
 
@@ -301,7 +305,7 @@ int ziz_sdl_main(const char* title, int scale) {
     apply_settings(w);
     ziz_video_window_ready();
     report_output_size(w);
-    if (start_menu(w)) ziz_menu_services_install(&kMenuServices);
+    start_menu(w);
     ziz_toast_set_sink(toast_sink);
 
     open_audio(w);
@@ -432,7 +436,6 @@ int ziz_sdl_main(const char* title, int scale) {
     w.rewind.empty();
     tcp_close();
     ziz_toast_set_sink(nullptr);
-    ziz_menu_services_install(nullptr);
     stop_menu(w);
     if (w.audio) SDL_CloseAudioDevice(w.audio);
     w.audio = 0;

@@ -79,8 +79,8 @@ void restore_standard_bytes() {
 
 bool power_on(void*) {
     if (enabled) borvik_bezel_enabled = 0;
-    // The title-screen menu starts afresh here (and the achievement attempt).
     title_menu_reset();
+    // (the achievement attempt starts afresh here)
     selected_zephyr = 0;
     zephyr_mode = 0;
     restore_standard_bytes();
