@@ -52,9 +52,16 @@ void toast_sink(const char* title, const char* body) { game_toast(window_session
 
 // What the game layer may ask of the menu while the window shows it.
 constexpr ZizMenuServices kMenuServices = {
-    ziz_ui_setting_get,       ziz_ui_setting_set,     ziz_ui_save_settings, ziz_ui_menu_open,
-    ziz_ui_toggle_menu,       ziz_ui_open_controls,   ziz_ui_open_achievements,
-    ziz_ui_load_save_state,   ziz_ui_quit,            ziz_ui_achievement,
+    .setting_get = ziz_ui_setting_get,
+    .setting_set = ziz_ui_setting_set,
+    .save_settings = ziz_ui_save_settings,
+    .menu_open = ziz_ui_menu_open,
+    .toggle_menu = ziz_ui_toggle_menu,
+    .open_controls = ziz_ui_open_controls,
+    .open_achievements = ziz_ui_open_achievements,
+    .load_save_state = ziz_ui_load_save_state,
+    .quit = ziz_ui_quit,
+    .achievement = ziz_ui_achievement,
 };
 
 // The number after the highest "ziz_shot_<digits>.png" in the working

@@ -1,8 +1,6 @@
 // The game's menu rows and their callbacks.
 #include "menu_items.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "display_filter.h"
@@ -81,10 +79,8 @@ const PlinthRuntimeUiItem items[ITEM_COUNT] = {
     achievement("borvik.achievement.3", "Dodging Diagonals", "Collect all 9 ice pops in Toy Land 1. (25G)"),
     achievement("borvik.achievement.4", "Triple-Double",
                 "Crush all 3 ice pops with ice blocks in Garden Land 15. (5G)"),
-    achievement("borvik.achievement.5", "Brisk Quarlen",
-                "Clear Garden Land 12 with 09600 or more on the timer. (5G)"),
-    achievement("borvik.achievement.6", "Speedy Borvik",
-                "Clear Fruit Land 16 with 09400 or more on the timer. (10G)"),
+    achievement("borvik.achievement.5", "Brisk Quarlen", "Clear Garden Land 12 with 09600 or more on the timer. (5G)"),
+    achievement("borvik.achievement.6", "Speedy Borvik", "Clear Fruit Land 16 with 09400 or more on the timer. (10G)"),
     achievement("borvik.achievement.7", "Shooting Star", "Clear a puzzle level as the timer reaches 00000. (10G)"),
     achievement("borvik.achievement.8", "Chicken Shift", "Defeat Vusk during his first charge attack. (25G)"),
     achievement("borvik.achievement.9", "Clowning Around", "Defeat Telm without missing an ice-block shot. (10G)"),
@@ -103,13 +99,10 @@ const PlinthRuntimeUiItem items[ITEM_COUNT] = {
                 "Clear Toy Land from level 1 through its boss in one session. (25G)"),
     achievement("borvik.achievement.17", "Quarlen Work I", "Clear Special Game rounds 1-5 consecutively. (10G)"),
     achievement("borvik.achievement.18", "Quarlen Work II", "Clear Special Game rounds 6-10 consecutively. (10G)"),
-    achievement("borvik.achievement.19", "Quarlen Work III",
-                "Clear Special Game rounds 11-15 consecutively. (10G)"),
-    achievement("borvik.achievement.20", "Quarlen Work IV",
-                "Clear Special Game rounds 16-20 consecutively. (25G)"),
+    achievement("borvik.achievement.19", "Quarlen Work III", "Clear Special Game rounds 11-15 consecutively. (10G)"),
+    achievement("borvik.achievement.20", "Quarlen Work IV", "Clear Special Game rounds 16-20 consecutively. (25G)"),
     achievement("borvik.achievement.21", "Quarlen Work V", "Clear Special Game rounds 21-25 consecutively. (25G)"),
-    achievement("borvik.achievement.22", "Quarlen Champion!",
-                "Clear Special Game rounds 26-30 consecutively. (25G)"),
+    achievement("borvik.achievement.22", "Quarlen Champion!", "Clear Special Game rounds 26-30 consecutively. (25G)"),
     achievement("borvik.achievement.23", "Boss Rush Champion",
                 "Defeat all four bosses in a single Boss Rush run. (25G)"),
     toggle("borvik.achievements_enabled", ACHIEVEMENT_OPTIONS, "Enable Achievements",
@@ -245,9 +238,12 @@ int set_by_key(const char* key, int32_t value) {
         int32_t low, high;
     };
     const Ranged ranged[] = {
-        {"borvik.game_mode", &selected_zephyr, 0, 1},    {"borvik.pitch", &borvik_voxel_pitch, 20, 85},
-        {"borvik.yaw", &borvik_voxel_yaw, -180, 180},    {"borvik.zoom", &borvik_voxel_zoom, 50, 180},
-        {"borvik.world", &selected_world, 0, WORLDS - 1}, {"borvik.level", &selected_level, 1, last_level(selected_world)},
+        {"borvik.game_mode", &selected_zephyr, 0, 1},
+        {"borvik.pitch", &borvik_voxel_pitch, 20, 85},
+        {"borvik.yaw", &borvik_voxel_yaw, -180, 180},
+        {"borvik.zoom", &borvik_voxel_zoom, 50, 180},
+        {"borvik.world", &selected_world, 0, WORLDS - 1},
+        {"borvik.level", &selected_level, 1, last_level(selected_world)},
     };
     for (const Ranged& r : ranged) {
         if (!is(key, r.key)) continue;

@@ -25,10 +25,10 @@ constexpr uint8_t PAD_A = 0x80, PAD_B = 0x40, PAD_SELECT = 0x20, PAD_START = 0x1
 constexpr int REPEAT_DELAY = 24;  // frames a direction is held before it repeats
 constexpr int REPEAT_EVERY = 6;
 
-constexpr uint16_t RAM_MENU_INPUT = 0x00D1;   // cleared while the menu is up
-constexpr uint16_t RAM_MENU_ENTRY = 0x00D2;   // 8 START, 4 PASSWORD in the game's own menu
+constexpr uint16_t RAM_MENU_INPUT = 0x00D1;  // cleared while the menu is up
+constexpr uint16_t RAM_MENU_ENTRY = 0x00D2;  // 8 START, 4 PASSWORD in the game's own menu
 constexpr uint16_t RAM_MENU_CURSOR = 0x00D3;
-constexpr uint16_t RAM_SAVED_GAME = 0x00DC;   // bit 7: the game offers CONTINUE
+constexpr uint16_t RAM_SAVED_GAME = 0x00DC;  // bit 7: the game offers CONTINUE
 
 constexpr uint32_t BORDER = 0xFFCF739Du, FILL = 0xFFFFF4E8u, BAND = 0xFFFFD5E5u, SELECTED = 0xFF9B174Eu,
                    NORMAL = 0xFF193C68u;
@@ -45,9 +45,12 @@ uint32_t s_picture[TITLE_MAX_W * TITLE_H];
 TitleMenuState s_state{0, 0, 0, 0, 0, 0, 256};
 
 const TitleRow kRoot[] = {
-    {"START", nullptr, TITLE_START, 0, 0, 0},       {"PASSWORD", nullptr, TITLE_PASSWORD, 0, 0, 0},
-    {"OPTIONS", nullptr, 1, 0, 0, 0},               {"ADDITIONAL MODES", nullptr, 5, 0, 0, 0},
-    {"ACHIEVEMENTS", nullptr, TITLE_ACHIEVEMENTS, 0, 0, 0}, {"QUIT", nullptr, 8, 0, 0, 0},
+    {"START", nullptr, TITLE_START, 0, 0, 0},
+    {"PASSWORD", nullptr, TITLE_PASSWORD, 0, 0, 0},
+    {"OPTIONS", nullptr, 1, 0, 0, 0},
+    {"ADDITIONAL MODES", nullptr, 5, 0, 0, 0},
+    {"ACHIEVEMENTS", nullptr, TITLE_ACHIEVEMENTS, 0, 0, 0},
+    {"QUIT", nullptr, 8, 0, 0, 0},
 };
 const TitleRow kOptions[] = {
     {"DISPLAY", nullptr, 2, 0, 0, 0},  {"AUDIO", nullptr, 3, 0, 0, 0},
@@ -102,12 +105,11 @@ struct Page {
 };
 constexpr int PAGES = 9;
 const Page kPages[PAGES] = {
-    {kRoot, 6, 12, 148},   {kOptions, 7, 10, 152}, {kDisplay, 9, 8, 152},
-    {kAudio, 3, 12, 156},  {kCheats, 4, 12, 156},  {kModes, 4, 12, 156},
-    {kLevel, 4, 12, 156},  {nullptr, 0, 0, 0},     {kQuit, 2, 12, 156},
+    {kRoot, 6, 12, 148},  {kOptions, 7, 10, 152}, {kDisplay, 9, 8, 152}, {kAudio, 3, 12, 156}, {kCheats, 4, 12, 156},
+    {kModes, 4, 12, 156}, {kLevel, 4, 12, 156},   {nullptr, 0, 0, 0},    {kQuit, 2, 12, 156},
 };
-const char* const kHeaders[PAGES] = {"",         "OPTIONS",          "DISPLAY",      "AUDIO",     "CHEATS",
-                                     "ADDITIONAL MODES", "LEVEL SELECT", "CONTROLS", "QUIT GAME?"};
+const char* const kHeaders[PAGES] = {
+    "", "OPTIONS", "DISPLAY", "AUDIO", "CHEATS", "ADDITIONAL MODES", "LEVEL SELECT", "CONTROLS", "QUIT GAME?"};
 
 const Page* page_of(int32_t p) { return p >= 0 && p < PAGES && kPages[p].rows ? &kPages[p] : nullptr; }
 
@@ -140,15 +142,18 @@ void put(int x, int y, uint32_t colour) {
 bool punctuation(char c, uint8_t rows[7]) {
     std::memset(rows, 0, 7);
     switch (c) {
-    case '!': rows[0] = rows[1] = rows[2] = rows[3] = rows[6] = 0x18; return true;
-    case '-': rows[3] = 0x7C; return true;
-    case '/':
-        for (int r = 0; r < 7; ++r) rows[r] = static_cast<uint8_t>(0x80 >> (6 - r));
-        return true;
-    case ':': rows[2] = rows[5] = 0x18; return true;
-    case ',': rows[5] = 0x18; rows[6] = 0x10; return true;
-    case '.': rows[6] = 0x18; return true;
-    default: return false;
+        case '!': rows[0] = rows[1] = rows[2] = rows[3] = rows[6] = 0x18; return true;
+        case '-': rows[3] = 0x7C; return true;
+        case '/':
+            for (int r = 0; r < 7; ++r) rows[r] = static_cast<uint8_t>(0x80 >> (6 - r));
+            return true;
+        case ':': rows[2] = rows[5] = 0x18; return true;
+        case ',':
+            rows[5] = 0x18;
+            rows[6] = 0x10;
+            return true;
+        case '.': rows[6] = 0x18; return true;
+        default: return false;
     }
 }
 
@@ -173,14 +178,22 @@ void value_text(const TitleRow& row, char* out, size_t size) {
     static const char* const kScreens[] = {"WINDOWED", "BORDERLESS", "EXCLUSIVE"};
     static const char* const kWorlds[] = {"GARDEN", "FRUIT", "CAKE", "TOY", "SPECIAL"};
     const char* text = nullptr;
-    if (std::strcmp(row.key, "display.fullscreen") == 0) text = v >= 0 && v <= 2 ? kScreens[v] : nullptr;
-    else if (std::strcmp(row.key, "borvik.world") == 0) text = v >= 0 && v < WORLDS ? kWorlds[v] : nullptr;
-    else if (std::strcmp(row.key, "borvik.filter") == 0) text = nullptr;
-    else if (std::strcmp(row.key, "borvik.bezel") == 0 && enabled) text = "N A";
-    else if (std::strcmp(row.key, "launcher.enabled") == 0) text = v ? "ENABLED" : "DISABLED";
-    else if (row.max == 1) text = v ? "ON" : "OFF";
-    if (text) std::snprintf(out, size, "%s", text);
-    else std::snprintf(out, size, "%d", static_cast<int>(v));
+    if (std::strcmp(row.key, "display.fullscreen") == 0)
+        text = v >= 0 && v <= 2 ? kScreens[v] : nullptr;
+    else if (std::strcmp(row.key, "borvik.world") == 0)
+        text = v >= 0 && v < WORLDS ? kWorlds[v] : nullptr;
+    else if (std::strcmp(row.key, "borvik.filter") == 0)
+        text = nullptr;
+    else if (std::strcmp(row.key, "borvik.bezel") == 0 && enabled)
+        text = "N A";
+    else if (std::strcmp(row.key, "launcher.enabled") == 0)
+        text = v ? "ENABLED" : "DISABLED";
+    else if (row.max == 1)
+        text = v ? "ON" : "OFF";
+    if (text)
+        std::snprintf(out, size, "%s", text);
+    else
+        std::snprintf(out, size, "%d", static_cast<int>(v));
 }
 
 void draw_marker(int x, int y) {
@@ -245,26 +258,26 @@ void to_page(int32_t page) {
 
 void choose(const TitleRow& row) {
     switch (row.target) {
-    case 7: ziz_menu_open_controls(); return;
-    case TITLE_LOAD_STATE: ziz_menu_load_save_state(); return;
-    case TITLE_ACHIEVEMENTS: ziz_menu_open_achievements(); return;
-    case TITLE_QUIT: ziz_menu_quit(); return;
-    case TITLE_ACTION:
-        // NORMAL GAME never starts a hardcore attempt.
-        if (std::strcmp(row.key, "borvik.start_mode") == 0) selected_hardcore = 0;
-        if (action_by_key(row.key)) s_state.handoff = 1;
-        return;
-    case TITLE_START:
-    case TITLE_PASSWORD:
-        // The game's own title menu acts on the entry, with Start pressed.
-        poke(RAM_MENU_ENTRY, row.target == TITLE_START ? 8 : 4);
-        poke(RAM_MENU_CURSOR, 0);
-        ziz_set_controller(0, PAD_START);
-        s_state.handoff = 1;
-        return;
-    default:
-        if (row.target >= 0 && row.target < PAGES) to_page(row.target);
-        return;
+        case 7: ziz_menu_open_controls(); return;
+        case TITLE_LOAD_STATE: ziz_menu_load_save_state(); return;
+        case TITLE_ACHIEVEMENTS: ziz_menu_open_achievements(); return;
+        case TITLE_QUIT: ziz_menu_quit(); return;
+        case TITLE_ACTION:
+            // NORMAL GAME never starts a hardcore attempt.
+            if (std::strcmp(row.key, "borvik.start_mode") == 0) selected_hardcore = 0;
+            if (action_by_key(row.key)) s_state.handoff = 1;
+            return;
+        case TITLE_START:
+        case TITLE_PASSWORD:
+            // The game's own title menu acts on the entry, with Start pressed.
+            poke(RAM_MENU_ENTRY, row.target == TITLE_START ? 8 : 4);
+            poke(RAM_MENU_CURSOR, 0);
+            ziz_set_controller(0, PAD_START);
+            s_state.handoff = 1;
+            return;
+        default:
+            if (row.target >= 0 && row.target < PAGES) to_page(row.target);
+            return;
     }
 }
 
@@ -321,8 +334,10 @@ void title_change(const TitleRow& row, int direction) {
     if (std::strcmp(row.key, "borvik.level") == 0 && selected_world >= 0 && selected_world < WORLDS)
         max = level_limits[selected_world];
     int32_t v = current + direction * row.step;
-    if (v > max) v = row.min;
-    else if (v < row.min) v = max;
+    if (v > max)
+        v = row.min;
+    else if (v < row.min)
+        v = max;
     if (!is_game_key(row.key)) {
         ziz_menu_setting_set(row.key, v);  // saves the settings itself when it accepts
     } else if (set_by_key(row.key, v)) {

@@ -54,10 +54,10 @@ void title_input();
 struct TitleMenuState {
     int32_t page;
     int32_t sel;
-    int32_t repeat;  // frames a direction has been held
-    uint8_t prev;    // port 0 of the previous frame
-    uint8_t seen;    // opened on this showing of the title screen
-    uint8_t handoff; // control went back to the game's own title menu
+    int32_t repeat;   // frames a direction has been held
+    uint8_t prev;     // port 0 of the previous frame
+    uint8_t seen;     // opened on this showing of the title screen
+    uint8_t handoff;  // control went back to the game's own title menu
     int32_t stride;
 };
 TitleMenuState& title_menu_state();

@@ -74,7 +74,9 @@ TEST_F(MenuItems, RecordTableAndCallbacks) {
     for (int i = 0; i < ITEM_COUNT; ++i) {
         const PlinthRuntimeUiItem& r = items[i];
         EXPECT_EQ(std::strncmp(r.key, "borvik.", 7), 0) << r.key;
-        if (r.kind == PLINTH_UI_ACTION) EXPECT_TRUE(r.min == 0 && r.max == 0 && r.step == 0) << r.key;
+        if (r.kind == PLINTH_UI_ACTION) {
+            EXPECT_TRUE(r.min == 0 && r.max == 0 && r.step == 0) << r.key;
+        }
         EXPECT_EQ(r.choices != nullptr, r.kind == PLINTH_UI_CHOICE) << r.key;
         EXPECT_EQ(r.choice_count, r.kind == PLINTH_UI_CHOICE ? 5u : 0u) << r.key;
         EXPECT_EQ(r.choice_values, nullptr);
@@ -89,11 +91,14 @@ TEST_F(MenuItems, RecordTableAndCallbacks) {
             sections.push_back(r.section);
     }
     EXPECT_EQ(sections, (std::vector<std::string>{"Display Options", "Additional Modes", "Cheats", "Level select",
-                                                   "Achievements", "Achievement Options", "System"}));
+                                                  "Achievements", "Achievement Options", "System"}));
     EXPECT_STREQ(items[0].key, "borvik.bezel");
     EXPECT_STREQ(items[41].key, "borvik.reset_title");
     EXPECT_STREQ(find("borvik.level")->description,
-                 "Garden/Fruit/Toy: 1\xE2\x80\x93" "17; Cake: 1\xE2\x80\x93" "16; Special Zones: 1\xE2\x80\x93" "30. "
+                 "Garden/Fruit/Toy: 1\xE2\x80\x93"
+                 "17; Cake: 1\xE2\x80\x93"
+                 "16; Special Zones: 1\xE2\x80\x93"
+                 "30. "
                  "Starts a fresh run.");
     EXPECT_EQ(find("borvik.level")->kind, PLINTH_UI_INTEGER);
     EXPECT_EQ(find("borvik.level")->max, 30);
@@ -115,8 +120,8 @@ TEST_F(MenuItems, GetReadsTheVariables) {
         int ok;
         int32_t value;
     } cases[] = {
-        {"borvik.world", 1, 3},       {"borvik.level", 1, 9},  {"borvik.yaw", 1, -7},
-        {"borvik.game_mode", 1, 1},   {"borvik.widescreen", 1, 1}, {"borvik.achievements_enabled", 1, 1},
+        {"borvik.world", 1, 3},           {"borvik.level", 1, 9},          {"borvik.yaw", 1, -7},
+        {"borvik.game_mode", 1, 1},       {"borvik.widescreen", 1, 1},     {"borvik.achievements_enabled", 1, 1},
         {"borvik.achievement.24", 0, -1}, {"borvik.achievement.x", 0, -1}, {"borvik.nothing", 0, -1},
         {"borvik.worl", 0, -1},
     };
@@ -137,21 +142,33 @@ TEST_F(MenuItems, SetValidatesAndStores) {
         int32_t* variable;
         int32_t after;
     } cases[] = {
-        {"borvik.filter", 4, 1, &borvik_filter_mode, 4},   {"borvik.filter", 5, 0, &borvik_filter_mode, 4},
-        {"borvik.filter", -1, 0, &borvik_filter_mode, 4},  {"borvik.yaw", -180, 1, &borvik_voxel_yaw, -180},
-        {"borvik.yaw", 180, 1, &borvik_voxel_yaw, 180},    {"borvik.yaw", 181, 0, &borvik_voxel_yaw, 180},
-        {"borvik.pitch", 19, 0, &borvik_voxel_pitch, 59},  {"borvik.pitch", 86, 0, &borvik_voxel_pitch, 59},
-        {"borvik.zoom", 49, 0, &borvik_voxel_zoom, 100},   {"borvik.zoom", 181, 0, &borvik_voxel_zoom, 100},
-        {"borvik.zoom", 50, 1, &borvik_voxel_zoom, 50},    {"borvik.game_mode", 2, 0, &selected_zephyr, 0},
-        {"borvik.invincibility", 7, 1, &invincibility, 1}, {"borvik.voxel", 3, 1, &borvik_voxel_enabled, 1},
+        {"borvik.filter", 4, 1, &borvik_filter_mode, 4},
+        {"borvik.filter", 5, 0, &borvik_filter_mode, 4},
+        {"borvik.filter", -1, 0, &borvik_filter_mode, 4},
+        {"borvik.yaw", -180, 1, &borvik_voxel_yaw, -180},
+        {"borvik.yaw", 180, 1, &borvik_voxel_yaw, 180},
+        {"borvik.yaw", 181, 0, &borvik_voxel_yaw, 180},
+        {"borvik.pitch", 19, 0, &borvik_voxel_pitch, 59},
+        {"borvik.pitch", 86, 0, &borvik_voxel_pitch, 59},
+        {"borvik.zoom", 49, 0, &borvik_voxel_zoom, 100},
+        {"borvik.zoom", 181, 0, &borvik_voxel_zoom, 100},
+        {"borvik.zoom", 50, 1, &borvik_voxel_zoom, 50},
+        {"borvik.game_mode", 2, 0, &selected_zephyr, 0},
+        {"borvik.invincibility", 7, 1, &invincibility, 1},
+        {"borvik.voxel", 3, 1, &borvik_voxel_enabled, 1},
         // The bezel waits for widescreen to be off; off is always taken.
-        {"borvik.bezel", 1, 0, &borvik_bezel_enabled, 0},  {"borvik.bezel", 0, 1, &borvik_bezel_enabled, 0},
+        {"borvik.bezel", 1, 0, &borvik_bezel_enabled, 0},
+        {"borvik.bezel", 0, 1, &borvik_bezel_enabled, 0},
         // Level within the selected world: Cake Land ends at 16, the
         // Special Zones at 30; a world with a shorter list lowers the level.
-        {"borvik.level", 17, 1, &selected_level, 17},      {"borvik.world", 2, 1, &selected_level, 16},
-        {"borvik.level", 17, 0, &selected_level, 16},      {"borvik.world", 4, 1, &selected_level, 16},
-        {"borvik.level", 30, 1, &selected_level, 30},      {"borvik.level", 31, 0, &selected_level, 30},
-        {"borvik.world", 5, 0, &selected_world, 4},        {"borvik.level", 0, 0, &selected_level, 30},
+        {"borvik.level", 17, 1, &selected_level, 17},
+        {"borvik.world", 2, 1, &selected_level, 16},
+        {"borvik.level", 17, 0, &selected_level, 16},
+        {"borvik.world", 4, 1, &selected_level, 16},
+        {"borvik.level", 30, 1, &selected_level, 30},
+        {"borvik.level", 31, 0, &selected_level, 30},
+        {"borvik.world", 5, 0, &selected_world, 4},
+        {"borvik.level", 0, 0, &selected_level, 30},
         {"borvik.achievement.3", 1, 0, &achievements_enabled, 1},
     };
     for (const Case& c : cases) {
@@ -201,10 +218,16 @@ TEST_F(MenuItems, HardcoreLocksByWord) {
         int accepted;
         bool toast;
     } cases[] = {
-        {"borvik.invincibility", 1, 0, true}, {"borvik.world", 1, 0, true},  {"borvik.hardcore", 0, 0, true},
-        {"borvik.level_nothing", 1, 0, true}, {"borvik.game_mode", 1, 0, true}, {"borvik.filter", 2, 1, false},
-        {"borvik.bezel", 0, 1, false},        {"borvik.widescreen", 0, 1, false},
-        {"borvik.achievements_enabled", 0, 1, false}, {"borvik.zoom", 60, 1, false},
+        {"borvik.invincibility", 1, 0, true},
+        {"borvik.world", 1, 0, true},
+        {"borvik.hardcore", 0, 0, true},
+        {"borvik.level_nothing", 1, 0, true},
+        {"borvik.game_mode", 1, 0, true},
+        {"borvik.filter", 2, 1, false},
+        {"borvik.bezel", 0, 1, false},
+        {"borvik.widescreen", 0, 1, false},
+        {"borvik.achievements_enabled", 0, 1, false},
+        {"borvik.zoom", 60, 1, false},
     };
     for (const Case& c : cases) {
         const uint32_t before = toast_log().count;

@@ -11,7 +11,7 @@
 namespace gametest {
 
 struct FakeMenu {
-    std::map<std::string, int32_t> settings;  // keys the menu answers, with their values
+    std::map<std::string, int32_t> settings;                    // keys the menu answers, with their values
     std::map<std::string, std::pair<int32_t, int32_t>> ranges;  // refused outside
     bool open = false;
     int toggles = 0, saves = 0, controls = 0, browser = 0, loads = 0, quits = 0, card_drops = 0;

@@ -31,14 +31,12 @@ constexpr uint32_t BORDER = 0xFFCF739Du, FILL = 0xFFFFF4E8u, BAND = 0xFFFFD5E5u;
 
 // 3 x 5 glyphs for 'A'-'Z' then '0'-'9', one row of three digits each.
 const char* const kGlyphs[36] = {
-    "010101111101101", "110101110101110", "011100100100011", "110101101101110", "111100110100111",
-    "111100110100100", "011100101101011", "101101111101101", "111010010010111", "001001001101010",
-    "101101110101101", "100100100100111", "101111111101101", "110101101101101", "010101101101010",
-    "110101110100100", "010101101110011", "110101110101101", "011100010001110", "111010010010010",
-    "101101101101111", "101101101101010", "101101111111101", "101101010101101", "101101010010010",
-    "111001010100111", "111101101101111", "010110010010111", "110001010100111", "110001010001110",
-    "101101111001001", "111100110001110", "011100111101111", "111001010010010", "111101111101111",
-    "111101111001110",
+    "010101111101101", "110101110101110", "011100100100011", "110101101101110", "111100110100111", "111100110100100",
+    "011100101101011", "101101111101101", "111010010010111", "001001001101010", "101101110101101", "100100100100111",
+    "101111111101101", "110101101101101", "010101101101010", "110101110100100", "010101101110011", "110101110101101",
+    "011100010001110", "111010010010010", "101101101101111", "101101101101010", "101101111111101", "101101010101101",
+    "101101010010010", "111001010100111", "111101101101111", "010110010010111", "110001010100111", "110001010001110",
+    "101101111001001", "111100110001110", "011100111101111", "111001010010010", "111101111101111", "111101111001110",
 };
 
 // A tile of colour 1 with the glyph cut out in colour 0, the way the
@@ -69,12 +67,14 @@ protected:
         // the other table has them, so text from the wrong table shows.
         for (int i = 0; i < 26; ++i) glyph_tile(static_cast<uint16_t>(0x1000 + (0xE6 + i) * 16), kGlyphs[i]);
         for (int i = 0; i < 10; ++i) glyph_tile(static_cast<uint16_t>(0x1000 + (0xDC + i) * 16), kGlyphs[26 + i]);
-        for (int t = 0xDC; t <= 0xFF; ++t) viewtest::set_pattern(static_cast<uint16_t>(t * 16), std::string(64, '0').c_str());
+        for (int t = 0xDC; t <= 0xFF; ++t)
+            viewtest::set_pattern(static_cast<uint16_t>(t * 16), std::string(64, '0').c_str());
         // Two solid tiles (colours 2 and 3) alternate down the left column,
         // so each row's first pixel differs from its neighbours'.
         viewtest::set_pattern(0x1020, std::string(64, '2').c_str());
         viewtest::set_pattern(0x1030, std::string(64, '3').c_str());
-        for (int row = 0; row < 30; ++row) viewtest::set_nametable(static_cast<uint16_t>(0x2000 + row * 32), row % 2 ? 2 : 3);
+        for (int row = 0; row < 30; ++row)
+            viewtest::set_nametable(static_cast<uint16_t>(0x2000 + row * 32), row % 2 ? 2 : 3);
         viewtest::set_palette(0, 0x21);
         viewtest::set_palette(1, 0x30);
         viewtest::set_palette(2, 0x16);
@@ -134,8 +134,11 @@ TEST_F(TitleMenu, RecognisedFromTheNametable) {
         bool backdrop;
         const char* second;
         bool showing;
-    } cases[] = {{true, "PASSWORD", true}, {true, "CONTINUE", true}, {true, "PASSWORE", false},
-                 {false, "PASSWORD", false}, {true, nullptr, false}};
+    } cases[] = {{true, "PASSWORD", true},
+                 {true, "CONTINUE", true},
+                 {true, "PASSWORE", false},
+                 {false, "PASSWORD", false},
+                 {true, nullptr, false}};
     for (const Case& c : cases) {
         ASSERT_TRUE(viewtest::power_on());
         backdrop(c.backdrop);
@@ -215,7 +218,8 @@ TEST_F(TitleMenu, HeldDownRepeatsAndWraps) {
         const int before = title_menu_state().sel;
         frame(DOWN);
         EXPECT_EQ(hw_get_controller(0), 0);
-        if (title_menu_state().sel != before) moves += std::to_string(f) + ":" + std::to_string(title_menu_state().sel) + " ";
+        if (title_menu_state().sel != before)
+            moves += std::to_string(f) + ":" + std::to_string(title_menu_state().sel) + " ";
     }
     EXPECT_EQ(moves, "1:1 24:2 30:3 36:4 42:5 48:0 ");
     frame(0);
@@ -297,10 +301,14 @@ TEST_F(TitleMenu, ValuesWrap) {
         std::string key;
         int32_t want;
     } steps[] = {
-        {3, 1, RIGHT, "audio.volume", 100},       {3, 1, RIGHT, "audio.volume", 0},
-        {3, 1, LEFT, "audio.volume", 100},        {2, 1, RIGHT, "display.window_scale", 1},
-        {2, 1, LEFT, "display.window_scale", 8},  {2, 6, RIGHT, "borvik.filter", 0},
-        {6, 1, A, "borvik.level", 1},             {6, 1, LEFT, "borvik.level", 16},
+        {3, 1, RIGHT, "audio.volume", 100},
+        {3, 1, RIGHT, "audio.volume", 0},
+        {3, 1, LEFT, "audio.volume", 100},
+        {2, 1, RIGHT, "display.window_scale", 1},
+        {2, 1, LEFT, "display.window_scale", 8},
+        {2, 6, RIGHT, "borvik.filter", 0},
+        {6, 1, A, "borvik.level", 1},
+        {6, 1, LEFT, "borvik.level", 16},
         {2, 5, A, "borvik.bezel", 0},
     };
     borvik_filter_mode = 4;
@@ -311,8 +319,10 @@ TEST_F(TitleMenu, ValuesWrap) {
         const int saves = menu->saves;
         press(c.pad);
         int32_t v = -1;
-        if (c.key.rfind("borvik.", 0) == 0) ASSERT_EQ(get_by_key(c.key.c_str(), &v), 1);
-        else v = menu->settings[c.key];
+        if (c.key.rfind("borvik.", 0) == 0)
+            ASSERT_EQ(get_by_key(c.key.c_str(), &v), 1);
+        else
+            v = menu->settings[c.key];
         EXPECT_EQ(v, c.want) << c.key;
         EXPECT_EQ(menu->saves - saves, c.key == "borvik.bezel" ? 0 : 1) << c.key;  // a refusal saves nothing
     }

@@ -6,7 +6,9 @@ ZizMenuServices s_services{};
 
 }  // namespace
 
-void ziz_menu_services_install(const ZizMenuServices* services) { s_services = services ? *services : ZizMenuServices{}; }
+void ziz_menu_services_install(const ZizMenuServices* services) {
+    s_services = services ? *services : ZizMenuServices{};
+}
 
 bool ziz_menu_setting_get(const char* key, int32_t* value) {
     return s_services.setting_get && s_services.setting_get(key, value);
