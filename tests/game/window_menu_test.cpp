@@ -8,15 +8,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "frontend/sdl_frontend.h"
 #include "frontend/ui_menu.h"
 #include "frontend/window_internal.h"
 #include "game_fixture.h"
 #include "game_layer.h"
 #include "game_state.h"
 #include "machine/machine.h"
+#include "menu_items.h"
 #include "runtime/menu_services.h"
 #include "support/files.h"
 #include "title_menu.h"
@@ -206,6 +209,49 @@ TEST_F(GameMenuWindow, HardcoreStartAndEndMoveTheAssistsGate) {
     key(SDL_SCANCODE_RETURN);
     EXPECT_EQ(borvik::hardcore_status, 0);
     EXPECT_TRUE(x->assists_allowed(nullptr));
+}
+
+// The window loop after a hardcore start: rewind, held on the controller
+// from the first frame, is refused, so the frames run on to --exit-after.
+// With the gate open the loop would rewind (an empty ring) instead of
+// running frames; a timer then ends the run after 10 s with frames missing.
+TEST(GameWindowLoop, HardcoreStartRefusesRewind) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    gametest::reset_game();
+    ASSERT_TRUE(gametest::load_standin());
+    ASSERT_EQ(borvik::action_by_key("borvik.start_hardcore"), 1);
+    const fs::path dir = fs::temp_directory_path() / ("game_rewind_refused_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string script = (dir / "pad.txt").string();
+    std::ofstream(script) << "0 lefttrigger+\n";
+
+    zizwin::WindowSession& w = window_session();
+    w.extras = ziz_host_extras();
+    ziz_settings_default(&w.set);
+    ziz_sdl_option("--hidden", "");
+    ziz_sdl_option("--exit-after", "30");
+    ziz_sdl_option("--virtual-pad", script.c_str());
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    const SDL_TimerID guard = SDL_AddTimer(
+        10000,
+        [](Uint32, void*) -> Uint32 {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return 0;
+        },
+        nullptr);
+    const int status = ziz_sdl_main("standin", 1);
+    SDL_RemoveTimer(guard);
+    w.opt.vpad_path = nullptr;
+    w.opt.exit_after = -1;
+    w.extras = nullptr;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(w.frames_done, 30u);
+    EXPECT_NE(borvik::hardcore_status, 0);  // in progress, or ended by a death of the stand-in's
+    fs::remove_all(dir);
 }
 
 }  // namespace
