@@ -23,6 +23,7 @@
 #include "machine/machine.h"
 #include "runtime/fds_host.h"
 #include "runtime/host_display.h"
+#include "runtime/menu_services.h"
 #include "runtime/run.h"
 #include "runtime/session.h"
 #include "runtime/toast.h"
@@ -48,6 +49,20 @@ uint32_t host_frames_done() { return window_session().frames_done; }
 bool host_save_state_slot() { return save_state_slot(window_session()); }
 bool host_load_state_slot() { return load_state_slot(window_session()); }
 void toast_sink(const char* title, const char* body) { game_toast(window_session(), title, body); }
+
+// What the game layer may ask of the menu while the window shows it.
+constexpr ZizMenuServices kMenuServices = {
+    .setting_get = ziz_ui_setting_get,
+    .setting_set = ziz_ui_setting_set,
+    .save_settings = ziz_ui_save_settings,
+    .menu_open = ziz_ui_menu_open,
+    .toggle_menu = ziz_ui_toggle_menu,
+    .open_controls = ziz_ui_open_controls,
+    .open_achievements = ziz_ui_open_achievements,
+    .load_save_state = ziz_ui_load_save_state,
+    .quit = ziz_ui_quit,
+    .achievement = ziz_ui_achievement,
+};
 
 // The number after the highest "ziz_shot_<digits>.png" in the working
 // folder, so earlier screenshots are never replaced.
@@ -237,11 +252,15 @@ void show_toast(WindowSession& w, uint64_t now) {
 bool start_menu(WindowSession& w) {
     const ZizUiHost host = ui_host(w);
     w.have_menu = ziz_ui_init(w.win, w.ren, &host);
+    if (w.have_menu) ziz_menu_services_install(&kMenuServices);
     return w.have_menu;
 }
 
 void stop_menu(WindowSession& w) {
-    if (w.have_menu) ziz_ui_shutdown();
+    if (w.have_menu) {
+        ziz_menu_services_install(nullptr);
+        ziz_ui_shutdown();
+    }
     w.have_menu = false;
 }
 
@@ -295,7 +314,6 @@ int ziz_sdl_main(const char* title, int scale) {
     report_output_size(w);
     start_menu(w);
     ziz_toast_set_sink(toast_sink);
-    ziz_card_set_sink(ziz_ui_achievement);
 
     open_audio(w);
     load_vpad_script(w);
@@ -425,7 +443,6 @@ int ziz_sdl_main(const char* title, int scale) {
     w.rewind.empty();
     tcp_close();
     ziz_toast_set_sink(nullptr);
-    ziz_card_set_sink(nullptr);
     stop_menu(w);
     if (w.audio) SDL_CloseAudioDevice(w.audio);
     w.audio = 0;

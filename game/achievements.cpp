@@ -15,7 +15,7 @@
 #include "files/save_atomic.h"
 #include "game_ram.h"
 #include "game_state.h"
-#include "runtime/toast.h"
+#include "runtime/menu_services.h"
 
 namespace borvik {
 
@@ -273,7 +273,7 @@ void achievement_unlock(int n) {
     achievement_dates[n] = static_cast<uint64_t>(std::time(nullptr));
     achievement_save();
     const Achievement& row = achievements[n];
-    ziz_card_show(row.title, row.description, row.points);
+    ziz_menu_achievement(row.title, row.description, row.points);
 }
 
 bool achievement_save() {

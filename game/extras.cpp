@@ -4,6 +4,8 @@
 #include "achievements.h"
 #include "game_layer.h"
 #include "game_state.h"
+#include "menu_items.h"
+#include "title_menu.h"
 #include "runtime/mod_registry.h"
 
 namespace borvik {
@@ -45,13 +47,13 @@ void start_up() {
 
 constexpr ZizHostExtras s_record = {
     .user = nullptr,
-    .present = present,
+    .present = title_menu_present,
     .view_modes = 7,
     .get_mode = get_mode,
     .set_mode = set_mode,
-    .items = nullptr,
-    .item_count = 0,
-    .item_callbacks = nullptr,
+    .items = items,
+    .item_count = ITEM_COUNT,
+    .item_callbacks = &callbacks,
     .load_setting = load_setting,
     .save_setting = save_setting,
     .power_on = power_on,
@@ -66,9 +68,6 @@ constexpr ZizHostExtras s_record = {
 };
 
 }  // namespace
-
-// (the title-screen menu comes first and hands over to the voxel view)
-const uint32_t* present(void* user, int* width, int* height) { return borvik_voxel_present(user, width, height); }
 
 }  // namespace borvik
 

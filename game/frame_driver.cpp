@@ -12,6 +12,7 @@
 #include "runtime/host_display.h"
 #include "runtime/render.h"
 #include "runtime/run.h"
+#include "title_menu.h"
 #include "toast.h"
 #include "voxel_view.h"
 
@@ -53,7 +54,7 @@ void skip_title() {
 void queued_restart() {
     reset_queued = 0;
     if (enabled) borvik_bezel_enabled = 0;
-    // (the title-screen menu starts afresh here too)
+    title_menu_reset();
     ziz_power_on(0);
     ziz_run_power_on();
     selected_zephyr = 0;
@@ -79,7 +80,7 @@ void restore_standard_bytes() {
 
 bool power_on(void*) {
     if (enabled) borvik_bezel_enabled = 0;
-    // (the title-screen menu starts afresh here too)
+    title_menu_reset();
     achievement_attempt_restart();
     selected_zephyr = 0;
     zephyr_mode = 0;
@@ -94,6 +95,7 @@ bool power_on(void*) {
 void level_frame(void*) {
     // The title-screen menu takes its input first, ahead of the game; then
     // the voxel view's.
+    title_input();
     borvik_voxel_controls();
     // Cheats and the hardcore rules.
     if (invincibility && hardcore_status == 0) poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);

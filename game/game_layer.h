@@ -39,7 +39,6 @@ bool level_option(void* user, const char* name, const char* value);
 // Stores a view mode of 0-2 and sets the width mode it stands for.
 void apply_view_mode(int mode);
 bool assists_allowed(void* user);
-const uint32_t* present(void* user, int* width, int* height);
 
 // Power-on and the frame driver.
 bool power_on(void* user);

@@ -4,6 +4,7 @@
 
 #include "achievements.h"
 #include "runtime/host_display.h"
+#include "title_menu.h"
 
 int32_t borvik_filter_mode = 0;
 int32_t borvik_voxel_enabled = 0;
@@ -88,6 +89,8 @@ void reset_variables() {
     std::memset(toy_water_bit, 0, sizeof toy_water_bit);
     clear_water_tracking();
     achievement_forget();
+    title_menu_reset();
+    title_menu_state().stride = 256;
 }
 
 }  // namespace borvik

@@ -6,6 +6,7 @@
 #include "game_ram.h"
 #include "game_state.h"
 #include "runtime/host_display.h"
+#include "title_menu.h"
 
 namespace {
 
@@ -92,5 +93,6 @@ int borvik_state_set(const void* data, uint32_t length) {
     restore_standard_bytes();
     if (invincibility && hardcore_status == 0) poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);
     clear_water_tracking();
+    title_menu_reset();
     return 1;
 }

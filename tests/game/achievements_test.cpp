@@ -23,7 +23,7 @@
 #include "runtime/host_extras.h"
 #include "runtime/mod_api.h"
 #include "runtime/mod_registry.h"
-#include "runtime/toast.h"
+#include "runtime/menu_services.h"
 #include "support/test_support.h"
 
 namespace {
@@ -78,12 +78,13 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         g_cards.clear();
-        previous_sink_ = ziz_card_set_sink(card_sink);
+        ZizMenuServices services{};
+        services.achievement = card_sink;
+        ziz_menu_services_install(&services);
         for (uint16_t a : {0x00D1, 0x00D2, 0x00BD, 0x00BE, 0x00CA}) ziz_mod_poke(a, 0);
         fire(NEW_GAME);
     }
-    void TearDown() override { ziz_card_set_sink(previous_sink_); }
-    ZizCardSink previous_sink_ = nullptr;
+    void TearDown() override { ziz_menu_services_install(nullptr); }
 };
 
 TEST_F(Achievements, LevelClears) {

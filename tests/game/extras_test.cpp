@@ -10,6 +10,7 @@
 #include "game_fixture.h"
 #include "game_layer.h"
 #include "game_state.h"
+#include "title_menu.h"
 #include "runtime/host_display.h"
 #include "runtime/mod_registry.h"
 #include "runtime/video.h"
@@ -58,7 +59,8 @@ TEST_F(GameTest, FirstRequestRegistersOnceInOrder) {
     EXPECT_EQ(x->user, nullptr);
     EXPECT_EQ(x->view_modes, 7);
     EXPECT_EQ(x->option_count, 7);
-    EXPECT_EQ(x->item_count, 0);
+    EXPECT_EQ(x->item_count, 42);
+    EXPECT_EQ(x->present, &title_menu_present);
     EXPECT_EQ(x->frame_begin, &level_frame);
     EXPECT_EQ(x->tcp_starting, nullptr);
     EXPECT_EQ(x->reserved, nullptr);

@@ -83,7 +83,7 @@ TEST_F(VoxelView, StatusBarAndSettingChooseThePicture) {
         const uint32_t* flat = borvik_flat_present(&fw, &fh);
         const Presented p = present_view();
         int sw = 0, sh = 0;
-        const uint32_t* slot = borvik::present(nullptr, &sw, &sh);
+        const uint32_t* slot = ziz_host_extras()->present(nullptr, &sw, &sh);
         EXPECT_EQ(slot, p.pixels) << c.white;
         EXPECT_EQ(sw, p.width);
         if (c.view) {

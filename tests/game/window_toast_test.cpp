@@ -94,7 +94,6 @@ TEST(GameWindow, GameToastStaysForTheNoteTimeAndGoes) {
     ASSERT_STREQ(borvik::toast_log().title, "Boss Rush");
     // The window takes its sinks away when it closes.
     EXPECT_EQ(ziz_toast_set_sink(nullptr), nullptr);
-    EXPECT_EQ(ziz_card_set_sink(nullptr), nullptr);
 
     // The same frames headless: the toast is raised again and goes nowhere,
     // so these are the plain pictures the captures are compared with.

@@ -11,11 +11,3 @@ ZizToastSink ziz_toast_set_sink(ZizToastSink sink);
 
 // Hands one toast to the installed sink; either text may be null.
 void ziz_toast_show(const char* title, const char* body);
-
-// Unlock cards of the game's achievements (a title, a description and the
-// points), raised below the frontend like the toasts. The window's in-game
-// menu shows them with their sound; a null title drops the cards queued
-// there and their sound. Without a sink they go nowhere.
-using ZizCardSink = void (*)(const char* title, const char* description, int points);
-ZizCardSink ziz_card_set_sink(ZizCardSink sink);
-void ziz_card_show(const char* title, const char* description, int points);
