@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "frontend"))
-from menu_pointer import Xvfb  # noqa: E402
+from menu_pointer import Pointer, Xvfb  # noqa: E402
 from tcp_conformance import Client, check, free_port, png_size, state_until, verdict, wait_frames  # noqa: E402
 
 
@@ -86,13 +86,18 @@ def menu_pictures(build, out, display, scale):
     try:
         c = connect(port)
         wait_frames(c, 30)
+        # The X pointer away from the window, in the screen's corner.
+        pointer = Pointer(display)
+        pointer.move_to(0, 0)
+        pointer.close()
         c.ask("menu", open=True)
         state_until(c, lambda s: s.get("menu_open") is True)
         nav(c, "accept")  # into the first section, Display
         shot(c, os.path.join(out, "menu_display_scale%d.png" % scale))
-        nav(c, "back", "down", "down", "down", "accept", "accept")  # Controls > Control Setup
+        nav(c, "back", "down", "down", "down", "down", "down", "accept", "accept")  # Controls > Control Setup
         shot(c, os.path.join(out, "menu_controls_scale%d.png" % scale))
-        nav(c, "back", "back", "up", "accept", "down", "accept")  # System > Save state
+        # Back in the menu's sections, on Controls; then System > Save state.
+        nav(c, "back", "up", "up", "accept", "down", "accept")
         shot(c, os.path.join(out, "menu_saved_scale%d.png" % scale))
         c.ask("quit")
     finally:
