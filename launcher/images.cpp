@@ -1,6 +1,6 @@
 // The image decoder: a private copy of stb_image with only its PNG, JPEG, TGA
-// and BMP readers (the in-game menu's artwork is BMP), every image converted to four 8-bit channels (16-bit PNG
-// samples keep their high byte).
+// and BMP readers (the in-game menu's artwork is BMP), every image converted
+// to four 8-bit channels (16-bit PNG samples keep their high byte).
 #include "launcher/images.h"
 
 #define STB_IMAGE_STATIC
