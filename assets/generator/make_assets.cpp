@@ -20,7 +20,6 @@ using namespace art;
 namespace {
 
 const Rgba kNavy = rgb(6, 11, 22);
-const Rgba kPanel = rgb(11, 19, 31);
 const Rgba kDeep = rgb(20, 64, 110);
 const Rgba kCyan = rgb(77, 191, 242);
 const Rgba kIce = rgb(166, 240, 255);
@@ -373,7 +372,6 @@ void draw_launcher_images(const std::string& dir) {
         pad.fill_all([](V2 p) { return sd_box(p, {256, 30}, {150, 6}, 3); }, rgb(160, 40, 48));
         pad.fill_all([](V2 p) { return std::min(sd_box(p, {110, 128}, {44, 14}, 3), sd_box(p, {110, 128}, {14, 44}, 3)); },
                      key);
-        pad.fill_all([](V2 p) { return sd_box(p, {110, 128}, {44, 14}, 3) - 0.0f; }, key);
         for (const float x : {222.0f, 290.0f})
             pad.fill_all([=](V2 p) { return sd_box(p, {x, 140}, {22, 7}, 7); }, rgb(120, 122, 128));
         for (const float x : {382.0f, 448.0f}) {
