@@ -212,7 +212,8 @@ void draw_card(const std::string& dir) {
     // Header: a row of snowflakes and a gold rule.
     for (int i = 0; i < 5; ++i) {
         const V2 f{w * (0.35f + i * 0.075f), h * 0.2f};
-        img.fill_all(snowflake(f, h * 0.09f, 5), with_alpha(kIce, i == 2 ? 1.0f : 0.55f));
+        const float r = h * 0.1f;
+        img.fill(snowflake(f, h * 0.09f, 5), with_alpha(kIce, i == 2 ? 1.0f : 0.55f), f.x - r, f.y - r, f.x + r, f.y + r);
     }
     img.fill_all([=](V2 p) { return sd_box(p, {w * 0.5f, h * 0.36f}, {w * 0.3f, 4}, 4); }, kGold);
     // Badge frame.
