@@ -261,6 +261,9 @@ TEST(Assets, ShownWindowCarriesTheIcon) {
         {dir, dir / "stdout.txt", dir / "stderr.txt"});
     ASSERT_GT(pid, 0);
 
+    // A window the program makes and drops between listing and reading it
+    // would end this process through Xlib's default error handler.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* d = XOpenDisplay(x.display().c_str());
     ASSERT_NE(d, nullptr);
     const Atom icon = XInternAtom(d, "_NET_WM_ICON", False);
