@@ -195,10 +195,13 @@ TEST(Assets, FontsLoadWithImGuiAndHoldTheirGlyphs) {
         made.push_back(f.name);
         for (const fs::path& folder : program_folders())
             EXPECT_TRUE(fs::is_regular_file(folder / "assets/fonts" / f.name)) << folder;
+        // Only the glyphs looked for are rasterised, which keeps this quick.
+        std::vector<ImWchar> ranges;
+        for (const ImWchar c : f.glyphs) ranges.insert(ranges.end(), {c, c});
+        ranges.push_back(0);
         ImFontAtlas atlas;
-        static const ImWchar ranges[] = {0x0020, 0xFFEF, 0};
         ImFontConfig config;
-        ImFont* font = atlas.AddFontFromFileTTF(p.c_str(), 24.0f, &config, ranges);
+        ImFont* font = atlas.AddFontFromFileTTF(p.c_str(), 24.0f, &config, ranges.data());
         ASSERT_NE(font, nullptr) << p;
         ASSERT_TRUE(atlas.Build()) << p;
         for (const ImWchar c : f.glyphs) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << f.name << " U+" << std::hex << c;
