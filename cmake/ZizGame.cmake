@@ -43,6 +43,7 @@ function(ziz_game_program exe)
   # The game layer provides the host extras and the display calls.
   add_executable(${exe} ${PROJECT_SOURCE_DIR}/runner/ziz/harness/main.cpp)
   target_link_libraries(${exe} PRIVATE ziz_harness ziz_frontend ziz_runtime ${ARG_INDEX} ziz_game)
+  ziz_assets_beside(${exe})
 endfunction()
 
 if(ZIZ_ROM)

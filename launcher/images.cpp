@@ -1,6 +1,6 @@
-// The image decoder: a private copy of stb_image with only its PNG, JPEG and
-// TGA readers, every image converted to four 8-bit channels (16-bit PNG
-// samples keep their high byte).
+// The image decoder: a private copy of stb_image with only its PNG, JPEG, TGA
+// and BMP readers (the in-game menu's artwork is BMP), every image converted
+// to four 8-bit channels (16-bit PNG samples keep their high byte).
 #include "launcher/images.h"
 
 #define STB_IMAGE_STATIC
@@ -8,6 +8,7 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
+#define STBI_ONLY_BMP
 #include <stb_image.h>
 
 uint8_t* launcher_image_load_rgba(const char* path, int* out_width, int* out_height) {

@@ -11,6 +11,9 @@ packages=(
   libsdl2-dev libimgui-dev
   xvfb xauth libxtst6 libgl1-mesa-dri libgl-dev mesa-utils
   cc65 python3
+  # The fonts the build puts into assets/fonts, and the subsetter that cuts
+  # the Japanese one.
+  fonts-lato fonts-noto-core fonts-noto-cjk fonttools
 )
 
 missing=()

@@ -471,6 +471,7 @@ TEST(MenuWindow, OpenGlChild) {
     const char* out = std::getenv(kChildEnv);
     if (!out) GTEST_SKIP() << "run by OpenGlUnderXvfbMatchesSoftware";
     g_quits = 0;
+    zizui::set_asset_root(out);  // no assets/ there: ImGui's own font, as in the parent
     Walk w;
     ASSERT_TRUE(w.start("x11", "opengl")) << w.error;
     ASSERT_EQ(w.renderer_name, "opengl");
@@ -499,10 +500,15 @@ TEST(MenuWindow, OpenGlUnderXvfbMatchesSoftware) {
     ASSERT_NE(pid, -1);
     ASSERT_EQ(ziztest::wait_child(pid).status, 0) << "the OpenGL walk failed";
 
+    // Both walks draw with ImGui's own bitmap font: the smoothed edges of a
+    // font from assets/ fall further apart between the two rasterisers
+    // than the shapes this compares.
     g_quits = 0;
+    zizui::set_asset_root(out.c_str());
     Walk w;
     ASSERT_TRUE(w.start("dummy", "software")) << w.error;
     walk(w);
+    zizui::set_asset_root(nullptr);
     ASSERT_EQ(w.frames.size(), 4u);
     for (size_t i = 0; i < w.frames.size(); ++i) {
         const std::string raw = ziztest::read_text(out / std::to_string(i));

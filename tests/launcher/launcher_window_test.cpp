@@ -89,9 +89,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(work); }
 
-    // Runs the host in the work folder with a clean environment plus env.
-    Result run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-        std::vector<std::string> argv_s = {LAUNCHER_HOST};
+    // Runs the host in the work folder with a clean environment plus env;
+    // bare: a copy of it without the assets folder beside it.
+    Result run(const std::vector<std::string>& args, const std::vector<std::string>& env, bool bare = false) {
+        if (bare) fs::create_directories(work / "bare");
+        std::vector<std::string> argv_s = {
+            bare ? ziztest::program_in(work / "bare", LAUNCHER_HOST).string() : std::string(LAUNCHER_HOST)};
         argv_s.insert(argv_s.end(), args.begin(), args.end());
         // The given variables first: the first of two equal names counts.
         std::vector<std::string> env_s = env;
@@ -326,7 +329,8 @@ TEST_F(LauncherWindow, SelfTestAndLaunchRecordOpenNoWindow) {
 // ---- The game home page of a host that registers a game menu ----
 
 // Places on the home page of the 1100 x 880 window (the window's left edge
-// at 46 % of the width, font scale 880 / 720).
+// at 46 % of the width, font scale 880 / 720), drawn by a host without
+// assets beside it: no logo above the rows, ImGui's own font.
 const char* const kNavRows[] = {"click:620,137", "click:620,181", "click:620,225", "click:620,269",
                                 "click:620,313", "click:620,357", "click:620,401", "click:620,445"};
 const char kLoadRom[] = "click:878,269";
@@ -353,7 +357,7 @@ TEST_F(LauncherWindow, HomePageSubPagesWithoutARom) {
     for (int i = 1; i < 8; ++i) script += std::string(";") + kNavRows[i] + ";wait:2;shot:home" + std::to_string(i) + ".png";
     script += std::string(";") + kNavRows[0] + ";wait:1;" + kStartGame + ";wait:2;" + kNavRows[4] +
               ";wait:2;key:escape;wait:2;shot:back.png";
-    const Result r = run({config(), "", "--menu"}, x11(x, {script}));
+    const Result r = run({config(), "", "--menu"}, x11(x, {script}), true);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("result=1 out=[]"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("[game] run"), std::string::npos) << "Start Game ran without a ROM:\n" << r.out;
@@ -403,7 +407,7 @@ TEST_F(LauncherWindow, HomePageLoadRomThroughTheDialogThenStart) {
                          Case{"HOST_HARDCORE=1", "[game] run borvik.start_mode\n"}}) {
         fs::remove(work / "argv.log");
         fs::remove(work / "rom.cfg");
-        const Result r = run({config(), "", hex, "--menu"}, x11(x, {path, answer, script, c.hardcore}));
+        const Result r = run({config(), "", hex, "--menu"}, x11(x, {path, answer, script, c.hardcore}), true);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(c.action), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("result=0 out=[" + (work / "game.nes").string() + "]"), std::string::npos) << r.out;
@@ -424,7 +428,7 @@ TEST_F(LauncherWindow, HomePageBuiltInBrowserWithoutADialogProgram) {
                                ";wait:3;click:304,725;wait:2;shot:refused.png;click:576,656;text:game.nes;wait:2;"
                                "shot:typed.png;click:304,738;wait:3;" +
                                kStartGame + ";wait:5";
-    const Result r = run({config(), "", hex, "--menu"}, x11(x, {"PATH=/nonexistent", script}));
+    const Result r = run({config(), "", hex, "--menu"}, x11(x, {"PATH=/nonexistent", script}), true);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("[game] run borvik.reset_title\n"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("result=0 out=[game.nes]"), std::string::npos) << r.out;
