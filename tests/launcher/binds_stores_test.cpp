@@ -131,7 +131,9 @@ TEST_F(BindStore, PadStoreProfilesLimitsAndNames) {
     pui_n64_pad_binds_remember("input.ini", "abcdef", nullptr, 40);
     char guid[40], name[64];
     ASSERT_TRUE(pui_n64_pad_binds_known_at("input.ini", 1, guid, sizeof guid, name, sizeof name));
-    EXPECT_STREQ(name, "Controller \xE2\x80\xA6" "5e040000");
+    EXPECT_STREQ(name,
+                 "Controller \xE2\x80\xA6"
+                 "5e040000");
     ASSERT_TRUE(pui_n64_pad_binds_known_at("input.ini", 2, guid, sizeof guid, name, sizeof name));
     EXPECT_STREQ(name, "Controller");
     EXPECT_EQ(pui_n64_pad_binds_deadzone("input.ini", "abcdef"), 40);
@@ -174,8 +176,10 @@ TEST_F(BindStore, PadStoreSiblingPathsAndTokens) {
     const struct {
         const char* path;
         const char* want;
-    } rows[] = {{"a/b\\keys.ini", "a/b\\input.ini"}, {"a\\b/keys.ini", "a\\b/input.ini"},
-                {"keys.ini", "input.ini"},           {nullptr, "input.ini"}};
+    } rows[] = {{"a/b\\keys.ini", "a/b\\input.ini"},
+                {"a\\b/keys.ini", "a\\b/input.ini"},
+                {"keys.ini", "input.ini"},
+                {nullptr, "input.ini"}};
     for (const auto& r : rows) {
         pui_pad_binds_sibling_path(r.path, "input.ini", out, sizeof out);
         EXPECT_STREQ(out, r.want);
@@ -220,8 +224,9 @@ TEST_F(BindStore, NesNewFileAndInPlaceEdits) {
     pui_nes_binds_reset("keybinds.ini", 2);
     std::string want = golden("nes_new.ini");
     want.replace(want.find("start = Return"), 14, "start = None");
-    want += "[player3]\nup = None\ndown = None\nleft = None\nright = None\na = None\nb = None\nstart = None\n"
-            "select = None\n";
+    want +=
+        "[player3]\nup = None\ndown = None\nleft = None\nright = None\na = None\nb = None\nstart = None\n"
+        "select = None\n";
     EXPECT_EQ(read_text("keybinds.ini"), want);
     EXPECT_EQ(pui_nes_binds_get(nullptr, 0, 6), 0);
     EXPECT_EQ(pui_nes_binds_get(nullptr, 4, 0), 0);
@@ -280,9 +285,9 @@ TEST_F(BindStore, PsxNewFileAndSlots) {
 
 TEST_F(BindStore, PsxLoadRules) {
     std::string none_p2 = "[player2]\n";
-    for (const char* k : {"up", "down", "left", "right", "triangle", "circle", "cross", "square", "l1", "l2", "r1",
-                          "r2", "l3", "r3", "start", "select", "ls_up", "ls_down", "ls_left", "ls_right", "rs_up",
-                          "rs_down", "rs_left", "rs_right"})
+    for (const char* k : {"up",    "down",    "left",    "right",    "triangle", "circle",  "cross",   "square",
+                          "l1",    "l2",      "r1",      "r2",       "l3",       "r3",      "start",   "select",
+                          "ls_up", "ls_down", "ls_left", "ls_right", "rs_up",    "rs_down", "rs_left", "rs_right"})
         none_p2 += std::string(k) + " = None\n";
     const std::string file = "[player1]\nstart = rmb\nsquare = lmb, mouse3\n" + none_p2 + "[player7]\nup = W\n";
     write("keybinds.ini", file);
@@ -332,8 +337,8 @@ TEST_F(BindStore, N64FileAndLoadRules) {
     const struct {
         int kind, value;
         const char* label;
-    } labels[] = {{1, 0, "Key 0"},  {1, 4, "A"},         {4, 3, "R-Stick Up"}, {3, 9, "Axis+"}, {2, 12, "D-Pad Down"},
-                  {5, 3, "Btn 3"}, {7, 2, "Axis 2-"}, {0, -1, "\xE2\x80\x94"}};
+    } labels[] = {{1, 0, "Key 0"},       {1, 4, "A"},     {4, 3, "R-Stick Up"}, {3, 9, "Axis+"},
+                  {2, 12, "D-Pad Down"}, {5, 3, "Btn 3"}, {7, 2, "Axis 2-"},    {0, -1, "\xE2\x80\x94"}};
     for (const auto& l : labels) {
         pui_n64_binds_label(l.kind, l.value, out, sizeof out);
         EXPECT_STREQ(out, l.label);
@@ -356,7 +361,7 @@ TEST_F(BindStore, GenesisSectionsKeepForeignLines) {
     std::string p1 = "[video]\nscale = 3\n[input.p1]\n# mine\npad.A = axis:2:-\npad.B = none\n";
     const char* names[] = {"Up", "Down", "Left", "Right", "A", "B", "C", "Start", "X", "Y", "Z", "Mode"};
     const int keys[] = {82, 81, 80, 79, 29, 27, 6, 40, 4, 22, 7, 42};
-    const char* pads[] = {"button:11", "button:12", "button:13", "button:14", "", "",
+    const char* pads[] = {"button:11", "button:12", "button:13", "button:14", "",          "",
                           "button:2",  "button:7",  "button:3",  "button:9",  "button:10", "button:4"};
     for (int b = 0; b < 12; ++b) p1 += std::string("key.") + names[b] + " = " + std::to_string(keys[b]) + "\n";
     for (int b = 0; b < 12; ++b)
