@@ -93,6 +93,13 @@ TEST_F(BindStore, PadStoreLoadRules) {
     pui_psx_pad_binds_rename("input.ini", "ABC", "Upper");
     EXPECT_EQ(pui_psx_pad_binds_known_count("input.ini"), 3);
 
+    // A line longer than 255 characters is read in pieces: the tail of an
+    // over-long comment is a line of its own.
+    write("input.ini", "ls_up = x\n[mapping]\n;" + std::string(254, 'c') + "cross = b\n");
+    pui_psx_pad_binds_init("input.ini");
+    pui_psx_pad_binds_label("input.ini", "", 6, out, sizeof out);
+    EXPECT_STREQ(out, "b");
+
     // 'up = dpdown' stays while down does not hold dpdown.
     write("input.ini", "ls_up = x\n[mapping]\nup = dpdown\ndown = a\n");
     pui_psx_pad_binds_init("input.ini");
@@ -281,6 +288,8 @@ TEST_F(BindStore, PsxNewFileAndSlots) {
     EXPECT_EQ(pui_psx_binds_get("keybinds.ini", 5, 0), 0);
     pui_psx_binds_set("keybinds.ini", 5, 0, 4);
     EXPECT_EQ(read_text("keybinds.ini"), want);
+    pui_psx_binds_save("keybinds.ini");
+    EXPECT_EQ(read_text("keybinds.ini"), want) << "loaded and saved unchanged";
 }
 
 TEST_F(BindStore, PsxLoadRules) {
@@ -423,6 +432,12 @@ TEST_F(BindStore, KeybindsFileNewAndLoad) {
     plinthui_keybinds_init(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Keybinds] Wrote keybinds.ini\n");
     EXPECT_EQ(read_text("keybinds.ini"), golden("keybinds_new.ini"));
+    testing::internal::CaptureStdout();
+    plinthui_keybinds_init(nullptr);
+    plinthui_keybinds_save();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Keybinds] Loaded keybinds.ini\n[Keybinds] Wrote keybinds.ini\n");
+    EXPECT_EQ(read_text("keybinds.ini"), golden("keybinds_new.ini")) << "loaded and saved unchanged";
 
     fs::create_directories("sub");
     write("sub/keybinds.ini",
