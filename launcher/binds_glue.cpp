@@ -121,10 +121,7 @@ void load_hotkey_labels(LauncherModel* m) {
         const std::string line = binds_text::trim_blanks_left(binds_text::trim_space_right(raw));
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {
-            std::string name = line.substr(1);
-            const size_t close = name.find(']');
-            if (close != std::string::npos) name.resize(close);
-            in_keymap = binds_text::equal_ci(name, "KeyMap");
+            in_keymap = binds_text::equal_ci(binds_text::header_text(line), "KeyMap");
             continue;
         }
         const size_t eq = line.find('=');

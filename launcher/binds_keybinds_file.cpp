@@ -22,21 +22,6 @@ char s_ini_path[512];
 
 int index_of(int player) { return player == 2 ? 1 : 0; }
 
-int name_to_scancode(const std::string& value) {
-    if (value.empty()) return 0;
-    if (int code = binds_scancode_from_name(value.c_str())) return code;
-    static const struct {
-        const char* alias;
-        int code;
-    } kAliases[] = {{"enter", 40},     {"return", 40},  {"tab", 43},    {"space", 44},
-                    {"lshift", 225},   {"rshift", 229}, {"lctrl", 224}, {"rctrl", 228},
-                    {"backslash", 49}, {"esc", 41},     {"escape", 41}, {"backspace", 42}};
-    const std::string low = binds_text::lower(binds_text::cut(value, 31));
-    for (const auto& a : kAliases)
-        if (low == a.alias) return a.code;
-    return 0;
-}
-
 std::string file_text() {
     std::string t =
         "# Controller Keybinds\n"
@@ -56,8 +41,7 @@ std::string file_text() {
     for (int p = 0; p < 2; ++p) {
         t += p == 0 ? "[player1]\n" : "[player2]\n";
         for (int r = 0; r < kKeybindsRows; ++r) {
-            const char* name = binds_scancode_name(s_binds[p][r]);
-            std::snprintf(line, sizeof line, "%-7s = %s\n", s_buttons[r], name[0] ? name : "None");
+            std::snprintf(line, sizeof line, "%-7s = %s\n", s_buttons[r], binds_key_name(s_binds[p][r]));
             t += line;
         }
         t += "\n";
@@ -88,9 +72,7 @@ void plinthui_keybinds_init(const char* near) {
         const std::string line = binds_text::trim_space(piece);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
-            std::string name = line.substr(1);
-            const size_t close = name.find(']');
-            if (close != std::string::npos) name.resize(close);
+            const std::string name = binds_text::header_text(line);
             player = name == "player1" ? 0 : name == "player2" ? 1 : -1;
             continue;
         }
@@ -99,7 +81,7 @@ void plinthui_keybinds_init(const char* near) {
         const std::string key = binds_text::lower(binds_text::trim_space(line.substr(0, eq)));
         const std::string value = binds_text::trim_space(line.substr(eq + 1));
         for (int r = 0; r < kKeybindsRows; ++r)
-            if (key == s_buttons[r]) s_binds[player][r] = name_to_scancode(value);
+            if (key == s_buttons[r]) s_binds[player][r] = binds_key_from_name(value, false);
     }
     std::printf("[Keybinds] Loaded %s\n", s_ini_path);
 }

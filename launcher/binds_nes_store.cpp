@@ -31,26 +31,6 @@ bool s_nes_binds_init = false;
 
 const char* file_of(const char* path) { return (path && path[0]) ? path : "keybinds.ini"; }
 
-const char* key_name(int code) {
-    const char* name = binds_scancode_name(code);
-    return name[0] ? name : "None";
-}
-
-int nes_kb_name_to_scancode(const std::string& text) {
-    if (text.empty()) return 0;
-    if (int code = binds_scancode_from_name(text.c_str())) return code;
-    static const struct {
-        const char* alias;
-        int code;
-    } kAliases[] = {{"enter", 40},     {"return", 40},  {"tab", 43},    {"space", 44},
-                    {"lshift", 225},   {"rshift", 229}, {"lctrl", 224}, {"rctrl", 228},
-                    {"backslash", 49}, {"esc", 41},     {"escape", 41}, {"backspace", 42}};
-    const std::string low = lower(binds_text::cut(text, 31));
-    for (const auto& a : kAliases)
-        if (low == a.alias) return a.code;
-    return 0;
-}
-
 bool flag_value(const std::string& value) {
     const std::string v = lower(binds_text::cut(value, 15));
     return v == "1" || v == "yes" || v == "true";
@@ -81,7 +61,7 @@ void write_new_file(const char* path) {
     static const int kFileOrder[8] = {4, 5, 7, 6, 0, 1, 2, 3};  // a, b, select, start, up, down, left, right
     for (int p = 0; p < 2; ++p) {
         t += "[player" + std::to_string(p + 1) + "]\n";
-        for (int b : kFileOrder) t += std::string(kNesKbKeyName[b]) + " = " + key_name(s_nes_binds[p][b]) + "\n";
+        for (int b : kFileOrder) t += std::string(kNesKbKeyName[b]) + " = " + binds_key_name(s_nes_binds[p][b]) + "\n";
         t += "\n";
     }
     t += "[zapper]\n"
@@ -93,7 +73,7 @@ void write_new_file(const char* path) {
     t += "[camera]\n"
          "# Optional Voxel/3D camera keys. Gamepad look defaults to the right stick.\n";
     for (int a = 0; a < 12; ++a)
-        t += std::string(kNesCameraKeyName[a]) + " = " + key_name(s_nes_camera_binds[a]) + "\n";
+        t += std::string(kNesCameraKeyName[a]) + " = " + binds_key_name(s_nes_camera_binds[a]) + "\n";
     t += "\n"
          "# Gamepad bindings (SDL game-controller button names).\n"
          "# Values may list multiple buttons separated by commas, e.g. \"a, b\".\n"
@@ -115,7 +95,7 @@ void ensure(const char* path) {
 }
 
 void write_key(const char* path, const char* section, const char* key, int code) {
-    launcher_ini_kv_write(file_of(path), section, key, key_name(code));
+    launcher_ini_kv_write(file_of(path), section, key, binds_key_name(code));
 }
 
 std::string player_section(int player) { return "player" + std::to_string(player + 1); }
@@ -137,9 +117,7 @@ void pui_nes_binds_init(const char* path) {
         const std::string line = binds_text::trim_space(piece);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
-            std::string name = line.substr(1);
-            const size_t close = name.find(']');
-            if (close != std::string::npos) name.resize(close);
+            const std::string name = binds_text::header_text(line);
             section = kNone;
             for (int p = 0; p < 4; ++p)
                 if (name == player_section(p)) {
@@ -156,14 +134,14 @@ void pui_nes_binds_init(const char* path) {
         const std::string value = binds_text::trim_space(line.substr(eq + 1));
         if (section == kPlayer) {
             for (int b = 0; b < 8; ++b)
-                if (key == kNesKbKeyName[b]) s_nes_binds[player][b] = nes_kb_name_to_scancode(value);
+                if (key == kNesKbKeyName[b]) s_nes_binds[player][b] = binds_key_from_name(value, false);
         } else if (section == kZapper) {
             if (key == "mouse") s_nes_zapper_mouse = flag_value(value);
             if (key == "crosshair") s_nes_zapper_crosshair = flag_value(value);
         } else {
             for (int a = 0; a < 12; ++a)
                 if (key == kNesCameraKeyName[a]) {
-                    s_nes_camera_binds[a] = nes_kb_name_to_scancode(value);
+                    s_nes_camera_binds[a] = binds_key_from_name(value, false);
                     s_nes_camera_seen[a] = 1;
                 }
         }

@@ -159,13 +159,7 @@ int key_column(const PuiPadBindSpec* spec) {
     return static_cast<int>(w);
 }
 
-std::string section_name(const std::string& line) {
-    const size_t open = line.find('[');
-    std::string name = line.substr(open + 1);
-    const size_t close = name.find(']');
-    if (close != std::string::npos) name.resize(close);
-    return lower(cut(name, 95));
-}
+std::string section_name(const std::string& line) { return lower(cut(binds_text::header_text(line), 95)); }
 
 bool own_section(const std::string& name) {
     return name == "mapping" || name == "gamepads" || name.rfind("mapping.", 0) == 0;

@@ -29,25 +29,7 @@ bool in_range(int player, int input) { return player >= 0 && player < kPlayers &
 
 std::string key_name(int code) {
     if (code >= 513 && code <= 517) return "Mouse" + std::to_string(code - 512);
-    const char* name = binds_scancode_name(code);
-    return name[0] ? name : "None";
-}
-
-int psx_kb_name_to_scancode(const std::string& text) {
-    if (text.empty()) return 0;
-    if (int code = binds_scancode_from_name(text.c_str())) return code;
-    static const struct {
-        const char* alias;
-        int code;
-    } kAliases[] = {{"enter", 40},     {"return", 40},  {"tab", 43},     {"space", 44},     {"lshift", 225},
-                    {"rshift", 229},   {"lctrl", 224},  {"rctrl", 228},  {"lalt", 226},     {"ralt", 230},
-                    {"backslash", 49}, {"esc", 41},     {"escape", 41},  {"backspace", 42}, {"none", 0},
-                    {"mouse1", 513},   {"mouse2", 514}, {"mouse3", 515}, {"mouse4", 516},   {"mouse5", 517},
-                    {"lmb", 513},      {"mmb", 514},    {"rmb", 515}};
-    const std::string low = lower(binds_text::cut(text, 31));
-    for (const auto& a : kAliases)
-        if (low == a.alias) return a.code;
-    return 0;
+    return binds_key_name(code);
 }
 
 void defaults() {
@@ -110,9 +92,7 @@ void pui_psx_binds_init(const char* path) {
         const std::string line = binds_text::trim_space(piece);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
-            std::string name = line.substr(1);
-            const size_t close = name.find(']');
-            if (close != std::string::npos) name.resize(close);
+            const std::string name = binds_text::header_text(line);
             player = -1;
             if (name.rfind("player", 0) == 0 && name.size() > 6 && std::isdigit(static_cast<unsigned char>(name[6]))) {
                 const long n = std::strtol(name.c_str() + 6, nullptr, 10);
@@ -130,10 +110,11 @@ void pui_psx_binds_init(const char* path) {
         if (input < 0) continue;
         const size_t comma = value.find(',');
         if (comma != std::string::npos) {
-            s_psx_binds[player][input] = psx_kb_name_to_scancode(binds_text::trim_space_right(value.substr(0, comma)));
-            s_psx_binds_alt[player][input] = psx_kb_name_to_scancode(binds_text::trim_space(value.substr(comma + 1)));
+            s_psx_binds[player][input] =
+                binds_key_from_name(binds_text::trim_space_right(value.substr(0, comma)), true);
+            s_psx_binds_alt[player][input] = binds_key_from_name(binds_text::trim_space(value.substr(comma + 1)), true);
         } else {
-            s_psx_binds[player][input] = psx_kb_name_to_scancode(value);
+            s_psx_binds[player][input] = binds_key_from_name(value, true);
             s_psx_binds_alt[player][input] = 0;
         }
         any_psx_line |= psx_line(input);

@@ -36,13 +36,6 @@ std::vector<std::string> config_lines() {
     return out;
 }
 
-std::string header_name(const std::string& line) {
-    std::string name = line.substr(1);
-    const size_t close = name.find(']');
-    if (close != std::string::npos) name.resize(close);
-    return name;
-}
-
 bool player_ok(const LauncherModel* m, int player) {
     return is_snes_profile(m) && player >= 1 && player <= 2 && m->settings.pad_guid[player - 1][0];
 }
@@ -71,7 +64,7 @@ bool snes_profile_get(const char* guid, const char* key, char* out, size_t cap) 
     for (const std::string& line : config_lines()) {
         if (line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
-            inside = binds_text::equal_ci(header_name(line), wanted);
+            inside = binds_text::equal_ci(binds_text::header_text(line), wanted);
             continue;
         }
         const size_t eq = line.find('=');
@@ -92,7 +85,7 @@ void snes_gamepad_read_config_order(int player0, char out[kSnesOrderLen][kSnesTo
     for (const std::string& line : config_lines()) {
         if (line[0] == '#') continue;
         if (line[0] == '[') {
-            inside = binds_text::equal_ci(header_name(line), "GamepadMap");
+            inside = binds_text::equal_ci(binds_text::header_text(line), "GamepadMap");
             continue;
         }
         const size_t eq = line.find('=');

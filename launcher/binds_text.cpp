@@ -104,6 +104,14 @@ bool write_text(const char* path, const std::string& text) {
     return true;
 }
 
+std::string header_text(const std::string& line) {
+    const size_t open = line.find('[');
+    std::string name = open == std::string::npos ? line : line.substr(open + 1);
+    const size_t close = name.find(']');
+    if (close != std::string::npos) name.resize(close);
+    return name;
+}
+
 bool parse_int(const std::string& s, int* out) {
     if (s.empty()) return false;
     size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
@@ -125,4 +133,28 @@ const char* binds_scancode_name(int code) {
 int binds_scancode_from_name(const char* name) {
     if (!name || !name[0]) return 0;
     return static_cast<int>(SDL_GetScancodeFromName(name));
+}
+
+int binds_key_from_name(const std::string& text, bool mouse_and_alt) {
+    if (text.empty()) return 0;
+    if (int code = binds_scancode_from_name(text.c_str())) return code;
+    static const struct {
+        const char* alias;
+        int code;
+        bool extended;
+    } kAliases[] = {{"enter", 40, false},     {"return", 40, false},  {"tab", 43, false},    {"space", 44, false},
+                    {"lshift", 225, false},   {"rshift", 229, false}, {"lctrl", 224, false}, {"rctrl", 228, false},
+                    {"backslash", 49, false}, {"esc", 41, false},     {"escape", 41, false}, {"backspace", 42, false},
+                    {"lalt", 226, true},      {"ralt", 230, true},    {"mouse1", 513, true}, {"mouse2", 514, true},
+                    {"mouse3", 515, true},    {"mouse4", 516, true},  {"mouse5", 517, true}, {"lmb", 513, true},
+                    {"mmb", 514, true},       {"rmb", 515, true}};
+    const std::string low = binds_text::lower(binds_text::cut(text, 31));
+    for (const auto& a : kAliases)
+        if (low == a.alias && (mouse_and_alt || !a.extended)) return a.code;
+    return 0;
+}
+
+const char* binds_key_name(int code) {
+    const char* name = binds_scancode_name(code);
+    return name[0] ? name : "None";
 }

@@ -36,6 +36,9 @@ bool write_lines(const char* path, const std::vector<std::string>& lines);
 // Writes the text as it is; false when the file cannot be opened.
 bool write_text(const char* path, const std::string& text);
 
+// The text after a header line's '[' up to its first ']' (or the end).
+std::string header_text(const std::string& line);
+
 // Whole decimal number (an optional sign and at least one digit, nothing
 // after); false otherwise.
 bool parse_int(const std::string& s, int* out);
@@ -46,3 +49,10 @@ bool parse_int(const std::string& s, int* out);
 const char* binds_scancode_name(int code);
 // SDL's scancode of a name, 0 when it knows none.
 int binds_scancode_from_name(const char* name);
+// A key file's value as a scancode: SDL's name as written, else a few
+// lower-case aliases (enter, tab, lshift, esc ...); with `mouse_and_alt`
+// also lalt, ralt and the mouse buttons (mouse1..5, lmb, mmb, rmb as
+// 513..517). Anything else, "None" included, is 0.
+int binds_key_from_name(const std::string& text, bool mouse_and_alt);
+// SDL's name of a scancode, or "None".
+const char* binds_key_name(int code);
