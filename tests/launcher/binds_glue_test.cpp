@@ -232,4 +232,53 @@ TEST_F(BindGlue, PsxControllerNamesAndSync) {
     EXPECT_EQ(launcher_binds_psx_known_count(), 0);
 }
 
+// N64: keys go to the shared keyboard device; a controller input goes to
+// the controller's profile and is mirrored into input.cfg's pad device.
+TEST_F(BindGlue, N64RoutesKeysAndMirrorsControllerInputs) {
+    use(kSystemProfileN64, false);
+    launcher_binds_load(m, nullptr, nullptr);
+    EXPECT_FALSE(fs::exists("input.cfg"));
+    EXPECT_TRUE(fs::exists("input.ini"));
+    EXPECT_STREQ(m->key_labels[0][0], "X");
+    EXPECT_STREQ(m->pad_labels[0][0], "a");
+    gamepad(0, "g64", "Pad");
+    launcher_binds_set_field(m, 1, 0, 0, 1, 4);
+    EXPECT_STREQ(m->key_labels[1][0], "A") << "one keyboard device for every player";
+    launcher_binds_set_pad_button(m, 1, 2, 2, 5, 1);
+    launcher_binds_set_field(m, 1, 3, 0, 0, -1);
+    EXPECT_STREQ(m->pad_labels[0][2], "righttrigger+");
+    std::string cfg = read_text("input.cfg");
+    EXPECT_NE(cfg.find("kb.A.0=key:4\n"), std::string::npos);
+    EXPECT_NE(cfg.find("pad.Z.0=axis+:5\n"), std::string::npos);
+    EXPECT_EQ(cfg.find("pad.START.0"), std::string::npos) << "unbound on the controller device";
+    EXPECT_NE(read_text("input.ini").find("[mapping.g64]\n"), std::string::npos);
+    launcher_binds_reset_player(m, 1);
+    EXPECT_NE(read_text("input.cfg").find("pad.START.0=button:6\n"), std::string::npos);
+    EXPECT_STREQ(m->pad_labels[0][2], "lefttrigger+");
+    launcher_binds_reset_player(m, 2);
+    EXPECT_NE(read_text("input.cfg").find("kb.A.0=key:27\n"), std::string::npos);
+}
+
+TEST_F(BindGlue, GenesisAndGameBoyStores) {
+    use(kSystemProfileGenesis, false);
+    launcher_binds_load(m, nullptr, nullptr);
+    EXPECT_STREQ(m->key_labels[1][0], "I");
+    EXPECT_STREQ(m->pad_labels[0][0], "dpup");
+    launcher_binds_set_pad_button(m, 1, 4, 2, 2, -1);
+    EXPECT_STREQ(m->pad_labels[0][4], "rightx-");
+    launcher_binds_set_button(m, 3, 0, 4);
+    launcher_binds_set_pad_button(m, 3, 0, 1, 0, 0);
+    EXPECT_EQ(read_text("settings.ini").find("[input.p3]"), std::string::npos);
+    EXPECT_NE(read_text("settings.ini").find("pad.A = axis:2:-\n"), std::string::npos);
+
+    use(kSystemProfileGb, false);
+    launcher_binds_load(m, nullptr, nullptr);
+    launcher_binds_set_button(m, 1, 2, 82);  // Left on the Up arrow
+    EXPECT_STREQ(m->key_labels[0][0], "(unbound)");
+    EXPECT_STREQ(m->key_labels[0][2], "Up");
+    EXPECT_STREQ(m->alt_key_labels[0][2], "A");
+    launcher_binds_set_button(m, 2, 0, 4);
+    EXPECT_EQ(read_text("runtime_prefs.ini").find("keyboard.up.0=key:4"), std::string::npos);
+}
+
 }  // namespace
