@@ -338,6 +338,11 @@ void launcher_binds_set_button(LauncherModel* m, int player, int button, int cod
 
 void launcher_binds_set_button_slot(LauncherModel* m, int player, int button, int slot, int code) {
     if (!m) return;
+    if (settings_table_form(m)) {
+        // The settings' tables hold one key per button.
+        if (slot == 0) table_set_key(m, player, button, code);
+        return;
+    }
     const char* file = binds_file(m);
     if (is_gb(m)) {
         if (player != 1 || button < 0 || button > 7) return;
@@ -354,6 +359,10 @@ void launcher_binds_set_button_slot(LauncherModel* m, int player, int button, in
 }
 
 void launcher_binds_set_field(LauncherModel* m, int player, int input, int slot, int kind, int value) {
+    if (settings_table_form(m)) {
+        if (slot == 0 && (kind == 0 || kind == 1)) table_set_key(m, player, input, kind == 1 ? value : 0);
+        return;
+    }
     if (!is(m, "n64") || input < 0 || input > 17 || player < 1 || player > 8) return;
     const int device = (kind != 1 && m->settings.player_source[player - 1] == 2) ? 1 : 0;
     pui_n64_binds_set(binds_file(m), device, input, slot, kind, value);

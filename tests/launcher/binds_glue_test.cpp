@@ -72,6 +72,12 @@ TEST_F(BindGlue, SettingsTableFormNeverTouchesTheNesStore) {
     EXPECT_EQ(m->settings.pad_binds[1][0], 102);
     launcher_binds_set_button(m, 1, 5, 0);  // Backspace unbinds
     EXPECT_EQ(m->settings.key_binds[0][5], 0);
+    launcher_binds_set_button_slot(m, 1, 0, 0, 26);  // the other key operations land there too
+    launcher_binds_set_button_slot(m, 1, 1, 1, 26);
+    launcher_binds_set_field(m, 2, 2, 0, 1, 22);
+    EXPECT_EQ(m->settings.key_binds[0][0], 26);
+    EXPECT_EQ(m->settings.key_binds[0][1], 0);
+    EXPECT_EQ(m->settings.key_binds[1][2], 22);
     launcher_binds_set_button(m, 1, 8, 14);  // beyond the profile's eight buttons
     launcher_binds_set_button(m, 0, 0, 14);
     launcher_binds_set_button(m, 9, 0, 14);
