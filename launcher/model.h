@@ -298,11 +298,17 @@ struct LauncherModel {
     int32_t pad_instance_id[8];
     char pad_display_name[8][64];
 
-    // Label buffers
-    char key_labels[2][24][kLauncherLabelSize];
-    char alt_key_labels[2][24][kLauncherLabelSize];
-    char pad_labels[2][24][kLauncherLabelSize];
-    char camera_labels[4][kLauncherLabelSize];
+    // Zapper options, kept in the NES key store.
+    bool zapper_mouse;
+    bool zapper_crosshair;
+
+    // Label buffers, filled by the binding glue: per player and button the
+    // primary key, the second key and the controller input; the NES camera
+    // keys; the hotkeys in [KeyMap] order.
+    char key_labels[8][24][kLauncherLabelSize];
+    char alt_key_labels[8][24][kLauncherLabelSize];
+    char pad_labels[8][24][kLauncherLabelSize];
+    char camera_labels[12][kLauncherLabelSize];
     char hotkey_labels[18][kLauncherLabelSize];
 };
 
