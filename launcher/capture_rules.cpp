@@ -186,6 +186,9 @@ bool launcher_binds_settings_table_form(const LauncherModel* m) {
 
 int launcher_capture_accepted_pad(const LauncherModel* m, const LauncherGamepadInfo* pads, int count) {
     const int p = player(m);
+    // SDL numbers the first controller 0, which pad_instance_id cannot tell
+    // from none: the settings' pad_instance (instance + 1) can.
+    if (m->settings.pad_instance[p] > 0) return m->settings.pad_instance[p] - 1;
     if (m->pad_instance_id[p] != 0) return m->pad_instance_id[p];
     const char* guid = m->settings.pad_guid[p];
     if (m->settings.player_source[p] == 2 && guid[0])
