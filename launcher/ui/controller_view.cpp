@@ -502,8 +502,11 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme* th, int player, fl
         dl->AddCircleFilled(dot, 5, col32(th->good));
     else
         dl->AddCircle(dot, 5, col32(th->text_dim), 0, 1.5f);
-    ImGui::SetCursorScreenPos(ImVec2(at.x + 16, at.y + 16 - ImGui::GetTextLineHeight() / 2));
-    ImGui::TextColored(col(connected ? th->good : th->text_dim), "%s", tr(connected ? "connected" : "not assigned"));
+    // Drawn directly: text after a framed button would sit on its baseline.
+    const char* state = tr(connected ? "connected" : "not assigned");
+    dl->AddText(ImVec2(at.x + 16, at.y + 16 - ImGui::GetTextLineHeight() / 2),
+                col32(connected ? th->good : th->text_dim), state);
+    ImGui::Dummy(ImVec2(16 + ImGui::CalcTextSize(state).x, 32));
     imgui_shim::end_card(th->pad, col32(th->panel), col32(th->border), th->rounding_small);
 }
 
