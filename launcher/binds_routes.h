@@ -1,8 +1,6 @@
 // The binding-glue operations that the capture rules and the controller
-// screens call, as a table the glue registers when it is linked in
-// (launcher_binds_set_routes). Entries left null, or no table at all,
-// change nothing: the settings-table form of this program stores into the
-// settings' key_binds and pad_binds without the glue.
+// screens call, as a table: the glue's own functions, or a table put in
+// their place (tests record the calls that way).
 #pragma once
 
 struct LauncherModel;
@@ -28,11 +26,12 @@ struct LauncherBindsRoutes {
     void (*delete_psx_gamepad)(LauncherModel* model, int player);
 };
 
-// The table stays the caller's and must outlive its use; null unregisters.
+// The table stays the caller's and must outlive its use; null restores the
+// glue.
 void launcher_binds_set_routes(const LauncherBindsRoutes* routes);
 const LauncherBindsRoutes& launcher_binds_routes();
 
-// Calls a route when it is registered.
+// Calls a route when the table has one.
 template <class Fn, class... Args>
 void binds_route(Fn fn, Args... args) {
     if (fn) fn(args...);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "launcher/binds_glue.h"
 #include "launcher/launch_files.h"
 #include "launcher/launcher_settings.h"
 #include "launcher/launcher_api.h"
@@ -69,6 +70,7 @@ int plinth_launcher_run_window(const char* title, PlinthLauncherCSettings* setti
     if (!gi || !gi->in_game) launcher_settings_load(settings, gi);
     auto model = std::make_unique<LauncherModel>();
     launcher_model_init(model.get(), settings, gi, rom_path);
+    launcher_binds_load(model.get(), gi ? gi->config_path : nullptr, gi ? gi->binds_path : nullptr);
     const PlinthLauncherCSettings before = model->settings;
     launcher_boot_timing_mark("pui:model+binds_ready");
 

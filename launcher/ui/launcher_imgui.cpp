@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/binds_glue.h"
 #include "launcher/capture.h"
 #include "launcher/capture_rules.h"
 #include "launcher/debug_driver.h"
@@ -1969,6 +1970,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
             } while (SDL_PollEvent(&e));
         }
         g_pad_count = launcher_input_poll(g_pads, 8, model->gyro_offered);
+        launcher_binds_sync_psx_pad_sources(model, g_pads, g_pad_count);
+        launcher_binds_hydrate_snes_pad_names(model, g_pads, g_pad_count);
         launcher_capture_after_poll(model, g_pads, g_pad_count);
         launcher_platform_refresh_metrics(platform);
         if (platform->ui_scale != font_scale) {
@@ -2019,7 +2022,6 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     launcher_boot_timing_mark("pui:action_requested");
     // The game opens the controllers again in its own window.
     launcher_input_shutdown();
-    g_pad_count = 0;
     controller_view_reset();
     launcher_boot_timing_mark("pui:input_closed");
     free_textures();
@@ -2030,5 +2032,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     launcher_boot_timing_mark("pui:backend_closed");
     if (platform->close_requested && model->action == LAUNCHER_ACTION_NONE)
         model->action = model->in_game ? LAUNCHER_ACTION_PLAY : LAUNCHER_ACTION_QUIT;
+    // The last poll's list: the controllers themselves are closed.
+    if (model->action == LAUNCHER_ACTION_PLAY || model->action == LAUNCHER_ACTION_RELAUNCH)
+        launcher_binds_prepare_psx_launch(model, g_pads, g_pad_count);
+    g_pad_count = 0;
     return model->action;
 }
