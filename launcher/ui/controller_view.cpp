@@ -492,7 +492,11 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme* th, int player, fl
         ImGui::EndCombo();
     }
     ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
-    if (ImGui::Button(tr("Configure"), ImVec2(inner / 2 - th->gap_small, 32))) launcher_model_open_config(m, p);
+    // Half the card, or the label's width where a narrow card cuts it.
+    const char* configure = tr("Configure");
+    const float label_w = ImGui::CalcTextSize(configure).x + 2 * ImGui::GetStyle().FramePadding.x;
+    if (ImGui::Button(configure, ImVec2(std::max(inner / 2 - th->gap_small, label_w), 32)))
+        launcher_model_open_config(m, p);
     ImGui::SameLine();
     const bool connected = m->settings.player_source[p] != 0;
     const ImVec2 at = ImGui::GetCursorScreenPos();
