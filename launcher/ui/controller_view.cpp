@@ -127,59 +127,67 @@ void tooltip(const char* text) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", tr(text));
 }
 
-// The profile buttons of the "snes", "n64" and "psx" source blocks.
-void profile_buttons(LauncherModel* m, int p) {
+// The controller-profile buttons of one console's source block.
+struct ProfileButtons {
+    const char* id;  // ImGui id scope
+    bool same_line;  // beside the source combo
+    void (*save)(LauncherModel*, int);
+    double* saved_until;  // null: no saved note
+    const char *rename_label, *delete_label, *delete_tip;
+    const char *modal_title, *prompt, *input_id;
+    char* buf;
+    bool* open;
+    void (*rename)(LauncherModel*, int, const char*);
+    void (*remove)(LauncherModel*, int);
+};
+
+void profile_buttons(LauncherModel* m, int p, const ProfileButtons& b) {
     const bool enabled = gamepad_with_guid(m, p);
-    if (profile_is(m, "snes")) {
-        ImGui::SameLine();
-        ImGui::BeginDisabled(!enabled);
-        if (ImGui::Button(tr("Save Profile"))) binds_route(glue().save_snes_gamepad, m, p + 1);
-        tooltip("Store this controller's mapping, name and deadzone so it comes back next time it is selected");
-        ImGui::SameLine();
-        if (ImGui::Button(tr("Rename"))) {
-            launcher_copy_text(s_snes_rename_buf, sizeof s_snes_rename_buf, m->pad_display_name[p]);
-            s_snes_rename_open = true;
-        }
-        right_aligned(130);
-        if (ImGui::Button(tr("Delete Profile"), ImVec2(130, 0))) binds_route(glue().delete_snes_gamepad, m, p + 1);
-        tooltip("Forget this controller's saved profile. The mapping in use is not changed.");
-        ImGui::EndDisabled();
-        if (rename_modal(tr("Rename Controller"), "Display name for this controller:", "##snes_rename_pad",
-                         s_snes_rename_buf, sizeof s_snes_rename_buf, &s_snes_rename_open))
-            binds_route(glue().rename_snes_gamepad, m, p + 1, s_snes_rename_buf);
-    } else if (profile_is(m, "n64")) {
-        ImGui::BeginDisabled(!enabled);
+    if (b.same_line) ImGui::SameLine();
+    ImGui::PushID(b.id);
+    ImGui::BeginDisabled(!enabled);
+    if (b.save) {
         if (ImGui::Button(tr("Save Profile"))) {
-            binds_route(glue().save_n64_gamepad, m, p + 1);
-            s_n64_saved_until = ImGui::GetTime() + kSavedNoteSeconds;
+            binds_route(b.save, m, p + 1);
+            if (b.saved_until) *b.saved_until = ImGui::GetTime() + kSavedNoteSeconds;
         }
         tooltip("Store this controller's mapping, name and deadzone so it comes back next time it is selected");
         ImGui::SameLine();
-        if (ImGui::Button(tr("Rename Gamepad"))) {
-            launcher_copy_text(s_n64_rename_buf, sizeof s_n64_rename_buf, m->pad_display_name[p]);
-            s_n64_rename_open = true;
-        }
-        right_aligned(130);
-        if (ImGui::Button(tr("Delete Gamepad"), ImVec2(130, 0))) binds_route(glue().delete_n64_gamepad, m, p + 1);
-        tooltip("Forget this controller's saved mapping, name and deadzone.");
-        ImGui::EndDisabled();
-        saved_note(s_n64_saved_until);
-        if (rename_modal(tr("Rename Gamepad"), "Display name for this gamepad:", "##n64_rename_pad", s_n64_rename_buf,
-                         sizeof s_n64_rename_buf, &s_n64_rename_open))
-            binds_route(glue().rename_n64_gamepad, m, p + 1, s_n64_rename_buf);
+    }
+    if (ImGui::Button(tr(b.rename_label))) {
+        launcher_copy_text(b.buf, 64, m->pad_display_name[p]);
+        *b.open = true;
+    }
+    right_aligned(130);
+    if (ImGui::Button(tr(b.delete_label), ImVec2(130, 0))) binds_route(b.remove, m, p + 1);
+    if (b.delete_tip) tooltip(b.delete_tip);
+    ImGui::EndDisabled();
+    if (b.saved_until) saved_note(*b.saved_until);
+    if (rename_modal(tr(b.modal_title), b.prompt, b.input_id, b.buf, 64, b.open))
+        binds_route(b.rename, m, p + 1, b.buf);
+    ImGui::PopID();
+}
+
+void console_profile_buttons(LauncherModel* m, int p) {
+    const LauncherBindsRoutes& g = glue();
+    if (profile_is(m, "snes")) {
+        profile_buttons(m, p,
+                        {"snes", true, g.save_snes_gamepad, nullptr, "Rename", "Delete Profile",
+                         "Forget this controller's saved profile. The mapping in use is not changed.",
+                         "Rename Controller", "Display name for this controller:", "##snes_rename_pad",
+                         s_snes_rename_buf, &s_snes_rename_open, g.rename_snes_gamepad, g.delete_snes_gamepad});
+    } else if (profile_is(m, "n64")) {
+        profile_buttons(m, p,
+                        {"n64", false, g.save_n64_gamepad, &s_n64_saved_until, "Rename Gamepad", "Delete Gamepad",
+                         "Forget this controller's saved mapping, name and deadzone.", "Rename Gamepad",
+                         "Display name for this gamepad:", "##n64_rename_pad", s_n64_rename_buf, &s_n64_rename_open,
+                         g.rename_n64_gamepad, g.delete_n64_gamepad});
     } else if (profile_is(m, "psx")) {
-        if (enabled && !m->pad_display_name[p][0]) binds_route(glue().hydrate_psx_pad_names, m);
-        ImGui::BeginDisabled(!enabled);
-        if (ImGui::Button(tr("Rename Gamepad"))) {
-            launcher_copy_text(s_rename_buf, sizeof s_rename_buf, m->pad_display_name[p]);
-            s_rename_open = true;
-        }
-        right_aligned(130);
-        if (ImGui::Button(tr("Delete Gamepad"), ImVec2(130, 0))) binds_route(glue().delete_psx_gamepad, m, p + 1);
-        ImGui::EndDisabled();
-        if (rename_modal(tr("Rename Gamepad"), "Display name for this gamepad:", "##rename_pad", s_rename_buf,
-                         sizeof s_rename_buf, &s_rename_open))
-            binds_route(glue().rename_psx_gamepad, m, p + 1, s_rename_buf);
+        if (gamepad_with_guid(m, p) && !m->pad_display_name[p][0]) binds_route(g.hydrate_psx_pad_names, m);
+        profile_buttons(m, p,
+                        {"psx", false, nullptr, nullptr, "Rename Gamepad", "Delete Gamepad", nullptr, "Rename Gamepad",
+                         "Display name for this gamepad:", "##rename_pad", s_rename_buf, &s_rename_open,
+                         g.rename_psx_gamepad, g.delete_psx_gamepad});
     }
 }
 
@@ -196,8 +204,7 @@ void source_block(LauncherModel* m, int p) {
         draw_source_selectables(m, p);
         ImGui::EndCombo();
     }
-    if (profile_is(m, "snes")) profile_buttons(m, p);
-    if (profile_is(m, "n64") || profile_is(m, "psx")) profile_buttons(m, p);
+    console_profile_buttons(m, p);
     ImGui::AlignTextToFramePadding();
     dim(tr("Deadzone"));
     ImGui::SameLine(0, s_th->pad);
