@@ -326,6 +326,19 @@ void shortcut_cells(LauncherModel* m, int r, bool pad_column, float key_w, float
         launcher_model_begin_assist_capture(m, r, true);
 }
 
+// One table row per shortcut: its name, then its key and controller cells.
+void shortcut_rows(LauncherModel* m, bool pad_column, float cell_w, const char* key_listen, const char* pad_listen) {
+    for (int r = 0; r < m->shortcut_count && r < 8; ++r) {
+        ImGui::TableNextRow();
+        ImGui::PushID(r);
+        ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(m->shortcut_names[r] ? m->shortcut_names[r] : "");
+        shortcut_cells(m, r, pad_column, cell_w, cell_w, key_listen, pad_listen);
+        ImGui::PopID();
+    }
+}
+
 void shortcut_notes(LauncherModel* m, bool pad_column) {
     if (pad_column && profile_is(m, "psx")) {
         bool single = false;
@@ -352,15 +365,7 @@ void shortcut_block(LauncherModel* m) {
         ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
         if (pad_column) ImGui::TableSetupColumn("Controller", ImGuiTableColumnFlags_WidthStretch, 1.0f);
         ImGui::TableHeadersRow();
-        for (int r = 0; r < m->shortcut_count && r < 8; ++r) {
-            ImGui::TableNextRow();
-            ImGui::PushID(r);
-            ImGui::TableNextColumn();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(m->shortcut_names[r] ? m->shortcut_names[r] : "");
-            shortcut_cells(m, r, pad_column, -1, -1, "[ key... ]", "[ button... ]");
-            ImGui::PopID();
-        }
+        shortcut_rows(m, pad_column, -1, "[ key... ]", "[ button... ]");
         ImGui::EndTable();
     }
     shortcut_notes(m, pad_column);
@@ -552,15 +557,7 @@ void draw_assist_shortcut_table(LauncherModel* m, const LauncherTheme* th) {
         ImGui::TableSetupColumn(tr("Keyboard"), ImGuiTableColumnFlags_WidthFixed, 180);
         if (pad_column) ImGui::TableSetupColumn(tr("Controller"), ImGuiTableColumnFlags_WidthFixed, 180);
         ImGui::TableHeadersRow();
-        for (int r = 0; r < m->shortcut_count && r < 8; ++r) {
-            ImGui::TableNextRow();
-            ImGui::PushID(r);
-            ImGui::TableNextColumn();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(m->shortcut_names[r] ? m->shortcut_names[r] : "");
-            shortcut_cells(m, r, pad_column, 170, 170, "[ press a key... ]", "[ press a button... ]");
-            ImGui::PopID();
-        }
+        shortcut_rows(m, pad_column, 170, "[ press a key... ]", "[ press a button... ]");
         ImGui::EndTable();
     }
     shortcut_notes(m, pad_column);
