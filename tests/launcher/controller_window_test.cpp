@@ -69,19 +69,29 @@ TEST_F(ControllerWindow, KeyCaptureOnTheAButton) {
     NEED_XVFB(x);
     ziztest::write_text(work / "config.ini", "[Input]\nPlayer1Source = 1\n");
     std::string err;
-    ASSERT_EQ(
-        run(x, "view:controller; wait:2; shot:before.png; capbtn:4; key:K; wait:2; shot:captured.png; quit", &err), 0)
+    // Then a click on the key cell of the host shortcuts' Screenshot row,
+    // and F5; the last click, on an empty spot, leaves the pointer where
+    // the second run leaves it.
+    ASSERT_EQ(run(x,
+                  "view:controller; wait:2; shot:before.png; capbtn:4; key:K; wait:2; click:565,672; wait:2; key:F5; "
+                  "click:300,830; wait:2; shot:captured.png; quit",
+                  &err),
+              0)
         << err;
     const std::string config = ziztest::read_text(work / "config.ini");
     const std::string bound_a = "[Keyboard.Player1]\na = K\n";
     const size_t section = config.find("[Keyboard.Player1]\n");
     ASSERT_NE(section, std::string::npos) << config;
     EXPECT_EQ(config.compare(section, bound_a.size(), bound_a), 0) << config;
+    const size_t shortcuts = config.find("[Keyboard.Shortcuts]\n");
+    ASSERT_NE(shortcuts, std::string::npos) << config;
+    EXPECT_NE(config.find("\nscreenshot = F5\n", shortcuts), std::string::npos) << config;
     EXPECT_FALSE(fs::exists(work / "keybinds.ini"));
     EXPECT_FALSE(fs::exists(fs::path(ZIZ_BINARY).parent_path() / "keybinds.ini"));
 
-    // The same view drawn from the config.ini that now binds A to K.
-    ASSERT_EQ(run(x, "view:controller; wait:2; shot:bound.png; quit", &err), 0) << err;
+    // The same view drawn from the config.ini that now binds A to K and the
+    // screenshot to F5.
+    ASSERT_EQ(run(x, "view:controller; click:300,830; wait:2; shot:bound.png; quit", &err), 0) << err;
     const Image before = load_png(work / "before.png"), captured = load_png(work / "captured.png"),
                 bound = load_png(work / "bound.png");
     ASSERT_GT(captured.w, 0);
