@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/png_writer.h"
+#include "launcher/capture.h"
 #include "launcher/launch_files.h"
 #include "launcher/model.h"
 #include "launcher/paths.h"
@@ -150,6 +151,10 @@ void launcher_debug_step(LauncherPlatform* p, LauncherModel* m) {
             }
     } else if (starts(cmd, "player:")) {
         m->config_player = std::clamp(launcher_leading_int(cmd + 7), 0, 7);
+    } else if (starts(cmd, "capbtn:")) {
+        launcher_model_begin_capture(m, launcher_leading_int(cmd + 7));
+    } else if (starts(cmd, "caphk:")) {
+        launcher_model_begin_hk_capture(m, launcher_leading_int(cmd + 6));
     } else if (starts(cmd, "size:")) {
         LauncherSize size{};
         if (launcher_parse_bounds(cmd + 5, &size) && p && p->window) {

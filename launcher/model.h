@@ -289,10 +289,21 @@ struct LauncherModel {
     bool lobby_browser_seen;
     char mod_status[256];  // last result or error line of a mod operation
 
-    // Capture state
+    // Capture state: a binding capture (a player button, or a shortcut row
+    // with capture_assist), a hotkey capture and a camera capture.
     bool capture_active;
+    int32_t capture_index;
+    int32_t capture_slot;  // 0 primary, 1 alternate key
+    bool capture_pad;
+    bool capture_assist;
+    bool capture_mouse_ok;
+    bool map_all_active;
+    bool map_all_wait_release;
+    int32_t map_all_step;
     bool hotkey_capture_active;
+    int32_t hotkey_capture_index;
     bool camera_capture_active;
+    int32_t camera_capture_index;
 
     // Controller identities
     int32_t pad_instance_id[8];

@@ -21,15 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "launcher/binds_glue.h"
+#include "launcher/capture.h"
+#include "launcher/capture_rules.h"
 #include "launcher/debug_driver.h"
 #include "launcher/i18n.h"
 #include "launcher/launch_files.h"
 #include "launcher/launcher_api.h"
 #include "launcher/model.h"
+#include "launcher/pad_poll.h"
 #include "launcher/paths.h"
 #include "launcher/platform.h"
 #include "launcher/textures.h"
 #include "launcher/pickers.h"
+#include "launcher/ui/controller_view.h"
 #include "launcher/ui/file_browser.h"
 #include "launcher/ui/home_page.h"
 #include "launcher/ui/shader_presets.h"
@@ -87,10 +92,13 @@ void panel_identity_draw(LauncherModel* m, const LauncherTheme* th);
 void panel_video_draw(LauncherModel* m, const LauncherTheme* th);
 void panel_audio_draw(LauncherModel* m, const LauncherTheme* th);
 void panel_system_draw(LauncherModel* m, const LauncherTheme* th);
+void panel_controller_draw(LauncherModel* m, const LauncherTheme* th);
+void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* th);
+void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* th) { draw_controller_config_view(m, th); }
 
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
-    {"controller", 0, 1, nullptr, nullptr},
+    {"controller", 0, 1, nullptr, panel_controller_draw},
     {"identity", 0, 1, avail_identity, panel_identity_draw},
     {"save", 0, 2, avail_save, nullptr},
     {"tpak", 0, 1, avail_tpak, nullptr},
@@ -99,8 +107,8 @@ const LauncherPanel kPanelRegistry[] = {
     {"input", 1, 1, avail_input, nullptr},
     {"system", 1, 1, avail_system, panel_system_draw},
     {"solar", 1, 1, avail_solar, nullptr},
-    {"hotkeys", 1, 2, nullptr, nullptr},
-    {"controller_config", 2, 2, nullptr, nullptr},
+    {"hotkeys", 1, 2, nullptr, panel_hotkeys_draw},
+    {"controller_config", 2, 2, nullptr, panel_controller_config_draw},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 
@@ -188,22 +196,6 @@ void end_card() {
     g_card_right = 0;
 }
 
-// A caption with letter spacing: a short bar, then each letter on its own.
-void eyebrow_tracked(const char* text) {
-    const LauncherTheme& t = *g_th;
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    const float h = ImGui::GetTextLineHeight();
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(ImVec2(p.x, p.y + 0.12f * h), ImVec2(p.x + 3, p.y + 0.9f * h), col32(t.accent2), 1.5f);
-    float x = p.x + 10;
-    for (const char* c = text; c && *c; ++c) {
-        const char one[2] = {*c, 0};
-        dl->AddText(ImVec2(x, p.y), col32(t.accent2), one);
-        x += ImGui::CalcTextSize(one).x + 2.2f;
-    }
-    ImGui::Dummy(ImVec2(x - p.x, h));
-    ImGui::Spacing();
-}
 
 // The text cut from the front with a leading ellipsis until it fits.
 const char* elide_left(const char* text, float width, char* buf, size_t size) {
@@ -826,6 +818,59 @@ void panel_system_draw(LauncherModel* m, const LauncherTheme*) {
     ImGui::PopStyleVar();
 }
 
+// Player cards in rows, one per visible player.
+void panel_controller_draw(LauncherModel* m, const LauncherTheme* th) {
+    if (m->controller_panel_hidden) return;
+    const int n = std::clamp(launcher_model_visible_player_count(m), 1, 8);
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const int per_row = std::clamp(int((avail + th->pad) / (240 + th->pad)), 1, n);
+    const float w = (avail - th->pad * float(per_row - 1)) / float(per_row);
+    for (int i = 0; i < n; ++i) {
+        if (i % per_row) ImGui::SameLine(0, th->pad);
+        char id[8];
+        std::snprintf(id, sizeof id, "pc%d", i);
+        ImGui::PushID(id);
+        draw_player_panel(m, th, i, w);
+        ImGui::PopID();
+    }
+}
+
+// The hotkey rows of the profile's mask, each with its key and a capture
+// button.
+void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* th) {
+    begin_card("hotkeys");
+    const float card_w = ImGui::CalcItemWidth() + 2 * th->pad;
+    eyebrow_tracked(launcher_i18n_text("HOTKEYS"));
+    uint32_t mask = m->profile ? uint32_t(m->profile->hotkey_mask) : 2047u;
+    if (m->solar_offered) mask |= (1u << 11) | (1u << 12) | (1u << 13);
+    if (m->launcher_hotkey_offered) mask |= 1u << 16;
+    float widest = 0;
+    for (int i = 0; i < 18; ++i)
+        if (mask & (1u << i))
+            widest = std::max(widest, ImGui::CalcTextSize(launcher_i18n_text(launcher_hotkey_name(i))).x);
+    const int columns = std::clamp(int(card_w / 280), 1, 3);
+    if (ImGui::BeginTable("hk", columns)) {
+        for (int i = 0; i < 18; ++i) {
+            if (!(mask & (1u << i))) continue;
+            ImGui::TableNextColumn();
+            ImGui::PushID(i);
+            ImGui::AlignTextToFramePadding();
+            muted(launcher_i18n_text(launcher_hotkey_name(i)));
+            ImGui::SameLine(widest + 16);
+            const bool listening = m->hotkey_capture_active && m->hotkey_capture_index == i;
+            if (listening) ImGui::PushStyleColor(ImGuiCol_Button, col(th->accent));
+            const char* label = listening ? "[ press... ]" : m->hotkey_labels[i][0] ? m->hotkey_labels[i] : "(unbound)";
+            char text[64];
+            std::snprintf(text, sizeof text, "%s##hk", label);
+            if (ImGui::Button(text, ImVec2(130, 0))) launcher_model_begin_hk_capture(m, i);
+            if (listening) ImGui::PopStyleColor();
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    end_card();
+}
+
 void panel_game_draw(LauncherModel* m, const LauncherTheme*) {
     const LauncherTheme& t = *g_th;
     begin_card("game");
@@ -970,8 +1015,10 @@ void draw_assist_page(LauncherModel* m) {
         ImGui::SliderInt("##assist_fast_forward_speed", &m->settings.fast_forward_speed, m->fast_forward_min,
                          m->fast_forward_max, "%dx");
     }
-    // The shortcut bindings table comes with the input screens.
-    if (m->shortcuts_offered) ImGui::Dummy(ImVec2(0, 8));
+    if (m->shortcuts_offered) {
+        ImGui::Dummy(ImVec2(0, 8));
+        draw_assist_shortcut_table(m, &t);
+    }
     end_card();
 }
 
@@ -1238,7 +1285,8 @@ void draw_borvik_frontend(LauncherModel* m, const LauncherTheme&) {
     case kHomeAudio: draw_audio_controls(m); break;
     case kHomeControls:
         wrapped("Choose keyboard or controller, then Configure to remap buttons and shortcuts.");
-        break;  // the player card comes with the controller screens
+        draw_player_panel(m, g_th, 0, ImGui::GetContentRegionAvail().x);
+        break;
     case kHomeCheats: {
         struct Cheat {
             const char *label, *key, *text;
@@ -1794,6 +1842,23 @@ void free_textures() {
 
 }  // namespace
 
+// A caption with letter spacing: a short bar, then each letter on its own.
+void eyebrow_tracked(const char* text) {
+    const LauncherTheme& t = *g_th;
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float h = ImGui::GetTextLineHeight();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(ImVec2(p.x, p.y + 0.12f * h), ImVec2(p.x + 3, p.y + 0.9f * h), col32(t.accent2), 1.5f);
+    float x = p.x + 10;
+    for (const char* c = text; c && *c; ++c) {
+        const char one[2] = {*c, 0};
+        dl->AddText(ImVec2(x, p.y), col32(t.accent2), one);
+        x += ImGui::CalcTextSize(one).x + 2.2f;
+    }
+    ImGui::Dummy(ImVec2(x - p.x, h));
+    ImGui::Spacing();
+}
+
 void plinth_launcher_set_game_menu(const PlinthRuntimeUiItem* items, size_t count,
                                    const PlinthRuntimeUiItemOps* callbacks) {
     g_game_items = items;
@@ -1849,6 +1914,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     ImGui_ImplOpenGL3_Init("#version 330");
     launcher_boot_timing_mark("pui:imgui_gl_ready");
     load_textures(model);
+    controller_view_set_art({g_pad, g_pad_analog, g_pad_digital});
     launcher_boot_timing_mark("pui:textures_loaded");
     const std::string main_font = asset("assets/fonts/LatoLatin-Regular.ttf");
     launcher_debug_init();
@@ -1893,11 +1959,20 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
                     mouse_y = float(e.button.y);
                 }
                 if (e.type == SDL_QUIT) platform->close_requested = 1;
-                // Binding captures take the events once they exist.
                 if (e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_JOYBUTTONDOWN) s_pad_nav_armed = true;
+                // A running capture takes every event before the screens see it.
+                const bool escape = e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE;
+                if (launcher_capture_event(model, e, g_pads, g_pad_count)) {
+                    if (escape) controller_view_escape();
+                    continue;
+                }
                 ImGui_ImplSDL2_ProcessEvent(&e);
             } while (SDL_PollEvent(&e));
         }
+        g_pad_count = launcher_input_poll(g_pads, 8, model->gyro_offered);
+        launcher_binds_sync_psx_pad_sources(model, g_pads, g_pad_count);
+        launcher_binds_hydrate_snes_pad_names(model, g_pads, g_pad_count);
+        launcher_capture_after_poll(model, g_pads, g_pad_count);
         launcher_platform_refresh_metrics(platform);
         if (platform->ui_scale != font_scale) {
             font_scale = platform->ui_scale;
@@ -1905,7 +1980,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
             if (!swapped) launcher_boot_timing_mark("pui:fonts_built");
         }
         ImGui_ImplOpenGL3_NewFrame();
-        const bool capturing = model->capture_active || model->hotkey_capture_active || model->camera_capture_active;
+        const bool capturing = launcher_model_capturing(model) || controller_view_automap_running();
         if (s_pad_nav_armed && !capturing)
             io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
         else
@@ -1945,6 +2020,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     }
 
     launcher_boot_timing_mark("pui:action_requested");
+    // The game opens the controllers again in its own window.
+    launcher_input_shutdown();
+    controller_view_reset();
     launcher_boot_timing_mark("pui:input_closed");
     free_textures();
     ImGui_ImplOpenGL3_Shutdown();
@@ -1954,5 +2032,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     launcher_boot_timing_mark("pui:backend_closed");
     if (platform->close_requested && model->action == LAUNCHER_ACTION_NONE)
         model->action = model->in_game ? LAUNCHER_ACTION_PLAY : LAUNCHER_ACTION_QUIT;
+    // The last poll's list: the controllers themselves are closed.
+    if (model->action == LAUNCHER_ACTION_PLAY || model->action == LAUNCHER_ACTION_RELAUNCH)
+        launcher_binds_prepare_psx_launch(model, g_pads, g_pad_count);
+    g_pad_count = 0;
     return model->action;
 }
