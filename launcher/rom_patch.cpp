@@ -24,11 +24,11 @@ uint64_t read_be(const uint8_t* p, size_t n) {
 }
 
 // Grows the IPS output's room by doubling until it holds need bytes (need
-// is already within the cap). False when memory runs out.
-bool grow_room(uint8_t** buf, size_t* room, size_t need) {
+// is already within cap). False when memory runs out.
+bool grow_room(uint8_t** buf, size_t* room, size_t need, size_t cap) {
     if (need <= *room) return true;
     size_t r = *room;
-    while (r < need) r = (r > kRomPatchMaxResult / 2) ? kRomPatchMaxResult : r * 2;
+    while (r < need) r = (r > cap / 2) ? cap : r * 2;
     auto* grown = static_cast<uint8_t*>(std::realloc(*buf, r));
     if (!grown) return false;
     *buf = grown;
@@ -98,13 +98,13 @@ int ips_detect_format(const uint8_t* data, size_t length) {
 
 bool rom_patch_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
                      uint8_t** out, size_t* out_length) {
-    const int format = ips_detect_format(patch, patch_length);
-    if (format == 3) return bps_apply(source, source_length, patch, patch_length, out, out_length);
-    return ips_apply(source, source_length, patch, patch_length, out, out_length);
+    return rom_patch_apply_within(source, source_length, patch, patch_length, out, out_length, kRomPatchMaxResult);
 }
 
-bool ips_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length, uint8_t** out,
-               size_t* out_length) {
+namespace {
+
+bool ips_apply_within(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
+                      uint8_t** out, size_t* out_length, size_t cap) {
     if (!out || !out_length || (!source && source_length) || !patch || patch_length <= 4) return false;
     size_t offset_size;
     const char* marker;
@@ -117,7 +117,7 @@ bool ips_apply(const uint8_t* source, size_t source_length, const uint8_t* patch
     } else {
         return false;
     }
-    if (source_length > kRomPatchMaxResult) return false;
+    if (source_length > cap) return false;
 
     size_t room = source_length ? source_length : 4096;
     auto* buf = static_cast<uint8_t*>(std::malloc(room));
@@ -159,12 +159,12 @@ bool ips_apply(const uint8_t* source, size_t source_length, const uint8_t* patch
             pos += 3;
         }
         const uint64_t end = offset + count;  // at most 2^32 + 2^16: no overflow
-        if (end > kRomPatchMaxResult) {
+        if (end > cap) {
             ok = false;
             break;
         }
         if (end > length) {
-            if (!grow_room(&buf, &room, size_t(end))) {
+            if (!grow_room(&buf, &room, size_t(end), cap)) {
                 ok = false;
                 break;
             }
@@ -183,6 +183,13 @@ bool ips_apply(const uint8_t* source, size_t source_length, const uint8_t* patch
     *out = buf;
     *out_length = length;
     return true;
+}
+
+}  // namespace
+
+bool ips_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length, uint8_t** out,
+               size_t* out_length) {
+    return ips_apply_within(source, source_length, patch, patch_length, out, out_length, kRomPatchMaxResult);
 }
 
 bool bps_read_number(const uint8_t* patch, size_t limit, size_t* reader, uint64_t* value) {
@@ -213,8 +220,10 @@ bool bps_read_number(const uint8_t* patch, size_t limit, size_t* reader, uint64_
     return false;
 }
 
-bool bps_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length, uint8_t** out,
-               size_t* out_length) {
+namespace {
+
+bool bps_apply_within(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
+                      uint8_t** out, size_t* out_length, size_t cap) {
     if (!out || !out_length || !patch || patch_length <= 18 || (!source && source_length) ||
         std::memcmp(patch, "BPS1", kBpsMagicSize) != 0)
         return false;
@@ -233,7 +242,7 @@ bool bps_apply(const uint8_t* source, size_t source_length, const uint8_t* patch
         return false;
     if (source_size != source_length || metadata_size > footer - reader) return false;
     reader += size_t(metadata_size);
-    if (target_size > kRomPatchMaxResult) return false;
+    if (target_size > cap) return false;
 
     const size_t target_length = size_t(target_size);
     auto* target = static_cast<uint8_t*>(std::malloc(target_length ? target_length : 1));
@@ -296,4 +305,19 @@ bool bps_apply(const uint8_t* source, size_t source_length, const uint8_t* patch
     *out = target;
     *out_length = target_length;
     return true;
+}
+
+}  // namespace
+
+bool bps_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length, uint8_t** out,
+               size_t* out_length) {
+    return bps_apply_within(source, source_length, patch, patch_length, out, out_length, kRomPatchMaxResult);
+}
+
+bool rom_patch_apply_within(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
+                            uint8_t** out, size_t* out_length, size_t max_result) {
+    const size_t cap = max_result < kRomPatchMaxResult ? max_result : kRomPatchMaxResult;
+    if (ips_detect_format(patch, patch_length) == 3)
+        return bps_apply_within(source, source_length, patch, patch_length, out, out_length, cap);
+    return ips_apply_within(source, source_length, patch, patch_length, out, out_length, cap);
 }

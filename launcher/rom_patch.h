@@ -39,6 +39,9 @@ int ips_detect_format(const uint8_t* data, size_t length);
 // The source is only read.
 bool rom_patch_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
                      uint8_t** out, size_t* out_length);
+// The same with a smaller result cap (max_result, at most kRomPatchMaxResult).
+bool rom_patch_apply_within(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
+                            uint8_t** out, size_t* out_length, size_t max_result);
 bool ips_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length, uint8_t** out,
                size_t* out_length);
 bool bps_apply(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length, uint8_t** out,

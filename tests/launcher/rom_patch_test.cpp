@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/crc32.h"
@@ -133,6 +134,28 @@ TEST(RomPatchApply, RefusesBrokenIps) {
     for (const auto& [what, patch] : cases) {
         Bytes got;
         EXPECT_FALSE(apply(kSource, patch, &got)) << what;
+    }
+}
+
+TEST(RomPatchApply, ResultCap) {
+    // A record ending exactly at the cap is taken, one byte further is not;
+    // the same for a BPS target size.
+    const Bytes to16 = bytes("PATCH\x00\x00\x0F\x00\x01\x01");
+    const Bytes to17 = bytes("PATCH\x00\x00\x10\x00\x01\x01");
+    Bytes target = kSource;
+    append(target, Bytes{0, 0, 0, 0, 0, 0, 0, 1});
+    Bytes actions = action(0, 8);
+    append(actions, action(1, 8));
+    append(actions, Bytes{0, 0, 0, 0, 0, 0, 0, 1});
+    const Bytes bps16 = bps_patch(kSource, 16, actions, target);
+    for (const auto& [patch, cap, ok] : {std::tuple{to16, 16, true}, {to17, 16, false}, {to17, 17, true},
+                                         {bps16, 16, true}, {bps16, 15, false}}) {
+        uint8_t* out = nullptr;
+        size_t len = 0;
+        EXPECT_EQ(rom_patch_apply_within(kSource.data(), kSource.size(), patch.data(), patch.size(), &out, &len,
+                                         size_t(cap)),
+                  ok);
+        std::free(out);
     }
 }
 
