@@ -229,6 +229,7 @@ TEST(RomPatchApply, RefusesBrokenBps) {
     Bytes ahead;
     append(ahead, action(3, 1));
     append(ahead, relative(0));
+    // The footer vouches for the zero an unchecked copy would read.
     cases.push_back({"target copy of an unwritten byte", source, bps_patch(source, 1, ahead, Bytes{0})});
     cases.push_back({"target of 2^60 bytes", source, bps_patch(source, uint64_t(1) << 60, fill, target)});
     cases.push_back({"metadata past the footer", source, bps_patch(source, 4, {}, target, Bytes(3, 0))});
