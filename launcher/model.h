@@ -205,6 +205,8 @@ struct LauncherModel {
     // ROM patch results and their game-info copies
     char prepared_rom_path[512];
     char patch_note[512];
+    char patch_status[256];  // why the last patch step stopped, or that it succeeded
+    char prepared_sha1[41];
     bool rom_patch_offered;
     const char* patch_cache_dir;
     const char* expected_patched_sha1;
@@ -342,6 +344,14 @@ void launcher_model_set_rom(LauncherModel* model, const char* path);
 void launcher_model_commit(const LauncherModel* model, PlinthLauncherCSettings* out);
 const char* launcher_model_rom_path(LauncherModel* model);
 const char* launcher_model_effective_rom_path(const LauncherModel* model);
+
+// ROM patches: the chosen patch file lives in the settings; the Play button's
+// prepare step applies it and publishes the result in the patch cache.
+void launcher_model_set_rom_patch(LauncherModel* model, const char* path);
+void launcher_model_clear_rom_patch(LauncherModel* model);
+void launcher_model_toggle_rom_patch(LauncherModel* model);
+// 1 when the launch may go ahead, 0 when it must not (patch_status says why).
+int launcher_model_prepare_rom_patch(LauncherModel* model);
 bool launcher_model_rom_verified(const LauncherModel* model);
 // A ROM or disc image is chosen and could be read (its size label is not "--").
 bool launcher_model_rom_readable(const LauncherModel* model);

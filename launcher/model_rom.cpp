@@ -187,6 +187,7 @@ void launcher_model_set_rom(LauncherModel* m, const char* path) {
     launcher_copy_text(m->rom_path, sizeof m->rom_path, path);
     m->rom_sha1_hex[0] = 0;
     m->prepared_rom_path[0] = 0;
+    m->prepared_sha1[0] = 0;
     m->patch_note[0] = 0;
     m->rom_size_label[0] = 0;
     m->crc32_ok = m->sha256_ok = m->sha1_ok = false;

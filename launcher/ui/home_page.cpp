@@ -46,14 +46,15 @@ const char* home_start_action(const GameMenu& menu) {
 }
 
 bool home_start_game(LauncherModel* m, const GameMenu& menu) {
-    if (!launcher_model_can_launch(m)) return false;
+    if (!launcher_model_can_launch(m) || !launcher_model_prepare_rom_patch(m)) return false;
     home_run(menu, home_start_action(menu));
     m->action = LAUNCHER_ACTION_PLAY;
     return true;
 }
 
 bool home_start_level(LauncherModel* m, const GameMenu& menu) {
-    if (!launcher_model_can_launch(m) || !home_run(menu, "borvik.start_level")) return false;
+    if (!launcher_model_can_launch(m) || !launcher_model_prepare_rom_patch(m) || !home_run(menu, "borvik.start_level"))
+        return false;
     m->action = LAUNCHER_ACTION_PLAY;
     return true;
 }

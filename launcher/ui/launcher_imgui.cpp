@@ -1573,8 +1573,8 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     if (neon_cta("##play", launcher_i18n_text(m->in_game ? "RESUME" : "PLAY"), ImVec2(210, 46), enabled, true)) {
         if (blocks)
             launcher_model_bios_play_prompt(m);
-        else
-            m->action = LAUNCHER_ACTION_PLAY;  // ROM patching and the mods step come with their pages
+        else if (launcher_model_prepare_rom_patch(m))
+            m->action = LAUNCHER_ACTION_PLAY;  // the mods step comes with its page
     }
     if (!enabled) {
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {

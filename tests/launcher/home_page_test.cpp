@@ -111,6 +111,24 @@ TEST_F(HomePage, StartGameChoosesTheActionFromTheGamesAnswers) {
     EXPECT_EQ(m->action, LAUNCHER_ACTION_PLAY);
 }
 
+TEST_F(HomePage, ARefusedRomPatchStartsNothing) {
+    rom(true);
+    std::strcpy(m->rom_path, "game.nes");
+    m->rom_patch_offered = true;
+    m->settings.rom_patch_enabled = 1;
+    std::strcpy(m->settings.rom_patch_path, "fix.ips");
+    // The ROM's SHA-1 was never taken, so the patch step refuses.
+    EXPECT_FALSE(home_start_game(m, menu));
+    EXPECT_FALSE(home_start_level(m, menu));
+    EXPECT_EQ(m->action, LAUNCHER_ACTION_NONE);
+    EXPECT_TRUE(game.calls.empty());
+    EXPECT_STREQ(m->patch_status, "The source ROM must verify before applying a patch.");
+    // With the patch off the start records the ROM it starts from.
+    m->settings.rom_patch_enabled = 0;
+    EXPECT_TRUE(home_start_game(m, menu));
+    EXPECT_STREQ(m->settings.patch_source_rom, "game.nes");
+}
+
 TEST_F(HomePage, StartLevelPlaysOnlyWhenTheGameAccepts) {
     rom(true);
     game.results["borvik.start_level"] = 0;
