@@ -136,6 +136,9 @@ TEST(LauncherEndpoint, Port) {
         // 20 digits overflow a long: out of range, never a wrapped value.
         {"host:18446744073709559808", 7777},
         {"host:00000000000000007000", 7000},
+        // 2^32 + 7000: a reader that narrows to int before its range check
+        // would take 7000.
+        {"host:4294974296", 7777},
         {"[::1]:7000", 7000},
         {"::1", 1},
         {"a:1:2", 2},
