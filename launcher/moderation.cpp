@@ -49,7 +49,7 @@ std::string_view trim(std::string_view s) {
 
 void copy_view(char* out, size_t size, std::string_view s) {
     const size_t n = s.size() < size - 1 ? s.size() : size - 1;
-    std::memcpy(out, s.data(), n);
+    if (n) std::memcpy(out, s.data(), n);
     out[n] = 0;
 }
 
