@@ -30,6 +30,7 @@
 #include "launcher/launcher_api.h"
 #include "launcher/model.h"
 #include "launcher/pad_poll.h"
+#include "launcher/moderation.h"
 #include "launcher/paths.h"
 #include "launcher/platform.h"
 #include "launcher/textures.h"
@@ -1918,6 +1919,12 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     launcher_boot_timing_mark("pui:textures_loaded");
     const std::string main_font = asset("assets/fonts/LatoLatin-Regular.ttf");
     launcher_debug_init();
+    {
+        // The moderation list lives beside the program, like the assets.
+        std::string folder = asset("");
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        plinth_moderation_load(folder.c_str());
+    }
     const char* smoke_env = SDL_getenv("ZIV_SMOKE_FRAMES");
     const int smoke = std::max(0, launcher_leading_int(smoke_env));
 
