@@ -123,12 +123,23 @@ TEST_F(ImageLoad, SixteenBitSamplesKeepTheirHighByte) {
     EXPECT_EQ(std::vector<uint8_t>(img.pixels, img.pixels + 4), (std::vector<uint8_t>{0x12, 0xAB, 0x00, 0xFF}));
 }
 
-TEST_F(ImageLoad, OtherFormatsDamagedFilesAndBadPathsGiveNull) {
+// The in-game menu's artwork is BMP (background.bmp, logo.bmp), so the
+// decoder reads BMP beside PNG, JPEG and TGA.
+TEST_F(ImageLoad, BmpDecodesForTheMenuArtwork) {
     ASSERT_TRUE(stbi_write_bmp(path("a.bmp").c_str(), 3, 2, 4, kRgba));
+    Loaded img(path("a.bmp"));
+    ASSERT_NE(img.pixels, nullptr);
+    EXPECT_EQ(img.width, 3);
+    EXPECT_EQ(img.height, 2);
+    EXPECT_EQ(std::vector<uint8_t>(img.pixels, img.pixels + 3), std::vector<uint8_t>(kRgba, kRgba + 3));
+}
+
+TEST_F(ImageLoad, OtherFormatsDamagedFilesAndBadPathsGiveNull) {
     ASSERT_TRUE(stbi_write_png(path("cut.png").c_str(), 3, 2, 4, kRgba, 12));
     fs::resize_file(path("cut.png"), 40);
     std::ofstream(path("text.png")) << "not an image";
-    for (const char* name : {"a.bmp", "cut.png", "text.png", "missing.png"}) {
+    std::ofstream(path("a.gif"), std::ios::binary) << "GIF89a\x03\x00\x02\x00\x80\x00\x00";
+    for (const char* name : {"a.gif", "cut.png", "text.png", "missing.png"}) {
         int w = -7, h = -7;
         EXPECT_EQ(launcher_image_load_rgba(path(name).c_str(), &w, &h), nullptr) << name;
         EXPECT_EQ(w, -7);  // untouched on failure
