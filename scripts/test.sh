@@ -3,7 +3,8 @@
 # scripts/build.sh makes it), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and bounded runs of the image-loader,
 # save-state-reader, input-script and control-request fuzzers (cartridges
-# and disk images), the disk-save reader and the IPS applier.
+# and disk images), the disk-save reader, the IPS applier and the launcher's
+# ROM patcher.
 #
 # The steps overlap to keep the cores busy: the fuzzers run side by side,
 # and each build runs beside the steps before it at a lower priority, so it
@@ -140,6 +141,7 @@ fuzzers=(
   "fuzz_fds_save_reader|corpus-fds-save|the disk-save reader"
   "fuzz_fds_ips|corpus-fds-ips|the IPS applier"
   "fuzz_tcp_requests|corpus-tcp|the control server's request lines"
+  "fuzz_rom_patch|corpus-rom-patch|the launcher's IPS, IPS32 and BPS patcher"
 )
 build_fuzzers() {
   local f targets=()
