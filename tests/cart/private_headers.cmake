@@ -5,7 +5,8 @@
 #   cart/hw_cart.h, cart/cart_record.h, cart/board_table.h and cart/fds.h.
 #   Inside are runner/ziz/cart/, its white-box tests (tests/cart/) and the
 #   loader's fuzzer, which drives the loader's stages one by one.
-# - the APU's (apu_internal.h) and the PPU's (ppu_internal.h): the rest of
+# - the APU's (apu_internal.h) and the PPU's (ppu_internal.h and the span
+#   files' ppu_span_parts.h and ppu_span_pixels.h): the rest of
 #   the machine goes through apu/apu.h and ppu/ppu.h. Inside are the chip's
 #   own folder and the tests, which look at the internals of what they test.
 #
@@ -71,7 +72,7 @@ scan("the cartridge's private headers"
   "board_helpers.h;cart_boards.h;cart_load_internal.h;fds_internal.h"
   "runner/ziz/cart/;tests/cart/;tests/fuzz/fuzz_ines_loader.cpp")
 scan("the APU's private header" "apu_internal.h" "runner/ziz/apu/;tests/")
-scan("the PPU's private header" "ppu_internal.h" "runner/ziz/ppu/;tests/")
+scan("the PPU's private headers" "ppu_internal.h;ppu_span_parts.h;ppu_span_pixels.h" "runner/ziz/ppu/;tests/")
 
 if(total GREATER 0)
   message(FATAL_ERROR "${total} include(s) of private headers from outside their folder")

@@ -65,8 +65,8 @@ Outcome run(const std::vector<uint8_t>& image, int at, uint32_t n, bool whole, b
     hw_frame_done = 0;
     Outcome o{};
     for (int f = 0; f < 3; ++f) {
-        hw_lazy = 1;
-        hw_ppu_horizon = 0;
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
         for (int step = 0; !hw_frame_done; ++step) {
             if (f == 2 && step == at && synced) hw_ppu_sync();
             if (f == 2 && step == at && hw_fast_room(n)) {
@@ -122,8 +122,8 @@ TEST(FastCycles, LeaveTheMachineAsTheBusCyclesDo) {
 TEST(FastCycles, NoRoomWhileSomethingNeedsTheCycles) {
     ASSERT_TRUE(ziztest::power_on_image(ziztest::make_nrom_program(kProgram), 0));
     hw_frame_done = 0;
-    hw_lazy = 1;
-    hw_ppu_horizon = 0;
+    hw_sched.lazy = 1;
+    hw_sched.ppu_horizon = 0;
     for (int step = 0; step < 3000; ++step) cpu_interp_step();
     ASSERT_TRUE(hw_fast_room(2)) << "a settled frame has room";
     EXPECT_FALSE(hw_fast_room(1000000)) << "not past the PPU's horizon";
@@ -142,10 +142,10 @@ TEST(FastCycles, NoRoomWhileSomethingNeedsTheCycles) {
     // start afresh from there.
     ASSERT_TRUE(hw_fast_room(1));
     hw_ppu_sync();
-    ASSERT_EQ(hw_ppu_lag, 0u);
+    ASSERT_EQ(hw_sched.ppu_lag, 0u);
     EXPECT_TRUE(hw_fast_room(1)) << "open again after a catch-up";
     hw_fast_cycles(1, cpu.pc, true, 0xEA);
-    EXPECT_EQ(hw_ppu_lag, 12u);
+    EXPECT_EQ(hw_sched.ppu_lag, 12u);
     hw_lazy_end();
     EXPECT_FALSE(hw_fast_room(1)) << "outside the frame runner";
 }
@@ -201,8 +201,8 @@ std::vector<std::pair<uint64_t, uint64_t>> frame_hashes(const std::vector<uint8_
     const uint64_t before = cpu_interp_light_cycles;
     hw_frame_done = 0;
     for (int f = 0; f < frames; ++f) {
-        hw_lazy = 1;
-        hw_ppu_horizon = 0;
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
         while (!hw_frame_done) step();
         hw_lazy_end();
         hw_frame_done = 0;
@@ -331,7 +331,7 @@ struct Checkpoint {
 };
 
 Checkpoint checkpoint() {
-    return {hw.cycles, ziz_hw_state_hash(), ziz_mem_state_hash(), hw_ppu_lag, apu_idle_steps, cpu.pc};
+    return {hw.cycles, ziz_hw_state_hash(), ziz_mem_state_hash(), hw_sched.ppu_lag, apu_idle_steps, cpu.pc};
 }
 
 // Light cycles left owed from one instruction to the next and accounted
@@ -361,8 +361,8 @@ TEST(LightCycles, OwedAcrossInstructionsAsAccountedEach) {
             const uint64_t light_before = cpu_interp_light_cycles;
             hw_frame_done = 0;
             for (int f = 0; f < 6; ++f) {
-                hw_lazy = 1;
-                hw_ppu_horizon = 0;
+                hw_sched.lazy = 1;
+                hw_sched.ppu_horizon = 0;
                 for (int step = 1; !hw_frame_done; ++step) {
                     if (owing)
                         cpu_interp_step_owing();
@@ -408,8 +408,8 @@ TEST(FastCycles, RepeatsCountThePassesThatFindRoom) {
             for (const bool at_once : {false, true}) {
                 ASSERT_TRUE(ziztest::power_on_image(image, 1));
                 hw_frame_done = 0;
-                hw_lazy = 1;
-                hw_ppu_horizon = 0;
+                hw_sched.lazy = 1;
+                hw_sched.ppu_horizon = 0;
                 for (int step = 0; step < at && !hw_frame_done; ++step) cpu_interp_step();
                 // A first pass starts owing, as the step before the repeats.
                 if (!hw_fast_room(room)) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "runtime/snapshot.h"
+#include "runtime/state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -136,8 +138,8 @@ std::vector<Frame> run(const std::vector<uint8_t>& image, int align, int frames,
     const uint64_t before = hw_writes_ahead;
     hw_frame_done = 0;
     for (int f = 0; f < frames; ++f) {
-        hw_lazy = 1;
-        hw_ppu_horizon = 0;
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
         uint64_t between = 0;
         while (!hw_frame_done) {
             cpu_interp_step();
@@ -266,8 +268,8 @@ TEST(Deferral, RestoreForgetsAWriteStillAhead) {
     const auto lazy_frame = [](bool stop_after_ahead) {
         const uint64_t before = hw_writes_ahead;
         hw_frame_done = 0;
-        hw_lazy = 1;
-        hw_ppu_horizon = 0;
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
         while (!hw_frame_done && !(stop_after_ahead && hw_writes_ahead != before)) cpu_interp_step();
         return hw_writes_ahead - before;
     };
@@ -285,12 +287,103 @@ TEST(Deferral, RestoreForgetsAWriteStillAhead) {
 
     ziz_snapshot_restore(snap);
     ASSERT_EQ(lazy_frame(true), 1u);
-    ASSERT_NE(hw_ppu_lag, 0u) << "stopped with steps owed";
+    ASSERT_NE(hw_sched.ppu_lag, 0u) << "stopped with steps owed";
     ziz_snapshot_restore(snap);
     EXPECT_EQ(lazy_frame(false), want) << "a write was refused after the restore";
     hw_lazy_end();
     EXPECT_EQ(ziz_hw_state_hash(), want_hw);
     ziz_snapshot_free(snap);
+}
+
+// The ways back to a point in the middle of a frame, a snapshot restored
+// and a saved state loaded, after a detour that left PPU steps owed and the
+// deferral horizon worked out from the detour's PPU: from there on the run
+// must be the run that never left, frame by frame (on the board with the
+// scanline counter, whose interrupt is taken every 4 lines). At the point the PPU is brought up to
+// date, as before a hook, which is where a snapshot or a save is made.
+TEST(Deferral, RunGoesOnAfterADetourAsThoughItNeverLeft) {
+    enum class Back { Snapshot, StateLoad };
+    constexpr int kFrames = 5;          // frames compared from the point on
+    constexpr uint64_t kPoint = 3000;   // instructions into the third frame
+    constexpr uint64_t kDetour = 1500;  // instructions of the detour, at least
+    const std::vector<uint8_t> image = ziztest::board_image(
+        4, program({{0x2006, 0x00}, {0x2005, 0x58}, {0x2005, 0x00}, {0x2006, 0x4B}, {0x2000, 0x08}}, 3));
+    ASSERT_FALSE(image.empty());
+    ziz_state_set_host(nullptr);
+
+    // Powers on, runs two frames and kPoint instructions of the third with
+    // the PPU owed, then brings it up to date.
+    const auto to_point = [&](int align) {
+        if (!ziztest::power_on_image(image, static_cast<uint8_t>(align))) return false;
+        for (int f = 0; f < 2; ++f) {
+            hw_frame_done = 0;
+            hw_sched.lazy = 1;
+            hw_sched.ppu_horizon = 0;
+            while (!hw_frame_done) cpu_interp_step();
+            hw_lazy_end();
+        }
+        hw_frame_done = 0;
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
+        for (uint64_t i = 0; i < kPoint && !hw_frame_done; ++i) cpu_interp_step();
+        hw_ppu_sync();
+        return !hw_frame_done;
+    };
+    // The rest of the frame and the frames after it.
+    const auto rest = [&] {
+        std::vector<Frame> out;
+        for (int f = 0; f < kFrames; ++f) {
+            while (!hw_frame_done) cpu_interp_step();
+            hw_lazy_end();
+            out.push_back({ziz_hw_state_hash(), ziz_mem_state_hash(), hw_cart.a12_low_cycle, 0});
+            hw_frame_done = 0;
+            hw_sched.lazy = 1;
+            hw_sched.ppu_horizon = 0;
+        }
+        hw_lazy_end();
+        return out;
+    };
+
+    for (const Back back : {Back::Snapshot, Back::StateLoad}) {
+        for (int align = 0; align < 4; ++align) {
+            const std::string what = std::string(back == Back::Snapshot ? "snapshot restored" : "state loaded") +
+                                     ", align " + std::to_string(align);
+            ASSERT_TRUE(to_point(align)) << what;
+            const std::vector<Frame> want = rest();
+
+            ASSERT_TRUE(to_point(align)) << what;
+            ZizSnapshot* snap = ziz_snapshot_new();
+            ASSERT_NE(snap, nullptr);
+            ziz_snapshot_take(snap);
+            uint8_t* saved = nullptr;
+            size_t saved_len = 0;
+            char msg[256] = "";
+            ASSERT_TRUE(ziz_state_save(&saved, &saved_len, msg, sizeof msg)) << what << ": " << msg;
+            // The detour: on until it stops with steps owed.
+            uint64_t steps = 0;
+            while ((steps < kDetour || hw_sched.ppu_lag == 0) && !hw_frame_done) {
+                cpu_interp_step();
+                ++steps;
+            }
+            ASSERT_NE(hw_sched.ppu_lag, 0u) << what << ": the detour owes no steps";
+            if (back == Back::Snapshot) {
+                ziz_snapshot_restore(snap);
+            } else {
+                ASSERT_TRUE(ziz_state_load(saved, saved_len, msg, sizeof msg)) << what << ": " << msg;
+            }
+            std::free(saved);
+            ziz_snapshot_free(snap);
+            const std::vector<Frame> got = rest();
+
+            ASSERT_EQ(got.size(), want.size()) << what;
+            for (size_t f = 0; f < want.size(); ++f) {
+                ASSERT_EQ(got[f].hw, want[f].hw) << what << ": hardware state differs after frame " << f;
+                ASSERT_EQ(got[f].mem, want[f].mem) << what << ": memory or picture differs after frame " << f;
+                ASSERT_EQ(got[f].a12_low_cycle, want[f].a12_low_cycle)
+                    << what << ": A12 watch differs after frame " << f;
+            }
+        }
+    }
 }
 
 }  // namespace

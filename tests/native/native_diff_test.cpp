@@ -286,8 +286,8 @@ TEST_F(NativeDiff, OneStepFormsLeaveTheStateTheBusCyclesDo) {
     // Two bus cycles first (so the APU has counted its idle run and PPU
     // steps are owed), then with `synced` the PPU brought up to date.
     auto run_deferred = [](bool native, bool synced) {
-        hw_lazy = 1;
-        hw_ppu_horizon = 0;
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
         for (int i = 0; i < 2; ++i) {
             hw_cycle_start(cpu.pc, HW_CYCLE_READ);
             hw_read_rom(cpu.pc, 0x02);
@@ -341,8 +341,8 @@ TEST_F(NativeDiff, ChainedOneStepFormsStopWhereTheInterpreterDoes) {
     // Bus cycles before the loop starts; returns how many ran before the
     // frame ended (all of them if it did not).
     auto lead_in = [](int lead) {
-        hw_lazy = 1;
-        hw_ppu_horizon = 0;
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
         int i = 0;
         for (; i < lead && !hw_frame_done; ++i) {
             hw_cycle_start(cpu.pc, HW_CYCLE_READ);

@@ -216,8 +216,8 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
     for (int f = 0; f < frames; ++f) {
         if (press) ziz_set_controller(0, f >= 40 && f < 45 ? 0x10 : 0);
         if (mode == Mode::Deferred) {
-            hw_lazy = 1;
-            hw_ppu_horizon = 0;
+            hw_sched.lazy = 1;
+            hw_sched.ppu_horizon = 0;
         }
         while (!hw_frame_done) {
             if (cpu.jammed)
@@ -225,8 +225,8 @@ Run run_image(const std::vector<uint8_t>& image, int align, int frames, Mode mod
             else
                 cpu_interp_step();
             ++r.steps;
-            r.quiet_steps += ppu_quiet;
-            r.deferred_steps += hw_ppu_lag != 0;
+            r.quiet_steps += hw_sched.ppu_quiet;
+            r.deferred_steps += hw_sched.ppu_lag != 0;
         }
         hw_lazy_end();
         hw_frame_done = 0;
@@ -322,7 +322,7 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
         for (int pos = 0; pos < kFrame; pos += 13) {
             ppu.scanline = static_cast<uint16_t>(pos / kLine);
             ppu.dot = static_cast<uint16_t>(pos % kLine);
-            ppu_quiet = 1;
+            hw_sched.ppu_quiet = 1;
             const uint32_t ticks = ppu_deferrable_ticks();
             if (pos / kLine < 200 && pos % kLine < 200) longest = std::max(longest, ticks);
             if (ticks == 0 || k.clocks == UINT32_MAX) continue;
@@ -340,7 +340,7 @@ TEST(Deferral, HorizonStopsBeforeTheLineThatMayRaiseTheMmc3Irq) {
                 }
             }
         }
-        ppu_quiet = 0;
+        hw_sched.ppu_quiet = 0;
         if (k.clocks >= 100) {
             EXPECT_GT(longest, 4u * 5 * kLine) << "a far IRQ leaves lags over several lines";
         }
@@ -374,7 +374,7 @@ TEST(Deferral, OnlyScrollDelaysLetThePpuLagAndAPendingCopyTakesAClock) {
         {"$2006 delay, rendering off, IRQ on the next rise", [] { ppu.w2006_delay = 4; }, 0, 1, -1},
         {"$2006 delay, rendering off, a clock to spare", [] { ppu.w2006_delay = 4; }, 0, 2, 0},
         {"$2001 delay", [] { ppu.w2001_delay = 2; }, 1, 200, -1},
-        {"$2007 access chain", [] { ppu_sm_rest = 0; }, 1, 200, -1},
+        {"$2007 access chain", [] { hw_sched.ppu_sm_rest = 0; }, 1, 200, -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -384,7 +384,7 @@ TEST(Deferral, OnlyScrollDelaysLetThePpuLagAndAPendingCopyTakesAClock) {
             ppu.render_count = k.rendering ? 5 : 0;
             ppu.scanline = static_cast<uint16_t>(pos / kLine);
             ppu.dot = static_cast<uint16_t>(pos % kLine);
-            ppu_sm_rest = 1;
+            hw_sched.ppu_sm_rest = 1;
             hw_cart = ZizCart{};
             hw_cart.mapper = 4;
             hw_cart_bind_board();
@@ -392,12 +392,12 @@ TEST(Deferral, OnlyScrollDelaysLetThePpuLagAndAPendingCopyTakesAClock) {
             hw_cart.irq_counter = k.counter;
         };
         setup();
-        ppu_quiet = 1;
+        hw_sched.ppu_quiet = 1;
         const uint32_t settled = ppu_deferrable_ticks();
         ASSERT_GT(settled, 0u);
         setup();
         k.unsettle();
-        ppu_quiet = 0;
+        hw_sched.ppu_quiet = 0;
         const uint32_t ticks = ppu_deferrable_ticks();
         if (k.lag_until < 0) {
             EXPECT_EQ(ticks, 0u);
@@ -408,7 +408,7 @@ TEST(Deferral, OnlyScrollDelaysLetThePpuLagAndAPendingCopyTakesAClock) {
             EXPECT_EQ(ticks, 4u * static_cast<uint32_t>(k.lag_until - 4 - pos));
         }
     }
-    ppu_sm_rest = 1;
+    hw_sched.ppu_sm_rest = 1;
     hw_cart = ZizCart{};
     hw_cart_bind_board();
     ppu_power_on();
@@ -429,7 +429,7 @@ TEST(Deferral, HorizonStopsShortOfEveryLineEvent) {
         for (int pos = 0; pos < kFrame; pos += 7) {
             ppu.scanline = static_cast<uint16_t>(pos / kLine);
             ppu.dot = static_cast<uint16_t>(pos % kLine);
-            ppu_quiet = 1;
+            hw_sched.ppu_quiet = 1;
             const uint32_t ticks = ppu_deferrable_ticks();
             longest = std::max(longest, ticks);
             const int reach = pos + static_cast<int>(ticks / 4) + 1;  // one dot more for the skip
@@ -440,7 +440,7 @@ TEST(Deferral, HorizonStopsShortOfEveryLineEvent) {
                                                       << ticks << " ticks into the window at " << w.start / kLine;
                 }
             }
-            ppu_quiet = 0;
+            hw_sched.ppu_quiet = 0;
             EXPECT_EQ(ppu_deferrable_ticks(), 0u) << "an unsettled PPU never lags";
         }
         EXPECT_GT(longest, 4u * 150 * kLine) << "far from the events the PPU may lag for many lines";
@@ -456,9 +456,9 @@ TEST(Deferral, SnapshotRestoredMidFrameDropsOwedSteps) {
     ASSERT_TRUE(ziztest::power_on_image(rendering_image(), 0));
     hw_frame_done = 0;
     auto run_frame = [](bool deferred, int stop_line) {
-        hw_lazy = deferred ? 1 : 0;
-        hw_ppu_horizon = 0;
-        while (!hw_frame_done && !(stop_line >= 0 && ppu.scanline == stop_line && hw_ppu_lag != 0))
+        hw_sched.lazy = deferred ? 1 : 0;
+        hw_sched.ppu_horizon = 0;
+        while (!hw_frame_done && !(stop_line >= 0 && ppu.scanline == stop_line && hw_sched.ppu_lag != 0))
             cpu_interp_step();
     };
     for (int f = 0; f < 20; ++f) {
@@ -477,7 +477,7 @@ TEST(Deferral, SnapshotRestoredMidFrameDropsOwedSteps) {
     ziz_snapshot_restore(snap);
     hw_frame_done = 0;
     run_frame(true, 120);
-    ASSERT_NE(hw_ppu_lag, 0u) << "stopped with steps owed";
+    ASSERT_NE(hw_sched.ppu_lag, 0u) << "stopped with steps owed";
     ziz_snapshot_restore(snap);
     hw_frame_done = 0;
     run_frame(true, -1);
@@ -706,7 +706,7 @@ TEST(QuietPathScrollDelays, RunsOfDotsTakeTheDelaysOnTheirDot) {
                 ziz_snapshot_restore(snap);
                 std::memcpy(ppu_background_color, colours, 4);
                 ppu_quiet_disabled = !quiet;
-                ppu_quiet = 0;
+                hw_sched.ppu_quiet = 0;
                 ppu_run_steps(4 * static_cast<uint32_t>(k.dots), static_cast<uint8_t>((4 - align) & 3),
                               hw.cycles + 100);
                 ppu_quiet_disabled = 0;
@@ -823,7 +823,7 @@ TEST(QuietPathSpan, ChangesBetweenSpansOfALineMatchDotByDot) {
             ziz_snapshot_restore(snap);
             std::memcpy(ppu_background_color, colours, 4);
             ppu_quiet_disabled = !quiet;
-            ppu_quiet = 0;
+            hw_sched.ppu_quiet = 0;
             // The two runs of steps follow each other on the master clock.
             uint64_t cycles = hw.cycles + 100;
             ppu_run_steps(4 * static_cast<uint32_t>(k.mid - k.d), 0, cycles);
@@ -918,7 +918,7 @@ TEST(QuietPathSpan, PartialGroupsMatchDotByDot) {
                                 std::memcpy(ppu_background_color, colours, 4);
                                 blank_line(kLine);
                                 ppu_quiet_disabled = !quiet;
-                                ppu_quiet = 0;
+                                hw_sched.ppu_quiet = 0;
                                 ppu_run_steps(4, 0, hw.cycles + 100);
                                 // The read step before the span left its
                                 // commit for the half dot.
@@ -1007,7 +1007,7 @@ TEST(QuietPathSpan, PartialSpriteSlotsMatchDotByDot) {
                             std::memcpy(ppu_background_color, colours, 4);
                             blank_line(kLine);
                             ppu_quiet_disabled = !quiet;
-                            ppu_quiet = 0;
+                            hw_sched.ppu_quiet = 0;
                             ppu_run_steps(4, 0, hw.cycles + 100);
                             ppu_run_steps(4 * static_cast<uint32_t>(n), 0, hw.cycles + 100);
                             ppu_quiet_disabled = 0;
@@ -1618,7 +1618,7 @@ TEST(Deferral, CatchUpLooksAtThePpuOnceForEveryOwedTickZero) {
                 ppu.scanline = 245;
                 ppu.dot = 10;
                 ppu.rd = 0;
-                ppu_quiet = 1;
+                hw_sched.ppu_quiet = 1;
                 m.idle_cycles = 0;
                 m.in_frame = 1;
                 ppu_run_steps(n, static_cast<uint8_t>(first), 100);
@@ -1670,7 +1670,7 @@ TEST(Deferral, HorizonStopsBeforeTheLineStartThatMayChangeTheMmc5Irq) {
         for (int pos = 0; pos < kFrame; pos += 7) {
             ppu.scanline = static_cast<uint16_t>(pos / kLine);
             ppu.dot = static_cast<uint16_t>(pos % kLine);
-            ppu_quiet = 1;
+            hw_sched.ppu_quiet = 1;
             const uint32_t ticks = ppu_deferrable_ticks();
             if (pos / kLine < 200) longest = std::max(longest, ticks);
             if (k.passable == UINT32_MAX || ticks == 0) continue;
@@ -1682,7 +1682,7 @@ TEST(Deferral, HorizonStopsBeforeTheLineStartThatMayChangeTheMmc5Irq) {
             ASSERT_LT(pos + static_cast<int>(ticks / 4), window_start)
                 << "position " << pos / kLine << "/" << pos % kLine << " lags into the start of line " << closed;
         }
-        ppu_quiet = 0;
+        hw_sched.ppu_quiet = 0;
         if (k.passable == 0) {
             EXPECT_LT(longest, 4u * kLine) << "an IRQ that may change at the next start keeps that start exact";
         } else if (k.passable >= 20) {

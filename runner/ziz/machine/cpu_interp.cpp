@@ -162,7 +162,7 @@ constexpr auto kLightOp = [] {
     // Owing started with the first of them and nothing since has touched
     // the bus, so the conditions still hold.
     const uint32_t m = owed + n;
-    if (hw_fast_ok && hw_ppu_lag + 12 * m <= hw_ppu_horizon && apu_idle_steps >= m) return true;
+    if (hw_sched.fast_ok && hw_sched.ppu_lag + 12 * m <= hw_sched.ppu_horizon && apu_idle_steps >= m) return true;
     light_account();
     return hw_fast_room(n);
 }

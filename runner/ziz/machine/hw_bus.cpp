@@ -22,24 +22,11 @@ int32_t hw_observe_line = -1;
 uint8_t hw_observe_hit;
 uint8_t hw_frame_end_hit;
 
-uint8_t hw_lazy;
-uint8_t hw_fast_ok;
-uint32_t hw_ppu_lag;
-uint32_t hw_ppu_horizon;
+ZizSched hw_sched;
 uint8_t hw_write_ahead = 1;
 uint64_t hw_writes_ahead;
 namespace {
-uint8_t lag_tick;         // master tick of the first owed tick
-uint64_t lag_cycles;      // hw.cycles during the first owed tick
-// A $2005 write applied ahead of the PPU whose delay may still be running:
-// the master tick of the write (cycles * 12 + tick), the owed ticks before
-// it, and the ticks its delay takes.
-uint8_t ahead_pending;
-uint64_t ahead_at;
-uint32_t ahead_owed;
-uint32_t ahead_ticks;
-
-inline uint64_t lag_start() { return lag_cycles * 12 + lag_tick; }
+inline uint64_t lag_start() { return hw_sched.lag_cycles * 12 + hw_sched.lag_tick; }
 }
 
 uint8_t hw_code_watch[kHwCodeWatchSize];
@@ -90,16 +77,16 @@ inline void ticks_fixed(std::integer_sequence<int, T...>) {
 // at again afterwards.
 inline void sync_and_recheck() {
     hw_ppu_sync();
-    hw_ppu_horizon = 0;
+    hw_sched.ppu_horizon = 0;
 }
 
 // Ticks 1-11 with the PPU steps owed: only tick 4 and 11 have other work.
 inline void run_ticks_1_to_11_owed() {
-    if (hw_ppu_lag == 0) {
-        lag_tick = 1;
-        lag_cycles = hw.cycles;
+    if (hw_sched.ppu_lag == 0) {
+        hw_sched.lag_tick = 1;
+        hw_sched.lag_cycles = hw.cycles;
     }
-    hw_ppu_lag += 11;
+    hw_sched.ppu_lag += 11;
     cpu_nmi_input(ppu.nmi_enable != 0 && ppu.vblank != 0);
     apu_sample_irq();
     if (hw_cart.late_clocked) hw_cart_cpu_clock_late();
@@ -110,11 +97,11 @@ inline void run_ticks_1_to_11_owed() {
 // other work of each.
 inline void owe_ticks(int end) {
     int t = hw.tick;
-    if (hw_ppu_lag == 0) {
-        lag_tick = static_cast<uint8_t>(t);
-        lag_cycles = hw.cycles;
+    if (hw_sched.ppu_lag == 0) {
+        hw_sched.lag_tick = static_cast<uint8_t>(t);
+        hw_sched.lag_cycles = hw.cycles;
     }
-    hw_ppu_lag += static_cast<uint32_t>(end - t);
+    hw_sched.ppu_lag += static_cast<uint32_t>(end - t);
     for (; t < end; ++t) {
         if (t == 0) {
             if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
@@ -131,14 +118,15 @@ inline void owe_ticks(int end) {
 
 // Whether the next n master ticks may leave the PPU owed.
 inline bool may_owe(uint32_t n) {
-    if (hw_ppu_lag + n <= hw_ppu_horizon) return true;
-    if (!hw_lazy) return false;
+    if (hw_sched.ppu_lag + n <= hw_sched.ppu_horizon) return true;
+    if (!hw_sched.lazy) return false;
     hw_ppu_sync();
     const bool follows_every_cycle = hw_cart_follows_ppu() && !hw_board.row->line_starts_before_irq;
-    hw_ppu_horizon = ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || follows_every_cycle || ziz_trace_cycle_hook)
-                         ? 0
-                         : ppu_deferrable_ticks();
-    return n <= hw_ppu_horizon;
+    hw_sched.ppu_horizon =
+        ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || follows_every_cycle || ziz_trace_cycle_hook)
+            ? 0
+            : ppu_deferrable_ticks();
+    return n <= hw_sched.ppu_horizon;
 }
 
 // Ticks 1-11 of a cycle as one straight sequence per phase.
@@ -170,12 +158,12 @@ inline void run_remaining_ticks() {
             run_ticks_1_to_11_owed();
             return;
         }
-        hw_ppu_horizon = 0;
+        hw_sched.ppu_horizon = 0;
         run_ticks_1_to_11();
         return;
     }
     // After a write applied ahead of the PPU the owing goes on.
-    if (hw_ppu_lag != 0 && hw_ppu_lag + (12u - hw.tick) <= hw_ppu_horizon) {
+    if (hw_sched.ppu_lag != 0 && hw_sched.ppu_lag + (12u - hw.tick) <= hw_sched.ppu_horizon) {
         owe_ticks(12);
         return;
     }
@@ -215,7 +203,7 @@ void run_tick(int t) {
 }
 
 void hw_cycle_start(uint16_t addr, int kind) {
-    hw_fast_ok = 0;
+    hw_sched.fast_ok = 0;
     hw.cpu_addr = addr;
     hw.cpu_reading = kind == HW_CYCLE_READ;
     hw_dma_stalls = 0;
@@ -255,11 +243,11 @@ void hw_cycle_finish(uint8_t last) {
             // Tick 0 with its PPU step owed. After an access that synced the
             // PPU the horizon is looked at again here rather than running
             // this tick's dot at once.
-            if (hw_ppu_lag == 0) {
-                lag_tick = 0;
-                lag_cycles = hw.cycles;
+            if (hw_sched.ppu_lag == 0) {
+                hw_sched.lag_tick = 0;
+                hw_sched.lag_cycles = hw.cycles;
             }
-            ++hw_ppu_lag;
+            ++hw_sched.ppu_lag;
             hw.tick = 1;
             if (hw_cart.cpu_clocked) hw_cart_cpu_clock();
             apu_cycle();
@@ -268,7 +256,7 @@ void hw_cycle_finish(uint8_t last) {
         run_tick_0();
         return;
     }
-    if (hw_ppu_lag != 0 && hw_ppu_lag + 1 <= hw_ppu_horizon) {
+    if (hw_sched.ppu_lag != 0 && hw_sched.ppu_lag + 1 <= hw_sched.ppu_horizon) {
         owe_ticks(hw.tick + 1);
         return;
     }
@@ -280,50 +268,51 @@ void hw_cycle_finish(uint8_t last) {
 bool hw_fast_room_start(uint32_t n) {
     // Between instructions at tick 1, as a cycle's start would owe ticks 1-11.
     if (apu_idle_steps < n || !may_owe(12 * n)) return false;
-    lag_tick = 1;
-    lag_cycles = hw.cycles;
+    hw_sched.lag_tick = 1;
+    hw_sched.lag_cycles = hw.cycles;
     return true;
 }
 
 void hw_ppu_catch_up() {
-    hw_fast_ok = 0;  // owing starts afresh
-    const uint32_t n = hw_ppu_lag;
-    hw_ppu_lag = 0;
+    hw_sched.fast_ok = 0;  // owing starts afresh
+    const uint32_t n = hw_sched.ppu_lag;
+    hw_sched.ppu_lag = 0;
     // The horizon counts from the synced position, which moves by n.
-    hw_ppu_horizon = hw_ppu_horizon > n ? hw_ppu_horizon - n : 0;
-    ppu_run_steps(n, lag_tick, lag_cycles);
-    if (ahead_pending) {
+    hw_sched.ppu_horizon = hw_sched.ppu_horizon > n ? hw_sched.ppu_horizon - n : 0;
+    ppu_run_steps(n, hw_sched.lag_tick, hw_sched.lag_cycles);
+    if (hw_sched.ahead_pending) {
         // Stopped inside the delay of a $2005 write applied ahead (a hook's
         // sync between instructions): the PPU takes the state the write at
         // its own moment leaves there. Only in the run of owed ticks the
         // write was made in.
-        ahead_pending = 0;
+        hw_sched.ahead_pending = 0;
         const uint64_t stop = lag_start() + n;
-        if (lag_start() + ahead_owed == ahead_at && stop >= ahead_at && stop < ahead_at + ahead_ticks)
-            ppu_write_ahead_settle(static_cast<uint32_t>(stop - ahead_at));
+        if (lag_start() + hw_sched.ahead_owed == hw_sched.ahead_at && stop >= hw_sched.ahead_at &&
+            stop < hw_sched.ahead_at + hw_sched.ahead_ticks)
+            ppu_write_ahead_settle(static_cast<uint32_t>(stop - hw_sched.ahead_at));
     }
 }
 
 namespace {
 
-// Runs the first `ticks` (< hw_ppu_lag) owed ticks.
+// Runs the first `ticks` (< hw_sched.ppu_lag) owed ticks.
 void catch_up_part(uint32_t ticks) {
-    hw_fast_ok = 0;
-    ppu_run_steps(ticks, lag_tick, lag_cycles);
-    const uint32_t at = lag_tick + ticks;
-    lag_tick = static_cast<uint8_t>(at % 12);
-    lag_cycles += at / 12;
-    hw_ppu_lag -= ticks;
-    hw_ppu_horizon -= ticks;
+    hw_sched.fast_ok = 0;
+    ppu_run_steps(ticks, hw_sched.lag_tick, hw_sched.lag_cycles);
+    const uint32_t at = hw_sched.lag_tick + ticks;
+    hw_sched.lag_tick = static_cast<uint8_t>(at % 12);
+    hw_sched.lag_cycles += at / 12;
+    hw_sched.ppu_lag -= ticks;
+    hw_sched.ppu_horizon -= ticks;
 }
 
 // The owed tick (counted from 0) that runs the first owed dot.
-inline uint32_t first_owed_dot_tick() { return (4 - ((lag_tick + hw.align) & 3)) & 3; }
+inline uint32_t first_owed_dot_tick() { return (4 - ((hw_sched.lag_tick + hw.align) & 3)) & 3; }
 
 // Dots among the owed ticks.
 uint32_t owed_dots() {
     const uint32_t first = first_owed_dot_tick();
-    return hw_ppu_lag > first ? (hw_ppu_lag - first + 3) / 4 : 0;
+    return hw_sched.ppu_lag > first ? (hw_sched.ppu_lag - first + 3) / 4 : 0;
 }
 
 // A write to a PPU register applied without bringing the PPU up to date
@@ -332,31 +321,32 @@ uint32_t owed_dots() {
 // the write, when that ends within the owed steps.
 bool write_ahead(uint16_t addr, uint8_t value) {
     // The horizon covers the write's own ticks (at most 7) and its cycle's.
-    if (!hw_write_ahead || hw_ppu_lag == 0 || hw.tick != 0 || hw_isolated || hw_ppu_lag + 12 > hw_ppu_horizon ||
-        (hw_board.caps & kBoardLowWrites) || !ppu_write_only_t(addr, value, hw.data_bus))
+    if (!hw_write_ahead || hw_sched.ppu_lag == 0 || hw.tick != 0 || hw_isolated ||
+        hw_sched.ppu_lag + 12 > hw_sched.ppu_horizon || (hw_board.caps & kBoardLowWrites) ||
+        !ppu_write_only_t(addr, value, hw.data_bus))
         return false;
     const uint64_t at = (hw.cycles + 1) * 12;
-    if (ahead_pending) {
-        if (at < ahead_at + ahead_ticks) return false;
-        ahead_pending = 0;
+    if (hw_sched.ahead_pending) {
+        if (at < hw_sched.ahead_at + hw_sched.ahead_ticks) return false;
+        hw_sched.ahead_pending = 0;
     }
     // What the PPU must run first.
     const uint32_t dots = ppu_dots_before_ahead(addr, value, hw.data_bus, owed_dots());
     if (dots == UINT32_MAX) return false;
     if (dots) {
         const uint32_t ticks = first_owed_dot_tick() + 4 * (dots - 1) + 1;
-        if (ticks >= hw_ppu_lag) return false;
+        if (ticks >= hw_sched.ppu_lag) return false;
         catch_up_part(ticks);
     }
     uint32_t effect_ticks = 0;
-    const PpuAhead kind = ppu_write_ahead(addr, value, hw.data_bus, hw_ppu_lag, lag_tick, &effect_ticks);
+    const PpuAhead kind = ppu_write_ahead(addr, value, hw.data_bus, hw_sched.ppu_lag, hw_sched.lag_tick, &effect_ticks);
     if (kind == PPU_AHEAD_NONE) return false;
     ++hw_writes_ahead;
     if (kind == PPU_AHEAD_DELAY) {
-        ahead_pending = 1;
-        ahead_at = at;
-        ahead_owed = hw_ppu_lag;
-        ahead_ticks = effect_ticks;
+        hw_sched.ahead_pending = 1;
+        hw_sched.ahead_at = at;
+        hw_sched.ahead_owed = hw_sched.ppu_lag;
+        hw_sched.ahead_ticks = effect_ticks;
     } else if (kind == PPU_AHEAD_TICKS) {
         owe_ticks(static_cast<int>(effect_ticks));
     }
@@ -366,17 +356,24 @@ bool write_ahead(uint16_t addr, uint8_t value) {
 }  // namespace
 
 void hw_lazy_end() {
-    hw_fast_ok = 0;
+    hw_sched.fast_ok = 0;
     hw_ppu_sync();
-    hw_lazy = 0;
-    hw_ppu_horizon = 0;
-    ahead_pending = 0;
+    hw_sched.lazy = 0;
+    hw_sched.ppu_horizon = 0;
+    hw_sched.ahead_pending = 0;
 }
 
-void hw_ppu_drop_owed() {
-    hw_ppu_lag = 0;
-    hw_ppu_horizon = 0;
-    ahead_pending = 0;
+void hw_sched_invalidate() {
+    hw_sched.ppu_horizon = 0;
+    hw_sched.fast_ok = 0;
+}
+
+void hw_sched_after_restore() {
+    hw_sched.ppu_lag = 0;
+    hw_sched.ahead_pending = 0;
+    hw_sched.ppu_sm_rest = 0;
+    hw_sched.ppu_quiet = 0;
+    hw_sched_invalidate();
 }
 
 void hw_clock_run_ticks(int n) {
@@ -534,11 +531,7 @@ bool hw_state_valid(const ZizHw& h) {
 
 void hw_power_on(uint8_t align) {
     std::memset(&hw, 0, sizeof hw);
-    hw_ppu_lag = 0;
-    hw_ppu_horizon = 0;
-    hw_lazy = 0;
-    hw_fast_ok = 0;
-    ahead_pending = 0;
+    hw_sched = ZizSched{};
     hw.align = align & 3;
     hw_dma_stalls = 0;
     hw_frame_done = 0;

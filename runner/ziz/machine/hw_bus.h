@@ -69,21 +69,50 @@ void hw_bus_write(uint16_t addr, uint8_t value);
 void hw_clock_run_ticks(int n);
 void run_tick(int t);
 
-// Deferred PPU steps. While the frame runner allows it (`hw_lazy`) and the
-// PPU is settled, the PPU's dots are not run tick by tick but owed
-// (`hw_ppu_lag` master ticks) and run in one go when something may observe
-// or change what they depend on: a PPU or cartridge access, a DMA, the end
-// of the run, or the approach of a line event that changes the PPU's
-// outputs (vertical blank, frame end, the observed line). The order of every
+// The scheduling record: what the bus and the PPU work out from the
+// machine's state about how far the PPU may run behind and which fast paths
+// are open. Never saved; whatever it was worked out from may be replaced
+// (a state load, a snapshot restore) or changed from outside the bus (a
+// hook), and then hw_sched_after_restore or hw_sched_invalidate sets it
+// right.
+//
+// Deferred PPU steps: while the frame runner allows it (`lazy`) and the PPU
+// is settled, the PPU's dots are not run tick by tick but owed (`ppu_lag`
+// master ticks) and run in one go when something may observe or change
+// what they depend on: a PPU or cartridge access, a DMA, the end of the
+// run, or the approach of a line event that changes the PPU's outputs
+// (vertical blank, frame end, the observed line). The order of every
 // observable event is the same as with tick-by-tick stepping.
-extern uint8_t hw_lazy;
-// Whole-instruction steps of translated code (hw_fast.h) are open: 1 once
-// hw_fast_check has found the conditions met; every bus cycle, PPU catch-up
-// and hook call clears it.
-extern uint8_t hw_fast_ok;
-extern uint32_t hw_ppu_lag;
-// Master ticks the PPU may lag behind its synced position; 0 = none.
-extern uint32_t hw_ppu_horizon;
+struct ZizSched {
+    uint8_t lazy;
+    // Whole-instruction steps of translated code (hw_fast.h) are open: 1
+    // once hw_fast_check has found the conditions met; every bus cycle, PPU
+    // catch-up and hook call clears it.
+    uint8_t fast_ok;
+    // The $2007 access chain is idle (1). A $2007 access clears it.
+    uint8_t ppu_sm_rest;
+    // Nothing is in flight in the PPU (1): no register delay, access chain,
+    // corruption trigger or half-applied $2001 change, so ppu_dot /
+    // ppu_half_dot may take their quiet paths. Cleared by the register
+    // accesses that start a delay or a chain ($2001, $2005, the second $2006
+    // write, $2007), power-on and state reload; set again by the full dot
+    // once the state has settled.
+    uint8_t ppu_quiet;
+    uint32_t ppu_lag;
+    // Master ticks the PPU may lag behind its synced position; 0 = none.
+    uint32_t ppu_horizon;
+    // The first owed tick: its master tick and hw.cycles during it.
+    uint8_t lag_tick;
+    uint64_t lag_cycles;
+    // A $2005 write applied ahead of the PPU whose delay may still be
+    // running: the master tick of the write (cycles * 12 + tick), the owed
+    // ticks before it, and the ticks its delay takes.
+    uint8_t ahead_pending;
+    uint64_t ahead_at;
+    uint32_t ahead_owed;
+    uint32_t ahead_ticks;
+};
+extern ZizSched hw_sched;
 void hw_ppu_catch_up();
 // Test switch: 0 = every write to a PPU register brings the PPU up to date
 // first, none is applied ahead of it (see ppu_write_ahead).
@@ -91,13 +120,19 @@ extern uint8_t hw_write_ahead;
 // Writes applied ahead of the PPU since power-on of the process.
 extern uint64_t hw_writes_ahead;
 inline void hw_ppu_sync() {
-    if (hw_ppu_lag) hw_ppu_catch_up();
+    if (hw_sched.ppu_lag) hw_ppu_catch_up();
 }
-// Runs every owed step and stops deferring (until hw_lazy is set again).
+// Runs every owed step and stops deferring (until hw_sched.lazy is set again).
 void hw_lazy_end();
-// Forgets the steps still owed and any write applied ahead of them: the
-// record they belonged to was replaced (a state load or snapshot restore).
-void hw_ppu_drop_owed();
+// What the record says about the way ahead is worked out anew: the horizon
+// and the open fast paths. For whoever changed what they were worked out
+// from outside the bus (a hook, a test switch, the frame runner).
+void hw_sched_invalidate();
+// The machine's state was replaced (a state load or snapshot restore): the
+// steps still owed and any write applied ahead of them belonged to the
+// replaced state, the PPU's quiet flags are looked at again, and the rest
+// is worked out anew.
+void hw_sched_after_restore();
 
 bool hw_irq_line();
 uint32_t hw_prg_bank(uint16_t addr);

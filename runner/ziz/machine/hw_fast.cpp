@@ -11,10 +11,10 @@ bool hw_fast_check() {
     const bool irq_steady = hw.irq_line == ((a.dmc_irq | a.frame_irq_out | (hw_cart_irq() ? 1 : 0)) ? 1 : 0) &&
                             (a.frame_irq_out || !(a.frame_irq && !a.irq_inhibit)) && (!hw.irq_line || cpu.i);
     const bool nmi_steady = cpu.nmi_line == (ppu.nmi_enable != 0 && ppu.vblank != 0);
-    hw_fast_ok = hw_lazy && hw.tick == 1 && !hw_isolated && !ziz_trace_enabled &&
+    hw_sched.fast_ok = hw_sched.lazy && hw.tick == 1 && !hw_isolated && !ziz_trace_enabled &&
                  !ziz_trace_cycle_hook && !hw_cart.cpu_clocked && !hw_cart.late_clocked &&
                  !(hw_board.caps & (kBoardLowWrites | kBoardReadSnoop)) &&
                  !a.oam_dma && !a.dmc_dma && irq_steady && nmi_steady && !cpu.nmi_pending && !cpu.nmi_take &&
                  !cpu.irq_take && !cpu.reset_pending && !cpu.jammed;
-    return hw_fast_ok;
+    return hw_sched.fast_ok;
 }

@@ -13,7 +13,7 @@
 #include "machine/hw_bus.h"
 
 // Tests the conditions that hold until the next bus cycle (see above) and
-// sets hw_fast_ok.
+// sets hw_sched.fast_ok.
 bool hw_fast_check();
 
 // hw_fast_room with no PPU steps owed yet (the PPU was just brought up to
@@ -22,16 +22,16 @@ bool hw_fast_room_start(uint32_t n);
 
 // Whether the next `n` cycles may run in one step.
 [[gnu::always_inline]] inline bool hw_fast_room(uint32_t n) {
-    if (!hw_fast_ok && !hw_fast_check()) return false;
-    if (hw_ppu_lag == 0) return hw_fast_room_start(n);
-    return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
+    if (!hw_sched.fast_ok && !hw_fast_check()) return false;
+    if (hw_sched.ppu_lag == 0) return hw_fast_room_start(n);
+    return hw_sched.ppu_lag + 12 * n <= hw_sched.ppu_horizon && apu_idle_steps >= n;
 }
 
 // hw_fast_room right after cycles run in one step (hw_fast_cycles, with no
 // bus cycle since): the conditions are known to hold and owing has started,
 // so only the room is left to test.
 [[gnu::always_inline]] inline bool hw_fast_room_more(uint32_t n) {
-    return hw_ppu_lag + 12 * n <= hw_ppu_horizon && apu_idle_steps >= n;
+    return hw_sched.ppu_lag + 12 * n <= hw_sched.ppu_horizon && apu_idle_steps >= n;
 }
 
 // How many passes of `n` cycles in a row the bus has room for now, when
@@ -40,9 +40,9 @@ bool hw_fast_room_start(uint32_t n);
 // first pass's test may move the horizon) or while the conditions are not
 // known to hold.
 [[gnu::always_inline]] inline uint32_t hw_fast_repeats(uint32_t room, uint32_t n) {
-    if (!hw_fast_ok || hw_ppu_lag == 0) return 0;
-    if (hw_ppu_lag + 12 * room > hw_ppu_horizon || apu_idle_steps < room) return 0;
-    const uint32_t by_ppu = (hw_ppu_horizon - hw_ppu_lag - 12 * room) / (12 * n) + 1;
+    if (!hw_sched.fast_ok || hw_sched.ppu_lag == 0) return 0;
+    if (hw_sched.ppu_lag + 12 * room > hw_sched.ppu_horizon || apu_idle_steps < room) return 0;
+    const uint32_t by_ppu = (hw_sched.ppu_horizon - hw_sched.ppu_lag - 12 * room) / (12 * n) + 1;
     const uint32_t by_apu = (apu_idle_steps - room) / n + 1;
     return by_ppu < by_apu ? by_ppu : by_apu;
 }
@@ -51,7 +51,7 @@ bool hw_fast_room_start(uint32_t n);
 // accessed `addr` (reading when `read`) with `value` on the bus.
 [[gnu::always_inline]] inline void hw_fast_cycles(uint32_t n, uint16_t addr, bool read, uint8_t value) {
     hw.cycles += n;
-    hw_ppu_lag += 12 * n;
+    hw_sched.ppu_lag += 12 * n;
     ZizApu& a = apu;
     // The APU's idle steps: a get step first while put is 0.
     a.dmc_timer = static_cast<uint16_t>(a.dmc_timer - 2 * ((n + (a.put ? 0u : 1u)) / 2));

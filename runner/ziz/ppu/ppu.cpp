@@ -53,7 +53,7 @@ inline void advance_and_line_events() {
 
 inline void access_chain_full(bool read_strobe, bool addr_latch) {
     ZizPpu& p = ppu;
-    if (ppu_sm_rest) {
+    if (hw_sched.ppu_sm_rest) {
         p.rd = read_strobe;
         hw_cart_ppu_rd(read_strobe);
         p.ale = addr_latch;
@@ -80,7 +80,7 @@ inline void access_chain_full(bool read_strobe, bool addr_latch) {
 
 inline void access_chain_half() {
     ZizPpu& p = ppu;
-    if (ppu_sm_rest) {
+    if (hw_sched.ppu_sm_rest) {
         p.ale = 0;
         p.wr = 0;
         return;
@@ -106,7 +106,7 @@ inline void access_chain_half() {
     p.db_par = p.wl[2] && !p.wl[0];
     p.wr = p.db_par && !p.pal_enable;
     if (p.db_par) ppu_store_write_data();
-    ppu_sm_rest = !(p.rd_sr | p.wr_sr | p.rl[0] | p.rl[2] | p.rl[4] | p.wl[0] | p.wl[2] | p.wl[4] | p.pd_rb |
+    hw_sched.ppu_sm_rest = !(p.rd_sr | p.wr_sr | p.rl[0] | p.rl[2] | p.rl[4] | p.wl[0] | p.wl[2] | p.wl[4] | p.pd_rb |
                     p.rd_ale | p.wr_ale | p.db_par | p.tstep_latch) &&
                   p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3];
 }
@@ -135,13 +135,13 @@ inline void mask_delays(int line) {
 // with kScroll.
 inline bool settled_but_scroll() {
     const ZizPpu& p = ppu;
-    if (!ppu_sm_rest || ppu_quiet_disabled) return false;
+    if (!hw_sched.ppu_sm_rest || ppu_quiet_disabled) return false;
     if (p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.oamc_disabled | p.oamc_disabled_now |
         p.oamc_reenabled | p.palc_disabled | p.palc_v_left)
         return false;
     // A pending OAM corruption waits for a sprite-line dot with rendering
     // on, which applies it; every dot before that leaves it alone. With
-    // rendering off only a $2001 write (which clears ppu_quiet) can bring
+    // rendering off only a $2001 write (which clears hw_sched.ppu_quiet) can bring
     // that dot; on lines 240-260 the way to line 261 goes through the full
     // dots of the line change, so the one at 261/0 applies it.
     if (p.oamc_pending && ppu_rendering() && ppu_sprite_line(p.scanline)) return false;
@@ -151,7 +151,7 @@ inline bool settled_but_scroll() {
     return p.render_count == (ppu_rendering() ? 5 : 0);
 }
 
-// The state after a full dot allows the quiet paths: see ppu_quiet.
+// The state after a full dot allows the quiet paths: see hw_sched.ppu_quiet.
 inline bool settled() {
     const ZizPpu& p = ppu;
     return (p.w2005_delay | p.w2006_delay | p.copy_v) == 0 && settled_but_scroll();
@@ -395,7 +395,7 @@ inline bool quiet_dot() {
 }  // namespace
 
 void ppu_dot() {
-    if (ppu_quiet) {
+    if (hw_sched.ppu_quiet) {
         if (quiet_dot<false>()) return;
         full_dot();
         return;
@@ -408,11 +408,11 @@ void ppu_dot() {
         // state, and its copy of t into v arms no palette corruption (that
         // dot is a full one). Only the delays decide.
         const ZizPpu& p = ppu;
-        ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
+        hw_sched.ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
         return;
     }
     full_dot();
-    ppu_quiet = settled();
+    hw_sched.ppu_quiet = settled();
 }
 
 namespace {
@@ -452,7 +452,7 @@ inline uint32_t line_edge_dots(uint32_t room) {
         n = line >= 239 ? 0 : 3;
     else
         n = static_cast<uint32_t>(2 - d);
-    if (!ppu_quiet) {
+    if (!hw_sched.ppu_quiet) {
         if (!settled_but_scroll()) return 0;
         const uint32_t free = ppu_scroll_delay_free_dots(p, d);
         if (free < n) n = free;
@@ -500,7 +500,7 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     while (ticks >= 4) {
         ZizPpu& p = ppu;
         const int d = p.dot;
-        if (d >= 2 && d < 338 && !ppu_quiet_disabled && (ppu_quiet || settled_but_scroll())) {
+        if (d >= 2 && d < 338 && !ppu_quiet_disabled && (hw_sched.ppu_quiet || settled_but_scroll())) {
             // Away from the line edges a settled line runs as one span: with
             // fetches (rendering on a rendering line, the vertical-blank
             // pipeline at rest) or without (every other line). The scroll
@@ -511,14 +511,14 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
                 const uint32_t room = static_cast<uint32_t>(339 - d);
                 const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
                 PpuClock* span_clock = clocked ? &clock : nullptr;
-                if (fetching && ppu_quiet)
+                if (fetching && hw_sched.ppu_quiet)
                     ppu_render_span_quiet(line, d, d + static_cast<int>(n), span_clock);
                 else if (fetching)
                     ppu_render_span_scrolling(line, d, d + static_cast<int>(n), span_clock);
                 else
                     ppu_blank_span_quiet(line, d, d + static_cast<int>(n), span_clock);
                 const uint32_t ran = static_cast<uint32_t>(p.dot - d);
-                if (!ppu_quiet) ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
+                if (!hw_sched.ppu_quiet) hw_sched.ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
                 if (!clocked) clock.advance(4 * ran);
                 ticks -= ran * 4;
                 // A span stops short only before a copy into v that arms the
@@ -529,9 +529,9 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
         if (const uint32_t n = line_edge_dots(ticks / 4)) {
             // The delays only count down on these dots; the copy flag drops
             // on the first.
-            if (!ppu_quiet) ppu_scroll_delays_pass(p, n);
+            if (!hw_sched.ppu_quiet) ppu_scroll_delays_pass(p, n);
             line_edge_quiet(n, clocked ? &clock : nullptr);
-            if (!ppu_quiet) ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
+            if (!hw_sched.ppu_quiet) hw_sched.ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
             if (!clocked) clock.advance(4 * n);
             ticks -= n * 4;
             continue;
@@ -570,7 +570,7 @@ uint32_t ppu_deferrable_ticks() {
     // late: they change t, fine X and v inside the PPU, which nothing outside
     // sees before the next register access brings the PPU up to date, except
     // the address bus when v takes t (see below).
-    if (!ppu_quiet && !settled_but_scroll()) return 0;
+    if (!hw_sched.ppu_quiet && !settled_but_scroll()) return 0;
     constexpr int32_t kLine = 341;
     constexpr int32_t kFrame = 262 * kLine;
     const int32_t pos = ppu.scanline * kLine + ppu.dot;
@@ -663,7 +663,7 @@ namespace {
 
 
 void ppu_half_dot() {
-    if (!ppu_quiet) {
+    if (!hw_sched.ppu_quiet) {
         full_half_dot();
         return;
     }

@@ -265,8 +265,6 @@ uint32_t ppu_dots_through_t_copies(uint32_t dots);
 uint32_t ppu_scroll_delay_dots();
 
 void ppu_power_on();
-// Call after the record was overwritten (state load, snapshot restore).
-void ppu_state_reloaded();
 
 // Test switch: with false every dot takes the full path (the quiet paths
 // must leave exactly the same state).

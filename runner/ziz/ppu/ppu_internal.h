@@ -11,17 +11,9 @@
 #endif
 
 #include "cart/hw_cart.h"
+#include "machine/hw_bus.h"
 #include "ppu/ppu.h"
 
-// Fast-path state beside the record, not saved: the $2007 access chain is
-// idle (1). A $2007 access clears it.
-extern uint8_t ppu_sm_rest;
-// Nothing is in flight (1): no register delay, access chain, corruption
-// trigger or half-applied $2001 change, so ppu_dot / ppu_half_dot may take
-// their quiet paths. Cleared by the register accesses that start a delay
-// or a chain ($2001, $2005, the second $2006 write, $2007), power-on and
-// state reload; set again by the full dot once the state has settled.
-extern uint8_t ppu_quiet;
 // Test switch: never take the quiet paths.
 extern uint8_t ppu_quiet_disabled;
 // Background-only colour pipeline, parallel to ppu.color.
@@ -174,7 +166,7 @@ inline uint16_t ppu_nt_page(uint16_t vbus) {
 void ppu_store_write_data();
 void ppu_render_dot(int line, int dot);
 // ppu_render_dot for dots 3-340 of lines 0-239 / 261 while rendering and
-// quiet (see ppu_quiet).
+// quiet (see hw_sched.ppu_quiet).
 void ppu_render_dot_quiet(int line, int dot);
 // The same for dot 0 (the pattern address set-up of the line's first tile).
 void ppu_render_dot0_quiet(int line);
@@ -309,7 +301,7 @@ constexpr int32_t kPpuLineStartAfter = 12;
 // With `clock` (the cartridge watches the address bus) each dot's watch
 // call sees its own hw.cycles, and the clock moves on with the dots.
 void ppu_render_span_quiet(int line, int d, int end, PpuClock* clock);
-// The same with the scroll registers' delays in flight (ppu_quiet clear);
+// The same with the scroll registers' delays in flight (hw_sched.ppu_quiet clear);
 // it stops before a dot whose $2006 copy arms the palette corruption
 // (ppu.dot says where).
 void ppu_render_span_scrolling(int line, int d, int end, PpuClock* clock);

@@ -81,7 +81,7 @@ uint8_t ppu_read_register(uint16_t addr) {
             ppu_io_renew(0xFF);
             hw_clock_run_ticks(7);
             p.rd_sr = 1;
-            ppu_sm_rest = 0;
+            hw_sched.ppu_sm_rest = 0;
             break;
         default:
             result = p.io_bus;
@@ -166,7 +166,7 @@ void ppu_write_register(uint16_t addr, uint8_t value) {
             p.write_data = value;
             hw_clock_run_ticks(7);
             p.wr_sr = 1;
-            ppu_sm_rest = 0;
+            hw_sched.ppu_sm_rest = 0;
             break;
     }
 }
@@ -197,9 +197,9 @@ inline bool starts_delay(uint16_t addr) {
 
 uint8_t ppu_read(uint16_t addr) {
     if ((addr & 7) != 7) return ppu_read_register(addr);
-    ppu_quiet = 0;
+    hw_sched.ppu_quiet = 0;
     const uint8_t result = ppu_read_register(addr);
-    ppu_quiet = 0;
+    hw_sched.ppu_quiet = 0;
     return result;
 }
 
@@ -208,9 +208,9 @@ void ppu_write(uint16_t addr, uint8_t value) {
         ppu_write_register(addr, value);
         return;
     }
-    ppu_quiet = 0;
+    hw_sched.ppu_quiet = 0;
     ppu_write_register(addr, value);
-    ppu_quiet = 0;
+    hw_sched.ppu_quiet = 0;
 }
 
 // Writes applied ahead of the PPU. The first $2006 write, either $2005
@@ -474,7 +474,7 @@ PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_
                 p.w2006_old_v = old_v;
                 p.w2006_delay = static_cast<uint8_t>(owed_dots + copy_delay);
                 p.addr_latch = 0;
-                ppu_quiet = 0;
+                hw_sched.ppu_quiet = 0;
             } else {
                 p.t = static_cast<uint16_t>((p.t & 0x00FF) | ((value & 0x3F) << 8));
                 p.addr_latch = 1;
@@ -491,5 +491,5 @@ void ppu_write_ahead_settle(uint32_t ticks) {
     p.t = ahead.t_mid;
     p.addr_latch = ahead.latch;
     p.w2005_delay = static_cast<uint8_t>(ahead.delay - dots);
-    ppu_quiet = 0;
+    hw_sched.ppu_quiet = 0;
 }

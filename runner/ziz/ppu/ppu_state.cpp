@@ -10,15 +10,13 @@
 #include "ppu/ppu.h"
 #include "ppu/ppu_internal.h"
 
-uint8_t ppu_sm_rest;
-uint8_t ppu_quiet;
 uint8_t ppu_quiet_disabled;
 
 void ppu_set_quiet_paths(bool enabled) {
     hw_ppu_sync();
     ppu_quiet_disabled = !enabled;
-    ppu_quiet = 0;
-    hw_ppu_horizon = 0;
+    hw_sched.ppu_quiet = 0;
+    hw_sched_invalidate();
 }
 
 #define PPU_FIELD(f) {#f, static_cast<uint16_t>(offsetof(ZizPpu, f)), static_cast<uint16_t>(sizeof(ZizPpu::f))}
@@ -95,8 +93,8 @@ constexpr uint8_t kPowerOnPalette[32] = {
 
 void ppu_power_on() {
     std::memset(&ppu, 0, sizeof ppu);
-    ppu_sm_rest = 0;
-    ppu_quiet = 0;
+    hw_sched.ppu_sm_rest = 0;
+    hw_sched.ppu_quiet = 0;
     std::memset(ppu_background_color, 0, sizeof ppu_background_color);
     ppu.io_decay_next = kPpuNoDeadline;
     ppu.odd_frame = 1;
@@ -108,14 +106,6 @@ void ppu_power_on() {
     std::memset(hw_frame_bg, 0, sizeof hw_frame_bg);
     ppu_background_layer_clear();
     hw_palette_init();
-}
-
-void ppu_state_reloaded() {
-    ppu_sm_rest = 0;
-    ppu_quiet = 0;
-    // Steps still owed belong to the state that was replaced, and how far
-    // the PPU may lag is measured again from the new position.
-    hw_ppu_drop_owed();
 }
 
 bool ppu_state_valid(const ZizPpu& p) {

@@ -145,8 +145,8 @@ void ziz_run_frame() {
     hw_frame_end_hit = 0;
     hw_frame_done = 0;
     if (cpu.power_on_pending) cpu_power_on_sequence();
-    hw_lazy = 1;
-    hw_ppu_horizon = 0;
+    hw_sched.lazy = 1;
+    hw_sched_invalidate();
     for (;;) {
         while (!hw_frame_done) {
             // Cleared even while disarmed: a stop flag left from an armed
@@ -157,7 +157,7 @@ void ziz_run_frame() {
                 if (ziz_hooks_due(pc)) {
                     hw_ppu_sync();
                     ziz_hooks_fire(pc);
-                    hw_fast_ok = 0;  // a hook may have changed the CPU's registers
+                    hw_sched_invalidate();  // a hook may have changed the CPU's registers
                     if (cpu.pc == pc) ziz_hook_passed = pc;
                     continue;
                 }
@@ -169,7 +169,7 @@ void ziz_run_frame() {
         if (!hw_observe_hit) break;
         hw_observe_hit = 0;
         if (ziz_run_observer) ziz_run_observer();
-        hw_ppu_horizon = 0;
+        hw_sched_invalidate();
         if (hw_frame_end_hit) break;
         hw_frame_done = 0;
     }

@@ -5,6 +5,7 @@
 
 #include "apu/apu.h"
 #include "cart/hw_cart.h"
+#include "machine/hw_bus.h"
 #include "runtime/machine_parts.h"
 #include "runtime/ramview.h"
 
@@ -127,7 +128,7 @@ void ziz_snapshot_restore(const ZizSnapshot* s) {
     hw_observe_hit = s->observe_hit;
     hw_frame_end_hit = s->frame_end_hit;
     hw_dma_stalls = s->dma_stalls;
-    ppu_state_reloaded();
+    hw_sched_after_restore();
 }
 
 const uint8_t* ziz_snapshot_cpu_ram(const ZizSnapshot* s) { return s->hw.ram; }

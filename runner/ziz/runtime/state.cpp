@@ -442,7 +442,7 @@ bool ziz_state_load(const uint8_t* data, size_t length, char* message, size_t me
         // The first six bytes keep the live fast-load configuration.
         std::memcpy(static_cast<uint8_t*>(hle) + 6, data + fdsh->offset + 6, hle_len - 6);
     }
-    ppu_state_reloaded();
+    hw_sched_after_restore();
     if (parts.sound_reloaded) parts.sound_reloaded();
     ziz_ramview_revalidate();
     hw_frame_end_hit = 0;
