@@ -396,8 +396,9 @@ TEST(ImGuiMenu, FooterKeepsTheStatusClearOfResumeAtEveryWindowScale) {
 // each row's caption, value, description and step buttons are whole inside
 // the row and clear of each other, rows do not overlap, the title clears
 // the subtitle, and the footer hint breaks only between its groups, each
-// line fitting the hint's column.
-TEST(ImGuiMenu, RowsTitleAndHintStayClearWithTheMenuFont) {
+// line fitting the hint's column. A toast over the open menu leaves its
+// title and subtitle in view.
+TEST(ImGuiMenu, TextsStayWholeAndApartWithTheMenuFont) {
 #ifndef ZIZ_MENU_FONT
     GTEST_SKIP() << "Lato-Regular.ttf (Debian package fonts-lato) was not found at configure time";
 #else
@@ -476,6 +477,21 @@ TEST(ImGuiMenu, RowsTitleAndHintStayClearWithTheMenuFont) {
                 }
                 EXPECT_EQ(joined, hint_groups);
             }
+            plinth_runtime_ui_set_toast(ui.get(), "STATE SAVED", nullptr);
+            for (int frame = 0; frame < 2; ++frame) {  // fitted to its content on the first
+                ImGui::NewFrame();
+                plinth_runtime_ui_render_imgui(ui.get());
+                ImGui::EndFrame();
+            }
+            ::ImGuiWindow* toast = submitted("##plinth-runtime-ui-toast");
+            ASSERT_NE(toast, nullptr);
+            const PlinthRuntimeUiImguiRect box = {toast->Pos.x, toast->Pos.y, toast->Pos.x + toast->Size.x,
+                                                  toast->Pos.y + toast->Size.y};
+            const PlinthRuntimeUiImguiLayout& l = plinth_runtime_ui_imgui_layout();
+            SCOPED_TRACE(std::string(theme) + " toast at scale " + std::to_string(scale));
+            EXPECT_FALSE(overlap(box, l.title));
+            EXPECT_FALSE(overlap(box, l.subtitle));
+            plinth_runtime_ui_set_toast(ui.get(), nullptr, nullptr);
         }
     }
     ImGui::DestroyContext();

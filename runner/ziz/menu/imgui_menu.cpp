@@ -29,6 +29,7 @@ struct RendererState {
     int pointer_frame = -1;
     PlinthRuntimeUiImguiFooter footer{};
     PlinthRuntimeUiImguiLayout layout{};
+    ImVec2 toast_size = ImVec2(0, 0);  // as the previous frame fitted it
 };
 RendererState s;
 
@@ -115,8 +116,23 @@ constexpr ImGuiWindowFlags kFixedWindow = ImGuiWindowFlags_NoTitleBar | ImGuiWin
                                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                           ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
 
-void draw_toast(const PlinthRuntimeUi* ui, const LauncherTheme& t, float width) {
-    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, t.window_pad), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+bool overlaps(const PlinthRuntimeUiImguiRect& r, float x0, float y0, float x1, float y1) {
+    return r.x1 > r.x0 && r.y1 > r.y0 && r.x0 < x1 && x0 < r.x1 && r.y0 < y1 && y0 < r.y1;
+}
+
+// The toast hangs from the display's top edge. Over the open menu it would
+// hide the title or subtitle it reaches: then it sits just below their line.
+void draw_toast(const PlinthRuntimeUi* ui, const LauncherTheme& t, float width, bool over_menu) {
+    float top = t.window_pad;
+    if (over_menu) {
+        const ImVec2 size = s.toast_size;
+        const float x0 = (width - size.x) * 0.5f, x1 = x0 + size.x;
+        const PlinthRuntimeUiImguiRect& title = s.layout.title;
+        const PlinthRuntimeUiImguiRect& subtitle = s.layout.subtitle;
+        if (overlaps(title, x0, top, x1, top + size.y) || overlaps(subtitle, x0, top, x1, top + size.y))
+            top = std::max(title.y1, subtitle.y1) + t.gap;
+    }
+    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, top), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(ui->panel_alpha * 0.92f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, t.rounding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(t.window_pad, t.pad));
@@ -131,6 +147,7 @@ void draw_toast(const PlinthRuntimeUi* ui, const LauncherTheme& t, float width) 
         if (ui->toast_title[0]) ImGui::TextColored(v4(t.accent2), "%s", ui->toast_title);
         if (ui->toast_title[0] && ui->toast_body[0]) ImGui::Separator();
         if (ui->toast_body[0]) ImGui::TextUnformatted(ui->toast_body);
+        s.toast_size = ImGui::GetWindowSize();
     }
     ImGui::End();
     ImGui::PopStyleColor(3);
@@ -579,7 +596,7 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
     ImGui::End();
     pop_runtime_style();
     // 10. Toast.
-    if (plinth_runtime_ui_toast_visible(ui)) draw_toast(ui, t, width);
+    if (plinth_runtime_ui_toast_visible(ui)) draw_toast(ui, t, width, true);
 }
 
 }  // namespace
@@ -616,6 +633,6 @@ void plinth_runtime_ui_render_imgui(PlinthRuntimeUi* ui) {
     if (ui->open) {
         draw_menu(ui, display.x, display.y);
     } else if (plinth_runtime_ui_toast_visible(ui)) {
-        draw_toast(ui, menu_theme(ui, false), display.x);
+        draw_toast(ui, menu_theme(ui, false), display.x, false);
     }
 }
