@@ -391,6 +391,113 @@ TEST(ImGuiMenu, FooterKeepsTheStatusClearOfResumeAtEveryWindowScale) {
     }
 }
 
+// The standard catalogue drawn with the menu's real font (24 pixels, as the
+// window loads it) at every window scale in both themes: in every section,
+// each row's caption, value, description and step buttons are whole inside
+// the row and clear of each other, rows do not overlap, the title clears
+// the subtitle, and the footer hint breaks only between its groups, each
+// line fitting the hint's column. A toast over the open menu leaves its
+// title and subtitle in view.
+TEST(ImGuiMenu, TextsStayWholeAndApartWithTheMenuFont) {
+#ifndef ZIZ_MENU_FONT
+    GTEST_SKIP() << "Lato-Regular.ttf (Debian package fonts-lato) was not found at configure time";
+#else
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ASSERT_NE(io.Fonts->AddFontFromFileTTF(ZIZ_MENU_FONT, 24.0f), nullptr);
+    unsigned char* atlas = nullptr;
+    int aw = 0, ah = 0;
+    io.Fonts->GetTexDataAsRGBA32(&atlas, &aw, &ah);
+    for (const char* theme : {"nes", "borvik"}) {
+        const std::string hint_groups = strcmp(theme, "borvik") == 0
+                                            ? "A: Select    B: Back    D-pad: Navigate"
+                                            : "Enter / A  Select    Backspace / B  Back    D-pad / Arrows  Navigate";
+        PlinthRuntimeUiStandardDesc d{};
+        d.base.title = "Borvik Quarlen";
+        d.base.subtitle = "NES PLINTH";
+        d.base.theme = theme;
+        d.base.select_label = "Enter / A";
+        d.base.back_label = "Backspace / B";
+        // Every row answers its lowest value, the window scale 3.
+        d.base.get_value = [](void*, const PlinthRuntimeUiItem* item, int32_t* out) {
+            *out = strcmp(item->key, "display.window_scale") == 0 ? 3 : item->min;
+            return 1;
+        };
+        d.features = ~0ull;
+        d.view_modes = 6;
+        std::unique_ptr<PlinthRuntimeUi, MenuDeleter> ui(plinth_runtime_ui_create_standard(&d));
+        ASSERT_NE(ui, nullptr);
+        plinth_runtime_ui_open(ui.get());
+        for (int scale = 1; scale <= 8; ++scale) {
+            for (uint64_t section = 0; section < ui->section_count; ++section) {
+                ui->section = section;
+                ui->in_items = 1;
+                ui->item = 0;
+                io.DisplaySize = ImVec2(256.0f * scale, 240.0f * scale);
+                io.DeltaTime = 1.0f / 60;
+                ImGui::NewFrame();
+                plinth_runtime_ui_render_imgui(ui.get());
+                ImGui::EndFrame();
+                const PlinthRuntimeUiImguiLayout& l = plinth_runtime_ui_imgui_layout();
+                const PlinthRuntimeUiImguiFooter f = plinth_runtime_ui_imgui_footer();
+                SCOPED_TRACE(std::string(theme) + " at scale " + std::to_string(scale) + ", section " +
+                             ui->sections[section]);
+                EXPECT_FALSE(overlap(l.title, l.subtitle));
+                ASSERT_GT(l.row_count, 0);
+                for (int r = 0; r < l.row_count; ++r) {
+                    const PlinthRuntimeUiImguiRow& row = l.rows[r];
+                    SCOPED_TRACE("row " + std::to_string(r));
+                    const PlinthRuntimeUiImguiRect parts[] = {row.caption, row.value, row.description, row.minus,
+                                                              row.plus};
+                    for (size_t i = 0; i < std::size(parts); ++i) {
+                        if (empty(parts[i])) continue;
+                        EXPECT_TRUE(inside(parts[i], row.row)) << "part " << i;
+                        for (size_t j = i + 1; j < std::size(parts); ++j)
+                            EXPECT_FALSE(overlap(parts[i], parts[j])) << "parts " << i << " and " << j;
+                    }
+                    if (r > 0) {
+                        EXPECT_FALSE(overlap(l.rows[r - 1].row, row.row));
+                    }
+                }
+                if (empty(f.hint)) continue;
+                // The hint is measured at the frame's font size, the title's height.
+                const float size = (l.title.y1 - l.title.y0) / ImGui::GetFontSize();
+                std::string joined, line;
+                for (const char* c = l.hint;; ++c) {
+                    if (*c == '\n' || !*c) {
+                        EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x * size, f.hint.x1 - f.hint.x0 + 1) << line;
+                        joined += (joined.empty() ? "" : "    ") + line;
+                        line.clear();
+                        if (!*c) break;
+                    } else {
+                        line += *c;
+                    }
+                }
+                EXPECT_EQ(joined, hint_groups);
+            }
+            plinth_runtime_ui_set_toast(ui.get(), "STATE SAVED", nullptr);
+            for (int frame = 0; frame < 2; ++frame) {  // fitted to its content on the first
+                ImGui::NewFrame();
+                plinth_runtime_ui_render_imgui(ui.get());
+                ImGui::EndFrame();
+            }
+            ::ImGuiWindow* toast = submitted("##plinth-runtime-ui-toast");
+            ASSERT_NE(toast, nullptr);
+            const PlinthRuntimeUiImguiRect box = {toast->Pos.x, toast->Pos.y, toast->Pos.x + toast->Size.x,
+                                                  toast->Pos.y + toast->Size.y};
+            const PlinthRuntimeUiImguiLayout& l = plinth_runtime_ui_imgui_layout();
+            SCOPED_TRACE(std::string(theme) + " toast at scale " + std::to_string(scale));
+            EXPECT_FALSE(overlap(box, l.title));
+            EXPECT_FALSE(overlap(box, l.subtitle));
+            plinth_runtime_ui_set_toast(ui.get(), nullptr, nullptr);
+        }
+    }
+    ImGui::DestroyContext();
+#endif
+}
+
 TEST(ImGuiMenu, AchievementNumbers) {
     EXPECT_EQ(plinth_runtime_ui_achievement_number("borvik.achievement.0"), 0);
     EXPECT_EQ(plinth_runtime_ui_achievement_number("borvik.achievement.23"), 23);

@@ -28,6 +28,8 @@ struct RendererState {
     ImVec2 pointer = ImVec2(-FLT_MAX, -FLT_MAX);
     int pointer_frame = -1;
     PlinthRuntimeUiImguiFooter footer{};
+    PlinthRuntimeUiImguiLayout layout{};
+    ImVec2 toast_size = ImVec2(0, 0);  // as the previous frame fitted it
 };
 RendererState s;
 
@@ -53,6 +55,8 @@ PlinthRuntimeUiImguiRect item_rect() {
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     return {a.x, a.y, b.x, b.y};
 }
+
+PlinthRuntimeUiImguiRect rect_at(ImVec2 at, ImVec2 size) { return {at.x, at.y, at.x + size.x, at.y + size.y}; }
 
 ImVec4 v4(const LauncherColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 ImVec4 with_alpha(const LauncherColor& c, float a) { return ImVec4(c.r, c.g, c.b, a); }
@@ -112,8 +116,23 @@ constexpr ImGuiWindowFlags kFixedWindow = ImGuiWindowFlags_NoTitleBar | ImGuiWin
                                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                           ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
 
-void draw_toast(const PlinthRuntimeUi* ui, const LauncherTheme& t, float width) {
-    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, t.window_pad), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+bool overlaps(const PlinthRuntimeUiImguiRect& r, float x0, float y0, float x1, float y1) {
+    return r.x1 > r.x0 && r.y1 > r.y0 && r.x0 < x1 && x0 < r.x1 && r.y0 < y1 && y0 < r.y1;
+}
+
+// The toast hangs from the display's top edge. Over the open menu it would
+// hide the title or subtitle it reaches: then it sits just below their line.
+void draw_toast(const PlinthRuntimeUi* ui, const LauncherTheme& t, float width, bool over_menu) {
+    float top = t.window_pad;
+    if (over_menu) {
+        const ImVec2 size = s.toast_size;
+        const float x0 = (width - size.x) * 0.5f, x1 = x0 + size.x;
+        const PlinthRuntimeUiImguiRect& title = s.layout.title;
+        const PlinthRuntimeUiImguiRect& subtitle = s.layout.subtitle;
+        if (overlaps(title, x0, top, x1, top + size.y) || overlaps(subtitle, x0, top, x1, top + size.y))
+            top = std::max(title.y1, subtitle.y1) + t.gap;
+    }
+    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, top), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(ui->panel_alpha * 0.92f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, t.rounding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(t.window_pad, t.pad));
@@ -128,6 +147,7 @@ void draw_toast(const PlinthRuntimeUi* ui, const LauncherTheme& t, float width) 
         if (ui->toast_title[0]) ImGui::TextColored(v4(t.accent2), "%s", ui->toast_title);
         if (ui->toast_title[0] && ui->toast_body[0]) ImGui::Separator();
         if (ui->toast_body[0]) ImGui::TextUnformatted(ui->toast_body);
+        s.toast_size = ImGui::GetWindowSize();
     }
     ImGui::End();
     ImGui::PopStyleColor(3);
@@ -266,19 +286,39 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool ho
         const bool has_description = item->description && item->description[0];
         const float desc_h =
             has_description ? ImGui::CalcTextSize(item->description, nullptr, false, wrap).y : 0.0f;
-        float h = std::max(line_h + 2 * t.gap + desc_h + 4, t.row_height);
-        if (badge) h = std::max(h, 48 + 2 * t.gap);
-        const bool stepper = item->kind == PLINTH_UI_INTEGER;
-        const float step_w = touch ? std::max(0.9f * h, 76.0f) : 38.0f;
+        const float frame_h = ImGui::GetFrameHeight();
+        const char* caption_text = item->label ? item->label : "";
+        const float caption_w = ImGui::CalcTextSize(caption_text).x;
+        const float value_w = ImGui::CalcTextSize(value_buf).x;
         const float step_gap = touch ? 12.0f : 6.0f;
+        float touch_h = std::max(line_h + 2 * t.gap + desc_h + 4, t.row_height);
+        if (badge) touch_h = std::max(touch_h, 48 + 2 * t.gap);
+        const float step_w = touch ? std::max(0.9f * touch_h, 76.0f) : 38.0f;
+        // The "-" and "+" buttons sit on the value's line, which is as high
+        // as they are; the description starts below them. A caption too
+        // wide to share its line with the value and the buttons puts them
+        // on a line of their own under it. A row too narrow even for that
+        // goes without buttons (Left and Right still step it).
+        const bool integer = item->kind == PLINTH_UI_INTEGER;
+        bool stepper = integer;
+        if (stepper && !touch) stepper = t.pad + b + value_w + t.pad + 2 * step_w + step_gap + t.gap <= row_w;
+        const bool buttons = stepper && enabled;
+        const float value_line = buttons && !touch ? std::max(line_h, frame_h) : line_h;
         const float reserved = stepper ? 2 * step_w + step_gap + t.gap : 0.0f;
+        const bool beside = t.pad + b + caption_w + t.gap + value_w + t.pad + reserved <= row_w;
+        const float caption_y = origin.y + t.gap + (beside ? (value_line - line_h) * 0.5f : 0.0f);
+        const float value_top = origin.y + t.gap + (beside ? 0.0f : line_h + 2);
+        const float desc_y = value_top + value_line + 2;
+        float h = std::max(desc_y - origin.y + desc_h + t.gap + 2, t.row_height);
+        if (badge) h = std::max(h, 48 + 2 * t.gap);
+        if (touch) h = std::max(h, touch_h);
 
         const ImGuiSelectableFlags flags =
-            (stepper || item->kind == PLINTH_UI_TEXT) ? imgui_shim::kSelectableAllowOverlap : 0;
+            (integer || item->kind == PLINTH_UI_TEXT) ? imgui_shim::kSelectableAllowOverlap : 0;
         if (ImGui::Selectable("##setting", selected, flags, ImVec2(row_w, h))) {
             ui->item = row;
             ui->in_items = 1;
-            if (!stepper) plinth_runtime_ui_adjust_current(ui, +1, 1, 0);
+            if (!integer) plinth_runtime_ui_adjust_current(ui, +1, 1, 0);
         } else if (hover && ImGui::IsItemHovered()) {
             ui->item = row;
             ui->in_items = 1;
@@ -286,41 +326,54 @@ void draw_items(PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool ho
         const ImVec2 after = ImGui::GetCursorScreenPos();
         if (selected && moved) ImGui::SetScrollHereY(0.5f);  // centres the row just submitted
 
+        PlinthRuntimeUiImguiRow* shown =
+            s.layout.row_count < kPlinthRuntimeUiImguiRows ? &s.layout.rows[s.layout.row_count++] : nullptr;
+        if (shown) *shown = {rect_at(origin, ImVec2(row_w, h)), {}, {}, {}, {}, {}};
         if (badge)
             draw->AddImage(badge, ImVec2(origin.x + t.pad, origin.y + (h - 48) * 0.5f),
                            ImVec2(origin.x + t.pad + 48, origin.y + (h - 48) * 0.5f + 48));
         const ImVec4 caption = enabled ? v4(t.text) : with_alpha(t.text_dim, t.text_dim.a * 0.65f);
-        draw->AddText(ImVec2(origin.x + t.pad + b, origin.y + t.gap), u32(caption), item->label ? item->label : "");
+        const ImVec2 caption_at(origin.x + t.pad + b, caption_y);
+        draw->AddText(caption_at, u32(caption), caption_text);
+        if (shown) shown->caption = rect_at(caption_at, ImGui::CalcTextSize(caption_text));
         const bool editing_here = selected && ui->editing && item->kind == PLINTH_UI_TEXT;
         if (!editing_here) {
-            const float value_w = ImGui::CalcTextSize(value_buf).x;
             const ImVec4 colour = selected && enabled ? v4(t.accent2) : v4(t.text_dim);
-            draw->AddText(ImVec2(origin.x + row_w - t.pad - reserved - value_w, origin.y + t.gap), u32(colour),
-                          value_buf);
+            // On a line of its own the value starts no further left than the caption.
+            const float right_aligned = origin.x + row_w - t.pad - reserved - value_w;
+            const ImVec2 at(beside ? right_aligned : std::max(right_aligned, caption_at.x),
+                            value_top + (value_line - line_h) * 0.5f);
+            draw->AddText(at, u32(colour), value_buf);
+            if (shown) shown->value = rect_at(at, ImGui::CalcTextSize(value_buf));
         }
-        if (has_description)
-            draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
-                          ImVec2(origin.x + t.pad + b, origin.y + t.gap + line_h + 2),
-                          u32(achievement ? v4(t.text) : v4(t.text_dim)), item->description, nullptr, wrap);
+        if (has_description) {
+            const ImVec2 at(origin.x + t.pad + b, desc_y);
+            draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, u32(achievement ? v4(t.text) : v4(t.text_dim)),
+                          item->description, nullptr, wrap);
+            if (shown) shown->description = rect_at(at, ImGui::CalcTextSize(item->description, nullptr, false, wrap));
+        }
 
         if (editing_here) draw_text_editor(ui, item, t, touch, origin, row_w, h);
-        if (stepper && enabled) {
-            const float frame_h = ImGui::GetFrameHeight();
+        if (buttons) {
+            // Touch keeps its tall buttons centred on the row; otherwise
+            // they are centred on the value's line.
             const float bh = touch ? std::max(0.72f * h, frame_h) : frame_h;
             const float plus_x = origin.x + row_w - t.gap - step_w;
-            const float y = origin.y + (h - bh) * 0.5f;
+            const float y = touch ? origin.y + (h - bh) * 0.5f : value_top + (value_line - bh) * 0.5f;
             ImGui::SetCursorScreenPos(ImVec2(plus_x - step_gap - step_w, y));
             if (ImGui::Button("-", ImVec2(step_w, bh))) {
                 ui->item = row;
                 ui->in_items = 1;
                 plinth_runtime_ui_adjust_current(ui, -1, 1, 0);
             }
+            if (shown) shown->minus = item_rect();
             ImGui::SetCursorScreenPos(ImVec2(plus_x, y));
             if (ImGui::Button("+", ImVec2(step_w, bh))) {
                 ui->item = row;
                 ui->in_items = 1;
                 plinth_runtime_ui_adjust_current(ui, +1, 1, 0);
             }
+            if (shown) shown->plus = item_rect();
         }
         ImGui::SetCursorScreenPos(after);
         if (!enabled) ImGui::EndDisabled();
@@ -346,6 +399,24 @@ struct Footer {
     float version_w;  // with its spacing; 0 without a version
     float height;     // from the rows' bottom edge to the inner bottom
 };
+
+// Breaks the hint between its groups ("Enter / A  Select", ...; four
+// spaces apart) where the next group would not fit on the line, so that a
+// group stays whole on one line whenever it fits one.
+void break_hint(char* hint, float width) {
+    constexpr const char* kGap = "    ";
+    char* line = hint;
+    for (char* at = strstr(hint, kGap); at; at = strstr(at + 1, kGap)) {
+        char* next = strstr(at + 4, kGap);
+        const char* end = next ? next : at + strlen(at);
+        if (ImGui::CalcTextSize(line, end).x > width) {
+            *at = '\n';
+            memmove(at + 1, at + 4, strlen(at + 4) + 1);
+            line = at + 1;
+            at = line - 1;
+        }
+    }
+}
 
 Footer measure_footer(const PlinthRuntimeUi* ui, const LauncherTheme& t, bool touch, bool borvik, float width,
                       float avail_h, float button_h) {
@@ -375,6 +446,7 @@ Footer measure_footer(const PlinthRuntimeUi* ui, const LauncherTheme& t, bool to
     const float fixed = 3 * gap + status_h + 1;
     f.height = fixed + f.resume_h;
     f.show_hint = f.hint_w >= 4 * ImGui::GetFontSize();
+    if (f.show_hint) break_hint(f.hint, f.hint_w);
     if (f.show_hint) {
         const float hint_h = ImGui::CalcTextSize(f.hint, nullptr, false, f.hint_w).y;
         const float with_hint = fixed + std::max(f.resume_h, hint_h + ImGui::GetStyle().FramePadding.y);
@@ -393,6 +465,7 @@ void draw_footer(PlinthRuntimeUi* ui, const LauncherTheme& t, const Footer& f, f
         ImGui::TextUnformatted(f.hint);
         ImGui::PopTextWrapPos();
         s.footer.hint = item_rect();
+        snprintf(s.layout.hint, sizeof s.layout.hint, "%s", f.hint);
         ImGui::SameLine();
     }
     ImGui::SetCursorPosX(inner_right - f.resume_w);
@@ -418,6 +491,9 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
     LauncherTheme t = menu_theme(ui, true);
     const bool hover = pointer_acts();
     s.footer = {};
+    s.layout.title = s.layout.subtitle = {};
+    s.layout.row_count = 0;
+    s.layout.hint[0] = '\0';
 
     // 1. Backdrop.
     ImDrawList* back = ImGui::GetBackgroundDrawList();
@@ -458,6 +534,9 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
             const float want = std::clamp(0.036f * d, 34.0f, 48.0f);
             font_scale = std::clamp(want / ImGui::GetFont()->FontSize, 1.0f, 4.0f);
         }
+        // A small display gets a smaller font, at most a twentieth of its
+        // smaller side high, so that the rows of a large font still fit.
+        if (!touch) font_scale = std::min(font_scale, d / 20.0f / ImGui::GetFont()->FontSize);
         ImGui::SetWindowFontScale(font_scale);
         if (borvik && s.logo) {
             const float lw = std::min(180.0f, window_w - 40);
@@ -467,10 +546,12 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
         // 6. Title.
         const float inner_right = ImGui::GetWindowContentRegionMax().x;
         ImGui::TextColored(v4(t.accent2), "%s", ui->desc.title ? ui->desc.title : "Settings");
+        s.layout.title = item_rect();
         if (ui->desc.subtitle && ui->desc.subtitle[0]) {
             ImGui::SameLine();
             ImGui::SetCursorPosX(inner_right - ImGui::CalcTextSize(ui->desc.subtitle).x);
             ImGui::TextDisabled("%s", ui->desc.subtitle);
+            s.layout.subtitle = item_rect();
         }
         ImGui::Separator();
         // 7. Footer and body heights.
@@ -515,7 +596,7 @@ void draw_menu(PlinthRuntimeUi* ui, float width, float height) {
     ImGui::End();
     pop_runtime_style();
     // 10. Toast.
-    if (plinth_runtime_ui_toast_visible(ui)) draw_toast(ui, t, width);
+    if (plinth_runtime_ui_toast_visible(ui)) draw_toast(ui, t, width, true);
 }
 
 }  // namespace
@@ -538,6 +619,8 @@ void plinth_runtime_ui_set_achievement_badge(int index, int unlocked, void* text
 
 PlinthRuntimeUiImguiFooter plinth_runtime_ui_imgui_footer() { return s.footer; }
 
+const PlinthRuntimeUiImguiLayout& plinth_runtime_ui_imgui_layout() { return s.layout; }
+
 void plinth_runtime_ui_set_artwork(void* background, void* logo) {
     s.background = background;
     s.logo = logo;
@@ -550,6 +633,6 @@ void plinth_runtime_ui_render_imgui(PlinthRuntimeUi* ui) {
     if (ui->open) {
         draw_menu(ui, display.x, display.y);
     } else if (plinth_runtime_ui_toast_visible(ui)) {
-        draw_toast(ui, menu_theme(ui, false), display.x);
+        draw_toast(ui, menu_theme(ui, false), display.x, false);
     }
 }

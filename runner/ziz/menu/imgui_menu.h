@@ -19,6 +19,23 @@ struct PlinthRuntimeUiImguiFooter {
 };
 PlinthRuntimeUiImguiFooter plinth_runtime_ui_imgui_footer();
 
+// The same frame's rows of the current section, in display pixels (scroll
+// included), the first kPlinthRuntimeUiImguiRows of them: the row, its
+// caption, value, description and "-" / "+" buttons. What a row did not
+// draw has an empty rectangle. Also the title and subtitle, and the lines of
+// the footer hint as drawn (groups joined by four spaces, lines by '\n').
+constexpr int kPlinthRuntimeUiImguiRows = 32;
+struct PlinthRuntimeUiImguiRow {
+    PlinthRuntimeUiImguiRect row, caption, value, description, minus, plus;
+};
+struct PlinthRuntimeUiImguiLayout {
+    PlinthRuntimeUiImguiRect title, subtitle;
+    int row_count;
+    PlinthRuntimeUiImguiRow rows[kPlinthRuntimeUiImguiRows];
+    char hint[160];
+};
+const PlinthRuntimeUiImguiLayout& plinth_runtime_ui_imgui_layout();
+
 // Badge textures of achievement rows 0..22 (unlocked 0 or 1), and the
 // artwork of the "borvik" theme. Texture handles are the renderer
 // backend's (SDL textures here); the renderer never owns them. Null clears.
