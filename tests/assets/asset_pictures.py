@@ -92,12 +92,15 @@ def menu_pictures(build, out, display, scale):
         pointer.close()
         c.ask("menu", open=True)
         state_until(c, lambda s: s.get("menu_open") is True)
-        nav(c, "accept")  # into the first section, Display
+        nav(c, "accept")  # into the first section, Display Options
         shot(c, os.path.join(out, "menu_display_scale%d.png" % scale))
-        nav(c, "back", "down", "down", "down", "down", "down", "accept", "accept")  # Controls > Control Setup
+        # The game's sections: Display Options, Graphics, Audio, Controls, then
+        # the game's own, System last.
+        nav(c, "back", "down", "down", "down", "accept", "accept")  # Controls > Control Setup
         shot(c, os.path.join(out, "menu_controls_scale%d.png" % scale))
-        # Back in the menu's sections, on Controls; then System > Save state.
-        nav(c, "back", "up", "up", "accept", "down", "accept")
+        # Back in the sections, on Controls; up past the first, which wraps
+        # to the last, System; its second row is Save state.
+        nav(c, "back", "up", "up", "up", "up", "accept", "down", "accept")
         shot(c, os.path.join(out, "menu_saved_scale%d.png" % scale))
         c.ask("quit")
     finally:
