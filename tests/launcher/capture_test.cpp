@@ -148,8 +148,11 @@ TEST_F(Capture, EventsOnThisProgramsForm) {
         EXPECT_EQ(m->settings.shortcut_keys[1], r.short_key);
         EXPECT_EQ(m->settings.shortcut_pads[1], r.short_pad);
         EXPECT_EQ(m->capture_active, r.running);
-        for (int b = 0; b < 24; ++b)
-            if (b != 4) ASSERT_EQ(m->settings.key_binds[0][b] | m->settings.pad_binds[0][b], 0) << b;
+        for (int b = 0; b < 24; ++b) {
+            if (b != 4) {
+                ASSERT_EQ(m->settings.key_binds[0][b] | m->settings.pad_binds[0][b], 0) << b;
+            }
+        }
         EXPECT_TRUE(g_calls.empty()) << "the glue was called: " << g_calls.front();
     }
     // No capture: the event is the screens'.
