@@ -3,8 +3,8 @@
 # scripts/build.sh makes it), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and bounded runs of the image-loader,
 # save-state-reader, input-script and control-request fuzzers (cartridges
-# and disk images), the disk-save reader, the IPS applier and the launcher's
-# ROM patcher.
+# and disk images), the disk-save reader, the IPS applier, and the launcher's
+# ROM patcher and moderation list.
 #
 # The steps overlap to keep the cores busy: the fuzzers run side by side,
 # and each build runs beside the steps before it at a lower priority, so it
@@ -142,6 +142,7 @@ fuzzers=(
   "fuzz_fds_ips|corpus-fds-ips|the IPS applier"
   "fuzz_tcp_requests|corpus-tcp|the control server's request lines"
   "fuzz_rom_patch|corpus-rom-patch|the launcher's IPS, IPS32 and BPS patcher"
+  "fuzz_moderation|corpus-moderation|the launcher's moderation list reader"
 )
 build_fuzzers() {
   local f targets=()
