@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, and bounded runs of the image-loader,
 # save-state-reader, input-script and control-request fuzzers (cartridges
 # and disk images), the disk-save reader, the IPS applier, and the launcher's
-# ROM patcher and moderation list.
+# ROM patcher, moderation list and emoji scanner.
 #
 # The steps overlap to keep the cores busy: the fuzzers run side by side,
 # and each build runs beside the steps before it at a lower priority, so it
@@ -17,7 +17,8 @@
 #
 # ZIZ_JOBS (default: the number of cores) bounds the jobs of each build, of
 # each test pass and the fuzzers that run at once; ZIZ_FUZZ_SECONDS (default
-# 30) is each fuzzer's run time.
+# 30) is each fuzzer's run time (a fuzzer with a cap in the table below runs
+# at most its cap).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -131,7 +132,8 @@ build_beside() {
   nice -n "$1" cmake --build "$2" -j "$jobs"
 }
 
-# The fuzzers: target | corpus folder | what it reads.
+# The fuzzers: target | corpus folder | what it reads [| at most this many
+# seconds, for small units that need less than the others].
 fuzzers=(
   "fuzz_ines_loader|corpus-ines|the image loader"
   "fuzz_state_reader|corpus-state|the save-state reader"
@@ -143,6 +145,7 @@ fuzzers=(
   "fuzz_tcp_requests|corpus-tcp|the control server's request lines"
   "fuzz_rom_patch|corpus-rom-patch|the launcher's IPS, IPS32 and BPS patcher"
   "fuzz_moderation|corpus-moderation|the launcher's moderation list reader"
+  "fuzz_emoji_scan|corpus-emoji|the launcher's emoji scanner and emoji text|10"
 )
 build_fuzzers() {
   local f targets=()
@@ -152,13 +155,13 @@ build_fuzzers() {
   cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
 }
 
-# run_fuzzer <target> <corpus>: one fuzzer for its time, its output in
+# run_fuzzer <target> <corpus> <seconds>: one fuzzer for its time, its output in
 # $logs/<target>.log. A unit that takes longer than the timeout (a stalled
 # clock) fails it; the input that crashed or stalled it is kept in
 # build-fuzz/crashes/<target>/.
 run_fuzzer() {
   mkdir -p "build-fuzz/$2" "build-fuzz/crashes/$1"
-  "build-fuzz/tests/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+  "build-fuzz/tests/fuzz/$1" -max_total_time="$3" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/crashes/$1/" "build-fuzz/$2" > "$logs/$1.log" 2>&1
 }
 
@@ -180,14 +183,18 @@ wait_fuzzer() {
   running=("${left[@]}")
 }
 fuzz_all() {
-  local f target corpus what status failed=()
+  local f target corpus what cap seconds status failed=()
   for f in "${fuzzers[@]}"; do
-    IFS='|' read -r target corpus what <<< "$f"
+    IFS='|' read -r target corpus what cap <<< "$f"
+    seconds=$fuzz_seconds
+    if [ -n "$cap" ] && [ "$cap" -lt "$seconds" ]; then
+      seconds=$cap
+    fi
     while [ "${#running[@]}" -ge "$jobs" ]; do
       wait_fuzzer
     done
-    echo "== [$(at "$EPOCHSECONDS")] fuzz $what for ${fuzz_seconds}s ($target)"
-    run_fuzzer "$target" "$corpus" &
+    echo "== [$(at "$EPOCHSECONDS")] fuzz $what for ${seconds}s ($target)"
+    run_fuzzer "$target" "$corpus" "$seconds" &
     fuzz_pid[$target]=$!
     running+=("$!")
   done
@@ -195,7 +202,7 @@ fuzz_all() {
     wait_fuzzer
   done
   for f in "${fuzzers[@]}"; do
-    IFS='|' read -r target corpus what <<< "$f"
+    IFS='|' read -r target corpus what cap <<< "$f"
     status=${fuzz_status[${fuzz_pid[$target]}]}
     unset "fuzz_pid[$target]"
     echo "== fuzz $what ($target): exit $status"
