@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
             sheet.assign(size_t(cell_w) * kGrid * size_t(cell_h) * kGrid * 4, 0);
         }
         if (w != cell_w || h != cell_h) {
-            std::fprintf(stderr, "make_flag_sheet: skipping %s (%dx%d, the cells are %dx%d)\n", p.c_str(), w, h,
-                         cell_w, cell_h);
+            std::fprintf(stderr, "make_flag_sheet: skipping %s (%dx%d, the cells are %dx%d)\n", p.c_str(), w, h, cell_w,
+                         cell_h);
             stbi_image_free(px);
             continue;
         }

@@ -115,15 +115,18 @@ void emoji_restore(const char* text, char* out) {
     for (size_t i = 0; i < length;) {
         const auto lead = static_cast<uint8_t>(text[i]);
         size_t group = 1;
-        if (lead >= 0xC0 && lead <= 0xDF) group = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) group = 3;
-        else if (lead >= 0xF0 && lead <= 0xF7) group = 4;
+        if (lead >= 0xC0 && lead <= 0xDF)
+            group = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            group = 3;
+        else if (lead >= 0xF0 && lead <= 0xF7)
+            group = 4;
         if (group > length - i) group = 1;
         const char* piece = text + i;
         size_t piece_size = group;
         if (group == kCodepointBytes) {
-            const int32_t cp = int32_t(((lead & 0x0F) << 12) | ((uint8_t(text[i + 1]) & 0x3F) << 6) |
-                                       (uint8_t(text[i + 2]) & 0x3F));
+            const int32_t cp =
+                int32_t(((lead & 0x0F) << 12) | ((uint8_t(text[i + 1]) & 0x3F) << 6) | (uint8_t(text[i + 2]) & 0x3F));
             const int64_t index = int64_t(cp) - kEmojiFirstCodepoint;
             if (index >= 0 && index < int64_t(g_emoji_sprites.size())) {
                 piece = g_emoji_sprites[size_t(index)].text.data();

@@ -19,12 +19,12 @@
 #include "launcher/emoji.h"
 
 struct EmojiSprite {
-    std::string text;             // the sequence's UTF-8 bytes (the lookup key)
-    int32_t codepoint = 0;        // kEmojiFirstCodepoint + index
+    std::string text;               // the sequence's UTF-8 bytes (the lookup key)
+    int32_t codepoint = 0;          // kEmojiFirstCodepoint + index
     int32_t width = 0, height = 0;  // 0 while not rendered
-    std::vector<uint8_t> pixels;  // width x height x 4, RGBA
-    bool rendered = false;        // has pixels; its glyph may be used
-    int32_t rect_id = -1;         // the font atlas's glyph rectangle, -1 none
+    std::vector<uint8_t> pixels;    // width x height x 4, RGBA
+    bool rendered = false;          // has pixels; its glyph may be used
+    int32_t rect_id = -1;           // the font atlas's glyph rectangle, -1 none
 };
 
 constexpr int32_t kEmojiFirstCodepoint = 0xE000;

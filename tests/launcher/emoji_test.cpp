@@ -41,18 +41,17 @@ TEST(EmojiDecode, EachFormAndEachFault) {
         {std::string("\xC0\x80", 2), 2, 0, 2},  // overlong NUL passes unchecked
         {"\xF4\x90\x80\x80", 4, 0x110000, 4},   // above the last code point
         {"\xF7\xBF\xBF\xBF", 4, 0x1FFFFF, 4},
-        {"\x80", 1, 0xFFFD, 1},                 // lone continuation
-        {"\xF8\x88\x80\x80\x80", 5, 0xFFFD, 1}, // five-byte lead
+        {"\x80", 1, 0xFFFD, 1},                  // lone continuation
+        {"\xF8\x88\x80\x80\x80", 5, 0xFFFD, 1},  // five-byte lead
         {"\xFF", 1, 0xFFFD, 1},
-        {"\xE2\x82", 2, 0xFFFD, 1},              // cut short
-        {"\xF0\x9F\x98\x80", 3, 0xFFFD, 1},      // cut by `available`
-        {"\xE2\x41\x42", 3, 0xFFFD, 1},          // continuation missing
-        {"\xF0\x9F\xC0\x80", 4, 0xFFFD, 1},      // bad third byte
+        {"\xE2\x82", 2, 0xFFFD, 1},          // cut short
+        {"\xF0\x9F\x98\x80", 3, 0xFFFD, 1},  // cut by `available`
+        {"\xE2\x41\x42", 3, 0xFFFD, 1},      // continuation missing
+        {"\xF0\x9F\xC0\x80", 4, 0xFFFD, 1},  // bad third byte
     };
     for (const DecodeCase& c : cases) {
         uint32_t cp = 12345;
-        const size_t used =
-            emoji::utf8_decode(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.available, &cp);
+        const size_t used = emoji::utf8_decode(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.available, &cp);
         EXPECT_EQ(used, c.used) << testing::PrintToString(c.bytes) << " available " << c.available;
         EXPECT_EQ(cp, c.cp) << testing::PrintToString(c.bytes) << " available " << c.available;
     }
@@ -172,9 +171,9 @@ TEST(EmojiFlags, CodeOfARegionalIndicatorPair) {
     ASSERT_TRUE(plinth_emoji_flags_code("\xF0\x9F\x87\xA6\xF0\x9F\x87\xBF", 8, &a, &b));
     EXPECT_EQ(a, 'A');
     EXPECT_EQ(b, 'Z');
-    for (const std::string& bad : {std::string(RI_J), std::string(RI_J RI_P RI_U), std::string(RI_J RI_P "x"),
-                                  std::string("\xF0\x9F\x87\xA5" RI_P), std::string(RI_J "\xF0\x9F\x87\xC0"),
-                                  std::string(GRIN GRIN)})
+    for (const std::string& bad :
+         {std::string(RI_J), std::string(RI_J RI_P RI_U), std::string(RI_J RI_P "x"),
+          std::string("\xF0\x9F\x87\xA5" RI_P), std::string(RI_J "\xF0\x9F\x87\xC0"), std::string(GRIN GRIN)})
         EXPECT_FALSE(plinth_emoji_flags_code(bad.data(), bad.size(), &a, &b)) << testing::PrintToString(bad);
 }
 
@@ -213,6 +212,9 @@ class EmojiSheet : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
+        // The sheets are large and mostly empty: write them quickly.
+        stbi_write_png_compression_level = 1;
+        stbi_write_force_png_filter = 0;
         dir = fs::temp_directory_path() / ("ziz_emoji_sheet_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         plinth_emoji_flags_unload();
@@ -222,6 +224,10 @@ protected:
         fs::remove_all(dir);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
+    // Writes the sheet as flags.png and loads it.
+    bool load(const Sheet& sheet) const {
+        return sheet.write(path("flags.png")) && plinth_emoji_flags_load(path("flags.png").c_str());
+    }
 };
 
 struct Bitmap {
@@ -267,8 +273,8 @@ TEST_F(EmojiSheet, FailedLoadsKeepThePreviousSheet) {
     fs::resize_file(path("cut.png"), fs::file_size(path("cut.png")) / 2);
 
     ASSERT_TRUE(plinth_emoji_flags_load(path("flags.png").c_str()));
-    for (const std::string& bad : {path("flags.tga"), path("odd.png"), path("cut.png"), path("missing.png"), dir.string(),
-                                  std::string()}) {
+    for (const std::string& bad :
+         {path("flags.tga"), path("odd.png"), path("cut.png"), path("missing.png"), dir.string(), std::string()}) {
         EXPECT_FALSE(plinth_emoji_flags_load(bad.c_str())) << bad;
         EXPECT_TRUE(plinth_emoji_flags_has('J', 'P')) << "after " << bad;
     }
@@ -305,8 +311,7 @@ TEST_F(EmojiSheet, DownscaleWeighsByAlpha) {
     // Neighbours that a wrong cell offset would sample.
     for (auto [a, b] : {std::pair{'J', 'O'}, {'J', 'Q'}, {'I', 'P'}, {'K', 'P'}})
         sheet.paint(a, b, [](int, int) { return Px{0, 255, 0, 255}; });
-    ASSERT_TRUE(sheet.write(path("flags.png")));
-    ASSERT_TRUE(plinth_emoji_flags_load(path("flags.png").c_str()));
+    ASSERT_TRUE(load(sheet));
 
     Bitmap out;
     ASSERT_TRUE(plinth_emoji_flags_render('J', 'P', 20, &out.b));
@@ -326,8 +331,7 @@ TEST_F(EmojiSheet, NativeAndEnlargedHeights) {
     sheet.paint('Q', 'Z', pattern);
     sheet.paint('Q', 'Y', [](int, int) { return Px{1, 1, 1, 255}; });
     sheet.paint('R', 'Z', [](int, int) { return Px{1, 1, 1, 255}; });
-    ASSERT_TRUE(sheet.write(path("flags.png")));
-    ASSERT_TRUE(plinth_emoji_flags_load(path("flags.png").c_str()));
+    ASSERT_TRUE(load(sheet));
 
     Bitmap same_size;
     ASSERT_TRUE(plinth_emoji_flags_render('q', 'z', 11, &same_size.b));
@@ -413,7 +417,8 @@ TEST_F(EmojiSheet, TheBuiltSheet) {
     ASSERT_TRUE(plinth_emoji_flags_load(ZIZ_FLAG_SHEET));
     for (const char* code : {"JP", "DE", "US", "BR", "ZA", "GB", "FR"})
         EXPECT_TRUE(plinth_emoji_flags_has(code[0], code[1])) << code;
-    for (const char* code : {"AA", "ZZ", "QQ", "XX", "JQ"}) EXPECT_FALSE(plinth_emoji_flags_has(code[0], code[1])) << code;
+    for (const char* code : {"AA", "ZZ", "QQ", "XX", "JQ"})
+        EXPECT_FALSE(plinth_emoji_flags_has(code[0], code[1])) << code;
     Bitmap jp;
     ASSERT_TRUE(plinth_emoji_render(RI_J RI_P, 8, 11, &jp.b));
     EXPECT_EQ(jp.b.width, 16);
