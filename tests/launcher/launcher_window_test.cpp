@@ -182,6 +182,12 @@ TEST_F(LauncherWindow, SmokeFramesQuitAndBadIniGivesDefaultSize) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
     EXPECT_NE(read_text(work / "launcher-window.ini").find("logical_width=1100\n"), std::string::npos);
+    // The flag sheet beside the program is loaded at start.
+    const bool sheet = fs::exists(fs::path(LAUNCHER_HOST).parent_path() / "assets/img/flags.png");
+    EXPECT_NE(r.err.find(std::string("[pui] color emoji backend: none; flags: ") +
+                         (sheet ? "bundled sheet" : "provider") + "\n"),
+              std::string::npos)
+        << r.err;
 }
 
 // A click on PLAY, found in a first picture by its accent colour, plays the
