@@ -90,12 +90,13 @@ void psx_pad_block(LauncherModel* m, int p) {
     if (ImGui::Button(tr("Map All Bindings"))) start_pad_capture(m, true);
     ImGui::SameLine();
     if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
+    // The note sits before the save button, which ends the row.
+    saved_note(s_profile_saved_until);
     right_aligned(120);
     if (ImGui::Button(tr("Save Profile"), ImVec2(120, 0))) {
         launcher_binds_save_psx_gamepad(m, p + 1);
         s_profile_saved_until = ImGui::GetTime() + kSavedNoteSeconds;
     }
-    saved_note(s_profile_saved_until);
     if (binding_capture(m) && m->capture_pad) {
         const char* suffix = m->map_all_active ? kMapAllSuffix : "";
         if (m->map_all_wait_release)
@@ -201,12 +202,13 @@ void psx_key_block(LauncherModel* m, int p) {
     if (ImGui::Button(tr("Map All Bindings"))) launcher_model_begin_map_all(m);
     ImGui::SameLine();
     if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
+    // The note sits before the save button, which ends the row.
+    saved_note(s_kb_profile_saved_until);
     right_aligned(120);
     if (ImGui::Button(tr("Save Profile"), ImVec2(120, 0))) {
         launcher_binds_save_psx_keyboard(m, p + 1);
         s_kb_profile_saved_until = ImGui::GetTime() + kSavedNoteSeconds;
     }
-    saved_note(s_kb_profile_saved_until);
     if (binding_capture(m) && !m->capture_pad)
         ImGui::TextColored(col(g_theme->bad), tr("Map %s to %s (Esc cancels, Backspace unbinds)%s"),
                            tr(m->capture_slot == 1 ? "an alternate key / mouse button" : "a key"),

@@ -70,7 +70,10 @@ bool cell_button(const char* label, const char* id, float width, bool listening,
 }
 
 void right_aligned(float width) {
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - width));
+    // The blocks are inset from the window's content edge by their padding.
+    const float right = ImGui::GetWindowContentRegionMax().x - g_theme->pad;
+    ImGui::SameLine();
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - width));
 }
 
 void saved_note(double until) {
@@ -170,11 +173,14 @@ void profile_buttons(LauncherModel* m, int p, const ProfileButtons& b) {
         launcher_copy_text(b.buf, 64, m->pad_display_name[p]);
         *b.open = true;
     }
+    ImGui::EndDisabled();
+    // The note sits between the buttons: the delete button ends the row.
+    if (b.saved_until) saved_note(*b.saved_until);
+    ImGui::BeginDisabled(!enabled);
     right_aligned(130);
     if (ImGui::Button(tr(b.delete_label), ImVec2(130, 0))) binds_route(b.remove, m, p + 1);
     if (b.delete_tip) tooltip(b.delete_tip);
     ImGui::EndDisabled();
-    if (b.saved_until) saved_note(*b.saved_until);
     if (rename_modal(tr(b.modal_title), b.prompt, b.input_id, b.buf, 64, b.open))
         binds_route(b.rename, m, p + 1, b.buf);
     ImGui::PopID();
