@@ -225,8 +225,11 @@ struct Grid {
     int columns;
     const int32_t* layout;  // cell order, column by column; null: index order
     int rows;
-    // The button of cell (or auto-map step) i.
+    // The button of cell i: the table fills row by row, the layout lists
+    // its buttons column by column.
     int button(int i) const { return layout ? layout[i / columns + (i % columns) * rows] : i; }
+    // The button of auto-map step i: down each column in turn.
+    int step_button(int i) const { return layout ? layout[i] : i; }
 };
 
 Grid grid_of(const LauncherModel* m, int p) {
@@ -282,7 +285,7 @@ void automap_step(LauncherModel* m, const Grid& g, bool at_rest) {
         controller_blocks_stop_automap();
         return;
     }
-    const int b = g.button(s_automap_i);
+    const int b = g.step_button(s_automap_i);
     if (g.pad)
         launcher_model_begin_pad_capture(m, b);
     else
@@ -333,7 +336,7 @@ void grid_block(LauncherModel* m, int p) {
             // The step being captured (the counter has moved past it).
             const int step = std::clamp(capturing ? s_automap_i - 1 : s_automap_i, 0, g.count - 1);
             ImGui::TextColored(col(g_theme->accent), tr("Auto Map %d/%d - press %s%s"), step + 1, g.count,
-                               button_label(m, g.button(step)), g.pad ? tr(" on the controller") : "");
+                               button_label(m, g.step_button(step)), g.pad ? tr(" on the controller") : "");
         }
     } else if (capturing && !m->capture_assist) {
         ImGui::TextColored(col(g_theme->bad), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));

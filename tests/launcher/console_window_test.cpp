@@ -84,19 +84,25 @@ struct ConsoleCase {
     Point save;          // the "Save Profile" button; {0, 0}: none offered
     Rect note;           // the room "Input Profile Saved!" may use
     Point rename;        // the rename button; {0, 0}: not tried
+    // "Auto Map All"; {0, 0}: not tried. Q, W and E go to the first three
+    // steps, which run down the grid's first column; Escape ends the walk,
+    // so a fourth key lands nowhere.
+    Point automap;
 };
 
 constexpr const char* kGuid = "030000005e0400008e02000010010000";
 
 const ConsoleCase kCases[] = {
     // A: the file's row a (the SNES buttons map onto its rows).
-    {"snes", nullptr, "keybinds.ini", "snes_keys_a_captured.ini", {442, 350, 602, 382}, {}, {}, {}},
+    // A: the file's row a (the SNES buttons map onto its rows); then the
+    // auto-map's first three steps.
+    {"snes", nullptr, "keybinds.ini", "snes_keys_captured.ini", {442, 350, 602, 382}, {}, {}, {}, {99, 524}},
     // Triangle, the keyboard table's primary slot; its own save note.
     {"psx", nullptr, "keybinds.ini", "psx_keys_triangle_captured.ini", {490, 506, 602, 538}, {1000, 718},
-     {350, 700, 935, 738}, {}},
+     {350, 700, 935, 738}, {}, {}},
     // D-Up of the keyboard device, while the view shows the controller's
     // inputs: nothing on screen changes.
-    {"n64", kGuid, "input.cfg", "n64_dpad_up_captured.cfg", {}, {95, 240}, {325, 225, 925, 256}, {243, 240}},
+    {"n64", kGuid, "input.cfg", "n64_dpad_up_captured.cfg", {}, {95, 240}, {325, 225, 925, 256}, {243, 240}, {}},
 };
 
 class ConsoleWindow : public ::testing::TestWithParam<ConsoleCase> {
@@ -132,6 +138,7 @@ TEST_P(ConsoleWindow, KeyCaptureLandsInTheConsolesStore) {
     const ConsoleCase& c = GetParam();
     std::string script =
         click(kRest) + "view:controller; wait:2; shot:before.png; capbtn:4; key:K; wait:2; shot:captured.png; ";
+    if (c.automap.x) script += click(c.automap) + "wait:2; key:Q; key:W; key:E; key:escape; wait:0; key:R; wait:0; ";
     if (c.save.x) {
         // A script command takes a frame, "wait:N" N more, and a click
         // counts when the button is let go, a frame after it was pressed:
