@@ -8,10 +8,13 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "menu/launcher_theme.h"
 #include "support/child_process.h"
 #include "support/golden_image.h"
 #include "support/test_support.h"
@@ -62,6 +65,20 @@ Rect changed(const Image& a, const Image& b) {
     return r.empty() ? Rect{} : r;
 }
 
+// Pixels of the rectangle within a small distance of a theme colour.
+int pixels_near(const Image& img, const Rect& r, const LauncherColor& c) {
+    const int want[3] = {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+    int count = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const uint8_t* px = &img.rgb[(size_t(y) * img.w + x) * 3];
+            bool close = true;
+            for (int i = 0; i < 3; ++i) close = close && std::abs(int(px[i]) - want[i]) <= 40;
+            count += close;
+        }
+    return count;
+}
+
 struct Point {
     int x = 0, y = 0;
 };
@@ -84,6 +101,9 @@ struct ConsoleCase {
     Point save;          // the "Save Profile" button; {0, 0}: none offered
     Rect note;           // the room "Input Profile Saved!" may use
     Point rename;        // the rename button; {0, 0}: not tried
+    // A key bound on two buttons, drawn in the warning colour, and a key
+    // bound once; empty: not checked.
+    Rect repeated_key, single_key;
     // "Auto Map All"; {0, 0}: not tried. Q, W and E go to the first three
     // steps, which run down the grid's first column; Escape ends the walk,
     // so a fourth key lands nowhere.
@@ -96,13 +116,14 @@ const ConsoleCase kCases[] = {
     // A: the file's row a (the SNES buttons map onto its rows).
     // A: the file's row a (the SNES buttons map onto its rows); then the
     // auto-map's first three steps.
-    {"snes", nullptr, "keybinds.ini", "snes_keys_captured.ini", {442, 350, 602, 382}, {}, {}, {}, {99, 524}},
-    // Triangle, the keyboard table's primary slot; its own save note.
+    {"snes", nullptr, "keybinds.ini", "snes_keys_captured.ini", {442, 350, 602, 382}, {}, {}, {}, {}, {}, {99, 524}},
+    // Triangle, the keyboard table's primary slot; its own save note. Up
+    // and the left stick's up share a key by default, Cross has its own.
     {"psx", nullptr, "keybinds.ini", "psx_keys_triangle_captured.ini", {490, 506, 602, 538}, {1000, 718},
-     {350, 700, 935, 738}, {}, {}},
+     {350, 700, 935, 738}, {}, {130, 392, 242, 424}, {490, 392, 602, 424}, {}},
     // D-Up of the keyboard device, while the view shows the controller's
     // inputs: nothing on screen changes.
-    {"n64", kGuid, "input.cfg", "n64_dpad_up_captured.cfg", {}, {95, 240}, {325, 225, 925, 256}, {243, 240}, {}},
+    {"n64", kGuid, "input.cfg", "n64_dpad_up_captured.cfg", {}, {95, 240}, {325, 225, 925, 256}, {243, 240}, {}, {}, {}},
 };
 
 class ConsoleWindow : public ::testing::TestWithParam<ConsoleCase> {
@@ -164,6 +185,12 @@ TEST_P(ConsoleWindow, KeyCaptureLandsInTheConsolesStore) {
     } else {
         EXPECT_FALSE(key_change.empty());
         EXPECT_TRUE(key_change.inside(c.key_cell)) << key_change;
+    }
+
+    if (!c.repeated_key.empty()) {
+        const LauncherColor warn = launcher_theme_by_name(c.console).bad;
+        EXPECT_GT(pixels_near(captured, c.repeated_key, warn), 10);
+        EXPECT_EQ(pixels_near(captured, c.single_key, warn), 0);
     }
 
     if (c.save.x) {
