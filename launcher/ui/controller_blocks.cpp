@@ -53,50 +53,64 @@ void label_cell(const LauncherModel* m, int button, float label_w) {
     ImGui::SameLine(label_w);
 }
 
-// A controller capture from a click: a controller still held must first
-// be let go.
-void start_pad_capture(LauncherModel* m, bool map_all) {
-    if (map_all)
-        launcher_model_begin_map_all(m);
+// After a click started a controller capture: a controller still held
+// must first be let go.
+void wait_for_release(LauncherModel* m) {
     if (m->capture_active && m->capture_pad && !controller_at_rest(m)) m->map_all_wait_release = true;
 }
 
 // --- "psx" with a controller: its profile's inputs, in walk order -------------
 
-void psx_pad_block(LauncherModel* m, int p) {
-    heading("GAMEPAD BINDINGS - PLAYER %d", p);
+// The PSX tables: eight rows, the walk order down each of three columns
+// (the label column and `controls` wide each); cell(button) draws one.
+template <class Cell>
+void psx_table(const char* id, const LauncherModel* m, float controls, Cell cell) {
     const float label_w = std::max(90.0f, widest_label(m, kPsxButtons) + 20);
-    if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-        for (int c = 0; c < 3; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, label_w + 140 + 16);
-        for (int row = 0; row < kPsxRows; ++row) {
-            ImGui::TableNextRow();
-            for (int c = 0; c < 3; ++c) {
-                const int b = kPsxGamepadBindOrder[c * kPsxRows + row];
-                ImGui::TableNextColumn();
-                ImGui::PushID(b);
-                label_cell(m, b, label_w);
-                const bool listening = binding_capture(m) && m->capture_pad && m->capture_index == b;
-                if (cell_button(shown_label(m->pad_labels[p][b]), "pad", 140, listening,
-                                m->map_all_wait_release ? "[ release button... ]" : "[ press a button... ]")) {
-                    m->map_all_active = m->map_all_wait_release = false;
-                    launcher_model_begin_pad_capture(m, b);
-                    start_pad_capture(m, false);
-                }
-                ImGui::PopID();
-            }
+    if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingFixedFit)) return;
+    for (int c = 0; c < 3; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, label_w + controls);
+    for (int row = 0; row < kPsxRows; ++row) {
+        ImGui::TableNextRow();
+        for (int c = 0; c < 3; ++c) {
+            const int b = kPsxGamepadBindOrder[c * kPsxRows + row];
+            ImGui::TableNextColumn();
+            ImGui::PushID(b);
+            label_cell(m, b, label_w);
+            cell(b);
+            ImGui::PopID();
         }
-        ImGui::EndTable();
     }
-    if (ImGui::Button(tr("Map All Bindings"))) start_pad_capture(m, true);
+    ImGui::EndTable();
+}
+
+// Below a PSX table: the map-all walk, the reset and the profile's save
+// with its note (before the button, which ends the row).
+void psx_footer(LauncherModel* m, int p, void (*save)(LauncherModel*, int), double* saved_until) {
+    if (ImGui::Button(tr("Map All Bindings"))) {
+        launcher_model_begin_map_all(m);
+        wait_for_release(m);
+    }
     ImGui::SameLine();
     if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
-    // The note sits before the save button, which ends the row.
-    saved_note(s_profile_saved_until);
+    saved_note(*saved_until);
     right_aligned(120);
     if (ImGui::Button(tr("Save Profile"), ImVec2(120, 0))) {
-        launcher_binds_save_psx_gamepad(m, p + 1);
-        s_profile_saved_until = ImGui::GetTime() + kSavedNoteSeconds;
+        save(m, p + 1);
+        *saved_until = ImGui::GetTime() + kSavedNoteSeconds;
     }
+}
+
+void psx_pad_block(LauncherModel* m, int p) {
+    heading("GAMEPAD BINDINGS - PLAYER %d", p);
+    psx_table("psx_pad_binds", m, 140 + 16, [&](int b) {
+        const bool listening = binding_capture(m) && m->capture_pad && m->capture_index == b;
+        if (cell_button(shown_label(m->pad_labels[p][b]), "pad", 140, listening,
+                        m->map_all_wait_release ? "[ release button... ]" : "[ press a button... ]")) {
+            m->map_all_active = m->map_all_wait_release = false;
+            launcher_model_begin_pad_capture(m, b);
+            wait_for_release(m);
+        }
+    });
+    psx_footer(m, p, launcher_binds_save_psx_gamepad, &s_profile_saved_until);
     if (binding_capture(m) && m->capture_pad) {
         const char* suffix = m->map_all_active ? kMapAllSuffix : "";
         if (m->map_all_wait_release)
@@ -180,35 +194,12 @@ void psx_key_block(LauncherModel* m, int p) {
     heading("KEYBOARD BINDINGS - PLAYER %d", p);
     ImGui::SameLine(0, 0);
     dim(tr("  (click to rebind, right-click to clear; yellow = bound more than once)"));
-    const float label_w = std::max(90.0f, widest_label(m, kPsxButtons) + 20);
-    if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-        for (int c = 0; c < 3; ++c)
-            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, label_w + 224 + 6 + 16);
-        for (int row = 0; row < kPsxRows; ++row) {
-            ImGui::TableNextRow();
-            for (int c = 0; c < 3; ++c) {
-                const int b = kPsxGamepadBindOrder[c * kPsxRows + row];
-                ImGui::TableNextColumn();
-                ImGui::PushID(b);
-                label_cell(m, b, label_w);
-                psx_key_slot(m, p, b, 0);
-                ImGui::SameLine(0, 6);
-                psx_key_slot(m, p, b, 1);
-                ImGui::PopID();
-            }
-        }
-        ImGui::EndTable();
-    }
-    if (ImGui::Button(tr("Map All Bindings"))) launcher_model_begin_map_all(m);
-    ImGui::SameLine();
-    if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
-    // The note sits before the save button, which ends the row.
-    saved_note(s_kb_profile_saved_until);
-    right_aligned(120);
-    if (ImGui::Button(tr("Save Profile"), ImVec2(120, 0))) {
-        launcher_binds_save_psx_keyboard(m, p + 1);
-        s_kb_profile_saved_until = ImGui::GetTime() + kSavedNoteSeconds;
-    }
+    psx_table("psx_key_binds", m, 224 + 6 + 16, [&](int b) {
+        psx_key_slot(m, p, b, 0);
+        ImGui::SameLine(0, 6);
+        psx_key_slot(m, p, b, 1);
+    });
+    psx_footer(m, p, launcher_binds_save_psx_keyboard, &s_kb_profile_saved_until);
     if (binding_capture(m) && !m->capture_pad)
         ImGui::TextColored(col(g_theme->bad), tr("Map %s to %s (Esc cancels, Backspace unbinds)%s"),
                            tr(m->capture_slot == 1 ? "an alternate key / mouse button" : "a key"),

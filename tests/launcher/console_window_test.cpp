@@ -15,10 +15,7 @@
 #include <vector>
 
 #include "menu/launcher_theme.h"
-#include "support/child_process.h"
-#include "support/golden_image.h"
-#include "support/test_support.h"
-#include "support/xvfb.h"
+#include "scripted_window.h"
 
 namespace {
 
@@ -26,16 +23,8 @@ namespace fs = std::filesystem;
 
 using ziztest::read_text;
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Image load_png(const fs::path& p) {
-    Image img;
-    ziztest::read_png_rgb(p, &img.w, &img.h, &img.rgb);
-    return img;
-}
+using scripted_window::Image;
+using scripted_window::load_png;
 
 struct Rect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive; empty when x1 <= x0
@@ -142,14 +131,7 @@ protected:
         std::vector<std::string> argv = {LAUNCHER_HOST, (work / "config.ini").string(), "", "--console", c.console,
                                          "--frame-step", "0.25"};
         if (c.pad_guid) argv.insert(argv.end(), {"--pad", c.pad_guid});
-        const std::vector<std::string> env = {"PATH=/usr/bin:/bin",         "HOME=" + work.string(),
-                                              "DISPLAY=" + x.display(),     "SDL_VIDEODRIVER=x11",
-                                              "ASAN_OPTIONS=detect_leaks=0", "ZIV_SCRIPT=" + script};
-        const int status =
-            ziztest::wait_child(ziztest::start_child(argv, env, {work, work / "out.txt", work / "err.txt"}), 60000)
-                .status;
-        *err = read_text(work / "err.txt");
-        return status;
+        return scripted_window::run(argv, x, script, work, {}, err);
     }
 };
 
