@@ -158,8 +158,7 @@ void also_bound(const LauncherModel* m, int p, int b, int slot, const char* labe
 void psx_key_slot(LauncherModel* m, int p, int b, int slot) {
     const char* label = slot_label(m, p, b, slot);
     const bool is_bound = bound(label);
-    const bool listening =
-        binding_capture(m) && !m->capture_pad && m->capture_index == b && m->capture_slot == slot;
+    const bool listening = binding_capture(m) && !m->capture_pad && m->capture_index == b && m->capture_slot == slot;
     const bool repeated = is_bound && key_uses(m, p, label) >= 2;
     const char* text = is_bound ? label : slot == 1 ? "-" : "(unbound)";
     int colours = 0;
@@ -184,8 +183,8 @@ void psx_key_slot(LauncherModel* m, int p, int b, int slot) {
                 tr("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to clear"),
                 tr(which), label, others);
         } else {
-            ImGui::SetTooltip(tr("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear"),
-                              tr(which), is_bound ? label : "(unbound)");
+            ImGui::SetTooltip(tr("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear"), tr(which),
+                              is_bound ? label : "(unbound)");
         }
     }
 }

@@ -275,13 +275,20 @@ TEST_F(BindGlue, ButtonLabelsNameTheirStoresInputs) {
         const char *key, *pad;  // the store's defaults for that input
     };
     const Row rows[] = {
-        {&kSystemProfilePsx, "Triangle", "A", "y"},          {&kSystemProfilePsx, "Cross", "X", "a"},
-        {&kSystemProfilePsx, "Square", "Z", "x"},            {&kSystemProfilePsx, "L2", "E", "lefttrigger"},
-        {&kSystemProfilePsx, "R1", "W", "rightshoulder"},    {&kSystemProfilePsx, "L3", "T", "leftstick"},
-        {&kSystemProfilePsx, "Select", "Right Shift", "back"}, {&kSystemProfilePsx, "RStick Left", "(unbound)", "rightx-"},
-        {&kSystemProfileN64, "Start", "Return", "start"},    {&kSystemProfileN64, "D-Up", "Up", "dpup"},
-        {&kSystemProfileN64, "L", "Q", "leftshoulder"},      {&kSystemProfileN64, "C-Up", "I", "righty-"},
-        {&kSystemProfileN64, "C-Right", "L", "rightx+"},     {&kSystemProfileN64, "Stick Left", "A", "leftx-"},
+        {&kSystemProfilePsx, "Triangle", "A", "y"},
+        {&kSystemProfilePsx, "Cross", "X", "a"},
+        {&kSystemProfilePsx, "Square", "Z", "x"},
+        {&kSystemProfilePsx, "L2", "E", "lefttrigger"},
+        {&kSystemProfilePsx, "R1", "W", "rightshoulder"},
+        {&kSystemProfilePsx, "L3", "T", "leftstick"},
+        {&kSystemProfilePsx, "Select", "Right Shift", "back"},
+        {&kSystemProfilePsx, "RStick Left", "(unbound)", "rightx-"},
+        {&kSystemProfileN64, "Start", "Return", "start"},
+        {&kSystemProfileN64, "D-Up", "Up", "dpup"},
+        {&kSystemProfileN64, "L", "Q", "leftshoulder"},
+        {&kSystemProfileN64, "C-Up", "I", "righty-"},
+        {&kSystemProfileN64, "C-Right", "L", "rightx+"},
+        {&kSystemProfileN64, "Stick Left", "A", "leftx-"},
     };
     for (const Row& r : rows) {
         use(*r.profile, false);

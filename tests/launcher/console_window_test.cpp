@@ -108,37 +108,58 @@ const ConsoleCase kCases[] = {
     {"snes", nullptr, "keybinds.ini", "snes_keys_captured.ini", {442, 350, 602, 382}, {}, {}, {}, {}, {}, {99, 524}},
     // Triangle, the keyboard table's primary slot; its own save note. Up
     // and the left stick's up share a key by default, Cross has its own.
-    {"psx", nullptr, "keybinds.ini", "psx_keys_triangle_captured.ini", {490, 506, 602, 538}, {1000, 718},
-     {350, 700, 935, 738}, {}, {130, 392, 242, 424}, {490, 392, 602, 424}, {}},
+    {"psx",
+     nullptr,
+     "keybinds.ini",
+     "psx_keys_triangle_captured.ini",
+     {490, 506, 602, 538},
+     {1000, 718},
+     {350, 700, 935, 738},
+     {},
+     {130, 392, 242, 424},
+     {490, 392, 602, 424},
+     {}},
     // D-Up of the keyboard device, while the view shows the controller's
     // inputs: nothing on screen changes.
-    {"n64", kGuid, "input.cfg", "n64_dpad_up_captured.cfg", {}, {95, 240}, {325, 225, 925, 256}, {243, 240}, {}, {}, {}},
+    {"n64",
+     kGuid,
+     "input.cfg",
+     "n64_dpad_up_captured.cfg",
+     {},
+     {95, 240},
+     {325, 225, 925, 256},
+     {243, 240},
+     {},
+     {},
+     {}},
 };
 
-class ConsoleWindow : public ::testing::TestWithParam<ConsoleCase> {
+class ConsoleWindow : public ::testing::Test {
 protected:
     fs::path work;
-    void SetUp() override {
-        work = fs::temp_directory_path() /
-               ("ziz_console_window_" + std::string(GetParam().console) + "_" + std::to_string(::getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work);
+    void TearDown() override {
+        if (!work.empty()) fs::remove_all(work);
     }
-    void TearDown() override { fs::remove_all(work); }
 
-    int run(const ziztest::Xvfb& x, const std::string& script, std::string* err) {
-        const ConsoleCase& c = GetParam();
-        std::vector<std::string> argv = {LAUNCHER_HOST, (work / "config.ini").string(), "", "--console", c.console,
-                                         "--frame-step", "0.25"};
+    int run(const ConsoleCase& c, const ziztest::Xvfb& x, const std::string& script, std::string* err) {
+        std::vector<std::string> argv = {
+            LAUNCHER_HOST, (work / "config.ini").string(), "", "--console", c.console, "--frame-step", "0.25"};
         if (c.pad_guid) argv.insert(argv.end(), {"--pad", c.pad_guid});
         return scripted_window::run(argv, x, script, work, {}, err);
     }
+
+    // The whole run of one console: its script, then the store's file and
+    // the pictures.
+    void check(const ConsoleCase& c);
 };
 
-TEST_P(ConsoleWindow, KeyCaptureLandsInTheConsolesStore) {
+void ConsoleWindow::check(const ConsoleCase& c) {
     const ziztest::Xvfb x("1280x1024x24", "96");
     NEED_XVFB(x);
-    const ConsoleCase& c = GetParam();
+    work =
+        fs::temp_directory_path() / ("ziz_console_window_" + std::string(c.console) + "_" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
     std::string script =
         click(kRest) + "view:controller; wait:2; shot:before.png; capbtn:4; key:K; wait:2; shot:captured.png; ";
     if (c.automap.x) script += click(c.automap) + "wait:2; key:Q; key:W; key:E; key:escape; wait:0; key:R; wait:0; ";
@@ -154,7 +175,7 @@ TEST_P(ConsoleWindow, KeyCaptureLandsInTheConsolesStore) {
         script += click(c.rename) + "wait:2; text:Blue Pad; wait:0; key:Return; wait:1; " + click(kRest) +
                   "wait:0; shot:renamed.png; ";
     std::string err;
-    ASSERT_EQ(run(x, script + "quit", &err), 0) << err;
+    ASSERT_EQ(run(c, x, script + "quit", &err), 0) << err;
 
     EXPECT_EQ(read_text(work / c.store_file), read_text(fs::path(BINDS_GOLDEN_DIR) / c.golden));
 
@@ -198,9 +219,8 @@ TEST_P(ConsoleWindow, KeyCaptureLandsInTheConsolesStore) {
     }
 }
 
-void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.console; }
-
-INSTANTIATE_TEST_SUITE_P(Consoles, ConsoleWindow, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ConsoleCase>& param) { return std::string(param.param.console); });
+TEST_F(ConsoleWindow, SnesKeyCaptureAndAutoMap) { check(kCases[0]); }
+TEST_F(ConsoleWindow, PsxKeyCaptureRepeatedKeysAndSavedNote) { check(kCases[1]); }
+TEST_F(ConsoleWindow, N64KeyCaptureSavedNoteAndRename) { check(kCases[2]); }
 
 }  // namespace

@@ -29,8 +29,8 @@ inline Image load_png(const std::filesystem::path& p) {
 // standard error to work/err.txt and to *err. Returns the exit status.
 inline int run(const std::vector<std::string>& argv, const ziztest::Xvfb& x, const std::string& script,
                const std::filesystem::path& work, const std::vector<std::string>& env, std::string* err) {
-    std::vector<std::string> all = {"PATH=/usr/bin:/bin",      "HOME=" + work.string(),        "DISPLAY=" + x.display(),
-                                    "SDL_VIDEODRIVER=x11",     "ASAN_OPTIONS=detect_leaks=0", "ZIV_SCRIPT=" + script};
+    std::vector<std::string> all = {"PATH=/usr/bin:/bin",  "HOME=" + work.string(),       "DISPLAY=" + x.display(),
+                                    "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0", "ZIV_SCRIPT=" + script};
     all.insert(all.end(), env.begin(), env.end());
     const int status =
         ziztest::wait_child(ziztest::start_child(argv, all, {work, work / "out.txt", work / "err.txt"}), 60000).status;
