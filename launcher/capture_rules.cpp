@@ -24,10 +24,7 @@ bool profile_is(const LauncherModel* m, const char* id) {
 }
 
 // Keyboard keys per button in the consoles' own stores.
-int key_slots(const LauncherModel* m) {
-    if (profile_is(m, "psx") || profile_is(m, "gb") || profile_is(m, "gbc")) return 2;
-    return 0;  // "snes", "n64" and "genesis" keep one, the others none of their own
-}
+int key_slots(const LauncherModel* m) { return m->profile ? m->profile->key_slots : 0; }
 
 int player(const LauncherModel* m) { return m->config_player < 0 ? 0 : m->config_player > 7 ? 7 : m->config_player; }
 

@@ -76,6 +76,15 @@ struct LauncherSystemProfile {
     int32_t hide_sample_rate;
     const char* brand_image;
     const char* wordmark_image;
+    // Bindings: keyboard keys per button in the console's own store (0 for
+    // a console without one), whether its stores keep controller inputs,
+    // and the Controller view's grid as button indices listed column by
+    // column (null: buttons in index order).
+    int32_t key_slots;
+    int32_t pad_bindings;
+    const int32_t* bind_layout;
+    int32_t bind_layout_columns;
+    int32_t bind_layout_rows;
 };
 
 extern const LauncherSystemProfile kSystemProfilePsx;

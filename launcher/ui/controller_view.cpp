@@ -17,37 +17,22 @@
 #include "launcher/model.h"
 #include "launcher/pad_poll.h"
 #include "launcher/paths.h"
+#include "launcher/ui/controller_blocks.h"
+#include "launcher/ui/controller_widgets.h"
 #include "menu/imgui_shim.h"
 #include "menu/launcher_theme.h"
 
 LauncherGamepadInfo g_pads[8];
 int g_pad_count = 0;
 
-namespace {
+namespace ctlview {
 
-const LauncherBindsRoutes& glue() { return launcher_binds_routes(); }
-
-ControllerArt s_art;
-
-int s_automap_i = -1;
-int s_automap_player = -1;
-
-char s_snes_rename_buf[64];
-bool s_snes_rename_open = false;
-char s_n64_rename_buf[64];
-bool s_n64_rename_open = false;
-char s_rename_buf[64];
-bool s_rename_open = false;
-double s_n64_saved_until = 0;
-
-constexpr double kSavedNoteSeconds = 2.5;
-
-const LauncherTheme* s_th = nullptr;
+const LauncherTheme* g_theme = nullptr;
 
 ImVec4 col(const LauncherColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 ImU32 col32(const LauncherColor& c) { return ImGui::GetColorU32(col(c)); }
 const char* tr(const char* text) { return launcher_i18n_text(text); }
-void dim(const char* text) { ImGui::TextColored(col(s_th->text_dim), "%s", text); }
+void dim(const char* text) { ImGui::TextColored(col(g_theme->text_dim), "%s", text); }
 
 bool profile_is(const LauncherModel* m, const char* id) {
     return m->profile && m->profile->id && std::strcmp(m->profile->id, id) == 0;
@@ -67,10 +52,9 @@ const char* scancode_text(int code) {
     return name && name[0] ? name : "(unbound)";
 }
 
-// A button drawn in the accent colours while it listens.
 bool listening_button(const char* label, const char* id, float width) {
-    ImGui::PushStyleColor(ImGuiCol_Button, col(s_th->accent));
-    ImGui::PushStyleColor(ImGuiCol_Text, col(s_th->on_accent));
+    ImGui::PushStyleColor(ImGuiCol_Button, col(g_theme->accent));
+    ImGui::PushStyleColor(ImGuiCol_Text, col(g_theme->on_accent));
     char text[128];
     std::snprintf(text, sizeof text, "%s##%s", label, id);
     const bool clicked = ImGui::Button(text, ImVec2(width, 0));
@@ -85,7 +69,51 @@ bool cell_button(const char* label, const char* id, float width, bool listening,
     return ImGui::Button(text, ImVec2(width, 0));
 }
 
-// A rename modal: true when the user submitted a name.
+void right_aligned(float width) {
+    // The blocks are inset from the window's content edge by their padding.
+    const float right = ImGui::GetWindowContentRegionMax().x - g_theme->pad;
+    ImGui::SameLine();
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - width));
+}
+
+void saved_note(double until) {
+    if (ImGui::GetTime() < until) {
+        ImGui::SameLine();
+        ImGui::TextColored(col(g_theme->accent2), "%s", tr("Input Profile Saved!"));
+    }
+}
+
+void tooltip(const char* text) {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", tr(text));
+}
+
+void begin_block(const char* id) { imgui_shim::begin_card(id, ImGui::GetContentRegionAvail().x, g_theme->pad); }
+
+void end_block() {
+    imgui_shim::end_card(g_theme->pad, col32(g_theme->panel), col32(g_theme->border), g_theme->rounding_small);
+}
+
+}  // namespace ctlview
+
+using namespace ctlview;
+
+namespace {
+
+const LauncherBindsRoutes& glue() { return launcher_binds_routes(); }
+
+ControllerArt s_art;
+
+char s_snes_rename_buf[64];
+bool s_snes_rename_open = false;
+char s_n64_rename_buf[64];
+bool s_n64_rename_open = false;
+char s_rename_buf[64];
+bool s_rename_open = false;
+double s_n64_saved_until = 0;
+
+// A rename modal: true when the user submitted a name. The name field
+// takes the keyboard when the modal opens, its text selected, so typing
+// replaces it.
 bool rename_modal(const char* title, const char* prompt, const char* input_id, char* buf, size_t size, bool* open) {
     if (*open) {
         ImGui::OpenPopup(title);
@@ -97,7 +125,9 @@ bool rename_modal(const char* title, const char* prompt, const char* input_id, c
     if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::TextUnformatted(tr(prompt));
         ImGui::SetNextItemWidth(320);
-        const bool enter = ImGui::InputText(input_id, buf, size, ImGuiInputTextFlags_EnterReturnsTrue);
+        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+        const bool enter = ImGui::InputText(input_id, buf, size,
+                                            ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) ImGui::CloseCurrentPopup();
         ImGui::SameLine();
         ImGui::BeginDisabled(buf[0] == 0);
@@ -110,21 +140,6 @@ bool rename_modal(const char* title, const char* prompt, const char* input_id, c
         ImGui::EndPopup();
     }
     return submitted;
-}
-
-void right_aligned(float width) {
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - width));
-}
-
-void saved_note(double until) {
-    if (ImGui::GetTime() < until) {
-        ImGui::SameLine();
-        ImGui::TextColored(col(s_th->accent2), "%s", tr("Input Profile Saved!"));
-    }
-}
-
-void tooltip(const char* text) {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", tr(text));
 }
 
 // The controller-profile buttons of one console's source block.
@@ -158,11 +173,14 @@ void profile_buttons(LauncherModel* m, int p, const ProfileButtons& b) {
         launcher_copy_text(b.buf, 64, m->pad_display_name[p]);
         *b.open = true;
     }
+    ImGui::EndDisabled();
+    // The note sits between the buttons: the delete button ends the row.
+    if (b.saved_until) saved_note(*b.saved_until);
+    ImGui::BeginDisabled(!enabled);
     right_aligned(130);
     if (ImGui::Button(tr(b.delete_label), ImVec2(130, 0))) binds_route(b.remove, m, p + 1);
     if (b.delete_tip) tooltip(b.delete_tip);
     ImGui::EndDisabled();
-    if (b.saved_until) saved_note(*b.saved_until);
     if (rename_modal(tr(b.modal_title), b.prompt, b.input_id, b.buf, 64, b.open))
         binds_route(b.rename, m, p + 1, b.buf);
     ImGui::PopID();
@@ -192,13 +210,13 @@ void console_profile_buttons(LauncherModel* m, int p) {
 }
 
 void source_block(LauncherModel* m, int p) {
-    imgui_shim::begin_card("cfg_src", ImGui::GetContentRegionAvail().x, s_th->pad);
-    ImGui::TextColored(col(s_th->accent2), "%s %d", tr("CONTROLLER - PLAYER"), p + 1);
+    begin_block("cfg_src");
+    ImGui::TextColored(col(g_theme->accent2), "%s %d", tr("CONTROLLER - PLAYER"), p + 1);
     if (m->title && std::strstr(m->title, "Borvik Quarlen"))
-        ImGui::TextColored(col(s_th->accent2), "A = Ice pillars    B = Freeze/Push");
+        ImGui::TextColored(col(g_theme->accent2), "A = Ice pillars    B = Freeze/Push");
     ImGui::AlignTextToFramePadding();
     dim(tr("Input source"));
-    ImGui::SameLine(0, s_th->pad);
+    ImGui::SameLine(0, g_theme->pad);
     ImGui::SetNextItemWidth(200);
     if (ImGui::BeginCombo("##csrc", launcher_model_player_src_label(m, p))) {
         draw_source_selectables(m, p);
@@ -207,90 +225,12 @@ void source_block(LauncherModel* m, int p) {
     console_profile_buttons(m, p);
     ImGui::AlignTextToFramePadding();
     dim(tr("Deadzone"));
-    ImGui::SameLine(0, s_th->pad);
+    ImGui::SameLine(0, g_theme->pad);
     int dz = m->settings.deadzone[p];
     ImGui::SetNextItemWidth(240);
     if (ImGui::SliderInt("##dz", &dz, 0, dz > 50 ? 100 : 50, "%d%%", ImGuiSliderFlags_AlwaysClamp))
         launcher_model_set_deadzone(m, p, dz);
-    imgui_shim::end_card(s_th->pad, col32(s_th->panel), col32(s_th->border), s_th->rounding_small);
-}
-
-bool key_cell_listening(const LauncherModel* m, int b) {
-    return m->capture_active && !m->capture_pad && !m->capture_assist && m->capture_index == b;
-}
-bool pad_cell_listening(const LauncherModel* m, int b) {
-    return m->capture_active && m->capture_pad && !m->capture_assist && m->capture_index == b;
-}
-
-// The bindings table of the settings form: one key or controller cell per
-// button from the settings' key_binds and pad_binds.
-void settings_bindings_block(LauncherModel* m, int p) {
-    imgui_shim::begin_card("cfg_binds", ImGui::GetContentRegionAvail().x, s_th->pad);
-    binds_route(glue().refresh, m);
-    const bool pad = m->settings.player_source[p] == 2;
-    ImGui::TextColored(col(s_th->accent2), tr("INPUT BINDINGS - PLAYER %d"), p + 1);
-    const int count = launcher_model_active_button_count(m, p);
-    float widest = 0;
-    for (int b = 0; b < count; ++b) widest = std::max(widest, ImGui::CalcTextSize(button_label(m, b)).x);
-    const float label_w = std::max(70.0f, widest + 20);
-    const float cell_w = label_w + 160 + 16;
-    const int columns = std::clamp(int(ImGui::GetContentRegionAvail().x / cell_w), 1, 4);
-    if (count > 0 && ImGui::BeginTable("binds", columns)) {
-        for (int b = 0; b < count; ++b) {
-            ImGui::TableNextColumn();
-            ImGui::PushID(b);
-            ImGui::AlignTextToFramePadding();
-            dim(button_label(m, b));
-            ImGui::SameLine(label_w);
-            if (pad) {
-                char label[96];
-                settings_pad_label(m->settings.pad_binds[p][b], label, sizeof label);
-                if (cell_button(label, "pad", 160, pad_cell_listening(m, b), "[ press a button... ]"))
-                    launcher_model_begin_pad_capture(m, b);
-            } else if (cell_button(scancode_text(m->settings.key_binds[p][b]), "key", 160, key_cell_listening(m, b),
-                                   "[ press a key... ]")) {
-                launcher_model_begin_capture(m, b);
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndTable();
-    }
-
-    const bool automap = s_automap_i >= 0 && s_automap_player == p;
-    const bool capturing = launcher_model_capturing(m);
-    const int32_t chosen = pad ? launcher_capture_accepted_pad(m, g_pads, g_pad_count) : -1;
-    const bool at_rest = !pad || chosen < 0 || launcher_input_gamepad_at_rest(chosen);
-    if (automap) {
-        if (ImGui::Button(tr("Cancel Auto Map"))) s_automap_i = s_automap_player = -1;
-        if (!capturing && at_rest && s_automap_i >= 0) {
-            if (s_automap_i >= count) {
-                s_automap_i = s_automap_player = -1;
-            } else {
-                if (pad)
-                    launcher_model_begin_pad_capture(m, s_automap_i);
-                else
-                    launcher_model_begin_capture(m, s_automap_i);
-                ++s_automap_i;
-            }
-        }
-    } else if (ImGui::Button(tr("Auto Map All"))) {
-        s_automap_i = 0;
-        s_automap_player = p;
-    }
-    ImGui::SameLine();
-    if (ImGui::Button(tr("Reset to Defaults"))) launcher_model_reset_player_bindings(m, p);
-    if (s_automap_i >= 0 && s_automap_player == p) {
-        if (pad && !at_rest && !launcher_model_capturing(m)) {
-            ImGui::TextColored(col(s_th->bad), "%s", tr("Auto Map - release the controller to continue"));
-        } else {
-            const int step = std::max(0, m->capture_active ? m->capture_index : s_automap_i);
-            ImGui::TextColored(col(s_th->accent), tr("Auto Map %d/%d - press %s%s"), step + 1, count,
-                               button_label(m, step), pad ? tr(" on the controller") : "");
-        }
-    } else if (capturing && !m->capture_assist) {
-        ImGui::TextColored(col(s_th->bad), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
-    }
-    imgui_shim::end_card(s_th->pad, col32(s_th->panel), col32(s_th->border), s_th->rounding_small);
+    end_block();
 }
 
 // Player 1's controller is connected (for the "psx" shortcut column).
@@ -355,8 +295,8 @@ void shortcut_notes(LauncherModel* m, bool pad_column) {
 }
 
 void shortcut_block(LauncherModel* m) {
-    imgui_shim::begin_card("cfg_assist_binds", ImGui::GetContentRegionAvail().x, s_th->pad);
-    ImGui::TextColored(col(s_th->accent2), "%s", m->assist_tools_offered ? "ASSIST SHORTCUTS" : "HOST SHORTCUTS");
+    begin_block("cfg_assist_binds");
+    ImGui::TextColored(col(g_theme->accent2), "%s", m->assist_tools_offered ? "ASSIST SHORTCUTS" : "HOST SHORTCUTS");
     ImGui::SameLine();
     dim(m->assist_tools_offered ? "(global; requires Assist Tools)" : "(keyboard and controller)");
     const bool pad_column = shortcut_pad_column(m);
@@ -370,8 +310,8 @@ void shortcut_block(LauncherModel* m) {
     }
     shortcut_notes(m, pad_column);
     if (m->capture_active && m->capture_assist)
-        ImGui::TextColored(col(s_th->bad), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
-    imgui_shim::end_card(s_th->pad, col32(s_th->panel), col32(s_th->border), s_th->rounding_small);
+        ImGui::TextColored(col(g_theme->bad), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
+    end_block();
 }
 
 const LauncherTexture& card_art(const LauncherModel* m, int p) {
@@ -386,12 +326,12 @@ const LauncherTexture& card_art(const LauncherModel* m, int p) {
 
 void controller_view_set_art(const ControllerArt& art) { s_art = art; }
 
-bool controller_view_automap_running() { return s_automap_i >= 0; }
+bool controller_view_automap_running() { return controller_blocks_automap_running(); }
 
-void controller_view_escape() { s_automap_i = s_automap_player = -1; }
+void controller_view_escape() { controller_blocks_stop_automap(); }
 
 void controller_view_reset() {
-    s_automap_i = s_automap_player = -1;
+    controller_blocks_reset();
     s_snes_rename_open = s_n64_rename_open = s_rename_open = false;
     s_n64_saved_until = 0;
 }
@@ -463,7 +403,7 @@ void draw_source_selectables(LauncherModel* m, int p) {
 }
 
 void draw_player_panel(LauncherModel* m, const LauncherTheme* th, int player, float width) {
-    s_th = th;
+    g_theme = th;
     const int p = std::clamp(player, 0, 7);
     char id[16];
     std::snprintf(id, sizeof id, "player%d", p);
@@ -527,16 +467,12 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme* th, int player, fl
 }
 
 void draw_controller_config_view(LauncherModel* m, const LauncherTheme* th) {
-    s_th = th;
+    g_theme = th;
     const int p = std::clamp(m->config_player, 0, 7);
     source_block(m, p);
     if (m->bindings_hidden) return;
-    if (launcher_binds_settings_table_form(m)) {
-        ImGui::Dummy(ImVec2(0, th->gap));
-        settings_bindings_block(m, p);
-    }
-    // The consoles' store forms of the bindings block come with their
-    // stores' screens.
+    ImGui::Dummy(ImVec2(0, th->gap));
+    draw_bindings_block(m, p);
     if (m->shortcut_count >= 1 && m->shortcut_names) {
         ImGui::Dummy(ImVec2(0, th->gap));
         shortcut_block(m);
@@ -544,7 +480,7 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme* th) {
 }
 
 void draw_assist_shortcut_table(LauncherModel* m, const LauncherTheme* th) {
-    s_th = th;
+    g_theme = th;
     if (m->shortcut_count < 1 || !m->shortcut_names) return;
     // The model keeps no assist-shortcut switch: the game's rows are host
     // shortcuts.

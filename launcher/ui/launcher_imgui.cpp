@@ -65,6 +65,8 @@ LauncherTexture g_borvik_badges[kBorvikBadgeCount][2];  // locked, unlocked
 bool s_pad_nav_armed = false;
 // The emoji back-end line is printed once per process.
 bool s_logged = false;
+// A fixed step of the user-interface clock per frame (0: the time that passed).
+double s_frame_step = 0;
 
 // Layout flags the shell sets for the panels.
 bool g_settings_two_col = false;
@@ -1917,6 +1919,8 @@ bool launcher_panel_available(const LauncherPanel* row, const LauncherModel* mod
     return !row->available || row->available(model);
 }
 
+void launcher_ui_set_frame_step(double seconds) { s_frame_step = seconds > 0 ? seconds : 0; }
+
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, LauncherTheme* theme) {
     launcher_boot_timing_mark("pui:backend_run:begin");
     IMGUI_CHECKVERSION();
@@ -2012,6 +2016,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
         else
             io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
         ImGui_ImplSDL2_NewFrame();
+        if (s_frame_step > 0) io.DeltaTime = float(s_frame_step);
         if (platform->window_per_logical != 1.0f && platform->logical_width > 0) {
             if (SDL_GetWindowFlags(platform->window) & SDL_WINDOW_MINIMIZED) {
                 io.DisplaySize = ImVec2(0, 0);

@@ -13,6 +13,11 @@ struct LauncherTheme;
 // returns the action (1 play, 2 quit, 3 play after a rebuild).
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, LauncherTheme* theme);
 
+// The user-interface clock (ImGui's time) advances by `seconds` each
+// frame instead of by the time that passed; 0, the start value, goes back
+// to the time that passed. For unattended runs that check timed texts.
+void launcher_ui_set_frame_step(double seconds);
+
 // An asset path: absolute paths unchanged (backslashes made '/'), others
 // behind the program's folder.
 std::string asset(const char* path);

@@ -265,6 +265,43 @@ TEST_F(BindGlue, N64RoutesKeysAndMirrorsControllerInputs) {
     EXPECT_NE(read_text("input.cfg").find("kb.A.0=key:27\n"), std::string::npos);
 }
 
+// The PSX and N64 profiles label each button after the store input of the
+// same index: a label finds the store's default key and controller input
+// of the input it names.
+TEST_F(BindGlue, ButtonLabelsNameTheirStoresInputs) {
+    struct Row {
+        const LauncherSystemProfile* profile;
+        const char* label;
+        const char *key, *pad;  // the store's defaults for that input
+    };
+    const Row rows[] = {
+        {&kSystemProfilePsx, "Triangle", "A", "y"},
+        {&kSystemProfilePsx, "Cross", "X", "a"},
+        {&kSystemProfilePsx, "Square", "Z", "x"},
+        {&kSystemProfilePsx, "L2", "E", "lefttrigger"},
+        {&kSystemProfilePsx, "R1", "W", "rightshoulder"},
+        {&kSystemProfilePsx, "L3", "T", "leftstick"},
+        {&kSystemProfilePsx, "Select", "Right Shift", "back"},
+        {&kSystemProfilePsx, "RStick Left", "(unbound)", "rightx-"},
+        {&kSystemProfileN64, "Start", "Return", "start"},
+        {&kSystemProfileN64, "D-Up", "Up", "dpup"},
+        {&kSystemProfileN64, "L", "Q", "leftshoulder"},
+        {&kSystemProfileN64, "C-Up", "I", "righty-"},
+        {&kSystemProfileN64, "C-Right", "L", "rightx+"},
+        {&kSystemProfileN64, "Stick Left", "A", "leftx-"},
+    };
+    for (const Row& r : rows) {
+        use(*r.profile, false);
+        gamepad(0, "g1");
+        launcher_binds_load(m, nullptr, nullptr);
+        int b = 0;
+        while (b < r.profile->button_count && std::strcmp(r.profile->buttons[b].label, r.label) != 0) ++b;
+        ASSERT_LT(b, r.profile->button_count) << r.label;
+        EXPECT_STREQ(m->key_labels[0][b], r.key) << r.profile->id << " " << r.label;
+        EXPECT_STREQ(m->pad_labels[0][b], r.pad) << r.profile->id << " " << r.label;
+    }
+}
+
 TEST_F(BindGlue, GenesisAndGameBoyStores) {
     use(kSystemProfileGenesis, false);
     launcher_binds_load(m, nullptr, nullptr);

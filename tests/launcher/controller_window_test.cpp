@@ -10,25 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
-#include "support/golden_image.h"
-#include "support/test_support.h"
-#include "support/xvfb.h"
+#include "scripted_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Image load_png(const fs::path& p) {
-    Image img;
-    ziztest::read_png_rgb(p, &img.w, &img.h, &img.rgb);
-    return img;
-}
+using scripted_window::Image;
+using scripted_window::load_png;
 
 class ControllerWindow : public ::testing::Test {
 protected:
@@ -48,15 +37,8 @@ protected:
     // The runner's launcher on the display, with the script; the launcher's
     // quit ends the program.
     int run(const ziztest::Xvfb& x, const std::string& script, std::string* err) {
-        const std::vector<std::string> argv = {ZIZ_BINARY, "game.nes", "--config", "config.ini", "--exit-after", "5"};
-        const std::vector<std::string> env = {
-            "PATH=/usr/bin:/bin",        "HOME=" + work.string(),       "DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11",
-            "ZOVOZAVIV_SHOW_LAUNCHER=1", "ASAN_OPTIONS=detect_leaks=0", "ZIV_SCRIPT=" + script};
-        const int status =
-            ziztest::wait_child(ziztest::start_child(argv, env, {work, work / "out.txt", work / "err.txt"}), 60000)
-                .status;
-        *err = ziztest::read_text(work / "err.txt");
-        return status;
+        return scripted_window::run({ZIZ_BINARY, "game.nes", "--config", "config.ini", "--exit-after", "5"}, x, script,
+                                    work, {"ZOVOZAVIV_SHOW_LAUNCHER=1"}, err);
     }
 };
 

@@ -7,6 +7,12 @@
 // --menu registers a fake game menu of "borvik." items whose callbacks
 // print "[game] get|set|run KEY..." lines; --bios offers a BIOS whose
 // check accepts only a file of GOOD_SIZE bytes.
+//
+// --console snes|psx|n64 makes the game one of that console instead, with
+// no shortcut bindings of its own, so the bindings go to the console's
+// stores; player 1 plays on the keyboard unless --pad GUID puts it on the
+// controller of that GUID. --frame-step S advances the user-interface
+// clock by S seconds a frame.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "launcher/launcher_api.h"
+#include "launcher/ui/launcher_imgui.h"
 #include "menu/runtime_menu.h"
 
 namespace {
@@ -116,9 +123,14 @@ int main(int argc, char** argv) {
         std::strcpy(sidecar, "rom.cfg");
 
     bool menu = false;
+    const char* console = nullptr;
+    const char* pad_guid = nullptr;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--menu") == 0) menu = true;
         if (std::strcmp(argv[i], "--bios") == 0 && i + 1 < argc) g_bios_size = std::atol(argv[++i]);
+        if (std::strcmp(argv[i], "--console") == 0 && i + 1 < argc) console = argv[++i];
+        if (std::strcmp(argv[i], "--pad") == 0 && i + 1 < argc) pad_guid = argv[++i];
+        if (std::strcmp(argv[i], "--frame-step") == 0 && i + 1 < argc) launcher_ui_set_frame_step(std::atof(argv[++i]));
     }
 
     PlinthLauncherCGameInfo gi{};
@@ -145,11 +157,26 @@ int main(int argc, char** argv) {
         gi.bios_filter = "Famicom Disk System BIOS";
         gi.no_side_files = 1;
     }
+    struct Console {
+        const char *id, *platform;
+    };
+    static const Console kConsoles[] = {
+        {"snes", "SUPER NINTENDO"}, {"psx", "PLAYSTATION"}, {"n64", "NINTENDO 64"}};
+    for (const Console& c : kConsoles)
+        if (console && std::strcmp(console, c.id) == 0) {
+            gi.platform = c.platform;
+            gi.console_id = c.id;
+            gi.players = 2;
+        }
     PlinthLauncherCSettings defaults{};
     defaults.volume = 35;
     gi.defaults = &defaults;
     PlinthLauncherCSettings settings{};
     settings.volume = 70;
+    if (console) {
+        settings.player_source[0] = pad_guid ? 2 : 1;
+        if (pad_guid) std::snprintf(settings.pad_guid[0], sizeof settings.pad_guid[0], "%s", pad_guid);
+    }
     if (const char* bios = std::getenv("HOST_BIOS_PATH")) std::snprintf(settings.bios_path, sizeof settings.bios_path, "%s", bios);
     static const PlinthRuntimeUiItemOps ops{nullptr, get_value, set_value, run_action, nullptr, nullptr, nullptr,
                                             nullptr, nullptr};
