@@ -1,7 +1,8 @@
-// The Mods page in ImGui frames without a window: the integer editor's
-// typed value snapped into its range, the feature tab's list (selection,
-// empty texts) over a fake interface, and links leaving only through the
-// replaceable opener.
+// The Mods page in ImGui frames without a window, over fake interfaces:
+// typed integer and text values, the feature tab's list (selection, empty
+// texts), "Disable all" with a failing change, the packages tab with its
+// search and the remove dialog, and links leaving only through the
+// replaceable opener. Buttons are pressed through keyboard navigation.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -38,6 +39,25 @@ public:
     ~Frames() {
         mods_page_reset();
         ImGui::DestroyContext(ctx_);
+    }
+    // Presses the button labelled `label` in the first window whose name
+    // contains `window`, as the keyboard would: one frame gives it the
+    // navigation focus (a window newly focused may first move it to its
+    // first item), the next holds the activate input down on it.
+    template <typename Draw>
+    void press(const char* window, const char* label, Draw draw) {
+        for (int step = 0; step < 2; ++step) {
+            for (ImGuiWindow* w : GImGui->Windows)
+                if (std::strstr(w->Name, window)) {
+                    if (step == 0) ImGui::FocusWindow(w);
+                    ImGui::SetFocusID(w->GetID(label), w);
+                    GImGui->NavDisableHighlight = false;
+                    break;
+                }
+            ImGui::GetIO().NavInputs[ImGuiNavInput_Activate] = step == 1 ? 1.0f : 0.0f;
+            draw();
+            ImGui::GetIO().NavInputs[ImGuiNavInput_Activate] = 0.0f;
+        }
     }
     template <typename Draw>
     std::string frame(Draw draw) {
@@ -204,6 +224,120 @@ TEST(LauncherModsPage, FeatureTabListAndSelection) {
     // Without mods and without ROM patching the page draws nothing.
     model->mods = nullptr;
     EXPECT_EQ(draw(), "");
+}
+
+// "Disable all" pressed in a frame: the third change fails, the two made
+// before it are undone, newest first, and the failure's text is shown.
+std::vector<std::string> g_set_log;
+int g_fail_at = -1;
+int logging_set_enabled(void*, const char*, const PlinthLauncherCModFeature* f, int enabled) {
+    const bool fail = static_cast<int>(g_set_log.size()) == g_fail_at;
+    g_set_log.push_back(std::string(f->id) + (enabled ? "+" : "-") + (fail ? "!" : ""));
+    if (fail) return 0;
+    for (PlinthLauncherCModFeature& mine : g_features)
+        if (std::strcmp(mine.id, f->id) == 0) mine.enabled = enabled;
+    return 1;
+}
+const char* out_of_space(void*) { return "out of space"; }
+
+TEST(LauncherModsPage, DisableAllFailingAtTheThirdRestoresTwo) {
+    PlinthLauncherCModCallbacks mods{};
+    mods.feature_count = feature_count;
+    mods.get_feature = get_feature;
+    mods.get_feature_option = get_feature_option;
+    mods.set_feature_enabled = logging_set_enabled;
+    mods.set_feature_option = set_feature_option;
+    mods.last_error = out_of_space;
+    auto model = std::make_unique<LauncherModel>();
+    PlinthLauncherCGameInfo gi{};
+    gi.rom_sidecar = "/nonexistent/rom.cfg";
+    launcher_model_init(model.get(), nullptr, &gi, nullptr);
+    model->mods = &mods;
+    const LauncherTheme theme = launcher_theme_by_name("nes");
+    g_features = {feature("a", "G", "A"), feature("b", "G", "B"), feature("c", "G", "C"), feature("d", "G", "D")};
+    for (PlinthLauncherCModFeature& f : g_features) f.enabled = 1;
+    g_set_log.clear();
+    g_fail_at = 2;
+    Frames f;
+    auto draw = [&] { return f.frame([&] { draw_mods_page(model.get(), &theme); }); };
+    draw();
+    f.press("test", "Disable all", draw);
+    EXPECT_EQ(g_set_log, (std::vector<std::string>{"a-", "b-", "c-!", "b+", "a+"}));
+    for (const PlinthLauncherCModFeature& feat : g_features) EXPECT_EQ(feat.enabled, 1) << feat.id;
+    EXPECT_STREQ(model->mod_status, "out of space");
+    EXPECT_NE(draw().find("out of space"), std::string::npos);
+
+    g_set_log.clear();
+    g_fail_at = -1;
+    f.press("test", "Disable all", draw);
+    EXPECT_EQ(g_set_log, (std::vector<std::string>{"a-", "b-", "c-", "d-"}));
+    EXPECT_STREQ(model->mod_status, "All mod features disabled. Changes apply on PLAY.");
+}
+
+// The packages tab of an interface without features: the conceal switch
+// has nothing to hide, every package shows its state, the search filters,
+// and removing the first package keeps the selection at 0.
+struct FakePackage {
+    const char* id;
+    const char* name;
+    int enabled;
+};
+std::vector<FakePackage> g_packages;
+std::vector<std::string> g_removed;
+int package_count(void*) { return static_cast<int>(g_packages.size()); }
+int get_package(void*, int i, PlinthLauncherCModPackage* out) {
+    if (i < 0 || i >= static_cast<int>(g_packages.size())) return 0;
+    std::strcpy(out->id, g_packages[static_cast<size_t>(i)].id);
+    std::strcpy(out->name, g_packages[static_cast<size_t>(i)].name);
+    std::strcpy(out->version, "2.0");
+    out->enabled = g_packages[static_cast<size_t>(i)].enabled;
+    out->removable = 1;
+    return 1;
+}
+int remove_package(void*, const PlinthLauncherCModPackage* p, const char* version) {
+    g_removed.push_back(std::string(p->id) + "@" + version);
+    g_packages.erase(g_packages.begin());
+    return 1;
+}
+
+TEST(LauncherModsPage, PackagesTab) {
+    PlinthLauncherCModCallbacks mods{};
+    mods.package_count = package_count;
+    mods.get_package = get_package;
+    mods.remove_package = remove_package;
+    auto model = std::make_unique<LauncherModel>();
+    PlinthLauncherCGameInfo gi{};
+    gi.rom_sidecar = "/nonexistent/rom.cfg";
+    launcher_model_init(model.get(), nullptr, &gi, nullptr);
+    model->mods = &mods;
+    const LauncherTheme theme = launcher_theme_by_name("nes");
+    g_packages = {{"one", "First Pack", 1}, {"two", "Second Pack", 0}};
+    g_removed.clear();
+    Frames f;
+    auto draw = [&] { return f.frame([&] { draw_mods_page(model.get(), &theme); }); };
+
+    std::string text = draw();
+    EXPECT_NE(text.find("2.0  [enabled]"), std::string::npos) << text;
+    EXPECT_NE(text.find("2.0  [disabled]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Features"), std::string::npos);  // no feature tab without the feature slots
+    std::strcpy(model->mod_search, "SECOND");
+    text = draw();
+    EXPECT_EQ(text.find("First Pack\n"), std::string::npos);
+    EXPECT_NE(text.find("Second Pack"), std::string::npos);
+    std::strcpy(model->mod_search, "nothing like it");
+    EXPECT_NE(draw().find("No matching packages."), std::string::npos);
+    model->mod_search[0] = 0;
+
+    model->mod_package_selected = 9;  // gone: the first listed one is selected
+    draw();
+    EXPECT_EQ(model->mod_package_selected, 0);
+    f.press("##mod_detail", "Remove", draw);
+    draw();
+    f.press("Remove mod package?", "Remove", draw);
+    EXPECT_EQ(g_removed, std::vector<std::string>{"one@2.0"});
+    EXPECT_EQ(model->mod_package_selected, 0);
+    text = draw();
+    EXPECT_NE(text.find("Second Pack"), std::string::npos);
 }
 
 std::vector<std::string> g_opened;
