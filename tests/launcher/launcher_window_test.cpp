@@ -495,8 +495,8 @@ TEST_F(LauncherWindow, NoDisplayNoLauncherEvenWithAScript) {
 TEST_F(LauncherWindow, ModsPageWithBothBlocksThenPlayAppliesTheMods) {
     const Xvfb x;
     NEED_XVFB(x);
-    const std::string hex = write_rom(work / "game.nes");
-    const Result r = run({"game.nes", hex},
+    write_rom(work / "game.nes");
+    const Result r = run({"game.nes"},
                          x11(x, {"ZIV_SCRIPT=wait:3;shot:mods.png;key:backspace;wait:2;key:return;wait:5"}), false,
                          MODS_HOST);
     ASSERT_EQ(r.status, 0) << r.err;

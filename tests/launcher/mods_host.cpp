@@ -1,11 +1,16 @@
 // A test host for the Mods page: the launcher's window over a model of its
 // own, into which it puts a fake mods interface (the launcher's own entry
 // never takes one), with ROM patching offered and the Mods view open.
-// Arguments: ROM_PATH SHA256_HEX. Interface calls print "[mods] ..." lines
+// Argument: the ROM, whose own digest the game expects. Interface calls print "[mods] ..." lines
 // on standard output; at the end "action=N".
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+
+#include "files/sha.h"
 
 #include "launcher/launcher_api.h"
 #include "launcher/model.h"
@@ -16,13 +21,13 @@
 
 namespace {
 
-bool parse_hex(const char* hex, uint8_t out[32]) {
-    if (!hex || std::strlen(hex) != 64) return false;
-    for (int i = 0; i < 32; ++i) {
-        unsigned v = 0;
-        if (std::sscanf(hex + 2 * i, "%2x", &v) != 1) return false;
-        out[i] = uint8_t(v);
-    }
+// The digest the launcher checks: SHA-256 of the image after its 16-byte
+// header.
+bool image_digest(const char* path, uint8_t out[32]) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() <= 16) return false;
+    ziz_sha256(bytes.data() + 16, bytes.size() - 16, out);
     return true;
 }
 
@@ -110,8 +115,8 @@ int apply(void*, const char* rom) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: mods_host ROM SHA256\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mods_host ROM\n");
         return 64;
     }
     static uint8_t digest[1][32];
@@ -122,7 +127,7 @@ int main(int argc, char** argv) {
     gi.rom_sidecar = "rom.cfg";
     gi.players = 1;
     gi.rom_patch_offered = 1;
-    if (parse_hex(argv[2], digest[0])) {
+    if (image_digest(argv[1], digest[0])) {
         gi.sha256_list = digest;
         gi.sha256_count = 1;
     }

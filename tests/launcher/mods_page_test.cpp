@@ -177,23 +177,43 @@ PlinthLauncherCModFeature feature(const char* id, const char* group, const char*
     return f;
 }
 
-TEST(LauncherModsPage, FeatureTabListAndSelection) {
+// The page over a model of its own that holds the given interface (the
+// launcher's init never takes one), drawn frame by frame.
+struct Page {
+    std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
+    LauncherTheme theme = launcher_theme_by_name("nes");
+    Frames frames;
+    explicit Page(const PlinthLauncherCModCallbacks* mods) {
+        PlinthLauncherCGameInfo gi{};
+        gi.rom_sidecar = "/nonexistent/rom.cfg";
+        launcher_model_init(model.get(), nullptr, &gi, nullptr);
+        model->mods = mods;
+        model->view = LAUNCHER_VIEW_MODS;
+    }
+    std::string draw() {
+        return frames.frame([&] { draw_mods_page(model.get(), &theme); });
+    }
+    void press(const char* window, const char* label) {
+        frames.press(window, label, [&] { draw(); });
+    }
+};
+
+PlinthLauncherCModCallbacks feature_interface() {
     PlinthLauncherCModCallbacks mods{};
     mods.feature_count = feature_count;
     mods.get_feature = get_feature;
     mods.get_feature_option = get_feature_option;
     mods.set_feature_enabled = set_feature_enabled;
     mods.set_feature_option = set_feature_option;
+    return mods;
+}
+
+TEST(LauncherModsPage, FeatureTabListAndSelection) {
+    PlinthLauncherCModCallbacks mods = feature_interface();
     mods.conceal = 1;
-    auto model = std::make_unique<LauncherModel>();
-    PlinthLauncherCGameInfo gi{};
-    gi.rom_sidecar = "/nonexistent/rom.cfg";
-    launcher_model_init(model.get(), nullptr, &gi, nullptr);
-    model->mods = &mods;
-    model->view = LAUNCHER_VIEW_MODS;
-    const LauncherTheme theme = launcher_theme_by_name("nes");
-    Frames f;
-    auto draw = [&] { return f.frame([&] { draw_mods_page(model.get(), &theme); }); };
+    Page page(&mods);
+    LauncherModel* model = page.model.get();
+    auto draw = [&] { return page.draw(); };
 
     // Index 0 is concealed; in sorted order "Audio/Echo" (index 2) is first.
     g_features = {feature("hidden", "Audio", "Aaa", 1), feature("sky", "Video", "Sky"),
@@ -241,35 +261,25 @@ int logging_set_enabled(void*, const char*, const PlinthLauncherCModFeature* f, 
 const char* out_of_space(void*) { return "out of space"; }
 
 TEST(LauncherModsPage, DisableAllFailingAtTheThirdRestoresTwo) {
-    PlinthLauncherCModCallbacks mods{};
-    mods.feature_count = feature_count;
-    mods.get_feature = get_feature;
-    mods.get_feature_option = get_feature_option;
+    PlinthLauncherCModCallbacks mods = feature_interface();
     mods.set_feature_enabled = logging_set_enabled;
-    mods.set_feature_option = set_feature_option;
     mods.last_error = out_of_space;
-    auto model = std::make_unique<LauncherModel>();
-    PlinthLauncherCGameInfo gi{};
-    gi.rom_sidecar = "/nonexistent/rom.cfg";
-    launcher_model_init(model.get(), nullptr, &gi, nullptr);
-    model->mods = &mods;
-    const LauncherTheme theme = launcher_theme_by_name("nes");
+    Page page(&mods);
+    LauncherModel* model = page.model.get();
     g_features = {feature("a", "G", "A"), feature("b", "G", "B"), feature("c", "G", "C"), feature("d", "G", "D")};
     for (PlinthLauncherCModFeature& f : g_features) f.enabled = 1;
     g_set_log.clear();
     g_fail_at = 2;
-    Frames f;
-    auto draw = [&] { return f.frame([&] { draw_mods_page(model.get(), &theme); }); };
-    draw();
-    f.press("test", "Disable all", draw);
+    page.draw();
+    page.press("test", "Disable all");
     EXPECT_EQ(g_set_log, (std::vector<std::string>{"a-", "b-", "c-!", "b+", "a+"}));
     for (const PlinthLauncherCModFeature& feat : g_features) EXPECT_EQ(feat.enabled, 1) << feat.id;
     EXPECT_STREQ(model->mod_status, "out of space");
-    EXPECT_NE(draw().find("out of space"), std::string::npos);
+    EXPECT_NE(page.draw().find("out of space"), std::string::npos);
 
     g_set_log.clear();
     g_fail_at = -1;
-    f.press("test", "Disable all", draw);
+    page.press("test", "Disable all");
     EXPECT_EQ(g_set_log, (std::vector<std::string>{"a-", "b-", "c-", "d-"}));
     EXPECT_STREQ(model->mod_status, "All mod features disabled. Changes apply on PLAY.");
 }
@@ -305,16 +315,11 @@ TEST(LauncherModsPage, PackagesTab) {
     mods.package_count = package_count;
     mods.get_package = get_package;
     mods.remove_package = remove_package;
-    auto model = std::make_unique<LauncherModel>();
-    PlinthLauncherCGameInfo gi{};
-    gi.rom_sidecar = "/nonexistent/rom.cfg";
-    launcher_model_init(model.get(), nullptr, &gi, nullptr);
-    model->mods = &mods;
-    const LauncherTheme theme = launcher_theme_by_name("nes");
+    Page page(&mods);
+    LauncherModel* model = page.model.get();
+    auto draw = [&] { return page.draw(); };
     g_packages = {{"one", "First Pack", 1}, {"two", "Second Pack", 0}};
     g_removed.clear();
-    Frames f;
-    auto draw = [&] { return f.frame([&] { draw_mods_page(model.get(), &theme); }); };
 
     std::string text = draw();
     EXPECT_NE(text.find("2.0  [enabled]"), std::string::npos) << text;
@@ -331,9 +336,9 @@ TEST(LauncherModsPage, PackagesTab) {
     model->mod_package_selected = 9;  // gone: the first listed one is selected
     draw();
     EXPECT_EQ(model->mod_package_selected, 0);
-    f.press("##mod_detail", "Remove", draw);
+    page.press("##mod_detail", "Remove");
     draw();
-    f.press("Remove mod package?", "Remove", draw);
+    page.press("Remove mod package?", "Remove");
     EXPECT_EQ(g_removed, std::vector<std::string>{"one@2.0"});
     EXPECT_EQ(model->mod_package_selected, 0);
     text = draw();
