@@ -491,7 +491,8 @@ TEST_F(LauncherWindow, NoDisplayNoLauncherEvenWithAScript) {
 // block above the mod manager's feature tab (groups, tier badges, a
 // feature with a problem, the detail pane with its validation entry and
 // options); then Backspace and Return press PLAY, which applies the mods
-// for the verified ROM before the launcher hands it back.
+// for the verified ROM before the launcher hands it back. Closing the
+// window over a running game applies them too.
 TEST_F(LauncherWindow, ModsPageWithBothBlocksThenPlayAppliesTheMods) {
     const Xvfb x;
     NEED_XVFB(x);
@@ -510,6 +511,11 @@ TEST_F(LauncherWindow, ModsPageWithBothBlocksThenPlayAppliesTheMods) {
     for (int y = 0; y < img.h; ++y)
         for (int x0 = 0; x0 < img.w; ++x0) warn += near(img.at(x0, y), theme.bad, 12);
     EXPECT_GT(warn, 40);
+
+    // Closed over a running game: the mods are applied and the game resumes.
+    const Result closed = run({"game.nes"}, x11(x, {"ZIV_SMOKE_FRAMES=2", "HOST_IN_GAME=1"}), false, MODS_HOST);
+    ASSERT_EQ(closed.status, 0) << closed.err;
+    EXPECT_NE(closed.out.find("[mods] apply game.nes\naction=1"), std::string::npos) << closed.out << closed.err;
 }
 
 }  // namespace

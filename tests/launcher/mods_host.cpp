@@ -1,9 +1,11 @@
 // A test host for the Mods page: the launcher's window over a model of its
 // own, into which it puts a fake mods interface (the launcher's own entry
 // never takes one), with ROM patching offered and the Mods view open.
+// HOST_IN_GAME set: the launcher is opened over a running game.
 // Argument: the ROM, whose own digest the game expects. Interface calls print "[mods] ..." lines
 // on standard output; at the end "action=N".
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     gi.rom_sidecar = "rom.cfg";
     gi.players = 1;
     gi.rom_patch_offered = 1;
+    gi.in_game = std::getenv("HOST_IN_GAME") != nullptr;  // the launcher opened over a running game
     if (image_digest(argv[1], digest[0])) {
         gi.sha256_list = digest;
         gi.sha256_count = 1;
