@@ -220,8 +220,13 @@ struct LauncherModel {
     const char* patch_cache_dir;
     const char* expected_patched_sha1;
 
-    // Mods interface: always null in this launcher.
+    // Mods interface: init leaves it null (this program supplies none), so
+    // the Mods page's manager is empty. The page's selections, tab and search.
     const PlinthLauncherCModCallbacks* mods;
+    int32_t mod_feature_selected;
+    int32_t mod_package_selected;
+    bool mod_show_packages;
+    char mod_search[96];
 
     const LauncherSystemProfile* profile;
 

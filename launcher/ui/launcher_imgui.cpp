@@ -30,6 +30,7 @@
 #include "launcher/launch_files.h"
 #include "launcher/launcher_api.h"
 #include "launcher/model.h"
+#include "launcher/mod_rules.h"
 #include "launcher/moderation.h"
 #include "launcher/pad_poll.h"
 #include "launcher/paths.h"
@@ -41,6 +42,7 @@
 #include "launcher/ui/emoji_text.h"
 #include "launcher/ui/file_browser.h"
 #include "launcher/ui/home_page.h"
+#include "launcher/ui/mods_page.h"
 #include "launcher/ui/shader_presets.h"
 #include "menu/achievement_badges.h"
 #include "menu/imgui_shim.h"
@@ -205,6 +207,8 @@ void end_card() {
 }
 
 
+}  // namespace
+
 // The text cut from the front with a leading ellipsis until it fits.
 const char* elide_left(const char* text, float width, char* buf, size_t size) {
     const char* s = text ? text : "";
@@ -224,6 +228,8 @@ const char* elide_left(const char* text, float width, char* buf, size_t size) {
     launcher_copy_text(buf, size, "\u2026");
     return buf;
 }
+
+namespace {
 
 void state_mark(bool ok) {
     const LauncherTheme& t = *g_th;
@@ -1581,8 +1587,11 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     if (neon_cta("##play", launcher_i18n_text(m->in_game ? "RESUME" : "PLAY"), ImVec2(210, 46), enabled, true)) {
         if (blocks)
             launcher_model_bios_play_prompt(m);
-        else if (launcher_model_prepare_rom_patch(m))
-            m->action = LAUNCHER_ACTION_PLAY;  // the mods step comes with its page
+        else if (launcher_model_prepare_rom_patch(m)) {
+            if (launcher_model_apply_mods(m)) m->action = LAUNCHER_ACTION_PLAY;
+        } else if (m->rom_patch_offered && m->settings.rom_patch_enabled) {
+            launcher_model_set_view(m, LAUNCHER_VIEW_MODS);  // where the patch's status shows
+        }
     }
     if (!enabled) {
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
@@ -1738,6 +1747,9 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         if (const LauncherPanel* row =
                 resolve(m, m->profile ? m->profile->controller_panels : nullptr, "controller_config"))
             draw_panel(row, m, &t);
+        break;
+    case LAUNCHER_VIEW_MODS:
+        draw_mods_page(m, &t);
         break;
     case LAUNCHER_VIEW_ASSIST:
         draw_assist_page(m);
@@ -2054,6 +2066,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     // The game opens the controllers again in its own window.
     launcher_input_shutdown();
     controller_view_reset();
+    mods_page_reset();
     launcher_boot_timing_mark("pui:input_closed");
     free_textures();
     ImGui_ImplOpenGL3_Shutdown();
@@ -2062,8 +2075,12 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     emoji_text_reset();
     g_th = nullptr;
     launcher_boot_timing_mark("pui:backend_closed");
-    if (platform->close_requested && model->action == LAUNCHER_ACTION_NONE)
+    if (platform->close_requested && model->action == LAUNCHER_ACTION_NONE) {
+        // Closing over a running game resumes it, with the mods as they now
+        // stand (a failed apply only leaves its line in the mod status).
+        if (model->in_game) launcher_model_apply_mods(model);
         model->action = model->in_game ? LAUNCHER_ACTION_PLAY : LAUNCHER_ACTION_QUIT;
+    }
     // The last poll's list: the controllers themselves are closed.
     if (model->action == LAUNCHER_ACTION_PLAY || model->action == LAUNCHER_ACTION_RELAUNCH)
         launcher_binds_prepare_psx_launch(model, g_pads, g_pad_count);

@@ -3,6 +3,7 @@
 // dialogs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct LauncherModel;
@@ -21,6 +22,10 @@ void launcher_ui_set_frame_step(double seconds);
 // An asset path: absolute paths unchanged (backslashes made '/'), others
 // behind the program's folder.
 std::string asset(const char* path);
+
+// The text cut from the front, behind a leading ellipsis, until it fits
+// `width`; written into buf.
+const char* elide_left(const char* text, float width, char* buf, size_t size);
 
 // One row of the panel registry.
 struct LauncherPanel {

@@ -91,10 +91,11 @@ protected:
 
     // Runs the host in the work folder with a clean environment plus env;
     // bare: a copy of it without the assets folder beside it.
-    Result run(const std::vector<std::string>& args, const std::vector<std::string>& env, bool bare = false) {
+    Result run(const std::vector<std::string>& args, const std::vector<std::string>& env, bool bare = false,
+               const char* program = LAUNCHER_HOST) {
         if (bare) fs::create_directories(work / "bare");
         std::vector<std::string> argv_s = {
-            bare ? ziztest::program_in(work / "bare", LAUNCHER_HOST).string() : std::string(LAUNCHER_HOST)};
+            bare ? ziztest::program_in(work / "bare", program).string() : std::string(program)};
         argv_s.insert(argv_s.end(), args.begin(), args.end());
         // The given variables first: the first of two equal names counts.
         std::vector<std::string> env_s = env;
@@ -490,6 +491,37 @@ TEST_F(LauncherWindow, NoDisplayNoLauncherEvenWithAScript) {
     EXPECT_NE(r.out.find("result=2 "), std::string::npos) << r.out << r.err;
     EXPECT_FALSE(fs::exists(work / "launcher-window.ini"));
     EXPECT_FALSE(fs::exists(work / "none.png"));
+}
+
+// The Mods page over the mods test host's fake interface: the ROM-patch
+// block above the mod manager's feature tab (groups, tier badges, a
+// feature with a problem, the detail pane with its validation entry and
+// options); then Backspace and Return press PLAY, which applies the mods
+// for the verified ROM before the launcher hands it back. Closing the
+// window over a running game applies them too.
+TEST_F(LauncherWindow, ModsPageWithBothBlocksThenPlayAppliesTheMods) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    write_rom(work / "game.nes");
+    const Result r = run({"game.nes"},
+                         x11(x, {"ZIV_SCRIPT=wait:3;shot:mods.png;key:backspace;wait:2;key:return;wait:5"}), false,
+                         MODS_HOST);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[mods] apply game.nes\naction=1"), std::string::npos) << r.out << r.err;
+    const Image img = load_png(work / "mods.png");
+    ASSERT_GT(img.w, 0);
+    // The warning colour marks the experimental badge, the problem mark and
+    // the validation entry; nothing else on the page is drawn in it.
+    const LauncherTheme theme = launcher_theme_by_name("nes");
+    int warn = 0;
+    for (int y = 0; y < img.h; ++y)
+        for (int x0 = 0; x0 < img.w; ++x0) warn += near(img.at(x0, y), theme.bad, 12);
+    EXPECT_GT(warn, 40);
+
+    // Closed over a running game: the mods are applied and the game resumes.
+    const Result closed = run({"game.nes"}, x11(x, {"ZIV_SMOKE_FRAMES=2", "HOST_IN_GAME=1"}), false, MODS_HOST);
+    ASSERT_EQ(closed.status, 0) << closed.err;
+    EXPECT_NE(closed.out.find("[mods] apply game.nes\naction=1"), std::string::npos) << closed.out << closed.err;
 }
 
 }  // namespace

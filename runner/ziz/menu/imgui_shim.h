@@ -177,5 +177,21 @@ inline bool open_in_shell(const char* path) {
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
+// Later: ImGui::TextLink(label), text drawn in the link colour
+// (ImGuiCol_TextLink, here `color`), underlined while hovered, reachable
+// by keyboard navigation; true when clicked. 1.86 has neither.
+inline bool text_link(const char* label, ImU32 color) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImVec2 size = ImGui::CalcTextSize(label, nullptr, true);
+    const bool clicked = ImGui::InvisibleButton(label, ImVec2(size.x > 0 ? size.x : 1, size.y));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddText(pos, color, label, ImGui::FindRenderedTextEnd(label));
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        dl->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), color);
+    }
+    return clicked;
+}
+
 }  // namespace imgui_shim
 
