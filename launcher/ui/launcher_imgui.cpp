@@ -990,9 +990,8 @@ void panel_game_draw(LauncherModel* m, const LauncherTheme*) {
     }
     if (m->save_offered || launcher_model_password_offered(m)) {
         ImGui::Dummy(ImVec2(0, 8));
-        ImGui::PushStyleColor(ImGuiCol_Separator, col(t.border));
-        ImGui::Separator();
-        ImGui::PopStyleColor();
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddLine(at, ImVec2(at.x + w, at.y), col32(t.border));
         ImGui::Dummy(ImVec2(0, 6));
         draw_save_row(m, t, w);
     }
