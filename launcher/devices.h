@@ -116,3 +116,8 @@ void launcher_model_password_commit(LauncherModel* model, const char* text);
 bool launcher_model_password_offered(const LauncherModel* model);
 // The shown label: the alternate label, else the label, else "Password".
 const char* launcher_model_password_label(const LauncherModel* model);
+
+// The Zapper's options, when the game offers the Zapper: flipped here and
+// written to the NES key store (these two live with the binding glue).
+void launcher_model_toggle_zapper_mouse(LauncherModel* model);
+void launcher_model_toggle_zapper_crosshair(LauncherModel* model);

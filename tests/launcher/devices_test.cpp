@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/binds_glue.h"
 #include "launcher/devices.h"
 #include "launcher/memcard_format.h"
 #include "launcher/model.h"
@@ -558,6 +559,31 @@ TEST_F(Devices, MultitapPlayersAndStylus) {
     EXPECT_EQ(m->settings.virtual_stylus, -1);
     launcher_model_toggle_virtual_stylus(m);
     EXPECT_EQ(m->settings.virtual_stylus, 1);
+}
+
+// The Zapper's options go to the NES key store and come back from it.
+TEST_F(Devices, ZapperOptionsLiveInTheKeyStore) {
+    gi.zapper_offered = 1;
+    init();
+    launcher_binds_load(m, nullptr, "keys.ini");
+    ASSERT_TRUE(m->zapper_mouse && m->zapper_crosshair);
+    launcher_model_toggle_zapper_crosshair(m);
+    EXPECT_FALSE(m->zapper_crosshair);
+    const std::string keys = read_text("keys.ini");
+    EXPECT_NE(keys.find("mouse = true\n"), std::string::npos) << keys;
+    EXPECT_NE(keys.find("crosshair = false\n"), std::string::npos) << keys;
+    launcher_model_toggle_zapper_mouse(m);
+    init();
+    launcher_binds_load(m, nullptr, "keys.ini");
+    EXPECT_FALSE(m->zapper_mouse);
+    EXPECT_FALSE(m->zapper_crosshair);
+
+    gi.zapper_offered = 0;
+    init();
+    launcher_binds_load(m, nullptr, "keys.ini");
+    launcher_model_toggle_zapper_mouse(m);
+    EXPECT_FALSE(m->zapper_mouse);
+    EXPECT_NE(read_text("keys.ini").find("mouse = false\n"), std::string::npos);
 }
 
 }  // namespace
