@@ -429,9 +429,10 @@ TEST_F(Devices, Msu1PatchWritesACopyBesideTheRom) {
     write_file(dir / "bad.ips", "PATCH\0\0");
     gi.platform = "SUPER NINTENDO";
     gi.msu1_offered = 1;
+    std::string patch_path;  // the game info points at it
     for (const char* patch : {"bad.ips", "msu1.ips"}) {
         SCOPED_TRACE(patch);
-        const std::string patch_path = (dir / patch).string();
+        patch_path = (dir / patch).string();
         gi.msu1_patch_path = patch_path.c_str();
         init();
         launcher_model_set_rom(m, (dir / "Game.sfc").c_str());
