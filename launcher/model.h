@@ -329,6 +329,14 @@ struct LauncherModel {
     bool zapper_mouse;
     bool zapper_crosshair;
 
+    // Devices: the memory cards of this run (created now, inspected, a
+    // usable card, bit i = block i + 1 in use) and the password shown.
+    bool memcard_new[2];
+    bool memcard_inspected[2];
+    bool memcard_valid[2];
+    uint16_t memcard_used[2];
+    char password_text[128];
+
     // Label buffers, filled by the binding glue: per player and button the
     // primary key, the second key and the controller input; the NES camera
     // keys; the hotkeys in [KeyMap] order.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/devices.h"
 #include "launcher/model.h"
 #include "launcher/paths.h"
 
@@ -406,21 +407,12 @@ void launcher_model_init(LauncherModel* m, const PlinthLauncherCSettings* settin
             }
         }
     }
-    const int ports = pak_port_count(m);
-    for (int p = 0; p < ports; ++p) {
-        std::memset(m->pak_info[p], 0, sizeof m->pak_info[p]);
-        m->pak_info_valid[p] = false;
-        if (m->pak_inspect && s.pak_rom_paths[p][0]) {
-            uint8_t record[152] = {};
-            if (m->pak_inspect(s.pak_rom_paths[p], s.pak_save_paths[p][0] ? s.pak_save_paths[p] : nullptr, record)) {
-                std::memcpy(m->pak_info[p], record, sizeof record);
-                m->pak_info_valid[p] = true;
-            }
-        }
-    }
+    for (int p = 0, ports = pak_port_count(m); p < ports; ++p) lm_inspect_pak(m, p);
     apply_display(m);
     choose_starting_rom(m, rom_path);
-    // The password and memory-card inspection come with the devices.
+    launcher_model_password_reload(m);
+    lm_inspect_memcard(m, 0);
+    lm_inspect_memcard(m, 1);
 
     m->view = LAUNCHER_VIEW_DASHBOARD;
     m->action = LAUNCHER_ACTION_NONE;
@@ -467,11 +459,6 @@ int launcher_model_netplay_room_max_players(const LauncherModel* m) {
 }
 
 int launcher_model_pak_ports(const LauncherModel* m) { return m ? pak_port_count(m) : 0; }
-
-int launcher_model_visible_player_count(const LauncherModel* m) {
-    if (!m) return 0;
-    return clamp_int(m->players, 1, 8);
-}
 
 void launcher_model_apply_internal_resolution_settings(LauncherModel* m) {
     if (!m || !m->internal_resolution_offered || !m->internal_resolution_labels || !m->internal_resolution_values ||

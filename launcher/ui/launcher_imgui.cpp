@@ -26,6 +26,7 @@
 #include "launcher/capture_rules.h"
 #include "launcher/debug_driver.h"
 #include "launcher/emoji.h"
+#include "launcher/devices.h"
 #include "launcher/i18n.h"
 #include "launcher/launch_files.h"
 #include "launcher/launcher_api.h"
@@ -40,6 +41,7 @@
 #include "launcher/ui/controller_view.h"
 #include "launcher/ui/emoji_atlas.h"
 #include "launcher/ui/emoji_text.h"
+#include "launcher/ui/device_panels.h"
 #include "launcher/ui/file_browser.h"
 #include "launcher/ui/home_page.h"
 #include "launcher/ui/mods_page.h"
@@ -87,15 +89,7 @@ bool sized_button(const char* label, float width, float height = 0) {
 // ---- Panels ----
 
 bool avail_identity(const LauncherModel* m) { return m->identity_offered; }
-bool avail_save(const LauncherModel* m) {
-    const int kind = m->profile ? m->profile->features.save_kind : 0;
-    return kind == 2 || (kind == 1 && m->save_offered);
-}
-// Pak and input devices, and the solar sensor, come with their panels.
-bool avail_tpak(const LauncherModel*) { return false; }
-bool avail_input(const LauncherModel*) { return false; }
 bool avail_system(const LauncherModel* m) { return launcher_model_bios_applies(m); }
-bool avail_solar(const LauncherModel* m) { return m->solar_offered; }
 
 void panel_game_draw(LauncherModel* m, const LauncherTheme* th);
 void panel_identity_draw(LauncherModel* m, const LauncherTheme* th);
@@ -110,13 +104,13 @@ const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
     {"controller", 0, 1, nullptr, panel_controller_draw},
     {"identity", 0, 1, avail_identity, panel_identity_draw},
-    {"save", 0, 2, avail_save, nullptr},
-    {"tpak", 0, 1, avail_tpak, nullptr},
+    {"save", 0, 2, avail_save, panel_save_draw},
+    {"tpak", 0, 1, avail_tpak, panel_tpak_draw},
     {"video", 1, 0, nullptr, panel_video_draw},
     {"audio", 1, 1, nullptr, panel_audio_draw},
-    {"input", 1, 1, avail_input, nullptr},
+    {"input", 1, 1, avail_input, panel_input_draw},
     {"system", 1, 1, avail_system, panel_system_draw},
-    {"solar", 1, 1, avail_solar, nullptr},
+    {"solar", 1, 1, avail_solar, panel_solar_draw},
     {"hotkeys", 1, 2, nullptr, panel_hotkeys_draw},
     {"controller_config", 2, 2, nullptr, panel_controller_config_draw},
     {nullptr, 0, 0, nullptr, nullptr},
@@ -1003,6 +997,17 @@ void panel_game_draw(LauncherModel* m, const LauncherTheme*) {
         ImGui::TextWrapped("%s", m->job_error);
         ImGui::PopStyleColor();
     }
+    if (m->msu1_offer) {
+        ImGui::Dummy(ImVec2(0, 10));
+        draw_msu1_block(m, t, w);
+    }
+    if (m->save_offered || launcher_model_password_offered(m)) {
+        ImGui::Dummy(ImVec2(0, 8));
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddLine(at, ImVec2(at.x + w, at.y), col32(t.border));
+        ImGui::Dummy(ImVec2(0, 6));
+        draw_save_row(m, t, w);
+    }
     end_card();
 }
 
@@ -1861,6 +1866,7 @@ void load_textures(const LauncherModel* m) {
     g_verdict_bad = launcher_texture_load(asset("assets/img/verdict_bad.tga").c_str());
     g_verdict_none = launcher_texture_load(asset("assets/img/verdict_none.tga").c_str());
     g_memcard = launcher_texture_load(asset("assets/img/memcard.tga").c_str());
+    device_panels_use_memcard_art(&g_memcard);
 }
 
 void free_textures() {

@@ -1,12 +1,14 @@
 // A test host for the launcher window: a fake NES game's configuration,
 // then plinth_launcher_run_window once. Arguments: CONFIG_PATH ROM_PATH
-// [SHA256_HEX] [--menu] [--bios GOOD_SIZE]. The game's default settings
-// differ from the given ones in their volume (35 against 70). Prints
-// "result=N out=[PATH] skip=S volume=V bios=[PATH]" on standard output.
+// [SHA256_HEX] [--menu] [--bios GOOD_SIZE] [--psx]. The game's default
+// settings differ from the given ones in their volume (35 against 70).
+// Prints "result=N out=[PATH] skip=S volume=V bios=[PATH] card1=[PATH]
+// card2=[PATH]" on standard output.
 //
 // --menu registers a fake game menu of "borvik." items whose callbacks
 // print "[game] get|set|run KEY..." lines; --bios offers a BIOS whose
-// check accepts only a file of GOOD_SIZE bytes.
+// check accepts only a file of GOOD_SIZE bytes; --psx makes the game a
+// PlayStation one with two memory cards and a card check.
 //
 // --console snes|psx|n64 makes the game one of that console instead, with
 // no shortcut bindings of its own, so the bindings go to the console's
@@ -107,6 +109,21 @@ int bios_verify(void*, const char* bios_path, const char*, PlinthLauncherCBiosSt
     return 1;
 }
 
+// The card check: a 128 KiB image starting with "MC" is a card; its
+// directory entries marked 0x51 are in use.
+int inspect_card(const char* path, uint8_t out[24]) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    static uint8_t card[131072];
+    const size_t got = std::fread(card, 1, sizeof card, f);
+    const bool longer = std::fgetc(f) != EOF;
+    std::fclose(f);
+    if (got != sizeof card || longer) return 0;
+    out[0] = card[0] == 'M' && card[1] == 'C';
+    for (int b = 0; b < 15; ++b) out[8 + b] = card[(b + 1) * 128] == 0x51;
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,11 +139,12 @@ int main(int argc, char** argv) {
     else
         std::strcpy(sidecar, "rom.cfg");
 
-    bool menu = false;
+    bool menu = false, psx = false;
     const char* console = nullptr;
     const char* pad_guid = nullptr;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--menu") == 0) menu = true;
+        if (std::strcmp(argv[i], "--psx") == 0) psx = true;
         if (std::strcmp(argv[i], "--bios") == 0 && i + 1 < argc) g_bios_size = std::atol(argv[++i]);
         if (std::strcmp(argv[i], "--console") == 0 && i + 1 < argc) console = argv[++i];
         if (std::strcmp(argv[i], "--pad") == 0 && i + 1 < argc) pad_guid = argv[++i];
@@ -177,6 +195,14 @@ int main(int argc, char** argv) {
         settings.player_source[0] = pad_guid ? 2 : 1;
         if (pad_guid) std::snprintf(settings.pad_guid[0], sizeof settings.pad_guid[0], "%s", pad_guid);
     }
+    if (psx) {
+        gi.platform = "PLAYSTATION";
+        gi.console_id = "psx";
+        gi.media_noun = "Disc";
+        gi.memcard_inspect = inspect_card;
+        if (const char* card = std::getenv("HOST_CARD2"))
+            std::snprintf(settings.memcard_path[1], sizeof settings.memcard_path[1], "%s", card);
+    }
     if (const char* bios = std::getenv("HOST_BIOS_PATH")) std::snprintf(settings.bios_path, sizeof settings.bios_path, "%s", bios);
     static const PlinthRuntimeUiItemOps ops{nullptr, get_value, set_value, run_action, nullptr, nullptr, nullptr,
                                             nullptr, nullptr};
@@ -190,7 +216,8 @@ int main(int argc, char** argv) {
     plinth_launcher_set_preserve_sdl(0);
     char out[1024] = {};
     const int result = plinth_launcher_run_window("Launcher Test", &settings, &gi, ".", argv[2], out, sizeof out);
-    std::printf("result=%d out=[%s] skip=%d volume=%d bios=[%s]\n", result, out, settings.skip_launcher,
-                settings.volume, settings.bios_path);
+    std::printf("result=%d out=[%s] skip=%d volume=%d bios=[%s] card1=[%s] card2=[%s]\n", result, out,
+                settings.skip_launcher, settings.volume, settings.bios_path, settings.memcard_path[0],
+                settings.memcard_path[1]);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/sha.h"
+#include "launcher/memcard_format.h"
 #include "menu/launcher_theme.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
@@ -481,6 +482,58 @@ TEST_F(LauncherWindow, SystemCardRefusesABiosTheCheckRejects) {
     EXPECT_EQ(count(before, nes.bad), 0);
     EXPECT_GT(count(after, nes.bad), 30);
     EXPECT_EQ(count(after, nes.good), 0);
+}
+
+// A PlayStation game's memory cards on the dashboard: "New" on card 1 asks
+// the desktop dialog for a place to save, writes a formatted card there and
+// shows it empty; card 2, given at start, shows its three used blocks.
+TEST_F(LauncherWindow, MemoryCardNewMakesAnEmptyCard) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    std::vector<uint8_t> used(kMemcardImageSize);
+    plinthui_memcard_format_image(used.data());
+    for (int block : {1, 2, 15}) used[size_t(block) * kMemcardFrameSize] = 0x51;
+    std::ofstream(work / "used.mcr", std::ios::binary).write(reinterpret_cast<const char*>(used.data()), used.size());
+    install_stub_zenity(work / "bin");
+    const std::string card = (work / "card.mcr").string();
+    const Result r = run({config(), "", "--psx"},
+                         x11(x, {"PATH=" + (work / "bin").string() + ":/usr/bin:/bin", "STUB_ANSWER=" + card,
+                                 "HOST_CARD2=" + (work / "used.mcr").string(),
+                                 "ZIV_SCRIPT=wait:2;shot:before.png;click:658,616;wait:3;shot:after.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("card1=[" + card + "] card2=[" + (work / "used.mcr").string() + "]"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_text(work / "argv.log"),
+              "--file-selection\n--title=Create new memory card\n--save\n--confirm-overwrite\n"
+              "--file-filter=PS1 memory card (.mcd) | *.mcd *.mcr *.mc\n");
+    std::vector<uint8_t> blank(kMemcardImageSize);
+    plinthui_memcard_format_image(blank.data());
+    EXPECT_EQ(read_text(card), std::string(blank.begin(), blank.end()));
+
+    // The block squares of each card (x from..to), in the accent colour
+    // where a block is in use: none on the new card, three on card 2.
+    const LauncherTheme theme = launcher_theme_by_name("psx");
+    auto used_pixels = [&](const Image& img, int x0, int x1) {
+        int n = 0;
+        for (int y = 545; y < 575; ++y)
+            for (int px = x0; px < x1; ++px) n += near(img.at(px, y), theme.accent, 30);
+        return n;
+    };
+    const Image before = load_png(work / "before.png"), after = load_png(work / "after.png");
+    ASSERT_EQ(after.w, 1100);
+    EXPECT_EQ(used_pixels(before, 450, 740), 0);
+    EXPECT_EQ(used_pixels(after, 450, 740), 0);
+    const int three = used_pixels(after, 758, 1045);
+    EXPECT_GT(three, 3 * 100);
+    EXPECT_LT(three, 3 * 18 * 18);
+    // Card 1's name line changes from the slot's name to the file's.
+    auto name_line = [](const Image& img) {
+        std::vector<uint8_t> out;
+        for (int y = 478; y < 500; ++y)
+            for (int px = 550; px < 730; ++px) out.insert(out.end(), img.at(px, y), img.at(px, y) + 3);
+        return out;
+    };
+    EXPECT_NE(name_line(before), name_line(after));
 }
 
 // Without a display SDL would fall back to its offscreen driver; the
