@@ -807,6 +807,27 @@ void panel_system_draw(LauncherModel* m, const LauncherTheme*) {
                 if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
                     tooltip_text(launcher_i18n_text(path[0] ? "Switch to bundled OpenBIOS (no rebuild)."
                                                             : "OpenBIOS is already selected."));
+                if (m->pgo_optimize) {
+                    ImGui::Dummy(ImVec2(0, 14));
+                    ImGui::PushStyleColor(ImGuiCol_Text, col(t.text_dim));
+                    ImGui::TextWrapped("%s", launcher_i18n_text(
+                                                 "Train this PC on the intro FMV, then rebuild with profile-guided "
+                                                 "optimization. Safe for rollback netplay — each peer may optimize "
+                                                 "independently."));
+                    ImGui::PopStyleColor();
+                    ImGui::Dummy(ImVec2(0, 8));
+                    const bool no_file = !m->rom_set || !m->rom_path[0] || !launcher_model_rom_readable(m);
+                    ImGui::BeginDisabled(no_file || m->job_running);
+                    if (ImGui::Button(launcher_i18n_text("Optimize FMV Playback"), ImVec2(0, 34)))
+                        launcher_model_request_pgo_optimize(m);
+                    ImGui::EndDisabled();
+                    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                        tooltip_text(launcher_i18n_text(
+                            m->job_running ? "A build job is already running."
+                            : no_file      ? "Select a disc image first."
+                                           : "Instrument → play intro (~3 min) → rebuild with PGO. Uses existing "
+                                             "generated C (no setup wizard)."));
+                }
             } else {
                 if (ImGui::Button(launcher_i18n_text("Clear"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
                 if (ImGui::IsItemHovered())
