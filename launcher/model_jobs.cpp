@@ -18,6 +18,14 @@
 #include "launcher/paths.h"
 #include "launcher/prep_job.h"
 
+static_assert(sizeof(LauncherPrepJob::input_path) == 512 && sizeof(LauncherPrepJob::result_path) == 512 &&
+              sizeof(LauncherPrepJob::zip_path) == 512);
+static_assert(sizeof(LauncherPrepJob::message) == 256 && sizeof(LauncherPrepJob::progress_text) == 256);
+static_assert(sizeof(LauncherModel::job_title) == 128 && sizeof(LauncherModel::job_status) == 256 &&
+              sizeof(LauncherModel::job_error) == 256 && sizeof(LauncherModel::relaunch_exe) == 512);
+static_assert(sizeof(LauncherModel::toolchain_installed_version) == 64 &&
+              sizeof(LauncherModel::toolchain_latest_version) == 64 && sizeof(LauncherModel::toolchain_zip_path) == 512);
+
 namespace {
 
 LauncherPrepJob g_prep_job{};
@@ -357,8 +365,26 @@ void launcher_model_begin_rebuild_locked(LauncherModel* m) {
     start_job(m, kPrepRebuild, input, nullptr, text_or(m->rebuild_progress_text, "Building game…"));
 }
 
+// The two optimisations: a confirmation, then a build on the selected file.
+static void request_optimisation(LauncherModel* m, PlinthLauncherCPrepareProgressFn callback, bool LauncherModel::*open) {
+    if (m && !m->job_running && callback) m->*open = true;
+}
+
+static void accept_optimisation(LauncherModel* m, PlinthLauncherCPrepareProgressFn callback, bool LauncherModel::*open,
+                         const char* no_file, int32_t kind, const char* title, const char* status) {
+    if (m->job_running || !callback) return;
+    m->*open = false;
+    if (!m->rom_path[0]) {
+        launcher_copy_text(m->job_error, sizeof m->job_error, no_file);
+        return;
+    }
+    char input[512];
+    launcher_copy_text(input, sizeof input, m->rom_path);
+    start_job(m, kind, input, title, status);
+}
+
 void launcher_model_request_pgo_optimize(LauncherModel* m) {
-    if (m && !m->job_running && m->pgo_optimize) m->pgo_confirm_open = true;
+    if (m) request_optimisation(m, m->pgo_optimize, &LauncherModel::pgo_confirm_open);
 }
 
 void launcher_model_pgo_confirm_cancel(LauncherModel* m) {
@@ -366,20 +392,14 @@ void launcher_model_pgo_confirm_cancel(LauncherModel* m) {
 }
 
 void launcher_model_pgo_confirm_accept(LauncherModel* m) {
-    if (!m || m->job_running || !m->pgo_optimize) return;
-    m->pgo_confirm_open = false;
-    if (!m->rom_path[0]) {
-        launcher_copy_text(m->job_error, sizeof m->job_error, "Select a disc image before optimizing FMV.");
-        return;
-    }
-    char input[512];
-    launcher_copy_text(input, sizeof input, m->rom_path);
-    start_job(m, kPrepPgo, input, "Optimize FMV Playback",
-              text_or(m->pgo_progress_text, "Optimizing FMV (instrument → train → rebuild)…"));
+    if (!m) return;
+    accept_optimisation(m, m->pgo_optimize, &LauncherModel::pgo_confirm_open,
+                        "Select a disc image before optimizing FMV.", kPrepPgo, "Optimize FMV Playback",
+                        text_or(m->pgo_progress_text, "Optimizing FMV (instrument → train → rebuild)…"));
 }
 
 void launcher_model_request_fmv_timing_optimize(LauncherModel* m) {
-    if (m && !m->job_running && m->fmv_timing_optimize) m->fmv_confirm_open = true;
+    if (m) request_optimisation(m, m->fmv_timing_optimize, &LauncherModel::fmv_confirm_open);
 }
 
 void launcher_model_fmv_timing_confirm_cancel(LauncherModel* m) {
@@ -387,16 +407,10 @@ void launcher_model_fmv_timing_confirm_cancel(LauncherModel* m) {
 }
 
 void launcher_model_fmv_timing_confirm_accept(LauncherModel* m) {
-    if (!m || m->job_running || !m->fmv_timing_optimize) return;
-    m->fmv_confirm_open = false;
-    if (!m->rom_path[0]) {
-        launcher_copy_text(m->job_error, sizeof m->job_error, "Select a disc image before applying FMV timing.");
-        return;
-    }
-    char input[512];
-    launcher_copy_text(input, sizeof input, m->rom_path);
-    start_job(m, kPrepFmvTiming, input, "Apply FMV Timing Opt",
-              text_or(m->fmv_timing_progress_text, "Regenerating sources and rebuilding…"));
+    if (!m) return;
+    accept_optimisation(m, m->fmv_timing_optimize, &LauncherModel::fmv_confirm_open,
+                        "Select a disc image before applying FMV timing.", kPrepFmvTiming, "Apply FMV Timing Opt",
+                        text_or(m->fmv_timing_progress_text, "Regenerating sources and rebuilding…"));
 }
 
 void launcher_model_start_prepare_disc(LauncherModel* m, const char* path) {
