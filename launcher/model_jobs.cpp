@@ -33,8 +33,16 @@ LauncherPrepJob g_prep_job{};
 // of a finished job.
 std::mutex g_prep_lock;
 // The worker of the last job; joined before the next start, by the poll
-// that takes its result, and by launcher_prep_wait.
-std::thread g_prep_thread;
+// that takes its result, by launcher_prep_wait, and at the latest when the
+// program ends.
+struct JoinedThread {
+    std::thread thread;
+    ~JoinedThread() {
+        if (thread.joinable()) thread.join();
+    }
+};
+JoinedThread g_worker;
+std::thread& g_prep_thread = g_worker.thread;
 
 const char* text_or(const char* game_text, const char* fallback) {
     return (game_text && game_text[0]) ? game_text : fallback;
