@@ -147,6 +147,16 @@ static_assert(offsetof(PlinthLauncherCBiosStatus, message) == 8);
 static_assert(offsetof(PlinthLauncherCBiosStatus, needs_build) == 168);
 static_assert(offsetof(PlinthLauncherCBiosStatus, not_needed) == 172);
 
+// The progress report a job callback may call on the worker thread: a
+// fraction (below 0: unknown) and an optional line of text.
+typedef void (*PlinthLauncherCProgressFn)(void* job, float progress, const char* text);
+// A job on an input file: writes its result path and, on failure, a
+// message; non-zero on success.
+typedef int (*PlinthLauncherCPrepareFn)(const char* input, char* result, size_t result_size, char* message,
+                                        size_t message_size);
+typedef int (*PlinthLauncherCPrepareProgressFn)(const char* input, char* result, size_t result_size, char* message,
+                                                size_t message_size, PlinthLauncherCProgressFn progress, void* job);
+
 // A game's launcher configuration. The launcher never writes it; it and
 // everything it points to must stay valid for the whole launcher run.
 struct PlinthLauncherCGameInfo {
@@ -284,8 +294,10 @@ struct PlinthLauncherCGameInfo {
     void (*persist_paths)(void* user, const char* rom_path, const char* bios_path);
     void (*persist_disc_paths)(void* user, const char* const* disc_paths, int count, const char* bios_path);
     void* persist_user;
-    // Setup and jobs. This program leaves the whole group zero; the job
-    // callbacks and texts join the record with the prepare jobs.
+    // Setup and jobs. This program leaves the whole group zero. All job
+    // callbacks but the three toolchain probes run on the launcher's worker
+    // thread and must not touch the launcher; they report through their
+    // buffers and the progress function, handing its job pointer back.
     int32_t setup_enabled;
     int32_t always_show_setup;
     int32_t build_required;
@@ -293,6 +305,38 @@ struct PlinthLauncherCGameInfo {
     int32_t restart_after_build;
     int32_t toolchain_feature;
     int32_t prepare_selected_file;
+    PlinthLauncherCPrepareFn prepare_disc;
+    PlinthLauncherCPrepareProgressFn prepare_disc_progress;
+    int (*prepare_bios)(const char* bios_path, char* message, size_t message_size, PlinthLauncherCProgressFn progress,
+                        void* job);
+    PlinthLauncherCPrepareProgressFn rebuild;
+    PlinthLauncherCPrepareProgressFn pgo_optimize;
+    PlinthLauncherCPrepareProgressFn fmv_timing_optimize;
+    int (*toolchain_check)(void);
+    // mode: 0 install from zip_path, 1 download and install, 2 download an
+    // update.
+    int (*toolchain_ensure)(int mode, const char* zip_path, char* message, size_t message_size,
+                            PlinthLauncherCProgressFn progress, void* job);
+    int (*toolchain_version)(char* installed, size_t installed_size, char* latest, size_t latest_size);
+    const char* (*toolchain_missing_note)(void);
+    // Job and setup texts; null or empty: the launcher's own.
+    const char* bios_prepare_title;
+    const char* bios_prepare_note;
+    const char* bios_prepare_button;
+    const char* bios_prepare_progress_text;
+    const char* bios_ready_text;
+    const char* disc_prepare_progress_text;
+    const char* disc_ready_text;
+    const char* rebuild_progress_text;
+    const char* rebuild_done_text;
+    const char* pgo_progress_text;
+    const char* pgo_done_text;
+    const char* fmv_timing_progress_text;
+    const char* fmv_timing_done_text;
+    const char* setup_title;
+    const char* generate_step_heading;
+    const char* generate_step_note;
+    const char* generate_step_button;
     // Netplay
     int32_t netplay_enabled;
     const PlinthLauncherCNetplayCallbacks* netplay;

@@ -199,6 +199,24 @@ struct LauncherModel {
     void* persist_user;
     bool setup_enabled, always_show_setup, build_required, chain_rebuild, restart_after_build, toolchain_feature,
         prepare_selected_file;
+    // The game's job callbacks and texts (null unless setup_enabled, but for
+    // the two optimisations).
+    PlinthLauncherCPrepareFn prepare_disc;
+    PlinthLauncherCPrepareProgressFn prepare_disc_progress;
+    int (*prepare_bios)(const char* bios_path, char* message, size_t message_size, PlinthLauncherCProgressFn progress,
+                        void* job);
+    PlinthLauncherCPrepareProgressFn rebuild;
+    PlinthLauncherCPrepareProgressFn pgo_optimize;
+    PlinthLauncherCPrepareProgressFn fmv_timing_optimize;
+    int (*toolchain_check)(void);
+    int (*toolchain_ensure)(int mode, const char* zip_path, char* message, size_t message_size,
+                            PlinthLauncherCProgressFn progress, void* job);
+    int (*toolchain_version)(char* installed, size_t installed_size, char* latest, size_t latest_size);
+    const char* (*toolchain_missing_note)(void);
+    const char *bios_prepare_title, *bios_prepare_note, *bios_prepare_button, *bios_prepare_progress_text,
+        *bios_ready_text, *disc_prepare_progress_text, *disc_ready_text, *rebuild_progress_text, *rebuild_done_text,
+        *pgo_progress_text, *pgo_done_text, *fmv_timing_progress_text, *fmv_timing_done_text, *setup_title,
+        *generate_step_heading, *generate_step_note, *generate_step_button;
     bool netplay_available;
     const PlinthLauncherCNetplayCallbacks* netplay;
     bool netplay_autostart;
@@ -276,15 +294,21 @@ struct LauncherModel {
     bool bios_play_prompt_open;
 
     // Prepare-job state
-    bool job_running;
+    bool job_running;    // a job was started and its result not yet taken
+    float job_anim;      // 0..1 phase of the pulse while the progress is unknown
+    float job_progress;  // last fraction the job reported; -1 unknown
     char job_title[128];
     char job_status[256];
     char job_error[256];
-    float job_progress;
-    float job_progress_total;
     bool build_done;
-    bool toolchain_present;
     char relaunch_exe[512];
+    bool toolchain_auto_download;
+    bool toolchain_present;
+    bool toolchain_update_available;
+    bool toolchain_update_skipped;
+    char toolchain_installed_version[64];
+    char toolchain_latest_version[64];
+    char toolchain_zip_path[512];
 
     // Netplay texts and state
     char np_player_name[64];
@@ -425,6 +449,30 @@ void launcher_model_finish_setup(LauncherModel* model);
 bool launcher_model_can_launch(const LauncherModel* model);
 bool launcher_model_netplay_disc_ok(const LauncherModel* model);
 void lm_persist_setup_sidecars(LauncherModel* model);
+
+// Prepare jobs: one at a time on a worker thread, which sees only the job
+// record (the callback and its inputs are copied in at the start). The
+// setup screen polls once per frame; the poll turns a finished job into
+// model state.
+void launcher_model_begin_bios_prepare(LauncherModel* model);
+void launcher_model_start_rebuild(LauncherModel* model);
+void launcher_model_begin_rebuild_locked(LauncherModel* model);
+void launcher_model_request_pgo_optimize(LauncherModel* model);
+void launcher_model_pgo_confirm_cancel(LauncherModel* model);
+void launcher_model_pgo_confirm_accept(LauncherModel* model);
+void launcher_model_request_fmv_timing_optimize(LauncherModel* model);
+void launcher_model_fmv_timing_confirm_cancel(LauncherModel* model);
+void launcher_model_fmv_timing_confirm_accept(LauncherModel* model);
+bool launcher_model_can_advance_toolchain(const LauncherModel* model);
+void launcher_model_skip_toolchain_update(LauncherModel* model);
+void launcher_model_start_ensure_toolchain(LauncherModel* model);
+void launcher_model_start_prepare_disc(LauncherModel* model, const char* path);
+void launcher_model_poll_prepare_disc(LauncherModel* model);
+// The toolchain probes of the start (init calls it).
+void lm_probe_toolchain(LauncherModel* model);
+// Waits for a worker still running and lets go of the job: the launcher
+// calls it before its model goes away.
+void launcher_prep_wait();
 
 // Page operations and restoring the game's default settings.
 // Brings the rewind depth (50, 100, 150, 200; else 50) and interval (1, 4,

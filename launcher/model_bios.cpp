@@ -1,8 +1,6 @@
 // The BIOS choice and its verdict, the first-run setup gates, the launch
-// gate and the side files that remember the user's picks. The game's job
-// callbacks (disc and BIOS preparation, toolchain) join the game info with
-// the prepare jobs; until then no build can start, and the operations take
-// the paths that apply without one.
+// gate and the side files that remember the user's picks. A BIOS that
+// needs a build goes to the game's prepare jobs (model_jobs.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +13,10 @@ namespace {
 
 constexpr size_t kStoredPath = 512;
 
-// Until the prepare jobs exist the game info offers neither callback.
-bool has_bios_prepare(const LauncherModel*) { return false; }
-bool has_disc_prepare(const LauncherModel*) { return false; }
+bool has_bios_prepare(const LauncherModel* m) { return m->prepare_bios != nullptr; }
+bool has_disc_prepare(const LauncherModel* m) { return m->prepare_disc || m->prepare_disc_progress; }
+
+const char* game_text_or(const char* text, const char* fallback) { return (text && text[0]) ? text : fallback; }
 
 // A user's path made absolute, or kept as it is when that fails.
 void full_or_same(const char* path, char* out) {
@@ -199,7 +198,11 @@ void lm_bios_kick_generate(LauncherModel* m) {
     m->setup_open = false;
     m->bios_confirm_open = false;
     m->bios_play_prompt_open = false;
-    if (has_bios_prepare(m) && m->settings.bios_path[0]) return;
+    if (has_bios_prepare(m) && m->settings.bios_path[0]) {
+        launcher_model_begin_bios_prepare(m);
+        return;
+    }
+    if (m->toolchain_feature && m->toolchain_check && m->toolchain_check()) m->toolchain_present = true;
     if (m->toolchain_feature && !m->toolchain_present) {
         if (m->bios_build_from_setup || m->build_required) {
             m->setup_open = true;
@@ -211,7 +214,14 @@ void lm_bios_kick_generate(LauncherModel* m) {
         }
         return;
     }
-    if (m->rom_set && m->rom_path[0] && has_disc_prepare(m)) return;
+    if (m->rom_set && m->rom_path[0] && has_disc_prepare(m)) {
+        // The start persists the side files; the rebuild that follows a
+        // prepared disc compiles the BIOS in.
+        char path[kStoredPath];
+        launcher_copy_text(path, sizeof path, m->rom_path);
+        launcher_model_start_prepare_disc(m, path);
+        return;
+    }
     lm_bios_revert_uncommitted(m);
     m->bios_build_from_setup = false;
     m->setup_open = true;
@@ -263,14 +273,20 @@ bool launcher_model_bios_prepare_available(const LauncherModel* m) {
     return m && m->setup_enabled && has_bios_prepare(m);
 }
 
-const char* launcher_model_bios_prepare_title(const LauncherModel*) { return "Prepare this BIOS"; }
-
-const char* launcher_model_bios_prepare_note(const LauncherModel*) {
-    return "This BIOS is not part of the build yet. Preparing it compiles a backend from your own image on this "
-           "machine, once; no disc or rebuild is needed. Or switch back to OpenBIOS to play now.";
+const char* launcher_model_bios_prepare_title(const LauncherModel* m) {
+    return game_text_or(m ? m->bios_prepare_title : nullptr, "Prepare this BIOS");
 }
 
-const char* launcher_model_bios_prepare_button(const LauncherModel*) { return "Prepare BIOS"; }
+const char* launcher_model_bios_prepare_note(const LauncherModel* m) {
+    return game_text_or(m ? m->bios_prepare_note : nullptr,
+                        "This BIOS is not part of the build yet. Preparing it compiles a backend from your own image "
+                        "on this machine, once; no disc or rebuild is needed. Or switch back to OpenBIOS to play "
+                        "now.");
+}
+
+const char* launcher_model_bios_prepare_button(const LauncherModel* m) {
+    return game_text_or(m ? m->bios_prepare_button : nullptr, "Prepare BIOS");
+}
 
 const char* launcher_model_setup_bios_regen_blocker(const LauncherModel* m) {
     if (!launcher_model_setup_needs_bios_regen(m)) return nullptr;

@@ -183,7 +183,35 @@ void copy_game_info(LauncherModel* m, const PlinthLauncherCGameInfo* gi) {
         m->restart_after_build = gi->restart_after_build;
         m->toolchain_feature = gi->toolchain_feature;
         m->prepare_selected_file = gi->prepare_selected_file;
+        m->prepare_disc = gi->prepare_disc;
+        m->prepare_disc_progress = gi->prepare_disc_progress;
+        m->prepare_bios = gi->prepare_bios;
+        m->rebuild = gi->rebuild;
+        m->toolchain_check = gi->toolchain_check;
+        m->toolchain_ensure = gi->toolchain_ensure;
+        m->toolchain_version = gi->toolchain_version;
+        m->toolchain_missing_note = gi->toolchain_missing_note;
+        m->bios_prepare_title = gi->bios_prepare_title;
+        m->bios_prepare_note = gi->bios_prepare_note;
+        m->bios_prepare_button = gi->bios_prepare_button;
+        m->bios_prepare_progress_text = gi->bios_prepare_progress_text;
+        m->bios_ready_text = gi->bios_ready_text;
+        m->disc_prepare_progress_text = gi->disc_prepare_progress_text;
+        m->disc_ready_text = gi->disc_ready_text;
+        m->rebuild_progress_text = gi->rebuild_progress_text;
+        m->rebuild_done_text = gi->rebuild_done_text;
+        m->setup_title = gi->setup_title;
+        m->generate_step_heading = gi->generate_step_heading;
+        m->generate_step_note = gi->generate_step_note;
+        m->generate_step_button = gi->generate_step_button;
     }
+    // The two optimisations are offered whatever the setup says.
+    m->pgo_optimize = gi->pgo_optimize;
+    m->fmv_timing_optimize = gi->fmv_timing_optimize;
+    m->pgo_progress_text = gi->pgo_progress_text;
+    m->pgo_done_text = gi->pgo_done_text;
+    m->fmv_timing_progress_text = gi->fmv_timing_progress_text;
+    m->fmv_timing_done_text = gi->fmv_timing_done_text;
 
     m->netplay = gi->netplay;
     m->netplay_available = gi->netplay_enabled && gi->netplay;
@@ -424,17 +452,28 @@ void launcher_model_init(LauncherModel* m, const PlinthLauncherCSettings* settin
     m->bios_pending_path[0] = 0;
     m->build_done = false;
     m->relaunch_exe[0] = 0;
-    m->job_progress = 0.0f;
-    m->job_progress_total = -1.0f;
+    m->job_anim = 0.0f;
+    m->job_progress = -1.0f;
     m->job_title[0] = m->job_status[0] = m->job_error[0] = 0;
     m->status_message[0] = 0;
+    m->toolchain_auto_download = true;
+    if (!m->toolchain_feature) {
+        m->toolchain_check = nullptr;
+        m->toolchain_ensure = nullptr;
+        m->toolchain_version = nullptr;
+        m->toolchain_missing_note = nullptr;
+    }
     launcher_model_refresh_bios_status(m);
-    // Netplay start-up and the toolchain probes come with their screens.
+    // Netplay start-up comes with its screens.
     if (m->setup_enabled) {
         const bool unreadable = !launcher_model_rom_readable(m);
         if (m->always_show_setup || unreadable || (m->bios_offered && !m->bios_ok && !m->bios_needs_build))
             m->setup_open = true;
-        m->setup_step = 1;
+        lm_probe_toolchain(m);
+        const bool tools_wanted =
+            m->toolchain_feature && (!m->toolchain_present ||
+                                     (m->toolchain_update_available && !m->toolchain_update_skipped));
+        m->setup_step = (m->setup_open && tools_wanted) ? 0 : 1;
     }
     seed_labels(m);
 }

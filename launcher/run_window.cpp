@@ -76,6 +76,9 @@ int plinth_launcher_run_window(const char* title, PlinthLauncherCSettings* setti
 
     LauncherTheme theme = launcher_theme_by_name(gi ? gi->console_id : nullptr);
     const int action = launcher_backend_run(&platform, model.get(), &theme);
+    // A job still running when the window closed is waited for: its
+    // callback is the game's own work and must not be cut off.
+    launcher_prep_wait();
 
     if (ini_path[0]) launcher_window_ini_write(ini_path, platform.logical_width, platform.logical_height);
     launcher_platform_close(&platform);

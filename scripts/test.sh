@@ -4,7 +4,9 @@
 # UndefinedBehaviorSanitizer, and bounded runs of the image-loader,
 # save-state-reader, input-script and control-request fuzzers (cartridges
 # and disk images), the disk-save reader, the IPS applier, and the launcher's
-# ROM patcher, moderation list and emoji scanner.
+# ROM patcher, moderation list and emoji scanner; and the launcher's
+# prepare-job test, the one program with a second thread, under
+# ThreadSanitizer.
 #
 # The steps overlap to keep the cores busy: the fuzzers run side by side,
 # and each build runs beside the steps before it at a lower priority, so it
@@ -110,19 +112,37 @@ configure_fuzz() {
 configure_asan() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_SANITIZE=ON -DZIZ_BENCHMARKS=OFF
 }
+# ThreadSanitizer for the launcher's prepare jobs only: one small test
+# program (the launcher's model and its worker thread), built beside the
+# fuzzers.
+configure_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZ_BENCHMARKS=OFF \
+    "-DCMAKE_C_FLAGS=-fsanitize=thread -g1" "-DCMAKE_CXX_FLAGS=-fsanitize=thread -g1" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+}
+build_tsan() {
+  nice -n 10 cmake --build build-tsan -j "$jobs" --target launcher_jobs_test
+}
+# Any report fails the step (halt_on_error makes the program exit with
+# TSan's status at the first one).
+tsan_tests() {
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/launcher/launcher_jobs_test
+}
 # The same options as scripts/build.sh: a user's build/ is not configured
 # anew, so its profile and runner stay as they are.
 configure_release() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZ_PGO=ON
 }
-# Each configuration is mostly one process: all three side by side.
+# Each configuration is mostly one process: all four side by side.
 configure_all() {
   start_bg configure-fuzz "configure the fuzzer build" configure_fuzz
   start_bg configure-asan "configure the ASan/UBSan build" configure_asan
   start_bg configure-release "configure the optimised build" configure_release
+  start_bg configure-tsan "configure the ThreadSanitizer build" configure_tsan
   finish_bg configure-fuzz
   finish_bg configure-asan
   finish_bg configure-release
+  finish_bg configure-tsan
 }
 
 # build_beside <nice> <folder>: a whole build at a lower priority. At nice
@@ -234,10 +254,13 @@ release_tests() {
   ctest --test-dir build --output-on-failure -j "$jobs" | tee "$logs/release-tests.log"
 }
 
-step "configure the three builds" configure_all
+step "configure the four builds" configure_all
 start_bg asan-build "build under ASan/UBSan" build_beside 10 build-asan
+start_bg tsan-build "build the prepare-job test under ThreadSanitizer" build_tsan
 step "build the fuzzers" build_fuzzers
 step "fuzz, side by side" fuzz_all
+finish_bg tsan-build
+step "test the prepare jobs under ThreadSanitizer" tsan_tests
 start_bg release-build "build (RelWithDebInfo, profile-guided as scripts/build.sh makes it)" \
   build_beside 19 build
 finish_bg asan-build

@@ -45,6 +45,7 @@
 #include "launcher/ui/file_browser.h"
 #include "launcher/ui/home_page.h"
 #include "launcher/ui/mods_page.h"
+#include "launcher/ui/setup_wizard.h"
 #include "launcher/ui/shader_presets.h"
 #include "menu/achievement_badges.h"
 #include "menu/imgui_shim.h"
@@ -813,6 +814,27 @@ void panel_system_draw(LauncherModel* m, const LauncherTheme*) {
                 if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
                     tooltip_text(launcher_i18n_text(path[0] ? "Switch to bundled OpenBIOS (no rebuild)."
                                                             : "OpenBIOS is already selected."));
+                if (m->pgo_optimize) {
+                    ImGui::Dummy(ImVec2(0, 14));
+                    ImGui::PushStyleColor(ImGuiCol_Text, col(t.text_dim));
+                    ImGui::TextWrapped("%s", launcher_i18n_text(
+                                                 "Train this PC on the intro FMV, then rebuild with profile-guided "
+                                                 "optimization. Safe for rollback netplay — each peer may optimize "
+                                                 "independently."));
+                    ImGui::PopStyleColor();
+                    ImGui::Dummy(ImVec2(0, 8));
+                    const bool no_file = !m->rom_set || !m->rom_path[0] || !launcher_model_rom_readable(m);
+                    ImGui::BeginDisabled(no_file || m->job_running);
+                    if (ImGui::Button(launcher_i18n_text("Optimize FMV Playback"), ImVec2(0, 34)))
+                        launcher_model_request_pgo_optimize(m);
+                    ImGui::EndDisabled();
+                    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                        tooltip_text(launcher_i18n_text(
+                            m->job_running ? "A build job is already running."
+                            : no_file      ? "Select a disc image first."
+                                           : "Instrument → play intro (~3 min) → rebuild with PGO. Uses existing "
+                                             "generated C (no setup wizard)."));
+                }
             } else {
                 if (ImGui::Button(launcher_i18n_text("Clear"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
                 if (ImGui::IsItemHovered())
@@ -1629,17 +1651,18 @@ bool begin_flag_modal(const char* title, bool open) {
 void bios_buttons(LauncherModel* m, void (*accept)(LauncherModel*), void (*openbios)(LauncherModel*),
                   void (*cancel)(LauncherModel*)) {
     const bool prepare = launcher_model_bios_prepare_available(m);
-    // Without the game's disc-prepare callbacks a build cannot start here.
-    const bool enabled = prepare;
+    const bool disc_prepare = m->prepare_disc || m->prepare_disc_progress;
+    const bool enabled = prepare || (m->rom_set && m->rom_path[0] && disc_prepare);
     ImGui::BeginDisabled(!enabled);
     if (ImGui::Button(prepare ? launcher_model_bios_prepare_button(m) : launcher_i18n_text("Generate & rebuild…"),
                       ImVec2(200, 32)))
         accept(m);
     ImGui::EndDisabled();
     if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", launcher_i18n_text("Generate is unavailable (project/SDK not found).\nLaunch from "
-                                                   "Hearth Launcher, or run the game from its source tree "
-                                                   "(src/current)."));
+        ImGui::SetTooltip("%s", disc_prepare ? launcher_i18n_text("Select a disc image first")
+                                             : launcher_i18n_text("Generate is unavailable (project/SDK not "
+                                                                  "found).\nLaunch from Hearth Launcher, or run the "
+                                                                  "game from its source tree (src/current)."));
     ImGui::SameLine();
     if (ImGui::Button(launcher_i18n_text("Use OpenBIOS"), ImVec2(130, 32))) openbios(m);
     ImGui::SameLine();
@@ -1661,7 +1684,33 @@ void confirm_dialog(LauncherModel* m, const char* title, bool open, const char* 
     ImGui::EndPopup();
 }
 
+// A job's confirmation: its text, a warning, a note and the two buttons.
+void job_confirm_dialog(LauncherModel* m, const char* title, bool open, const char* text, const char* warning,
+                        const char* note, const char* confirm, float confirm_width,
+                        void (*on_confirm)(LauncherModel*), void (*on_cancel)(LauncherModel*)) {
+    if (!begin_flag_modal(title, open)) return;
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 460);
+    ImGui::TextUnformatted(launcher_i18n_text(text));
+    ImGui::Dummy(ImVec2(0, 8));
+    ImGui::PushStyleColor(ImGuiCol_Text, col(g_th->bad));
+    ImGui::TextUnformatted(launcher_i18n_text(warning));
+    ImGui::PopStyleColor();
+    ImGui::Dummy(ImVec2(0, 6));
+    ImGui::PushStyleColor(ImGuiCol_Text, col(g_th->text_dim));
+    ImGui::TextUnformatted(launcher_i18n_text(note));
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(0, 12));
+    if (ImGui::Button(launcher_i18n_text(confirm), ImVec2(confirm_width, 32))) on_confirm(m);
+    ImGui::SameLine();
+    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(100, 32))) on_cancel(m);
+    ImGui::EndPopup();
+}
+
+void draw_embedded_picker() { draw_builtin_rom_picker_contents(false); }
+
 void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
+    draw_setup_wizard_modal(m, &t, draw_embedded_picker);
     if (begin_flag_modal("Switch BIOS?", m->bios_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
         ImGui::TextUnformatted(launcher_model_bios_prepare_available(m)
@@ -1710,6 +1759,23 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
                      launcher_model_bios_play_cancel);
         ImGui::EndPopup();
     }
+    job_confirm_dialog(m, "Optimize FMV Playback?", m->pgo_confirm_open,
+                       "This will rebuild an instrumented binary, run the intro FMV in PGO training mode (video "
+                       "window open — do not close or interact with it), then rebuild the game with those profiles. "
+                       "Existing generated C is reused; the setup wizard is not run.",
+                       "Expect several minutes. Keep this launcher open until training finishes, then the optimized "
+                       "binary relaunches.",
+                       "Each peer may run this independently for rollback netplay. Digests must still match.",
+                       "Start training", 160, launcher_model_pgo_confirm_accept, launcher_model_pgo_confirm_cancel);
+    job_confirm_dialog(m, "Apply FMV Timing Opt?", m->fmv_confirm_open,
+                       "This regenerates game C from game.toml (including load_charge_batch for VLC leaves), then "
+                       "rebuilds. It does not disable load-delay and does not run PGO training.",
+                       "Expect a few minutes for generate + rebuild. The launcher will relaunch the new binary when "
+                       "done.",
+                       "Both peers need the same load_charge_batch setting for matching rollback digests.",
+                       "Generate & rebuild", 180, launcher_model_fmv_timing_confirm_accept,
+                       launcher_model_fmv_timing_confirm_cancel);
+    draw_standalone_builtin_rom_picker();
     confirm_dialog(m, "Skip the launcher on boot?", m->skip_confirm_open,
                    "The launcher will no longer appear - the game boots straight in. Run with \"ZOVOZAVIV_SHOW_LAUNCHER=1\" or set "
                    "\"SkipLauncher = 0\" in config.ini to bring it back.",
@@ -1718,7 +1784,6 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
                    "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and save "
                    "states are not changed.",
                    "Restore Defaults", 150, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
-    draw_standalone_builtin_rom_picker();
 }
 
 void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {

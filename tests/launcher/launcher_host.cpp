@@ -15,11 +15,20 @@
 // stores; player 1 plays on the keyboard unless --pad GUID puts it on the
 // controller of that GUID. --frame-step S advances the user-interface
 // clock by S seconds a frame.
+//
+// --jobs gives the game the first-run setup and fake jobs: no toolchain is
+// installed, a download is refused as not available offline, a zip
+// installs; the setup's generate button prepares the selected ROM
+// (reporting one long status line and holding for $HOST_JOB_MS
+// milliseconds), a rebuild follows and the launcher ends for a relaunch.
+// The jobs print "[game] ..." lines, and "relaunch=[PATH]" closes the
+// output.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -124,6 +133,39 @@ int inspect_card(const char* path, uint8_t out[24]) {
     return 1;
 }
 
+// The fake jobs of --jobs.
+int no_toolchain() { return 0; }
+int toolchain_ensure(int mode, const char* zip, char* message, size_t message_size, PlinthLauncherCProgressFn,
+                     void*) {
+    std::printf("[game] toolchain mode=%d zip=[%s]\n", mode, zip ? zip : "");
+    if (mode != 0) {
+        std::snprintf(message, message_size, "Downloading is not available offline: choose a toolchain zip.");
+        return 0;
+    }
+    return 1;
+}
+int prepare_rom(const char* input, char* result, size_t result_size, char*, size_t, PlinthLauncherCProgressFn progress,
+                void* job) {
+    progress(job, 0.4f,
+             "Unpacking the game's sources into the build folder, checking every generated file against the "
+             "game's identity, writing the project files for the portable toolchain and warming its caches before "
+             "the first compile starts; this line goes on well past two lines of the progress window");
+    const char* ms = std::getenv("HOST_JOB_MS");
+    struct timespec hold {};
+    const long total = ms ? std::atol(ms) : 0;
+    hold.tv_sec = total / 1000;
+    hold.tv_nsec = (total % 1000) * 1000000L;
+    nanosleep(&hold, nullptr);
+    std::printf("[game] prepared [%s]\n", input);
+    std::snprintf(result, result_size, "%s", input);
+    return 1;
+}
+int rebuild(const char* input, char* result, size_t result_size, char*, size_t, PlinthLauncherCProgressFn, void*) {
+    std::printf("[game] rebuilt [%s]\n", input);
+    std::snprintf(result, result_size, "/opt/launcher-test/game-rebuilt");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,12 +181,13 @@ int main(int argc, char** argv) {
     else
         std::strcpy(sidecar, "rom.cfg");
 
-    bool menu = false, psx = false;
+    bool menu = false, psx = false, jobs = false;
     const char* console = nullptr;
     const char* pad_guid = nullptr;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--menu") == 0) menu = true;
         if (std::strcmp(argv[i], "--psx") == 0) psx = true;
+        if (std::strcmp(argv[i], "--jobs") == 0) jobs = true;
         if (std::strcmp(argv[i], "--bios") == 0 && i + 1 < argc) g_bios_size = std::atol(argv[++i]);
         if (std::strcmp(argv[i], "--console") == 0 && i + 1 < argc) console = argv[++i];
         if (std::strcmp(argv[i], "--pad") == 0 && i + 1 < argc) pad_guid = argv[++i];
@@ -186,6 +229,20 @@ int main(int argc, char** argv) {
             gi.console_id = c.id;
             gi.players = 2;
         }
+    if (jobs) {
+        gi.setup_enabled = 1;
+        gi.always_show_setup = 1;
+        gi.build_required = 1;
+        gi.toolchain_feature = 1;
+        gi.toolchain_check = no_toolchain;
+        gi.toolchain_ensure = toolchain_ensure;
+        gi.prepare_selected_file = 1;
+        gi.prepare_disc_progress = prepare_rom;
+        gi.chain_rebuild = 1;
+        gi.rebuild = rebuild;
+        gi.restart_after_build = 1;
+        gi.no_side_files = 1;
+    }
     PlinthLauncherCSettings defaults{};
     defaults.volume = 35;
     gi.defaults = &defaults;
@@ -219,5 +276,7 @@ int main(int argc, char** argv) {
     std::printf("result=%d out=[%s] skip=%d volume=%d bios=[%s] card1=[%s] card2=[%s]\n", result, out,
                 settings.skip_launcher, settings.volume, settings.bios_path, settings.memcard_path[0],
                 settings.memcard_path[1]);
+    char relaunch[512] = {};
+    if (jobs) std::printf("relaunch=[%s]\n", plinth_launcher_relaunch_exe(relaunch, sizeof relaunch) ? relaunch : "");
     return 0;
 }

@@ -578,3 +578,58 @@ TEST_F(LauncherWindow, ModsPageWithBothBlocksThenPlayAppliesTheMods) {
 }
 
 }  // namespace
+
+// A game that builds on the user's machine: the first-run setup opens on
+// its toolchain step. The fake refuses the automatic download as not
+// available offline; a local zip from the dialog installs; the media
+// step's generate button prepares the ROM (one long status line, held
+// for a while) and the chained rebuild ends the launcher for a relaunch.
+// Closing waits for the job, so the game's lines come before the result.
+TEST_F(LauncherWindow, SetupWizardToolchainMediaAndProgress) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    write_rom(work / "game.nes");
+    install_stub_zenity(work / "bin");
+    const fs::path zip = work / "cmake-clang-v1-offline.zip";
+    std::ofstream(zip) << "PK";
+    const std::string script =
+        "ZIV_SCRIPT=wait:3;click:323,603;wait:3;shot:offline.png;click:270,519;wait:3;click:317,615;wait:3;"
+        "shot:zip.png;click:323,698;wait:4;shot:media.png;click:373,552;wait:3;shot:progress.png;wait:600";
+    const Result r = run({config(), "game.nes", "--jobs"},
+                         x11(x, {"PATH=" + (work / "bin").string() + ":/usr/bin:/bin", "STUB_ANSWER=" + zip.string(),
+                                 "HOST_JOB_MS=800", script}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[game] toolchain mode=1 zip=[]\n"
+                     "[game] toolchain mode=0 zip=[" + zip.string() + "]\n"
+                     "[game] prepared [game.nes]\n"
+                     "[game] rebuilt [game.nes]\n"
+                     "result=3 out=[game.nes] skip=0 volume=70 bios=[]\n"
+                     "relaunch=[/opt/launcher-test/game-rebuilt]\n") << r.err;
+    EXPECT_EQ(read_text(work / "argv.log"),
+              "--file-selection\n--title=Select cmake-clang-v1 toolchain zip\n"
+              "--file-filter=Toolchain zip archives | *.zip\n");
+
+    const LauncherTheme nes = launcher_theme_nes();
+    // Pixels near a colour in a box of a picture.
+    auto count = [](const Image& img, const LauncherColor& c, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x1_ = x0; x1_ < x1; ++x1_) n += near(img.at(x1_, y), c, 30);
+        return n;
+    };
+    const Image offline = load_png(work / "offline.png");
+    ASSERT_EQ(offline.w, 1100);
+    EXPECT_GT(count(offline, nes.bad, 250, 555, 700, 580), 150) << "the refusal in the warning colour";
+    const Image zip_step = load_png(work / "zip.png");
+    ASSERT_EQ(zip_step.w, 1100);
+    EXPECT_GT(count(zip_step, nes.good, 250, 592, 280, 612), 20) << "the zip's OK badge";
+    const Image media = load_png(work / "media.png");
+    ASSERT_EQ(media.w, 1100);
+    EXPECT_GT(count(media, nes.good, 250, 380, 280, 400), 20) << "the ROM's OK badge";
+    // The long status fills two lines and stops there: nothing of it in
+    // the rows between its second line and the bar.
+    const Image progress = load_png(work / "progress.png");
+    ASSERT_EQ(progress.w, 1100);
+    EXPECT_GT(count(progress, nes.accent, 330, 465, 780, 503), 300);
+    EXPECT_EQ(count(progress, nes.accent, 330, 506, 780, 522), 0);
+}
