@@ -603,7 +603,7 @@ TEST_F(LauncherWindow, SetupWizardToolchainMediaAndProgress) {
                      "[game] toolchain mode=0 zip=[" + zip.string() + "]\n"
                      "[game] prepared [game.nes]\n"
                      "[game] rebuilt [game.nes]\n"
-                     "result=3 out=[game.nes] skip=0 volume=70 bios=[]\n"
+                     "result=3 out=[game.nes] skip=0 volume=70 bios=[] card1=[] card2=[]\n"
                      "relaunch=[/opt/launcher-test/game-rebuilt]\n") << r.err;
     EXPECT_EQ(read_text(work / "argv.log"),
               "--file-selection\n--title=Select cmake-clang-v1 toolchain zip\n"
