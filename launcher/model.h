@@ -272,20 +272,39 @@ struct LauncherModel {
     bool toolchain_present;
     char relaunch_exe[512];
 
-    // Netplay texts and state
-    char np_player_name[64];
-    char np_description[256];
+    // Netplay texts and state (the netplay screens own their use)
+    int32_t netplay_mode;  // 0 none chosen, 1 LAN / Direct IP, 2 online
+    bool lobby_is_lan;     // the room the player is in or hosts is a LAN / Direct IP room
+    int32_t selected_lobby;  // browser row, -1 none
+    char name_edit[64];
+    bool name_dialog_open, name_prompted;
+    char name_error[128];
+    char lobby_name_error[128];
+    bool host_dialog_open, network_dialog_open, join_dialog_open, join_direct_open, automatch_open,
+        match_found_shown;
+    char lobby_url[256];
     char lobby_name[96];
+    char host_password[64];
     char host_port[16];
-    char join_port[16];
-    char join_address[64];
-    char netplay_status[256];
+    char host_ip[64];       // the advertised host address
+    char preferred_ip[64];  // the address the user chose last
+    int32_t host_ip_count;
+    struct HostIp {
+        char address[64];
+        char label[64];
+    } host_ips[8];
+    char direct_address[96];  // host:port of the LAN / Direct IP room the player is in or hosts
+    bool hosting_lan;
+    char direct_host[64];
+    char direct_port[16];
+    char join_password[64];
+    char netplay_status[160];
     char netplay_autostart_text[96];
     bool netplay_autostart_shown;
-    int32_t np_counter_a;
-    int32_t np_counter_b;
-    int32_t np_state;
+    int32_t input_delay_frames;
+    int32_t input_prediction_frames;
     int32_t room_seats;
+    int32_t room_size;
     bool rollback_allowed;
     bool netplay_active;
     bool lobby_browser_seen;
@@ -331,8 +350,10 @@ int lps_streq_ci(const char* a, const char* b);
 void launcher_model_init(LauncherModel* model, const PlinthLauncherCSettings* settings,
                          const PlinthLauncherCGameInfo* game_info, const char* rom_path);
 void launcher_model_set_view(LauncherModel* model, int view);
-// Seats of a netplay room: the player count, 2 to 8.
-int launcher_model_netplay_room_max_players(const LauncherModel* model);
+// Seats of a netplay room, 2 to 8: the player count, or the provider's
+// room-size limit for an online (lan 0) or LAN / Direct IP room when it
+// answers 2 or more.
+int launcher_model_netplay_room_max_players(const LauncherModel* model, int lan = 0);
 int launcher_model_pak_ports(const LauncherModel* model);
 void launcher_model_apply_internal_resolution_settings(LauncherModel* model);
 void launcher_model_apply_renderer_settings(LauncherModel* model);
