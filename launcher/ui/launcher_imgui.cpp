@@ -30,6 +30,7 @@
 #include "launcher/launcher_api.h"
 #include "launcher/model.h"
 #include "launcher/moderation.h"
+#include "launcher/netplay_ops.h"
 #include "launcher/pad_poll.h"
 #include "launcher/paths.h"
 #include "launcher/platform.h"
@@ -38,6 +39,7 @@
 #include "launcher/ui/controller_view.h"
 #include "launcher/ui/file_browser.h"
 #include "launcher/ui/home_page.h"
+#include "launcher/ui/netplay_screens.h"
 #include "launcher/ui/shader_presets.h"
 #include "menu/achievement_badges.h"
 #include "menu/imgui_shim.h"
@@ -1413,6 +1415,10 @@ void draw_header(LauncherModel* m, const LauncherTheme& t) {
         ImGui::SetCursorPos(ImVec2(right - ts.x, y + (34 - ts.y) / 2));
         ImGui::TextColored(col(t.accent2), "LOBBY");
     } else {
+        if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_NETPLAY_MODE) {
+            ImGui::SetCursorPos(ImVec2(right - 110 - 170 - 6, y));
+            draw_netplay_name_button(m);
+        }
         ImGui::SetCursorPos(ImVec2(right - 110, y));
         if (ImGui::Button(launcher_i18n_text("< Back"), ImVec2(110, 34)))
             launcher_model_set_view(m, (m->view == 9 || m->view == 3) ? LAUNCHER_VIEW_NETPLAY_MODE : LAUNCHER_VIEW_DASHBOARD);
@@ -1550,8 +1556,14 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
         bool skip = m->settings.skip_launcher != 0;
         if (ImGui::Checkbox(launcher_i18n_text("Skip launcher on boot"), &skip)) launcher_model_request_skip_toggle(m);
     }
-    // The lobby pages' rows come with the netplay screens.
-    if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY) return;
+    if (m->view == LAUNCHER_VIEW_NETPLAY) {
+        draw_netplay_footer_row(m, t, x, r, w, [](const char* id, const char* label, float bw, float bh, bool on) {
+            return neon_cta(id, label, ImVec2(bw, bh), on, false);
+        });
+        return;
+    }
+    // The lobby room's row comes with the room page.
+    if (m->view == LAUNCHER_VIEW_LOBBY) return;
 
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.WantTextInput && !ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) &&
@@ -1697,6 +1709,7 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
                    "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and save "
                    "states are not changed.",
                    "Restore Defaults", 150, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
+    draw_netplay_dialogs(m, t);
     draw_standalone_builtin_rom_picker();
 }
 
@@ -1707,6 +1720,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         draw_borvik_frontend(m, t);
         return;
     }
+    np_lobby_auto_switch(m);
     draw_background(t);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->Pos);
@@ -1737,6 +1751,15 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         break;
     case LAUNCHER_VIEW_CREDITS:
         draw_credits_page(m);
+        break;
+    case LAUNCHER_VIEW_NETPLAY:
+        draw_netplay(m, t);
+        break;
+    case LAUNCHER_VIEW_NETPLAY_MODE:
+        draw_netplay_mode_page(m, t);
+        break;
+    case 9:
+        draw_netplay_signin_page(m, t);
         break;
     default:
         break;  // the other pages come with their screens
@@ -1925,6 +1948,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         plinth_moderation_load(folder.c_str());
     }
+    np_reset_run_state();
     const char* smoke_env = SDL_getenv("ZIV_SMOKE_FRAMES");
     const int smoke = std::max(0, launcher_leading_int(smoke_env));
 
