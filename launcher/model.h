@@ -310,6 +310,27 @@ struct LauncherModel {
     bool lobby_browser_seen;
     char mod_status[256];  // last result or error line of a mod operation
 
+    // Lobby room settings, chat boxes and the moderation dialogs
+    bool lobby_settings_open;
+    bool manual_input_delay;
+    bool manual_input_prediction;
+    char public_ip_text[64];
+    bool public_ip_queried;
+    char match_relay_text[200];
+    char lobby_chat_input[256];
+    uint32_t lobby_chat_seen;
+    bool lobby_chat_refocus;
+    char server_chat_input[256];
+    uint32_t server_chat_seen;
+    bool server_chat_refocus;
+    bool moderation_dialog_open;
+    bool report_dialog_open;
+    char report_message_id[40];
+    char report_sender[64];
+    int32_t report_reason;  // 0..6
+    char report_note[512];
+    char report_error[160];
+
     // Capture state: a binding capture (a player button, or a shortcut row
     // with capture_assist), a hotkey capture and a camera capture.
     bool capture_active;
