@@ -39,6 +39,8 @@
 #include "launcher/ui/controller_view.h"
 #include "launcher/ui/file_browser.h"
 #include "launcher/ui/home_page.h"
+#include "launcher/ui/netplay_chat.h"
+#include "launcher/ui/netplay_room.h"
 #include "launcher/ui/netplay_screens.h"
 #include "launcher/ui/shader_presets.h"
 #include "menu/achievement_badges.h"
@@ -1538,6 +1540,34 @@ const char* disabled_play_tooltip(const LauncherModel* m, char* buf, size_t size
     return buf;
 }
 
+// The room's row: leave, the lobby settings, and the host's PLAY or the
+// guests' waiting line.
+void draw_room_footer_row(LauncherModel* m, float x, float r, float w) {
+    const RoomFooterState f = np_room_footer_state(m);
+    ImGui::SetCursorPos(ImVec2(x, r));
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.72f, 0.2f, 0.24f, 1));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.84f, 0.28f, 0.32f, 1));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.58f, 0.14f, 0.18f, 1));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+    const bool leave = ImGui::Button(launcher_i18n_text("Leave Lobby"), ImVec2(150, 46));
+    ImGui::PopStyleColor(4);
+    ImGui::SetCursorPos(ImVec2(x + 160, r));
+    if (ImGui::Button(launcher_i18n_text(f.is_host ? "Settings" : "Room Info"), ImVec2(130, 46)))
+        np_open_lobby_settings(m);
+    delayed_tooltip(f.is_host ? "Room address, match settings, and the mod plan"
+                              : "Room address and the settings the host chose");
+    if (!f.is_host) {
+        ImGui::SetCursorPos(ImVec2(x + w - 210, r + (46 - ImGui::GetTextLineHeight()) / 2));
+        muted(launcher_i18n_text("Waiting for the host to start…"));
+    } else {
+        ImGui::SetCursorPos(ImVec2(x + w - 210, r));
+        if (neon_cta("##lobby_play", launcher_i18n_text("PLAY"), ImVec2(210, 46), f.can_play, true)) np_host_play(m);
+        if (!f.can_play && f.play_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s", f.play_tooltip);
+    }
+    if (leave) np_leave_lobby(m);
+}
+
 void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float w = ImGui::GetContentRegionAvail().x;
@@ -1562,8 +1592,10 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
         });
         return;
     }
-    // The lobby room's row comes with the room page.
-    if (m->view == LAUNCHER_VIEW_LOBBY) return;
+    if (m->view == LAUNCHER_VIEW_LOBBY && m->netplay_available && m->netplay) {
+        draw_room_footer_row(m, x, r, w);
+        return;
+    }
 
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.WantTextInput && !ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) &&
@@ -1711,6 +1743,8 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
                    "Restore Defaults", 150, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
     draw_netplay_dialogs(m, t);
     draw_standalone_builtin_rom_picker();
+    draw_netplay_moderation_modal(m, &t);
+    draw_netplay_report_modal(m, &t);
 }
 
 void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
@@ -1760,6 +1794,9 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         break;
     case 9:
         draw_netplay_signin_page(m, t);
+        break;
+    case LAUNCHER_VIEW_LOBBY:
+        draw_lobby_room(m, &t);
         break;
     default:
         break;  // the other pages come with their screens

@@ -13,6 +13,8 @@
 #include "launcher/netplay_api.h"
 #include "launcher/netplay_ops.h"
 #include "launcher/paths.h"
+#include "launcher/ui/netplay_chat.h"
+#include "launcher/ui/netplay_room.h"
 #include "menu/imgui_shim.h"
 #include "menu/launcher_theme.h"
 
@@ -249,6 +251,7 @@ void draw_online_panel(LauncherModel* m, const LauncherTheme& th, float height) 
                 dim_text(th, tr("(you)"));
             } else {
                 ImGui::TextColored(col(th.text), "%s", name);
+                np_player_menu(m, &th, p.account_id, p.name, nullptr);
                 if (plinth_moderation_is_ignored(p.account_id)) {
                     ImGui::SameLine();
                     dim_text(th, tr("(ignored)"));
@@ -403,8 +406,19 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th) {
         ImGui::SameLine(0, 20);
         draw_online_panel(m, th, list_h > 0 ? list_h : ImGui::GetContentRegionAvail().y);
     }
-    // The server chat under the list is drawn by the chat box when it is
-    // built; the list leaves it its room.
+    if (chat) {
+        ImGui::Dummy(ImVec2(0, std::max(0.0f, 10 - 2 * ImGui::GetStyle().ItemSpacing.y)));
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+        imgui_shim::begin_child("netplay_server_chat", ImVec2(0, 230), false);
+        const ChatPanelIo io{t->ctx, t->server_chat_send, t->server_chat_count, t->server_chat_line};
+        draw_chat_panel(m, &th, io, "server_chat", "SERVER CHAT",
+                        "Everyone online for this game sees this \u2014 no history, only what is said while you are "
+                        "here.",
+                        "Message everyone playing this game\u2026", "Server chat is not available right now.",
+                        m->server_chat_input, &m->server_chat_seen, &m->server_chat_refocus);
+        ImGui::EndChild();
+        ImGui::PopStyleColor();
+    }
 }
 
 void draw_netplay_name_button(LauncherModel* m) {
@@ -428,8 +442,11 @@ void np_lobby_auto_switch(LauncherModel* m) {
     const bool in_room = t ? (t->in_lobby ? t->in_lobby(t->ctx) != 0 : m->lobby_is_lan) : false;
     if (in_room && m->view != LAUNCHER_VIEW_LOBBY) {
         launcher_model_set_view(m, LAUNCHER_VIEW_LOBBY);
+        g_lobby_settings_synced = false;
     } else if (!in_room && m->view == LAUNCHER_VIEW_LOBBY) {
         m->lobby_is_lan = false;
+        m->lobby_settings_open = false;
+        g_lobby_settings_synced = false;
         launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
         m->lobby_browser_seen = false;
     }
