@@ -199,11 +199,15 @@ void FakeNetplay::restore_all_slots() {
     };
     t.in_lobby = [](void* c) { return self(c)->in_room ? 1 : 0; };
     t.is_host = [](void* c) { return self(c)->hosting ? 1 : 0; };
-    t.member_count = [](void*) { return 0; };
-    t.member_at = [](void*, int, PlinthLauncherCNetplayMember*) { return 0; };
+    t.member_count = [](void* c) { return static_cast<int>(self(c)->members.size()); };
+    t.member_at = [](void* c, int i, PlinthLauncherCNetplayMember* out) {
+        if (i < 0 || i >= static_cast<int>(self(c)->members.size())) return 0;
+        *out = self(c)->members[i];
+        return 1;
+    };
     t.move_member = [](void* c, int from, int to) {
         self(c)->record("move_member", std::to_string(from) + ", " + std::to_string(to));
-        return 0;
+        return self(c)->room_request_answer;
     };
     t.set_prestart_flag = [](void* c, int v) { self(c)->record("set_prestart_flag", std::to_string(v)); };
     t.start_match = [](void* c, const PlinthLauncherCSettings*) {
@@ -235,7 +239,7 @@ void FakeNetplay::restore_all_slots() {
     t.input_delay = [](void*) { return 6; };
     t.set_input_delay = [](void* c, int v) { self(c)->record("set_input_delay", std::to_string(v)); };
     t.room_flag_a = [](void*) { return 0; };
-    t.room_max_players = [](void*) { return 0; };
+    t.room_max_players = [](void* c) { return self(c)->room_max_players_answer; };
     t.room_flag_b = [](void*) { return 0; };
     t.rollback_available = [](void*) { return 1; };
     t.set_rollback = [](void* c, int v) { self(c)->record("set_rollback", std::to_string(v)); };
@@ -244,17 +248,17 @@ void FakeNetplay::restore_all_slots() {
     t.multitap_analog_on = [](void*) { return 0; };
     t.set_multitap_analog = [](void* c, int v) { self(c)->record("set_multitap_analog", std::to_string(v)); };
     t.is_connecting = [](void* c) { return self(c)->connecting ? 1 : 0; };
-    t.link_supported = [](void*) { return 0; };
-    t.link_mode = [](void*) { return 0; };
+    t.link_supported = [](void* c) { return self(c)->link_supported_answer; };
+    t.link_mode = [](void* c) { return self(c)->link_mode_answer; };
     t.set_link_mode = [](void* c, int v) { self(c)->record("set_link_mode", std::to_string(v)); };
     t.prestart_query = [](void*) { return 0; };
     t.request_seat = [](void* c, int s) {
         self(c)->record("request_seat", std::to_string(s));
-        return 0;
+        return self(c)->room_request_answer;
     };
     t.request_swap = [](void* c, int s) {
         self(c)->record("request_swap", std::to_string(s));
-        return 0;
+        return self(c)->room_request_answer;
     };
     t.incoming_swap = [](void*, char*, size_t, int*) { return 0; };
     t.answer_swap = [](void* c, int v) { self(c)->record("answer_swap", std::to_string(v)); };
@@ -262,9 +266,9 @@ void FakeNetplay::restore_all_slots() {
     t.clear_swap_result = [](void* c) { self(c)->record("clear_swap_result"); };
     t.spectators_allowed = [](void*) { return 0; };
     t.set_spectators_allowed = [](void* c, int v) { self(c)->record("set_spectators_allowed", std::to_string(v)); };
-    t.room_has_spectators = [](void*) { return 0; };
-    t.spectator_capacity = [](void*) { return 0; };
-    t.first_spectator_slot = [](void*, int) { return 0; };
+    t.room_has_spectators = [](void* c) { return self(c)->spectator_table ? 1 : 0; };
+    t.spectator_capacity = [](void* c) { return self(c)->spectator_capacity_answer; };
+    t.first_spectator_slot = [](void* c, int) { return self(c)->first_spectator_answer; };
     t.set_memory_card_offer = [](void* c, int a, int b) {
         self(c)->record("set_memory_card_offer", std::to_string(a) + ", " + std::to_string(b));
     };
@@ -272,11 +276,15 @@ void FakeNetplay::restore_all_slots() {
     t.set_guest_cards_allowed = [](void* c, int v) { self(c)->record("set_guest_cards_allowed", std::to_string(v)); };
     t.lobby_chat_send = [](void* c, const char* s) {
         self(c)->record("lobby_chat_send", str(s));
-        return 0;
+        return self(c)->chat_send_answer;
     };
-    t.lobby_chat_count = [](void*) { return 0; };
-    t.lobby_chat_line = [](void*, int, PlinthLauncherCNetplayChatLine*) { return 0; };
-    t.host_can_spectate = [](void*) { return 0; };
+    t.lobby_chat_count = [](void* c) { return static_cast<int>(self(c)->lobby_chat.size()); };
+    t.lobby_chat_line = [](void* c, int i, PlinthLauncherCNetplayChatLine* out) {
+        if (i < 0 || i >= static_cast<int>(self(c)->lobby_chat.size())) return 0;
+        *out = self(c)->lobby_chat[i];
+        return 1;
+    };
+    t.host_can_spectate = [](void* c) { return self(c)->host_can_spectate_answer; };
     t.online_count = [](void* c) { return static_cast<int>(self(c)->online.size()); };
     t.online_player_at = [](void* c, int i, PlinthLauncherCNetplayOnlinePlayer* out) {
         if (i < 0 || i >= static_cast<int>(self(c)->online.size())) return 0;
@@ -285,7 +293,7 @@ void FakeNetplay::restore_all_slots() {
     };
     t.server_chat_send = [](void* c, const char* s) {
         self(c)->record("server_chat_send", str(s));
-        return 0;
+        return self(c)->chat_send_answer;
     };
     t.server_chat_count = [](void*) { return 0; };
     t.server_chat_line = [](void*, int, PlinthLauncherCNetplayChatLine*) { return 0; };
@@ -311,7 +319,7 @@ void FakeNetplay::restore_all_slots() {
     };
     t.report_messages = [](void* c, const char* const*, int n, const char* reason, const char*) {
         self(c)->record("report_messages", std::to_string(n) + ", " + str(reason));
-        return 0;
+        return self(c)->report_answer;
     };
     t.set_blocked_ids = [](void* c, const char* ids) {
         self(c)->record("set_blocked_ids");

@@ -56,6 +56,21 @@ public:
     bool hosting = false;
     std::string blocked_ids;  // the last set_blocked_ids text, whole
 
+    // The room: member_at fills these in order; the answers of its seat,
+    // spectator, link and chat queries; what its requests answer.
+    std::vector<PlinthLauncherCNetplayMember> members;
+    int room_max_players_answer = 0;
+    bool spectator_table = false;  // room_has_spectators
+    int spectator_capacity_answer = 0;
+    int first_spectator_answer = 0;
+    int host_can_spectate_answer = 0;
+    int link_mode_answer = 0;
+    int link_supported_answer = 0;
+    int room_request_answer = 0;  // move_member, request_seat, request_swap
+    std::vector<PlinthLauncherCNetplayChatLine> lobby_chat;
+    int chat_send_answer = 0;  // lobby_chat_send and server_chat_send
+    int report_answer = 0;
+
     // The room this fake hosts: its UDP socket on 127.0.0.1 and port.
     int hosted_port() const { return host_port_; }
     // Answers every datagram waiting on the hosted room's socket.
