@@ -14,6 +14,8 @@ packages=(
   # The fonts the build puts into assets/fonts, and the subsetter that cuts
   # the Japanese one.
   fonts-lato fonts-noto-core fonts-noto-cjk fonttools
+  # The country flags the build assembles into the launcher's flag sheet.
+  famfamfam-flag-png
 )
 
 missing=()

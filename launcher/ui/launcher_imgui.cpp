@@ -25,6 +25,7 @@
 #include "launcher/capture.h"
 #include "launcher/capture_rules.h"
 #include "launcher/debug_driver.h"
+#include "launcher/emoji.h"
 #include "launcher/i18n.h"
 #include "launcher/launch_files.h"
 #include "launcher/launcher_api.h"
@@ -37,6 +38,8 @@
 #include "launcher/textures.h"
 #include "launcher/pickers.h"
 #include "launcher/ui/controller_view.h"
+#include "launcher/ui/emoji_atlas.h"
+#include "launcher/ui/emoji_text.h"
 #include "launcher/ui/file_browser.h"
 #include "launcher/ui/home_page.h"
 #include "launcher/ui/netplay_chat.h"
@@ -64,6 +67,8 @@ LauncherTexture g_borvik_badges[kBorvikBadgeCount][2];  // locked, unlocked
 // A controller button has reached ImGui since start; until then ImGui's
 // gamepad navigation stays off.
 bool s_pad_nav_armed = false;
+// The emoji back-end line is printed once per process.
+bool s_logged = false;
 
 // Layout flags the shell sets for the panels.
 bool g_settings_two_col = false;
@@ -1822,11 +1827,23 @@ void apply_scale(const LauncherTheme& t, float ui_scale, const std::string& main
     ImFont* font = nullptr;
     if (!main_font.empty() && launcher_file_readable(main_font.c_str()))
         font = io.Fonts->AddFontFromFileTTF(main_font.c_str(), config.SizePixels, &config, kRanges);
-    if (!font) io.Fonts->AddFontDefault(&config);
-    // The Japanese, symbol and emoji fonts, and colour emoji, come with the
-    // emoji text; the package's 16-bit glyph codes cannot hold the emoji
-    // planes above U+FFFF at all.
+    if (!font) font = io.Fonts->AddFontDefault(&config);
+    // The Japanese and symbol fonts are not merged yet; the monochrome emoji
+    // font's planes above U+FFFF do not fit the package's 16-bit glyph codes.
+    //
+    // Colour emoji: the sprites are drawn at the atlas's pixel size of the
+    // font (its logical size times the density) and become glyphs of their
+    // private-use code points.
+    emoji_text_set_pixel_size(int(config.SizePixels + 0.5f));
+    emoji_atlas_add_glyphs(io.Fonts, font, config.SizePixels);
     io.Fonts->Build();
+    emoji_atlas_copy_pixels(io.Fonts, font);
+    emoji_text_clear_atlas_dirty();
+    if (!s_logged) {
+        s_logged = true;
+        std::fprintf(stderr, "[pui] color emoji backend: %s; flags: %s\n", plinth_emoji_backend_name(),
+                     plinth_emoji_flags_available() ? "bundled sheet" : "provider");
+    }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
 
@@ -1976,6 +1993,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     launcher_boot_timing_mark("pui:imgui_gl_ready");
     load_textures(model);
     controller_view_set_art({g_pad, g_pad_analog, g_pad_digital});
+    if (!plinth_emoji_flags_load(asset("assets/img/flags.png").c_str()))
+        std::fprintf(stderr, "[pui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
     launcher_boot_timing_mark("pui:textures_loaded");
     const std::string main_font = asset("assets/fonts/LatoLatin-Regular.ttf");
     launcher_debug_init();
@@ -2042,7 +2061,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
         launcher_binds_hydrate_snes_pad_names(model, g_pads, g_pad_count);
         launcher_capture_after_poll(model, g_pads, g_pad_count);
         launcher_platform_refresh_metrics(platform);
-        if (platform->ui_scale != font_scale) {
+        if (platform->ui_scale != font_scale || emoji_text_atlas_dirty()) {
             font_scale = platform->ui_scale;
             apply_scale(*theme, font_scale, main_font);
             if (!swapped) launcher_boot_timing_mark("pui:fonts_built");
@@ -2096,6 +2115,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
+    emoji_text_reset();
     g_th = nullptr;
     launcher_boot_timing_mark("pui:backend_closed");
     if (platform->close_requested && model->action == LAUNCHER_ACTION_NONE)
