@@ -1988,6 +1988,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     const char* nav_always = SDL_getenv("ZIV_NAV_ALWAYS");
     const bool keep_nav = nav_always && nav_always[0] == '1';
     g_th = theme;
+    // The netplay pages' flags: the sheet's, else the code in brackets.
+    np_set_flag_drawer([](const char* code, float) { np_draw_country_flag(g_th, code); });
     ImGui_ImplSDL2_InitForOpenGL(platform->window, platform->gl_context);
     ImGui_ImplOpenGL3_Init("#version 330");
     launcher_boot_timing_mark("pui:imgui_gl_ready");

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "launcher/model.h"
 #include "launcher/moderation.h"
 #include "launcher/paths.h"
+#include "launcher/ui/emoji_atlas.h"
 #include "launcher/ui/netplay_text.h"
 #include "menu/imgui_shim.h"
 #include "menu/launcher_theme.h"
@@ -55,7 +57,9 @@ int chat_edit_callback(ImGuiInputTextCallbackData* data) {
         data->Buf = edit->scratch->data();
         return 0;
     }
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit && size_t(data->BufTextLen) > edit->limit) {
+    if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+    emoji_input_callback(data);  // typed emoji shown as their sprites
+    if (size_t(data->BufTextLen) > edit->limit) {
         const size_t keep = utf8_whole_prefix(data->Buf, size_t(data->BufTextLen), edit->limit);
         data->DeleteChars(int(keep), data->BufTextLen - int(keep));
     }
