@@ -8,11 +8,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/i18n.h"
 #include "launcher/model.h"
 #include "launcher/netplay_ops.h"
 #include "launcher/paths.h"
+#include "launcher/ui/emoji_text.h"
 #include "launcher/ui/netplay_chat.h"
 #include "launcher/ui/netplay_text.h"
 #include "menu/imgui_shim.h"
@@ -291,18 +293,33 @@ void draw_grip(const ImVec2& p, const LauncherColor& c) {
         dl->AddLine(ImVec2(x0, y0 + 4.0f * i), ImVec2(x0 + 14, y0 + 4.0f * i), col32(c), 1.5f);
 }
 
-// The boot glyph is drawn as a word until emoji sprites reach this page.
+// The kick mark: the boot emoji when a sprite can show it, else a cross.
+const char* kick_glyph() {
+    static std::string glyph;
+    const char* boot = "\xF0\x9F\xA5\xBE";  // U+1F97E
+    glyph = emoji_display(boot, 32);
+    if (glyph == boot) glyph = "\u00D7";
+    return glyph.c_str();
+}
+
 void kick_cell(LauncherModel* m, const LauncherTheme& t, const PlinthLauncherCNetplayCallbacks* np,
                const LobbySnapshot& s, const SeatGroup& g, int row, int slot) {
     const bool occupied = g.present[row];
     const PlinthLauncherCNetplayMember& member = g.members[row];
+    const char* glyph = kick_glyph();
     if (occupied && !member.is_host && s.is_host && np->kick) {
-        if (ImGui::Button("Kick##kick", ImVec2(34, 34))) np->kick(np->ctx, slot);
+        char label[32];
+        std::snprintf(label, sizeof label, "%s##kick", glyph);
+        if (ImGui::Button(label, ImVec2(34, 34))) np->kick(np->ctx, slot);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", launcher_i18n_text("Kick player"));
         return;
     }
     const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::GetWindowDrawList()->AddRect(p, ImVec2(p.x + 34, p.y + 34), col32(t.border), 4.0f);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRect(p, ImVec2(p.x + 34, p.y + 34), col32(t.border), 4.0f);
+    const ImVec2 size = ImGui::CalcTextSize(glyph);
+    dl->AddText(ImVec2(p.x + (34 - size.x) / 2, p.y + (34 - size.y) / 2), ImGui::GetColorU32(ImVec4(t.text_dim.r, t.text_dim.g, t.text_dim.b, t.text_dim.a * 0.5f)),
+                glyph);
     ImGui::Dummy(ImVec2(34, 34));
     const char* why = !s.is_host                 ? "Only the host can kick"
                       : !occupied                ? (g.spectator ? "Open seat" : "Open slot")
