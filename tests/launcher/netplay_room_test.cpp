@@ -170,12 +170,25 @@ TEST_F(NetplayRoom, SnapshotPlacesMembersAndListsWhoIsNotReady) {
     ready.ready = 1;
     PlinthLauncherCNetplayMember off_table = member(12, "outside");
     off_table.is_spectator = 1;
-    fake_.members = {member(0, "host", true, true), member(1, "guest"), ready, member(3, ""), watcher, off_table,
-                     member(9, "beyond")};
+    PlinthLauncherCNetplayMember unterminated = member(3, "");
+    std::memset(unterminated.name, 'z', sizeof unterminated.name);
+    std::memset(unterminated.account_id, 'a', sizeof unterminated.account_id);
+    std::memset(unterminated.country, 'C', sizeof unterminated.country);
+    unterminated.ready = 1;
+    fake_.members = {member(0, "host", true, true), member(1, "guest"), ready, unterminated, member(3, ""), watcher,
+                     off_table, member(9, "beyond")};
     const LobbySnapshot s = snapshot();
     EXPECT_TRUE(s.seat_present[0] && s.seat_present[1] && s.seat_present[2]);
     EXPECT_FALSE(s.seat_present[3]) << "an empty name is an open seat";
     EXPECT_EQ(s.seated_count, 3);
+    // The record before it filled every byte of its texts: they were cut to
+    // their fields.
+    fake_.members.erase(fake_.members.begin() + 4);
+    const LobbySnapshot cut = snapshot();
+    ASSERT_TRUE(cut.seat_present[3]);
+    EXPECT_EQ(std::string(cut.seats[3].name), std::string(63, 'z'));
+    EXPECT_EQ(std::string(cut.seats[3].account_id), std::string(39, 'a'));
+    EXPECT_EQ(std::string(cut.seats[3].country), "CCC");
     EXPECT_FALSE(s.spectator_present[0]);
     ASSERT_TRUE(s.spectator_present[1]);
     EXPECT_STREQ(s.spectators[1].name, "watcher");
