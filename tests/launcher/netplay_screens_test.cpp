@@ -62,8 +62,8 @@ protected:
         gi_.netplay_enabled = enabled;
         gi_.netplay = &fake.table;
         model = std::make_unique<LauncherModel>();
-        launcher_model_init(model.get(), &settings, &gi_, nullptr);
         fake.calls.clear();
+        launcher_model_init(model.get(), &settings, &gi_, nullptr);
     }
     // One frame of a page, its footer row and the dialogs.
     void frame(void (*page)(LauncherModel*, const LauncherTheme&)) {
