@@ -45,7 +45,7 @@ int query(const PlinthLauncherCNetplayCallbacks* t, int (*fn)(void*)) { return (
 // Fills a lobby row; false when the slot is missing or answers 0.
 bool fetch_lobby(const PlinthLauncherCNetplayCallbacks* t, int index, PlinthLauncherCNetplayLobby* row) {
     std::memset(row, 0, sizeof *row);
-    if (!t || !t->lobby_at || !t->lobby_at(t->ctx, index, row)) return false;
+    if (!t || !t->lobby_at || index < 0 || !t->lobby_at(t->ctx, index, row)) return false;
     terminate(row->lobby_id);
     terminate(row->name);
     terminate(row->country);
