@@ -243,8 +243,9 @@ void validate_settings(LauncherModel* m, const PlinthLauncherCGameInfo* gi) {
     std::memset(s.netplay_match, 0, sizeof s.netplay_match);
 
     // The player's name defaults to the provider's, the lobby server URL to
-    // the provider's default.
-    const PlinthLauncherCNetplayCallbacks* np = m->netplay;
+    // the provider's default. A table handed over with netplay switched off
+    // is never called.
+    const PlinthLauncherCNetplayCallbacks* np = m->netplay_available ? m->netplay : nullptr;
     if (!s.player_name[0] && np && np->provider_player_name)
         launcher_copy_text(s.player_name, sizeof s.player_name, np->provider_player_name(np->ctx));
     launcher_copy_text(m->name_edit, sizeof m->name_edit, s.player_name);
@@ -397,7 +398,7 @@ void launcher_model_init(LauncherModel* m, const PlinthLauncherCSettings* settin
 
     // Netplay seats, and the provider told the room size.
     m->room_seats = launcher_model_netplay_room_max_players(m, 0);
-    if (m->netplay && m->netplay->set_room_size) {
+    if (m->netplay_available && m->netplay->set_room_size) {
         const int r = m->netplay->set_room_size(m->netplay->ctx, m->room_seats);
         if (r >= 0) m->rollback_allowed = r != 0;
     }

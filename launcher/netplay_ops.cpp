@@ -45,7 +45,7 @@ int query(const PlinthLauncherCNetplayCallbacks* t, int (*fn)(void*)) { return (
 // Fills a lobby row; false when the slot is missing or answers 0.
 bool fetch_lobby(const PlinthLauncherCNetplayCallbacks* t, int index, PlinthLauncherCNetplayLobby* row) {
     std::memset(row, 0, sizeof *row);
-    if (!t || !t->lobby_at || !t->lobby_at(t->ctx, index, row)) return false;
+    if (!t || !t->lobby_at || index < 0 || !t->lobby_at(t->ctx, index, row)) return false;
     terminate(row->lobby_id);
     terminate(row->name);
     terminate(row->country);
@@ -116,13 +116,17 @@ void np_load_network_settings(LauncherModel* m) {
     if (t && t->set_lobby_url && m->lobby_url[0]) t->set_lobby_url(t->ctx, m->lobby_url);
 }
 
+std::string np_network_settings_text(const LauncherModel* m) {
+    if (!m) return "";
+    return std::string("lobby_url=") + m->lobby_url + "\npreferred_ip=" +
+           (m->preferred_ip[0] ? m->preferred_ip : m->host_ip) + "\npreferred_port=" + m->host_port + "\n";
+}
+
 int np_save_network_settings(LauncherModel* m) {
     if (!m) return -1;
     ::mkdir("saves", 0777);
     ::mkdir(kNetplaySettingsFolder, 0777);
-    const std::string text = std::string("lobby_url=") + m->lobby_url + "\npreferred_ip=" +
-                             (m->preferred_ip[0] ? m->preferred_ip : m->host_ip) + "\npreferred_port=" + m->host_port +
-                             "\n";
+    const std::string text = np_network_settings_text(m);
     return save_atomic(kNetplaySettingsPath, text.data(), text.size()) ? 0 : -1;
 }
 

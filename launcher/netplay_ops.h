@@ -25,8 +25,10 @@ void np_apply_network_settings(LauncherModel* model, const char* text, size_t si
 // Reads the file (a missing or unreadable one changes nothing), then hands
 // a non-empty lobby URL to the provider.
 void np_load_network_settings(LauncherModel* model);
-// Writes the three lines through an atomic replace, creating the folders.
-// 0 written, -1 not.
+// The file's three lines for the model's settings.
+std::string np_network_settings_text(const LauncherModel* model);
+// Writes them through an atomic replace, creating the folders. 0 written,
+// -1 not.
 int np_save_network_settings(LauncherModel* model);
 
 // Rebuilds the host address candidates (the provider's, else its LAN

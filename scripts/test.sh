@@ -131,7 +131,8 @@ build_beside() {
   nice -n "$1" cmake --build "$2" -j "$jobs"
 }
 
-# The fuzzers: target | corpus folder | what it reads.
+# The fuzzers: target | corpus folder | what it reads [| seconds, when a
+# small reader needs less than $fuzz_seconds].
 fuzzers=(
   "fuzz_ines_loader|corpus-ines|the image loader"
   "fuzz_state_reader|corpus-state|the save-state reader"
@@ -143,6 +144,7 @@ fuzzers=(
   "fuzz_tcp_requests|corpus-tcp|the control server's request lines"
   "fuzz_rom_patch|corpus-rom-patch|the launcher's IPS, IPS32 and BPS patcher"
   "fuzz_moderation|corpus-moderation|the launcher's moderation list reader"
+  "fuzz_netplay_settings|corpus-netplay-settings|the launcher's network settings reader|10"
 )
 build_fuzzers() {
   local f targets=()
@@ -152,13 +154,13 @@ build_fuzzers() {
   cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
 }
 
-# run_fuzzer <target> <corpus>: one fuzzer for its time, its output in
+# run_fuzzer <target> <corpus> <seconds>: one fuzzer for its time, its output in
 # $logs/<target>.log. A unit that takes longer than the timeout (a stalled
 # clock) fails it; the input that crashed or stalled it is kept in
 # build-fuzz/crashes/<target>/.
 run_fuzzer() {
   mkdir -p "build-fuzz/$2" "build-fuzz/crashes/$1"
-  "build-fuzz/tests/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+  "build-fuzz/tests/fuzz/$1" -max_total_time="$3" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/crashes/$1/" "build-fuzz/$2" > "$logs/$1.log" 2>&1
 }
 
@@ -180,14 +182,17 @@ wait_fuzzer() {
   running=("${left[@]}")
 }
 fuzz_all() {
-  local f target corpus what status failed=()
+  local f target corpus what seconds status failed=()
   for f in "${fuzzers[@]}"; do
-    IFS='|' read -r target corpus what <<< "$f"
+    IFS='|' read -r target corpus what seconds <<< "$f"
+    if [ -z "$seconds" ] || [ "$seconds" -gt "$fuzz_seconds" ]; then
+      seconds=$fuzz_seconds
+    fi
     while [ "${#running[@]}" -ge "$jobs" ]; do
       wait_fuzzer
     done
-    echo "== [$(at "$EPOCHSECONDS")] fuzz $what for ${fuzz_seconds}s ($target)"
-    run_fuzzer "$target" "$corpus" &
+    echo "== [$(at "$EPOCHSECONDS")] fuzz $what for ${seconds}s ($target)"
+    run_fuzzer "$target" "$corpus" "$seconds" &
     fuzz_pid[$target]=$!
     running+=("$!")
   done
@@ -195,7 +200,7 @@ fuzz_all() {
     wait_fuzzer
   done
   for f in "${fuzzers[@]}"; do
-    IFS='|' read -r target corpus what <<< "$f"
+    IFS='|' read -r target corpus what _ <<< "$f"
     status=${fuzz_status[${fuzz_pid[$target]}]}
     unset "fuzz_pid[$target]"
     echo "== fuzz $what ($target): exit $status"

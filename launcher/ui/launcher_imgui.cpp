@@ -1797,7 +1797,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
     case LAUNCHER_VIEW_NETPLAY_MODE:
         draw_netplay_mode_page(m, t);
         break;
-    case 9:
+    case LAUNCHER_VIEW_SIGN_IN:
         draw_netplay_signin_page(m, t);
         break;
     case LAUNCHER_VIEW_LOBBY:

@@ -152,7 +152,7 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme& th) {
     ImGui::BeginDisabled(!card_enabled);
     if (np_mode_card(th, "online", tr("Online Netplay"), tr(text), w, true)) {
         if (sign_in && state != 2)
-            launcher_model_set_view(m, 9);
+            launcher_model_set_view(m, LAUNCHER_VIEW_SIGN_IN);
         else
             enter_online_browsing(m);
     }

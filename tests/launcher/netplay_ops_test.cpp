@@ -82,8 +82,8 @@ protected:
         gi_.netplay_enabled = enabled;
         gi_.netplay = &fake.table;
         model = std::make_unique<LauncherModel>();
-        launcher_model_init(model.get(), &settings, &gi_, nullptr);
         fake.calls.clear();
+        launcher_model_init(model.get(), &settings, &gi_, nullptr);
     }
     LauncherModel* m() { return model.get(); }
 
@@ -168,6 +168,7 @@ TEST_F(Netplay, RejectedNamesReopenTheirDialogs) {
 }
 
 TEST_F(Netplay, NoCodeOrNoSlotClearsNothing) {
+    fake.calls.clear();
     np_ingest_last_error(m(), &fake.table);  // null code
     fake.error_code = "need_players";
     fake.table.clear_last_error = nullptr;
@@ -262,14 +263,17 @@ TEST_F(Netplay, JoinDirectNeverCutsALongAddress) {
 }
 
 TEST_F(Netplay, HostAddressesAreTerminatedDeduplicatedAndPicked) {
-    PlinthLauncherCNetplayHostAddress unterminated;
+    // A provider that fills all 64 bytes: its last byte is dropped, so it
+    // equals the 63-character address before it.
+    PlinthLauncherCNetplayHostAddress unterminated, z63{};
     std::memset(&unterminated, 'z', sizeof unterminated);
-    fake.host_addresses = {{"192.168.1.5", "LAN"}, {"", "empty"}, {"192.168.1.5", "again"}, unterminated,
+    std::memset(z63.address, 'z', 63);
+    fake.host_addresses = {{"192.168.1.5", "LAN"}, {"", "empty"}, {"192.168.1.5", "again"}, z63, unterminated,
                            {"203.0.113.9", "Public"}};
     np_refresh_host_ip(m());
     ASSERT_EQ(m()->host_ip_count, 3);
     EXPECT_STREQ(m()->host_ips[1].address, std::string(63, 'z').c_str());
-    EXPECT_STREQ(m()->host_ips[1].label, std::string(63, 'z').c_str());
+    EXPECT_STREQ(m()->host_ips[2].address, "203.0.113.9");
     EXPECT_STREQ(m()->host_ip, "192.168.1.5");  // "Detecting..." matched nothing
     EXPECT_STREQ(m()->preferred_ip, "192.168.1.5");
 
@@ -484,7 +488,8 @@ TEST_F(Netplay, StartTakesTheProviderDefaults) {
 }
 
 TEST_F(Netplay, WithoutAProviderNothingIsCalled) {
-    init(false);
+    fake.lobby_url = "https://lobby.test/";
+    init(false);  // the table is handed over, netplay switched off
     fake.error_code = "need_players";
     fake.connected = true;
     m()->selected_lobby = 0;

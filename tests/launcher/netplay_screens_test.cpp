@@ -62,8 +62,8 @@ protected:
         gi_.netplay_enabled = enabled;
         gi_.netplay = &fake.table;
         model = std::make_unique<LauncherModel>();
-        launcher_model_init(model.get(), &settings, &gi_, nullptr);
         fake.calls.clear();
+        launcher_model_init(model.get(), &settings, &gi_, nullptr);
     }
     // One frame of a page, its footer row and the dialogs.
     void frame(void (*page)(LauncherModel*, const LauncherTheme&)) {
@@ -209,6 +209,23 @@ TEST_F(NetplayScreens, FooterAutomatchJoinsTheDefaultQueueOrSaysWhyNot) {
     EXPECT_STREQ(m()->netplay_status, "");
 }
 
+TEST_F(NetplayScreens, SignInPageMovesOnOnceSignedIn) {
+    fake.sign_in_offered_answer = 1;
+    launcher_model_set_view(m(), LAUNCHER_VIEW_SIGN_IN);
+    for (const int state : {0, 1, 3}) {
+        fake.sign_in_state_answer = state;
+        frame(draw_netplay_signin_page);
+        EXPECT_EQ(m()->view, LAUNCHER_VIEW_SIGN_IN) << state;
+    }
+    fake.sign_in_state_answer = 2;
+    frame(draw_netplay_signin_page);
+    EXPECT_EQ(m()->view, LAUNCHER_VIEW_NETPLAY);
+    EXPECT_EQ(m()->netplay_mode, 2);
+    EXPECT_FALSE(m()->lobby_browser_seen);
+    EXPECT_STREQ(m()->netplay_status, "Connecting to lobby server…");
+    EXPECT_EQ(fake.count("pump"), 4);
+}
+
 TEST_F(NetplayScreens, WithoutAProviderThePagesCallNothing) {
     init(false);
     fake.connected = true;
@@ -216,7 +233,7 @@ TEST_F(NetplayScreens, WithoutAProviderThePagesCallNothing) {
     fake.lobbies.push_back(PlinthLauncherCNetplayLobby{});
     launcher_model_set_view(m(), LAUNCHER_VIEW_NETPLAY_MODE);
     frame(draw_netplay_mode_page);
-    launcher_model_set_view(m(), 9);
+    launcher_model_set_view(m(), LAUNCHER_VIEW_SIGN_IN);
     frame(draw_netplay_signin_page);
     launcher_model_set_view(m(), LAUNCHER_VIEW_NETPLAY);
     m()->host_dialog_open = m()->name_dialog_open = m()->network_dialog_open = true;
