@@ -307,6 +307,43 @@ TEST_F(NetplayRoom, HostPlayPicksTheDelayFromTheSlowestOtherMember) {
                  "Could not start lobby (need at least two players, or server rejected start).");
 }
 
+// The provider's match settings as Lobby Settings reads them: clamped, once
+// per opening for the host and every frame for a guest.
+TEST_F(NetplayRoom, LobbySettingsReadTheMatchSettingsOncePerOpeningForTheHost) {
+    static int delay, prediction;
+    fake_.table.input_delay = [](void*) { return delay; };
+    fake_.table.input_prediction = [](void*) { return prediction; };
+    fake_.in_room = true;
+    fake_.members = {member(0, "host", true, true), member(1, "guest")};
+    Frames frames;
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "guest");
+        fake_.hosting = host;
+        delay = 30;
+        prediction = 1;
+        np_open_lobby_settings(model_.get());
+        frames.run([&] { draw_lobby_room(model_.get(), &theme_); });
+        ASSERT_TRUE(model_->lobby_settings_open);
+        EXPECT_EQ(model_->input_delay_frames, 20);
+        EXPECT_EQ(model_->input_prediction_frames, 2);
+        delay = 1;
+        prediction = 40;
+        frames.run([&] { draw_lobby_room(model_.get(), &theme_); });
+        EXPECT_EQ(model_->input_delay_frames, host ? 20 : 2);
+        EXPECT_EQ(model_->input_prediction_frames, host ? 2 : 16);
+        model_->lobby_settings_open = false;
+        frames.run([&] { draw_lobby_room(model_.get(), &theme_); });
+    }
+    // Opened again, the host reads them afresh.
+    fake_.hosting = true;
+    delay = 12;
+    prediction = 9;
+    np_open_lobby_settings(model_.get());
+    frames.run([&] { draw_lobby_room(model_.get(), &theme_); });
+    EXPECT_EQ(model_->input_delay_frames, 12);
+    EXPECT_EQ(model_->input_prediction_frames, 9);
+}
+
 class NetplayChat : public NetplayRoom {
 protected:
     void draw() {
