@@ -300,6 +300,21 @@ TEST_F(NetplayRoom, HostPlayPicksTheDelayFromTheSlowestOtherMember) {
         EXPECT_EQ(fake_.count("start_match"), 1);
         EXPECT_STREQ(model_->netplay_status, "Starting match…");
     }
+    // PLAY waits for a second seated player; a guest never has it.
+    struct Footer {
+        bool host;
+        int seated;
+        bool can_play;
+    };
+    for (const Footer& f : {Footer{true, 1, false}, Footer{true, 2, true}, Footer{false, 2, true}}) {
+        fake_.hosting = f.host;
+        fake_.members = {member(0, "me", true, f.host)};
+        if (f.seated > 1) fake_.members.push_back(member(1, "them"));
+        const RoomFooterState state = np_room_footer_state(model_.get());
+        EXPECT_EQ(state.is_host, f.host);
+        EXPECT_EQ(state.can_play, f.can_play) << f.seated;
+        EXPECT_STREQ(state.play_tooltip, f.can_play ? nullptr : "Waiting for another player to join");
+    }
     // No start slot: the host is told.
     fake_.table.start_match = nullptr;
     np_host_play(model_.get());
