@@ -66,6 +66,20 @@ int chat_edit_callback(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
+// A 520-wide dialog open while its flag is set; true while it is drawn
+// (end it with EndPopup).
+bool begin_flag_dialog(const char* title, bool open) {
+    if (open && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+    ImGui::SetNextWindowSize(ImVec2(520, 0), ImGuiCond_Appearing);
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+    if (!open) {
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 size_t utf8_whole_prefix(const char* text, size_t length, size_t max_bytes) {
@@ -286,15 +300,7 @@ void np_send_report(LauncherModel* m) {
 
 void draw_netplay_moderation_modal(LauncherModel* m, const LauncherTheme* th) {
     if (!m || !th) return;
-    const char* title = "Ignored & Blocked";
-    if (m->moderation_dialog_open && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
-    ImGui::SetNextWindowSize(ImVec2(520, 0), ImGuiCond_Appearing);
-    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
-    if (!m->moderation_dialog_open) {
-        ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        return;
-    }
+    if (!begin_flag_dialog("Ignored & Blocked", m->moderation_dialog_open)) return;
     const LauncherTheme& t = *th;
     const int count = plinth_moderation_count();
     if (count < 1) {
@@ -347,15 +353,7 @@ void draw_netplay_moderation_modal(LauncherModel* m, const LauncherTheme* th) {
 
 void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme* th) {
     if (!m || !th) return;
-    const char* title = "Report Message";
-    if (m->report_dialog_open && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
-    ImGui::SetNextWindowSize(ImVec2(520, 0), ImGuiCond_Appearing);
-    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
-    if (!m->report_dialog_open) {
-        ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        return;
-    }
+    if (!begin_flag_dialog("Report Message", m->report_dialog_open)) return;
     const LauncherTheme& t = *th;
     ImGui::TextColored(col(t.text_dim), "%s", launcher_i18n_text("Reporting a message from"));
     ImGui::SameLine(0, 5);

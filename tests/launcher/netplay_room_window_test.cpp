@@ -14,13 +14,9 @@
 
 #include "menu/launcher_theme.h"
 #include "support/child_process.h"
+#include "support/golden_image.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
 
 namespace {
 
@@ -42,11 +38,7 @@ struct Image {
 
 Image load_png(const fs::path& p) {
     Image img;
-    int n = 0;
-    if (stbi_uc* d = stbi_load(p.c_str(), &img.w, &img.h, &n, 3)) {
-        img.rgb.assign(d, d + size_t(img.w) * img.h * 3);
-        stbi_image_free(d);
-    }
+    ziztest::read_png_rgb(p, &img.w, &img.h, &img.rgb);
     return img;
 }
 
