@@ -16,6 +16,7 @@
 #include "launcher/paths.h"
 #include "launcher/ui/emoji_text.h"
 #include "launcher/ui/netplay_chat.h"
+#include "launcher/ui/netplay_screens.h"
 #include "launcher/ui/netplay_text.h"
 #include "menu/imgui_shim.h"
 #include "menu/launcher_theme.h"
@@ -715,6 +716,7 @@ void draw_lobby_room(LauncherModel* m, const LauncherTheme* th) {
     const PlinthLauncherCNetplayCallbacks* np = table_of(m);
     if (!np || !th) return;
     const LauncherTheme& t = *th;
+    draw_netplay_display_head(m);
     if (np->pump) np->pump(np->ctx);
     np_ingest_last_error(m, np);
     if (ask(np, np->match_ready) != 0) np_try_launch(m);

@@ -81,6 +81,10 @@ bool text_field(const char* id, char* buf, size_t size, size_t max_chars, float 
 
 }  // namespace
 
+void draw_netplay_display_head(LauncherModel* m) {
+    if (m) draw_display_head(m);
+}
+
 void np_set_flag_drawer(NpFlagDrawer drawer) { s_flag_drawer = drawer; }
 
 void np_draw_country_flag(const char* code, float height) {

@@ -8,6 +8,10 @@
 struct LauncherModel;
 struct LauncherTheme;
 
+// The "Your display" head of views 3, 7 and 8: the game's netplay view
+// sizes, when it offers several.
+void draw_netplay_display_head(LauncherModel* model);
+
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_signin_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
