@@ -303,7 +303,7 @@ const char* kick_glyph() {
     return glyph.c_str();
 }
 
-void kick_cell(LauncherModel* m, const LauncherTheme& t, const PlinthLauncherCNetplayCallbacks* np,
+void kick_cell(const LauncherTheme& t, const PlinthLauncherCNetplayCallbacks* np,
                const LobbySnapshot& s, const SeatGroup& g, int row, int slot) {
     const bool occupied = g.present[row];
     const PlinthLauncherCNetplayMember& member = g.members[row];
@@ -327,7 +327,6 @@ void kick_cell(LauncherModel* m, const LauncherTheme& t, const PlinthLauncherCNe
                       : member.is_host           ? "Cannot kick the host"
                                                  : "Kick unavailable";
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", launcher_i18n_text(why));
-    (void)m;
 }
 
 void draw_seat_table(LauncherModel* m, const LauncherTheme& t, const PlinthLauncherCNetplayCallbacks* np,
@@ -428,7 +427,7 @@ void draw_seat_table(LauncherModel* m, const LauncherTheme& t, const PlinthLaunc
 
         ImGui::TableSetColumnIndex(5);
         ImGui::SetCursorPosY(row_y + 4);
-        kick_cell(m, t, np, s, g, r, u);
+        kick_cell(t, np, s, g, r, u);
         ImGui::PopID();
     }
     ImGui::EndTable();
