@@ -359,6 +359,66 @@ TEST_F(NetplayRoom, LobbySettingsReadTheMatchSettingsOncePerOpeningForTheHost) {
     EXPECT_EQ(model_->input_prediction_frames, 9);
 }
 
+// A swap request from another member: "Swap" accepts it; "Keep my seat"
+// refuses it and every request of the next 30 seconds without asking.
+TEST_F(NetplayRoom, SwapRequestsAnsweredAndDeclinedForAWhile) {
+    static bool asking;
+    fake_.table.incoming_swap = [](void*, char* name, size_t size, int* from) {
+        if (!asking) return 0;
+        std::snprintf(name, size, "Jun");
+        *from = 2;
+        return 1;
+    };
+    fake_.in_room = true;
+    fake_.members = {member(0, "host", false, true), member(1, "me", true), member(2, "Jun")};
+    Frames frames;
+    bool prompt_open = false;
+    auto frame = [&] {
+        frames.run([&] {
+            draw_lobby_room(model_.get(), &theme_);
+            prompt_open = ImGui::IsPopupOpen("Swap seats?");
+        });
+    };
+    // Clicks the prompt's button `index` (0 "Swap", 1 "Keep my seat") on its
+    // last line: "Swap" is 120 wide, "Keep my seat" 140 after it.
+    auto click = [&](int index) {
+        ImGuiWindow* w = ImGui::FindWindowByName("Swap seats?");
+        ASSERT_NE(w, nullptr);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float x = w->DC.CursorStartPos.x + (index == 0 ? 60 : 120 + style.ItemSpacing.x + 70);
+        const float y = w->DC.CursorMaxPos.y - ImGui::GetFrameHeight() / 2;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(x, y);
+        frame();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+    };
+    for (const int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        asking = true;
+        fake_.calls.clear();
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_TRUE(prompt_open);
+        EXPECT_EQ(fake_.count("answer_swap"), 0) << "the player is asked first";
+        click(button);
+        EXPECT_EQ(fake_.last_args("answer_swap"), button == 0 ? "1" : "0");
+        asking = false;
+        frame();
+        EXPECT_FALSE(prompt_open);
+    }
+    // Within the 30 seconds a new request is refused at once.
+    asking = true;
+    fake_.calls.clear();
+    frame();
+    frame();
+    EXPECT_FALSE(prompt_open);
+    EXPECT_EQ(fake_.count("answer_swap"), 2);
+    EXPECT_EQ(fake_.last_args("answer_swap"), "0");
+    asking = false;
+}
+
 class NetplayChat : public NetplayRoom {
 protected:
     void draw() {
