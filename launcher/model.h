@@ -310,24 +310,64 @@ struct LauncherModel {
     char toolchain_latest_version[64];
     char toolchain_zip_path[512];
 
-    // Netplay texts and state
-    char np_player_name[64];
-    char np_description[256];
+    // Netplay texts and state (the netplay screens own their use)
+    int32_t netplay_mode;  // 0 none chosen, 1 LAN / Direct IP, 2 online
+    bool lobby_is_lan;     // the room the player is in or hosts is a LAN / Direct IP room
+    int32_t selected_lobby;  // browser row, -1 none
+    char name_edit[64];
+    bool name_dialog_open, name_prompted;
+    char name_error[128];
+    char lobby_name_error[128];
+    bool host_dialog_open, network_dialog_open, join_dialog_open, join_direct_open, automatch_open,
+        match_found_shown;
+    char lobby_url[256];
     char lobby_name[96];
+    char host_password[64];
     char host_port[16];
-    char join_port[16];
-    char join_address[64];
-    char netplay_status[256];
+    char host_ip[64];       // the advertised host address
+    char preferred_ip[64];  // the address the user chose last
+    int32_t host_ip_count;
+    struct HostIp {
+        char address[64];
+        char label[64];
+    } host_ips[8];
+    char direct_address[96];  // host:port of the LAN / Direct IP room the player is in or hosts
+    bool hosting_lan;
+    char direct_host[64];
+    char direct_port[16];
+    char join_password[64];
+    char netplay_status[160];
     char netplay_autostart_text[96];
     bool netplay_autostart_shown;
-    int32_t np_counter_a;
-    int32_t np_counter_b;
-    int32_t np_state;
+    int32_t input_delay_frames;
+    int32_t input_prediction_frames;
     int32_t room_seats;
+    int32_t room_size;
     bool rollback_allowed;
     bool netplay_active;
     bool lobby_browser_seen;
     char mod_status[256];  // last result or error line of a mod operation
+
+    // Lobby room settings, chat boxes and the moderation dialogs
+    bool lobby_settings_open;
+    bool manual_input_delay;
+    bool manual_input_prediction;
+    char public_ip_text[64];
+    bool public_ip_queried;
+    char match_relay_text[200];
+    char lobby_chat_input[256];
+    uint32_t lobby_chat_seen;
+    bool lobby_chat_refocus;
+    char server_chat_input[256];
+    uint32_t server_chat_seen;
+    bool server_chat_refocus;
+    bool moderation_dialog_open;
+    bool report_dialog_open;
+    char report_message_id[40];
+    char report_sender[64];
+    int32_t report_reason;  // 0..6
+    char report_note[512];
+    char report_error[160];
 
     // Capture state: a binding capture (a player button, or a shortcut row
     // with capture_assist), a hotkey capture and a camera capture.
@@ -377,8 +417,10 @@ int lps_streq_ci(const char* a, const char* b);
 void launcher_model_init(LauncherModel* model, const PlinthLauncherCSettings* settings,
                          const PlinthLauncherCGameInfo* game_info, const char* rom_path);
 void launcher_model_set_view(LauncherModel* model, int view);
-// Seats of a netplay room: the player count, 2 to 8.
-int launcher_model_netplay_room_max_players(const LauncherModel* model);
+// Seats of a netplay room, 2 to 8: the player count, or the provider's
+// room-size limit for an online (lan 0) or LAN / Direct IP room when it
+// answers 2 or more.
+int launcher_model_netplay_room_max_players(const LauncherModel* model, int lan = 0);
 int launcher_model_pak_ports(const LauncherModel* model);
 void launcher_model_apply_internal_resolution_settings(LauncherModel* model);
 void launcher_model_apply_renderer_settings(LauncherModel* model);

@@ -8,6 +8,7 @@
 
 #include "launcher/devices.h"
 #include "launcher/model.h"
+#include "launcher/netplay_api.h"
 #include "launcher/paths.h"
 
 namespace {
@@ -270,17 +271,23 @@ void validate_settings(LauncherModel* m, const PlinthLauncherCGameInfo* gi) {
     if (m->frame_blend_offered) s.frame_blend = s.frame_blend != 0;
     std::memset(s.netplay_match, 0, sizeof s.netplay_match);
 
-    // The player-name default and the description come from the netplay
-    // table's operations, which this launcher does not call yet.
-    launcher_copy_text(m->np_player_name, sizeof m->np_player_name, s.player_name);
+    // The player's name defaults to the provider's, the lobby server URL to
+    // the provider's default. A table handed over with netplay switched off
+    // is never called.
+    const PlinthLauncherCNetplayCallbacks* np = m->netplay_available ? m->netplay : nullptr;
+    if (!s.player_name[0] && np && np->provider_player_name)
+        launcher_copy_text(s.player_name, sizeof s.player_name, np->provider_player_name(np->ctx));
+    launcher_copy_text(m->name_edit, sizeof m->name_edit, s.player_name);
+    if (np && np->provider_lobby_url)
+        launcher_copy_text(m->lobby_url, sizeof m->lobby_url, np->provider_lobby_url(np->ctx));
     if (s.player_name[0]) std::snprintf(m->lobby_name, sizeof m->lobby_name, "%s's Lobby", s.player_name);
     launcher_copy_text(m->host_port, sizeof m->host_port, "7777");
-    launcher_copy_text(m->join_port, sizeof m->join_port, "7777");
-    launcher_copy_text(m->join_address, sizeof m->join_address, "127.0.0.1");
-    launcher_copy_text(m->netplay_status, sizeof m->netplay_status, "Detecting...");
-    m->np_counter_a = 6;
-    m->np_counter_b = 10;
-    m->np_state = -1;
+    launcher_copy_text(m->direct_port, sizeof m->direct_port, "7777");
+    launcher_copy_text(m->direct_host, sizeof m->direct_host, "127.0.0.1");
+    launcher_copy_text(m->host_ip, sizeof m->host_ip, "Detecting...");
+    m->input_delay_frames = 6;
+    m->input_prediction_frames = 10;
+    m->selected_lobby = -1;
     m->rollback_allowed = true;
 
     if (gi && gi->defaults) {
@@ -418,8 +425,12 @@ void launcher_model_init(LauncherModel* m, const PlinthLauncherCSettings* settin
     m->profile = choose_profile(gi);
     if (m->profile->max_players > 0) m->players = clamp_int(m->players <= 0 ? 1 : m->players, 1, m->profile->max_players);
 
-    // Netplay seats: the table's room-size operations are not called yet.
-    m->room_seats = launcher_model_netplay_room_max_players(m);
+    // Netplay seats, and the provider told the room size.
+    m->room_seats = launcher_model_netplay_room_max_players(m, 0);
+    if (m->netplay_available && m->netplay->set_room_size) {
+        const int r = m->netplay->set_room_size(m->netplay->ctx, m->room_seats);
+        if (r >= 0) m->rollback_allowed = r != 0;
+    }
 
     PlinthLauncherCSettings& s = m->settings;
     if (m->pad_modes_offered) {
@@ -464,7 +475,30 @@ void launcher_model_init(LauncherModel* m, const PlinthLauncherCSettings* settin
         m->toolchain_missing_note = nullptr;
     }
     launcher_model_refresh_bios_status(m);
-    // Netplay start-up comes with its screens.
+    // A netplay start opens the lobby browser; a player already in a room
+    // keeps the address the game handed over and the room's play settings.
+    if (m->netplay_autostart && m->netplay_available) {
+        const PlinthLauncherCNetplayCallbacks* np = m->netplay;
+        const int in_room = np->in_lobby ? np->in_lobby(np->ctx) : 0;
+        launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
+        m->lobby_browser_seen = true;
+        m->netplay_autostart_text[0] = 0;
+        m->netplay_autostart_shown = false;
+        if (in_room) {
+            if (m->netplay_autostart_source && m->netplay_autostart_source[0]) {
+                launcher_copy_text(m->netplay_autostart_text, sizeof m->netplay_autostart_text,
+                                   m->netplay_autostart_source);
+                launcher_copy_text(m->direct_address, sizeof m->direct_address, m->netplay_autostart_text);
+                m->netplay_autostart_shown = true;
+            }
+            if (np->rollback_available) m->rollback_allowed = np->rollback_available(np->ctx) != 0;
+            if (np->input_delay) {
+                const int d = np->input_delay(np->ctx);
+                m->input_delay_frames = d < 2 ? 6 : d;
+            }
+        }
+    }
+
     if (m->setup_enabled) {
         const bool unreadable = !launcher_model_rom_readable(m);
         if (m->always_show_setup || unreadable || (m->bios_offered && !m->bios_ok && !m->bios_needs_build))
@@ -492,9 +526,14 @@ void launcher_model_set_view(LauncherModel* m, int view) {
     m->view = view;
 }
 
-int launcher_model_netplay_room_max_players(const LauncherModel* m) {
+int launcher_model_netplay_room_max_players(const LauncherModel* m, int lan) {
     if (!m) return 2;
-    return clamp_int(m->players <= 0 ? 2 : m->players, 2, 8);
+    int seats = m->players <= 0 ? 2 : m->players;
+    if (m->netplay_available && m->netplay->room_size_limit) {
+        const int limit = m->netplay->room_size_limit(m->netplay->ctx, lan ? 1 : 0);
+        if (limit >= 2) seats = limit;
+    }
+    return clamp_int(seats, 2, 8);
 }
 
 int launcher_model_pak_ports(const LauncherModel* m) { return m ? pak_port_count(m) : 0; }

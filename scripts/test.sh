@@ -166,6 +166,7 @@ fuzzers=(
   "fuzz_rom_patch|corpus-rom-patch|the launcher's IPS, IPS32 and BPS patcher"
   "fuzz_moderation|corpus-moderation|the launcher's moderation list reader"
   "fuzz_emoji_scan|corpus-emoji|the launcher's emoji scanner and emoji text|10"
+  "fuzz_netplay_settings|corpus-netplay-settings|the launcher's network settings reader|10"
 )
 build_fuzzers() {
   local f targets=()

@@ -33,6 +33,7 @@
 #include "launcher/model.h"
 #include "launcher/mod_rules.h"
 #include "launcher/moderation.h"
+#include "launcher/netplay_ops.h"
 #include "launcher/pad_poll.h"
 #include "launcher/paths.h"
 #include "launcher/platform.h"
@@ -46,6 +47,9 @@
 #include "launcher/ui/home_page.h"
 #include "launcher/ui/mods_page.h"
 #include "launcher/ui/setup_wizard.h"
+#include "launcher/ui/netplay_chat.h"
+#include "launcher/ui/netplay_room.h"
+#include "launcher/ui/netplay_screens.h"
 #include "launcher/ui/shader_presets.h"
 #include "menu/achievement_badges.h"
 #include "menu/imgui_shim.h"
@@ -1453,6 +1457,10 @@ void draw_header(LauncherModel* m, const LauncherTheme& t) {
         ImGui::SetCursorPos(ImVec2(right - ts.x, y + (34 - ts.y) / 2));
         ImGui::TextColored(col(t.accent2), "LOBBY");
     } else {
+        if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_NETPLAY_MODE) {
+            ImGui::SetCursorPos(ImVec2(right - 110 - 170 - 6, y));
+            draw_netplay_name_button(m);
+        }
         ImGui::SetCursorPos(ImVec2(right - 110, y));
         if (ImGui::Button(launcher_i18n_text("< Back"), ImVec2(110, 34)))
             launcher_model_set_view(m, (m->view == 9 || m->view == 3) ? LAUNCHER_VIEW_NETPLAY_MODE : LAUNCHER_VIEW_DASHBOARD);
@@ -1572,6 +1580,34 @@ const char* disabled_play_tooltip(const LauncherModel* m, char* buf, size_t size
     return buf;
 }
 
+// The room's row: leave, the lobby settings, and the host's PLAY or the
+// guests' waiting line.
+void draw_room_footer_row(LauncherModel* m, float x, float r, float w) {
+    const RoomFooterState f = np_room_footer_state(m);
+    ImGui::SetCursorPos(ImVec2(x, r));
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.72f, 0.2f, 0.24f, 1));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.84f, 0.28f, 0.32f, 1));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.58f, 0.14f, 0.18f, 1));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+    const bool leave = ImGui::Button(launcher_i18n_text("Leave Lobby"), ImVec2(150, 46));
+    ImGui::PopStyleColor(4);
+    ImGui::SetCursorPos(ImVec2(x + 160, r));
+    if (ImGui::Button(launcher_i18n_text(f.is_host ? "Settings" : "Room Info"), ImVec2(130, 46)))
+        np_open_lobby_settings(m);
+    delayed_tooltip(f.is_host ? "Room address, match settings, and the mod plan"
+                              : "Room address and the settings the host chose");
+    if (!f.is_host) {
+        ImGui::SetCursorPos(ImVec2(x + w - 210, r + (46 - ImGui::GetTextLineHeight()) / 2));
+        muted(launcher_i18n_text("Waiting for the host to start…"));
+    } else {
+        ImGui::SetCursorPos(ImVec2(x + w - 210, r));
+        if (neon_cta("##lobby_play", launcher_i18n_text("PLAY"), ImVec2(210, 46), f.can_play, true)) np_host_play(m);
+        if (!f.can_play && f.play_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s", f.play_tooltip);
+    }
+    if (leave) np_leave_lobby(m);
+}
+
 void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float w = ImGui::GetContentRegionAvail().x;
@@ -1590,8 +1626,16 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
         bool skip = m->settings.skip_launcher != 0;
         if (ImGui::Checkbox(launcher_i18n_text("Skip launcher on boot"), &skip)) launcher_model_request_skip_toggle(m);
     }
-    // The lobby pages' rows come with the netplay screens.
-    if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY) return;
+    if (m->view == LAUNCHER_VIEW_NETPLAY) {
+        draw_netplay_footer_row(m, t, x, r, w, [](const char* id, const char* label, float bw, float bh, bool on) {
+            return neon_cta(id, label, ImVec2(bw, bh), on, false);
+        });
+        return;
+    }
+    if (m->view == LAUNCHER_VIEW_LOBBY && m->netplay_available && m->netplay) {
+        draw_room_footer_row(m, x, r, w);
+        return;
+    }
 
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.WantTextInput && !ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) &&
@@ -1784,6 +1828,10 @@ void draw_dialogs(LauncherModel* m, const LauncherTheme& t) {
                    "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and save "
                    "states are not changed.",
                    "Restore Defaults", 150, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
+    draw_netplay_dialogs(m, t);
+    draw_standalone_builtin_rom_picker();
+    draw_netplay_moderation_modal(m, &t);
+    draw_netplay_report_modal(m, &t);
 }
 
 void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
@@ -1793,6 +1841,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         draw_borvik_frontend(m, t);
         return;
     }
+    np_lobby_auto_switch(m);
     draw_background(t);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->Pos);
@@ -1826,6 +1875,18 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         break;
     case LAUNCHER_VIEW_CREDITS:
         draw_credits_page(m);
+        break;
+    case LAUNCHER_VIEW_NETPLAY:
+        draw_netplay(m, t);
+        break;
+    case LAUNCHER_VIEW_NETPLAY_MODE:
+        draw_netplay_mode_page(m, t);
+        break;
+    case LAUNCHER_VIEW_SIGN_IN:
+        draw_netplay_signin_page(m, t);
+        break;
+    case LAUNCHER_VIEW_LOBBY:
+        draw_lobby_room(m, &t);
         break;
     default:
         break;  // the other pages come with their screens
@@ -2015,6 +2076,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     const char* nav_always = SDL_getenv("ZIV_NAV_ALWAYS");
     const bool keep_nav = nav_always && nav_always[0] == '1';
     g_th = theme;
+    // The netplay pages' flags: the sheet's, else the code in brackets.
+    np_set_flag_drawer([](const char* code, float) { np_draw_country_flag(g_th, code); });
     ImGui_ImplSDL2_InitForOpenGL(platform->window, platform->gl_context);
     ImGui_ImplOpenGL3_Init("#version 330");
     launcher_boot_timing_mark("pui:imgui_gl_ready");
@@ -2031,6 +2094,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         plinth_moderation_load(folder.c_str());
     }
+    np_reset_run_state();
     const char* smoke_env = SDL_getenv("ZIV_SMOKE_FRAMES");
     const int smoke = std::max(0, launcher_leading_int(smoke_env));
 

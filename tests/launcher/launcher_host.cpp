@@ -1,9 +1,9 @@
 // A test host for the launcher window: a fake NES game's configuration,
 // then plinth_launcher_run_window once. Arguments: CONFIG_PATH ROM_PATH
-// [SHA256_HEX] [--menu] [--bios GOOD_SIZE] [--psx]. The game's default
-// settings differ from the given ones in their volume (35 against 70).
-// Prints "result=N out=[PATH] skip=S volume=V bios=[PATH] card1=[PATH]
-// card2=[PATH]" on standard output.
+// [SHA256_HEX] [--menu] [--bios GOOD_SIZE] [--psx] [--netplay|--netplay-off].
+// The game's default settings differ from the given ones in their volume
+// (35 against 70). Prints "result=N out=[PATH] skip=S volume=V bios=[PATH]
+// card1=[PATH] card2=[PATH]" on standard output.
 //
 // --menu registers a fake game menu of "borvik." items whose callbacks
 // print "[game] get|set|run KEY..." lines; --bios offers a BIOS whose
@@ -23,6 +23,11 @@
 // milliseconds), a rebuild follows and the launcher ends for a relaunch.
 // The jobs print "[game] ..." lines, and "relaunch=[PATH]" closes the
 // output.
+//
+// --netplay hands over the fake netplay provider with a few lobbies (the
+// player named "Ann"), and --netplay-off the same table with netplay
+// switched off; both print "netplay_calls=N" with the number of calls the
+// provider saw.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -35,6 +40,7 @@
 #include "launcher/launcher_api.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "menu/runtime_menu.h"
+#include "tests/launcher/fake_netplay.h"
 
 namespace {
 
@@ -166,6 +172,21 @@ int rebuild(const char* input, char* result, size_t result_size, char*, size_t, 
     return 1;
 }
 
+PlinthLauncherCNetplayLobby lobby(const char* id, const char* name, int players, int max_players, int latency,
+                                  const char* country, int locked, int spectators) {
+    PlinthLauncherCNetplayLobby l{};
+    std::snprintf(l.lobby_id, sizeof l.lobby_id, "%s", id);
+    std::snprintf(l.name, sizeof l.name, "%s", name);
+    std::snprintf(l.country, sizeof l.country, "%s", country);
+    l.players = players;
+    l.max_players = max_players;
+    l.latency_ms = latency;
+    l.has_password = locked;
+    l.spectators_allowed = spectators > 0;
+    l.spectator_capacity = spectators;
+    return l;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,12 +203,15 @@ int main(int argc, char** argv) {
         std::strcpy(sidecar, "rom.cfg");
 
     bool menu = false, psx = false, jobs = false;
+    int netplay = 0;  // 1 on, 2 handed over but switched off
     const char* console = nullptr;
     const char* pad_guid = nullptr;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--menu") == 0) menu = true;
         if (std::strcmp(argv[i], "--psx") == 0) psx = true;
         if (std::strcmp(argv[i], "--jobs") == 0) jobs = true;
+        if (std::strcmp(argv[i], "--netplay") == 0) netplay = 1;
+        if (std::strcmp(argv[i], "--netplay-off") == 0) netplay = 2;
         if (std::strcmp(argv[i], "--bios") == 0 && i + 1 < argc) g_bios_size = std::atol(argv[++i]);
         if (std::strcmp(argv[i], "--console") == 0 && i + 1 < argc) console = argv[++i];
         if (std::strcmp(argv[i], "--pad") == 0 && i + 1 < argc) pad_guid = argv[++i];
@@ -270,6 +294,17 @@ int main(int argc, char** argv) {
         if (std::getenv("HOST_HARDCORE")) g_values["borvik.hardcore"] = 1;
         plinth_launcher_set_game_menu(kItems, sizeof kItems / sizeof kItems[0], &ops);
     }
+    static FakeNetplay fake;
+    if (netplay) {
+        gi.netplay = &fake.table;
+        gi.netplay_enabled = netplay == 1;
+        std::snprintf(settings.player_name, sizeof settings.player_name, "Ann");
+        fake.connected = true;
+        fake.lobbies = {lobby("lan:127.0.0.1:7790", "Garden party", 1, 2, 12, "de", 0, 0),
+                        lobby("online-7", "Cake run", 2, 4, -1, "jp", 1, 4),
+                        lobby("online-9", "", 1, 2, 140, "", 0, 2)};
+        fake.host_addresses = {{"192.168.1.20", "LAN"}, {"203.0.113.5", "Public"}};
+    }
     plinth_launcher_set_preserve_sdl(0);
     char out[1024] = {};
     const int result = plinth_launcher_run_window("Launcher Test", &settings, &gi, ".", argv[2], out, sizeof out);
@@ -278,5 +313,6 @@ int main(int argc, char** argv) {
                 settings.memcard_path[1]);
     char relaunch[512] = {};
     if (jobs) std::printf("relaunch=[%s]\n", plinth_launcher_relaunch_exe(relaunch, sizeof relaunch) ? relaunch : "");
+    if (netplay) std::printf("netplay_calls=%zu\n", fake.calls.size());
     return 0;
 }

@@ -536,6 +536,78 @@ TEST_F(LauncherWindow, MemoryCardNewMakesAnEmptyCard) {
     EXPECT_NE(name_line(before), name_line(after));
 }
 
+// The netplay pages with the fake provider (netplay_calls counts what it
+// was asked): the mode cards, the lobby browser with its three rows, a
+// locked room's longer name and an unknown latency's lone dash, then Host
+// Lobby from the footer. The same table handed over with netplay switched
+// off draws the same guest card and is never called.
+TEST_F(LauncherWindow, NetplayPagesWithAndWithoutTheProvider) {
+    const Xvfb x;
+    NEED_XVFB(x);
+    const LauncherTheme nes = launcher_theme_nes();
+    const int host_x = 118, host_y = 818;  // the footer's Host Lobby button
+    Result r = run({config(), "", "", "--netplay"},
+                   x11(x, {"ZIV_SCRIPT=view:netplay_mode;wait:2;shot:mode.png;view:netplay;wait:2;shot:browser.png;"
+                           "click:" + std::to_string(host_x) + "," + std::to_string(host_y) + ";wait:2;shot:host.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("result=1 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("netplay_calls=0\n"), std::string::npos) << r.out;
+    const Image mode = load_png(work / "mode.png"), browser = load_png(work / "browser.png"),
+                host = load_png(work / "host.png");
+    ASSERT_EQ(browser.w, 1100);
+
+    // Bright text pixels in a box: their count and the rows they cover.
+    struct Ink {
+        int n = 0, right = -1, top = 1 << 30, bottom = -1;
+    };
+    auto ink = [](const Image& img, int x0, int y0, int x1, int y1, int level = 120) {
+        Ink k;
+        for (int y = y0; y < y1; ++y)
+            for (int xx = x0; xx < x1; ++xx) {
+                const uint8_t* p = img.at(xx, y);
+                if ((p[0] + p[1] + p[2]) / 3 > level) {
+                    ++k.n;
+                    k.right = std::max(k.right, xx);
+                    k.top = std::min(k.top, y);
+                    k.bottom = std::max(k.bottom, y);
+                }
+            }
+        return k;
+    };
+    // Lobby rows start 197, 233, 269: three rows, no fourth.
+    const Ink garden = ink(browser, 24, 197, 370, 215), cake = ink(browser, 24, 233, 370, 251),
+              unnamed = ink(browser, 24, 269, 370, 287), none = ink(browser, 24, 305, 370, 323);
+    EXPECT_GT(garden.n, 40);
+    EXPECT_GT(unnamed.n, 40);
+    EXPECT_EQ(none.n, 0);
+    EXPECT_GT(cake.right, garden.right + 20) << "\"Cake run  [locked]\" outruns \"Garden party\"";
+    // Latency column: "12 ms" against a single dash one or two pixels high.
+    const Ink ms = ink(browser, 584, 197, 660, 215, 90), dash = ink(browser, 584, 233, 660, 251, 60);
+    EXPECT_GT(ms.n, 20);
+    ASSERT_GT(dash.n, 3) << "no dash for the unknown latency";
+    EXPECT_LE(dash.bottom - dash.top, 2);
+    EXPECT_TRUE(near(browser.at(host_x, host_y - 14), nes.accent, 60)) << "the click missed Host Lobby";
+
+    // Host Lobby: a modal with a blue title bar over the browser.
+    auto blue = [](const Image& img) {
+        int n = 0;
+        for (int y = 120; y < 700; ++y)
+            for (int xx = 0; xx < img.w; ++xx) n += img.at(xx, y)[2] - img.at(xx, y)[0] > 40;
+        return n;
+    };
+    EXPECT_EQ(blue(browser), 0);
+    EXPECT_GT(blue(host), 5000);
+
+    r = run({config(), "", "", "--netplay-off"}, x11(x, {"ZIV_SCRIPT=view:netplay_mode;wait:2;shot:off.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("netplay_calls=0\n"), std::string::npos) << r.out;
+    // Both runs' online card says the server offers no sign-in.
+    const Image off = load_png(work / "off.png");
+    const Ink card_on = ink(mode, 470, 250, 885, 355), card_off = ink(off, 470, 250, 885, 355);
+    EXPECT_GT(card_on.n, 200);
+    EXPECT_EQ(card_off.n, card_on.n);
+}
+
 // Without a display SDL would fall back to its offscreen driver; the
 // launcher opens there only when a run asks for that driver by name, so a
 // script alone neither opens it nor leaves a window size behind.
