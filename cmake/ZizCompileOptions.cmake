@@ -90,3 +90,27 @@ function(ziz_measured_code)
     ziz_test_code(${ARGN})
   endif()
 endfunction()
+
+# ziz_translated_test_code(<target>...): translated units that only tests
+# run. As test code, but unoptimised in an optimised build too: their large
+# functions take about half again as long to compile at -O1, and the tests
+# that run them spend their time in the console model, which keeps the
+# build's optimisation.
+function(ziz_translated_test_code)
+  ziz_test_code(${ARGN})
+  if(ZIZ_OPTIMISED_BUILD)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -O0)
+    endforeach()
+  endif()
+endfunction()
+
+# ziz_measured_translation(<target>...): the translated units of a program
+# the benchmarks time: built as users' programs are in a build for
+# measuring, otherwise as translated test code.
+function(ziz_measured_translation)
+  if(NOT ZIZ_BENCH_BUILD)
+    ziz_translated_test_code(${ARGN})
+  endif()
+endfunction()
+

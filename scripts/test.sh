@@ -243,12 +243,13 @@ fuzz_all() {
 }
 
 asan_tests() {
-  # The long public-ROM suites, and the quiet-path and save/load runs of
-  # every board, run in the optimised build; under the sanitizers they
-  # would take most of the budget.
+  # The long public-ROM suites, the quiet-path and save/load runs of every
+  # board, and the write-ahead comparison (9,216 frames, a minute under the
+  # sanitizers) run in the optimised build; under the sanitizers they would
+  # take most of the budget.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-    -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|BoardSaveLoad|RecordRangesRom|determinism" |
+    -E "RomSuite|BoardRom|ApuRom|PpuRom|QuietPathRom|QuietPathBoard|BoardSaveLoad|RecordRangesRom|determinism|WritesAheadOfThePpu" |
     tee "$logs/asan-tests.log"
 }
 release_tests() {

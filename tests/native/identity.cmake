@@ -32,7 +32,8 @@ function(ziz_identity_rom short rel min_share)
     ROM "${rom}" SEED_RUN ${seed_frames} SEED_RUN_ARGS ${run_args}
     EXECUTABLE ziz_native_${short})
   # scripts/bench.sh times these runners in a build for measuring.
-  ziz_measured_code(ziz_identity_${short}_index ziz_native_${short})
+  ziz_measured_translation(ziz_identity_${short}_index)
+  ziz_measured_code(ziz_native_${short})
   add_test(NAME ${test}
     COMMAND ${CMAKE_COMMAND}
       -DNATIVE=$<TARGET_FILE:ziz_native_${short}> -DINTERP=$<TARGET_FILE:ziz> -DROM=${rom}
