@@ -1,11 +1,10 @@
 // The launcher's ImGui screens: the frame loop with its fonts and textures,
 // the page shell (background, header, accent rule, body of the current
 // view), the footer with the play call-to-action, and the confirmation
-// dialogs the model opens.
-//
-// Panel bodies, the game's home page, the controller screens and the
-// netplay pages are drawn by later screens; until they exist the shell
-// lays out the panels it resolves and draws those that have a body.
+// dialogs the model opens. The pages themselves (home, controller, Mods,
+// netplay, device panels, setup wizard) live in their own files beside
+// this one; the shell lays out the panels it resolves and draws those that
+// have a body.
 #include "launcher/ui/launcher_imgui.h"
 
 #include <SDL.h>
@@ -1889,7 +1888,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
         draw_lobby_room(m, &t);
         break;
     default:
-        break;  // the other pages come with their screens
+        break;
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();
@@ -1900,7 +1899,13 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int width) {
 
 // ---- Fonts and style ----
 
-void apply_scale(const LauncherTheme& t, float ui_scale, const std::string& main_font) {
+// The launcher's fonts: the main one, and the two merged into it for what
+// it lacks (kana and kanji; arrows, shapes, stars, check marks, dingbats).
+struct LauncherFonts {
+    std::string main, japanese, symbols;
+};
+
+void apply_scale(const LauncherTheme& t, float ui_scale, const LauncherFonts& fonts) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
     ImFontConfig config;
@@ -1910,11 +1915,21 @@ void apply_scale(const LauncherTheme& t, float ui_scale, const std::string& main
     // Latin-1 and the general punctuation block (dashes, quotes, ellipsis).
     static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
     ImFont* font = nullptr;
-    if (!main_font.empty() && launcher_file_readable(main_font.c_str()))
-        font = io.Fonts->AddFontFromFileTTF(main_font.c_str(), config.SizePixels, &config, kRanges);
+    if (!fonts.main.empty() && launcher_file_readable(fonts.main.c_str()))
+        font = io.Fonts->AddFontFromFileTTF(fonts.main.c_str(), config.SizePixels, &config, kRanges);
     if (!font) font = io.Fonts->AddFontDefault(&config);
-    // The Japanese and symbol fonts are not merged yet; the monochrome emoji
+    // Merged into it, each only when its file opens. The monochrome emoji
     // font's planes above U+FFFF do not fit the package's 16-bit glyph codes.
+    static const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0,
+                                            0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
+    ImFontConfig merge = config;
+    merge.MergeMode = true;
+    if (!fonts.japanese.empty() && launcher_file_readable(fonts.japanese.c_str()))
+        io.Fonts->AddFontFromFileTTF(fonts.japanese.c_str(), config.SizePixels, &merge,
+                                     io.Fonts->GetGlyphRangesJapanese());
+    merge.PixelSnapH = true;
+    if (!fonts.symbols.empty() && launcher_file_readable(fonts.symbols.c_str()))
+        io.Fonts->AddFontFromFileTTF(fonts.symbols.c_str(), config.SizePixels, &merge, kSymbolRanges);
     //
     // Colour emoji: the sprites are drawn at the atlas's pixel size of the
     // font (its logical size times the density) and become glyphs of their
@@ -2086,7 +2101,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
     if (!plinth_emoji_flags_load(asset("assets/img/flags.png").c_str()))
         std::fprintf(stderr, "[pui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
     launcher_boot_timing_mark("pui:textures_loaded");
-    const std::string main_font = asset("assets/fonts/LatoLatin-Regular.ttf");
+    const LauncherFonts fonts{asset("assets/fonts/LatoLatin-Regular.ttf"), asset("assets/fonts/NotoSansJP-Subset.ttf"),
+                              asset("assets/fonts/NotoSansSymbols2-Regular.ttf")};
     launcher_debug_init();
     {
         // The moderation list lives beside the program, like the assets.
@@ -2153,7 +2169,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, Launc
         launcher_platform_refresh_metrics(platform);
         if (platform->ui_scale != font_scale || emoji_text_atlas_dirty()) {
             font_scale = platform->ui_scale;
-            apply_scale(*theme, font_scale, main_font);
+            apply_scale(*theme, font_scale, fonts);
             if (!swapped) launcher_boot_timing_mark("pui:fonts_built");
         }
         ImGui_ImplOpenGL3_NewFrame();
