@@ -58,7 +58,7 @@ TEST(DevicePanels, CardRows) {
     LauncherSystemProfile profile = kSystemProfilePsx;
     auto model = std::make_unique<LauncherModel>();
     model->profile = &profile;
-    for (const auto [slots, shown] : {std::pair{0, 2}, {1, 1}, {2, 2}, {5, 2}, {-1, 2}}) {
+    for (const auto& [slots, shown] : {std::pair{0, 2}, {1, 1}, {2, 2}, {5, 2}, {-1, 2}}) {
         features = kSystemProfilePsx.features;
         features.save_slots = slots;
         profile.features = features;

@@ -191,8 +191,12 @@ TEST_F(Devices, PasswordSaveGrowth) {
         ASSERT_EQ(file.size(), c.after);
         const size_t at = size_t(c.offset);
         EXPECT_EQ(file.substr(0, std::min(at, c.before)), old.substr(0, std::min(at, c.before)));
-        if (c.before > at + 22) EXPECT_EQ(file.substr(at + 22, c.before - at - 22), old.substr(at + 22));
-        if (c.after > c.before && c.before > at + 22) EXPECT_EQ(file.substr(c.before), std::string(c.after - c.before, '\0'));
+        if (c.before > at + 22) {
+            EXPECT_EQ(file.substr(at + 22, c.before - at - 22), old.substr(at + 22));
+        }
+        if (c.after > c.before && c.before > at + 22) {
+            EXPECT_EQ(file.substr(c.before), std::string(c.after - c.before, '\0'));
+        }
         EXPECT_EQ(file.substr(at, 8), std::string("ZOVPASS\0", 8));
     }
 }
@@ -253,7 +257,9 @@ TEST_F(Devices, MemcardBlocksUsed) {
         init();
         launcher_model_set_memcard_path(m, c.slot, c.path);
         EXPECT_EQ(launcher_model_memcard_blocks_used(m, c.slot), c.mask);
-        if (c.slot >= 0 && c.slot < 2) EXPECT_EQ(m->memcard_valid[c.slot], c.valid);
+        if (c.slot >= 0 && c.slot < 2) {
+            EXPECT_EQ(m->memcard_valid[c.slot], c.valid);
+        }
     }
     EXPECT_EQ(launcher_model_memcard_blocks_used(nullptr, 0), 0);
 }
