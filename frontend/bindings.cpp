@@ -15,12 +15,12 @@ struct NameRow {
     const char* label;
 };
 
-constexpr NameRow kButtons[ZIZ_BUTTON_COUNT] = {
+constexpr NameRow kButtons[kZizButtonCount] = {
     {"a", "A"},         {"b", "B"},       {"select", "Select"}, {"start", "Start"},
     {"up", "Up"},       {"down", "Down"}, {"left", "Left"},     {"right", "Right"},
 };
 
-constexpr NameRow kShortcuts[ZIZ_SHORTCUT_COUNT] = {
+constexpr NameRow kShortcuts[kZizShortcutCount] = {
     {"disk", "Disk (show / swap side)"},
     {"menu", "Menu"},
     {"fast_forward", "Fast-forward (hold)"},
@@ -32,19 +32,19 @@ constexpr NameRow kShortcuts[ZIZ_SHORTCUT_COUNT] = {
 };
 
 // Player 1's default keys in button order; player 2 has none.
-constexpr int32_t kDefaultKeys[ZIZ_BUTTON_COUNT] = {
+constexpr int32_t kDefaultKeys[kZizButtonCount] = {
     SDL_SCANCODE_Z,  SDL_SCANCODE_X,    SDL_SCANCODE_BACKSLASH, SDL_SCANCODE_RETURN,
     SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,      SDL_SCANCODE_RIGHT,
 };
 
-constexpr int32_t kDefaultPads[ZIZ_BUTTON_COUNT] = {
+constexpr int32_t kDefaultPads[kZizButtonCount] = {
     ziz_pad_button_code(SDL_CONTROLLER_BUTTON_A),         ziz_pad_button_code(SDL_CONTROLLER_BUTTON_X),
     ziz_pad_button_code(SDL_CONTROLLER_BUTTON_BACK),      ziz_pad_button_code(SDL_CONTROLLER_BUTTON_START),
     ziz_pad_button_code(SDL_CONTROLLER_BUTTON_DPAD_UP),   ziz_pad_button_code(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
     ziz_pad_button_code(SDL_CONTROLLER_BUTTON_DPAD_LEFT), ziz_pad_button_code(SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
 };
 
-constexpr ZizBinding kDefaultShortcuts[ZIZ_SHORTCUT_COUNT] = {
+constexpr ZizBinding kDefaultShortcuts[kZizShortcutCount] = {
     {SDL_SCANCODE_D, ziz_pad_button_code(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)},
     {SDL_SCANCODE_ESCAPE, ziz_pad_button_code(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)},
     {SDL_SCANCODE_TAB, ziz_pad_axis_code(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, true)},
@@ -78,7 +78,7 @@ const char* table_text(const NameRow* rows, int i, bool label) {
 }
 
 const char* key_name(int32_t scancode) {
-    if (scancode < 1 || scancode >= ZIZ_KEY_COUNT) return nullptr;
+    if (scancode < 1 || scancode >= kZizKeyCount) return nullptr;
     const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
     return name && *name ? name : nullptr;
 }
@@ -93,10 +93,10 @@ const char* axis_name(int axis) {
     return SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis));
 }
 
-bool is_button_code(int32_t c) { return c >= ZIZ_PAD_BUTTON_BASE && c < ZIZ_PAD_AXIS_BASE; }
-bool is_axis_code(int32_t c) { return c >= ZIZ_PAD_AXIS_BASE && c < ZIZ_PAD_CHORD_BASE; }
-bool is_chord_code(int32_t c) { return c > ZIZ_PAD_CHORD_BASE; }
-uint32_t chord_mask(int32_t c) { return static_cast<uint32_t>(c - ZIZ_PAD_CHORD_BASE); }
+bool is_button_code(int32_t c) { return c >= kZizPadButtonBase && c < kZizPadAxisBase; }
+bool is_axis_code(int32_t c) { return c >= kZizPadAxisBase && c < kZizPadChordBase; }
+bool is_chord_code(int32_t c) { return c > kZizPadChordBase; }
+uint32_t chord_mask(int32_t c) { return static_cast<uint32_t>(c - kZizPadChordBase); }
 
 bool button_down(const ZizPadState& pad, int button) {
     return button >= 0 && button < 32 && ((pad.buttons >> button) & 1u) != 0;
@@ -106,8 +106,8 @@ bool chord_down(const ZizPadState& pad, uint32_t mask) { return (pad.buttons & m
 
 // The axis of an axis code, or -1 when it is not one of the six.
 int code_axis(int32_t c) {
-    const int axis = (c - ZIZ_PAD_AXIS_BASE) / 2;
-    return axis < ZIZ_PAD_AXES ? axis : -1;
+    const int axis = (c - kZizPadAxisBase) / 2;
+    return axis < kZizPadAxes ? axis : -1;
 }
 
 bool axis_pushed(const ZizPadState& pad, int32_t code, int threshold) {
@@ -134,14 +134,14 @@ void ziz_bindings_default(ZizBindings* b) {
     if (!b) return;
     *b = {};
     for (int p = 0; p < 2; ++p) {
-        b->source[p] = ZIZ_SOURCE_CONTROLLER;
+        b->source[p] = kZizSourceController;
         b->deadzone[p] = 30;
-        for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
+        for (int i = 0; i < kZizButtonCount; ++i) {
             b->button[p][i].key = p == 0 ? kDefaultKeys[i] : 0;
             b->button[p][i].pad = kDefaultPads[i];
         }
     }
-    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i) b->shortcut[i] = kDefaultShortcuts[i];
+    for (int i = 0; i < kZizShortcutCount; ++i) b->shortcut[i] = kDefaultShortcuts[i];
 }
 
 void ziz_key_text(int32_t scancode, char* buffer, size_t size) {
@@ -173,16 +173,16 @@ bool ziz_key_parse(const char* text, int32_t* scancode) {
 void ziz_pad_text(int32_t code, char* buffer, size_t size) {
     if (!buffer || !size) return;
     if (is_button_code(code)) {
-        const char* name = button_name(code - ZIZ_PAD_BUTTON_BASE);
+        const char* name = button_name(code - kZizPadButtonBase);
         copy_text(buffer, size, name ? name : "none");
     } else if (is_axis_code(code)) {
-        const char* name = axis_name((code - ZIZ_PAD_AXIS_BASE) / 2);
+        const char* name = axis_name((code - kZizPadAxisBase) / 2);
         std::snprintf(buffer, size, "%s%c", name ? name : "none", (code & 1) ? '+' : '-');
-    } else if (code >= ZIZ_PAD_CHORD_BASE) {
+    } else if (code >= kZizPadChordBase) {
         const uint32_t mask = chord_mask(code);
         size_t used = 0;
         buffer[0] = '\0';
-        for (int b = 0; b < ZIZ_PAD_BUTTONS && used + 1 < size; ++b) {
+        for (int b = 0; b < kZizPadButtons && used + 1 < size; ++b) {
             if (!((mask >> b) & 1u)) continue;
             const char* name = button_name(b);
             const int n = std::snprintf(buffer + used, size - used, "%s%s", used ? "+" : "", name ? name : "?");
@@ -233,7 +233,7 @@ bool ziz_pad_parse(const char* text, int32_t* code) {
         while (!((mask >> button) & 1u)) ++button;
         *code = ziz_pad_button_code(button);
     } else {
-        *code = ZIZ_PAD_CHORD_BASE + static_cast<int32_t>(mask);
+        *code = kZizPadChordBase + static_cast<int32_t>(mask);
     }
     return true;
 }
@@ -271,15 +271,15 @@ void ziz_binding_hint(const ZizBinding& binding, char* buffer, size_t size) {
 void ziz_input_assign(const ZizBindings* b, const ZizInputState* in, int32_t assigned[2]) {
     assigned[0] = assigned[1] = -1;
     if (!b || !in) return;
-    const int n = std::min(in->pad_count, ZIZ_MAX_PADS);
+    const int n = std::min(in->pad_count, kZizMaxPads);
     if (n < 1) return;
-    bool taken[ZIZ_MAX_PADS] = {};
-    auto wants_pad = [&](int p) { return b->source[p] == ZIZ_SOURCE_CONTROLLER; };
+    bool taken[kZizMaxPads] = {};
+    auto wants_pad = [&](int p) { return b->source[p] == kZizSourceController; };
     // Configured controllers first, found by their GUID whatever their index.
     for (int p = 0; p < 2; ++p) {
         if (!wants_pad(p) || !b->device[p][0]) continue;
         for (int j = 0; j < n; ++j) {
-            if (taken[j] || std::strncmp(in->pads[j].guid, b->device[p], ZIZ_GUID_SIZE) != 0) continue;
+            if (taken[j] || std::strncmp(in->pads[j].guid, b->device[p], kZizGuidSize) != 0) continue;
             assigned[p] = j;
             taken[j] = true;
             break;
@@ -301,14 +301,14 @@ void ziz_input_eval(const ZizBindings* b, const ZizInputState* in, ZizInputResul
     *r = {};
     r->assigned_pad[0] = r->assigned_pad[1] = -1;
     if (!b || !in) return;
-    const int n = std::min(std::max(in->pad_count, 0), ZIZ_MAX_PADS);
+    const int n = std::min(std::max(in->pad_count, 0), kZizMaxPads);
     auto key_down = [&](int32_t k) { return in->keys && k > 0 && k < in->key_count && in->keys[k] != 0; };
 
     // Shortcuts first: what they use is not seen by the NES buttons.
-    int32_t consumed_keys[ZIZ_SHORTCUT_COUNT] = {};
-    uint32_t consumed_buttons[ZIZ_MAX_PADS] = {};
-    int32_t consumed_axis[ZIZ_MAX_PADS] = {};
-    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i) {
+    int32_t consumed_keys[kZizShortcutCount] = {};
+    uint32_t consumed_buttons[kZizMaxPads] = {};
+    int32_t consumed_axis[kZizMaxPads] = {};
+    for (int i = 0; i < kZizShortcutCount; ++i) {
         const ZizBinding& s = b->shortcut[i];
         if (key_down(s.key)) {
             r->shortcut[i] = 1;
@@ -318,11 +318,11 @@ void ziz_input_eval(const ZizBindings* b, const ZizInputState* in, ZizInputResul
         for (int j = 0; j < n; ++j) {
             const ZizPadState& pad = in->pads[j];
             if (is_button_code(c)) {
-                if (button_down(pad, c - ZIZ_PAD_BUTTON_BASE)) {
+                if (button_down(pad, c - kZizPadButtonBase)) {
                     r->shortcut[i] = 1;
-                    consumed_buttons[j] |= 1u << (c - ZIZ_PAD_BUTTON_BASE);
+                    consumed_buttons[j] |= 1u << (c - kZizPadButtonBase);
                 }
-            } else if (c >= ZIZ_PAD_AXIS_BASE && c < ZIZ_PAD_AXIS_BASE + 2 * ZIZ_PAD_AXES) {
+            } else if (c >= kZizPadAxisBase && c < kZizPadAxisBase + 2 * kZizPadAxes) {
                 if (axis_pushed(pad, c, kShortcutAxisThreshold + 1)) {
                     r->shortcut[i] = 1;
                     consumed_axis[j] = c;
@@ -345,19 +345,19 @@ void ziz_input_eval(const ZizBindings* b, const ZizInputState* in, ZizInputResul
 
     for (int p = 0; p < 2; ++p) {
         const int t = deadzone_threshold(b->deadzone[p]);
-        bool pressed[ZIZ_BUTTON_COUNT] = {};
-        if (b->source[p] == ZIZ_SOURCE_KEYBOARD) {
-            for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
+        bool pressed[kZizButtonCount] = {};
+        if (b->source[p] == kZizSourceKeyboard) {
+            for (int i = 0; i < kZizButtonCount; ++i) {
                 const int32_t k = b->button[p][i].key;
                 pressed[i] = key_down(k) && !key_consumed(k);
             }
-        } else if (b->source[p] == ZIZ_SOURCE_CONTROLLER && r->assigned_pad[p] >= 0) {
+        } else if (b->source[p] == kZizSourceController && r->assigned_pad[p] >= 0) {
             const int j = r->assigned_pad[p];
             const ZizPadState& pad = in->pads[j];
-            for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
+            for (int i = 0; i < kZizButtonCount; ++i) {
                 const int32_t c = b->button[p][i].pad;
                 if (is_button_code(c)) {
-                    const int button = c - ZIZ_PAD_BUTTON_BASE;
+                    const int button = c - kZizPadButtonBase;
                     pressed[i] = button_down(pad, button) && !((consumed_buttons[j] >> button) & 1u);
                 } else if (is_axis_code(c)) {
                     pressed[i] = axis_pushed(pad, c, t) && c != consumed_axis[j];
@@ -368,16 +368,16 @@ void ziz_input_eval(const ZizBindings* b, const ZizInputState* in, ZizInputResul
             // The left stick always steers like the d-pad.
             const int lx = pad.axes[SDL_CONTROLLER_AXIS_LEFTX];
             const int ly = pad.axes[SDL_CONTROLLER_AXIS_LEFTY];
-            if (ly <= -t) pressed[ZIZ_BUTTON_UP] = true;
-            if (ly >= t) pressed[ZIZ_BUTTON_DOWN] = true;
-            if (lx <= -t) pressed[ZIZ_BUTTON_LEFT] = true;
-            if (lx >= t) pressed[ZIZ_BUTTON_RIGHT] = true;
+            if (ly <= -t) pressed[kZizButtonUp] = true;
+            if (ly >= t) pressed[kZizButtonDown] = true;
+            if (lx <= -t) pressed[kZizButtonLeft] = true;
+            if (lx >= t) pressed[kZizButtonRight] = true;
         }
-        if (pressed[ZIZ_BUTTON_UP] && pressed[ZIZ_BUTTON_DOWN]) pressed[ZIZ_BUTTON_UP] = pressed[ZIZ_BUTTON_DOWN] = false;
-        if (pressed[ZIZ_BUTTON_LEFT] && pressed[ZIZ_BUTTON_RIGHT])
-            pressed[ZIZ_BUTTON_LEFT] = pressed[ZIZ_BUTTON_RIGHT] = false;
+        if (pressed[kZizButtonUp] && pressed[kZizButtonDown]) pressed[kZizButtonUp] = pressed[kZizButtonDown] = false;
+        if (pressed[kZizButtonLeft] && pressed[kZizButtonRight])
+            pressed[kZizButtonLeft] = pressed[kZizButtonRight] = false;
         uint8_t byte = 0;
-        for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i)
+        for (int i = 0; i < kZizButtonCount; ++i)
             if (pressed[i]) byte |= static_cast<uint8_t>(0x80u >> i);
         r->pad[p] = byte;
     }

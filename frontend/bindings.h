@@ -12,46 +12,46 @@
 // NES buttons in binding order; the controller byte has A in bit 7 down to
 // Right in bit 0.
 enum ZizButton : int {
-    ZIZ_BUTTON_A,
-    ZIZ_BUTTON_B,
-    ZIZ_BUTTON_SELECT,
-    ZIZ_BUTTON_START,
-    ZIZ_BUTTON_UP,
-    ZIZ_BUTTON_DOWN,
-    ZIZ_BUTTON_LEFT,
-    ZIZ_BUTTON_RIGHT,
-    ZIZ_BUTTON_COUNT
+    kZizButtonA,
+    kZizButtonB,
+    kZizButtonSelect,
+    kZizButtonStart,
+    kZizButtonUp,
+    kZizButtonDown,
+    kZizButtonLeft,
+    kZizButtonRight,
+    kZizButtonCount
 };
 
 enum ZizShortcut : int {
-    ZIZ_SHORTCUT_DISK,
-    ZIZ_SHORTCUT_MENU,
-    ZIZ_SHORTCUT_FAST_FORWARD,
-    ZIZ_SHORTCUT_SCREENSHOT,
-    ZIZ_SHORTCUT_FULLSCREEN,
-    ZIZ_SHORTCUT_SAVE_STATE,
-    ZIZ_SHORTCUT_LOAD_STATE,
-    ZIZ_SHORTCUT_REWIND,
-    ZIZ_SHORTCUT_COUNT
+    kZizShortcutDisk,
+    kZizShortcutMenu,
+    kZizShortcutFastForward,
+    kZizShortcutScreenshot,
+    kZizShortcutFullscreen,
+    kZizShortcutSaveState,
+    kZizShortcutLoadState,
+    kZizShortcutRewind,
+    kZizShortcutCount
 };
 
 // Where a player's buttons come from.
-enum ZizInputSource : int32_t { ZIZ_SOURCE_DISABLED = 0, ZIZ_SOURCE_KEYBOARD = 1, ZIZ_SOURCE_CONTROLLER = 2 };
+enum ZizInputSource : int32_t { kZizSourceDisabled = 0, kZizSourceKeyboard = 1, kZizSourceController = 2 };
 
 // Controller codes: 0 unbound; 1..99 button (code - 1); 100..999 axis
 // (code - 100) / 2, odd = positive direction; 1000 nothing; above 1000 a
 // chord of the buttons whose bits are set in (code - 1000).
-constexpr int32_t ZIZ_PAD_BUTTON_BASE = 1;
-constexpr int32_t ZIZ_PAD_AXIS_BASE = 100;
-constexpr int32_t ZIZ_PAD_CHORD_BASE = 1000;
-constexpr int ZIZ_PAD_BUTTONS = 21;  // SDL game-controller buttons 0..20
-constexpr int ZIZ_PAD_AXES = 6;      // SDL game-controller axes 0..5
-constexpr int ZIZ_MAX_PADS = 8;
-constexpr int ZIZ_GUID_SIZE = 40;
-constexpr int ZIZ_KEY_COUNT = 512;
+constexpr int32_t kZizPadButtonBase = 1;
+constexpr int32_t kZizPadAxisBase = 100;
+constexpr int32_t kZizPadChordBase = 1000;
+constexpr int kZizPadButtons = 21;  // SDL game-controller buttons 0..20
+constexpr int kZizPadAxes = 6;      // SDL game-controller axes 0..5
+constexpr int kZizMaxPads = 8;
+constexpr int kZizGuidSize = 40;
+constexpr int kZizKeyCount = 512;
 
-constexpr int32_t ziz_pad_button_code(int button) { return ZIZ_PAD_BUTTON_BASE + button; }
-constexpr int32_t ziz_pad_axis_code(int axis, bool positive) { return ZIZ_PAD_AXIS_BASE + 2 * axis + (positive ? 1 : 0); }
+constexpr int32_t ziz_pad_button_code(int button) { return kZizPadButtonBase + button; }
+constexpr int32_t ziz_pad_axis_code(int axis, bool positive) { return kZizPadAxisBase + 2 * axis + (positive ? 1 : 0); }
 
 // One binding: an SDL scancode (0 unbound) and a controller code.
 struct ZizBinding {
@@ -61,29 +61,29 @@ struct ZizBinding {
 
 struct ZizBindings {
     int32_t source[2];                 // ZizInputSource per player
-    char device[2][ZIZ_GUID_SIZE];     // preferred controller's GUID text; empty = any
+    char device[2][kZizGuidSize];     // preferred controller's GUID text; empty = any
     int32_t deadzone[2];               // percent, 0..100
-    ZizBinding button[2][ZIZ_BUTTON_COUNT];
-    ZizBinding shortcut[ZIZ_SHORTCUT_COUNT];
+    ZizBinding button[2][kZizButtonCount];
+    ZizBinding shortcut[kZizShortcutCount];
 };
 
 // What the window hands to the evaluation.
 struct ZizPadState {
     uint32_t buttons;          // bit n = SDL controller button n
-    int16_t axes[ZIZ_PAD_AXES];
-    char guid[ZIZ_GUID_SIZE];
+    int16_t axes[kZizPadAxes];
+    char guid[kZizGuidSize];
 };
 
 struct ZizInputState {
     const uint8_t* keys;  // nonzero = down, indexed by scancode
     int key_count;
     int pad_count;
-    ZizPadState pads[ZIZ_MAX_PADS];
+    ZizPadState pads[kZizMaxPads];
 };
 
 struct ZizInputResult {
     uint8_t pad[2];                       // NES controller bytes of players 1 and 2
-    uint8_t shortcut[ZIZ_SHORTCUT_COUNT];  // 1 while held
+    uint8_t shortcut[kZizShortcutCount];  // 1 while held
     int32_t assigned_pad[2];              // controller index used by each player, -1 none
 };
 

@@ -179,14 +179,14 @@ void write_settings(FILE* f, const ZizSettings* s, const ZizSettingsExtension* e
                  s->bios);
     for (int p = 0; p < 2; ++p) {
         std::fprintf(f, "[Keyboard.Player%d]\n", p + 1);
-        write_bindings(f, b.button[p], ZIZ_BUTTON_COUNT, ziz_button_key, true);
+        write_bindings(f, b.button[p], kZizButtonCount, ziz_button_key, true);
         std::fprintf(f, "[Gamepad.Player%d]\n", p + 1);
-        write_bindings(f, b.button[p], ZIZ_BUTTON_COUNT, ziz_button_key, false);
+        write_bindings(f, b.button[p], kZizButtonCount, ziz_button_key, false);
     }
     std::fputs("[Keyboard.Shortcuts]\n", f);
-    write_bindings(f, b.shortcut, ZIZ_SHORTCUT_COUNT, ziz_shortcut_key, true);
+    write_bindings(f, b.shortcut, kZizShortcutCount, ziz_shortcut_key, true);
     std::fputs("[Gamepad.Shortcuts]\n", f);
-    write_bindings(f, b.shortcut, ZIZ_SHORTCUT_COUNT, ziz_shortcut_key, false);
+    write_bindings(f, b.shortcut, kZizShortcutCount, ziz_shortcut_key, false);
     std::fprintf(f, "[Game]\nViewMode = %d\n", s->view_mode);
     if (ext && ext->save) ext->save(ext->ctx, f);
 }

@@ -11,7 +11,7 @@
 
 #include "frontend/bindings.h"
 
-constexpr size_t ZIZ_BIOS_PATH_SIZE = 512;
+constexpr size_t kZizBiosPathSize = 512;
 
 struct ZizSettings {
     int32_t window_scale;   // WindowScale, 1..8
@@ -24,7 +24,7 @@ struct ZizSettings {
     int32_t view_mode;      // [Game] ViewMode, 0..2
     int8_t fds_auto_swap;   // AutoSwap: 1 on, 0 off, -1 the game's default
     int8_t fds_fast_load;   // FastLoad: likewise
-    char bios[ZIZ_BIOS_PATH_SIZE];
+    char bios[kZizBiosPathSize];
     ZizBindings bindings;
 };
 

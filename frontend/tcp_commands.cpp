@@ -64,7 +64,7 @@ void cmd_state(WindowSession& w, int id, const char*) {
     ziz_tcp_quote(w.fds ? ziz_host_hle_text() : "", qhle, sizeof qhle);
     ziz_tcp_quote(w.fds ? ziz_host_disk_save_status() : "", qsave, sizeof qsave);
     char hint[64];
-    ziz_binding_hint(w.set.bindings.shortcut[ZIZ_SHORTCUT_DISK], hint, sizeof hint);
+    ziz_binding_hint(w.set.bindings.shortcut[kZizShortcutDisk], hint, sizeof hint);
     ziz_tcp_quote(hint, qbind, sizeof qbind);
     int pw = 0, ph = 0;
     current_picture(w, &pw, &ph);
@@ -104,7 +104,7 @@ void cmd_key(WindowSession& w, int id, const char* line) {
     char name[64];
     int32_t scancode = 0;
     if (!ziz_tcp_str(line, "name", name, sizeof name) || !ziz_key_parse(name, &scancode) || scancode <= 0 ||
-        scancode >= ZIZ_KEY_COUNT) {
+        scancode >= kZizKeyCount) {
         ziz_tcp_err(id, "key: name must be an SDL key name (\"D\", \"Return\", \"Escape\", \"F1\")");
         return;
     }
@@ -122,12 +122,12 @@ void cmd_pad(WindowSession& w, int id, const char* line) {
     }
     uint32_t mask = 0;
     if (ziz_pad_parse(names, &code)) {
-        if (code >= ZIZ_PAD_BUTTON_BASE && code < ZIZ_PAD_BUTTON_BASE + ZIZ_PAD_BUTTONS)
-            mask = 1u << (code - ZIZ_PAD_BUTTON_BASE);
-        else if (code > ZIZ_PAD_CHORD_BASE)
-            mask = static_cast<uint32_t>(code - ZIZ_PAD_CHORD_BASE);
+        if (code >= kZizPadButtonBase && code < kZizPadButtonBase + kZizPadButtons)
+            mask = 1u << (code - kZizPadButtonBase);
+        else if (code > kZizPadChordBase)
+            mask = static_cast<uint32_t>(code - kZizPadChordBase);
     }
-    mask &= (1u << ZIZ_PAD_BUTTONS) - 1;
+    mask &= (1u << kZizPadButtons) - 1;
     if (mask == 0) {
         ziz_tcp_err(id, "pad: unknown button names");
         return;
@@ -144,7 +144,7 @@ void cmd_pad(WindowSession& w, int id, const char* line) {
         open_pads(w);
     }
     const int32_t frames = hold_frames(line);
-    for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
+    for (int b = 0; b < kZizPadButtons; ++b)
         if (mask & (1u << b)) {
             w.tcp.pad[b] = frames;
             vpad_set_button(w, b, true);
@@ -161,15 +161,15 @@ void cmd_action(WindowSession& w, int id, const char* line) {
     int32_t player = 1;
     ziz_tcp_long(line, "player", &player);
     const int32_t frames = hold_frames(line);
-    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i)
+    for (int i = 0; i < kZizShortcutCount; ++i)
         if (std::strcmp(name, ziz_shortcut_key(i)) == 0) {
             w.tcp.shortcut[i] = frames;
             ziz_tcp_ok(id, nullptr);
             return;
         }
-    for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i)
+    for (int i = 0; i < kZizButtonCount; ++i)
         if (std::strcmp(name, ziz_button_key(i)) == 0 && (player == 1 || player == 2)) {
-            w.tcp.action[(player - 1) * ZIZ_BUTTON_COUNT + i] = frames;
+            w.tcp.action[(player - 1) * kZizButtonCount + i] = frames;
             ziz_tcp_ok(id, nullptr);
             return;
         }
@@ -495,9 +495,9 @@ void tcp_close() {
 
 void tcp_count_down(WindowSession& w) {
     TcpHolds& t = w.tcp;
-    for (int k = 0; k < ZIZ_KEY_COUNT; ++k)
+    for (int k = 0; k < kZizKeyCount; ++k)
         if (t.key[k] != 0 && --t.key[k] == 0) push_key(w, k, false);
-    for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
+    for (int b = 0; b < kZizPadButtons; ++b)
         if (t.pad[b] != 0 && --t.pad[b] == 0) vpad_set_button(w, b, false);
     for (int32_t& n : t.action)
         if (n != 0) --n;
@@ -506,14 +506,14 @@ void tcp_count_down(WindowSession& w) {
 }
 
 void tcp_merge_keys(const WindowSession& w, uint8_t* keys) {
-    for (int k = 0; k < ZIZ_KEY_COUNT; ++k)
+    for (int k = 0; k < kZizKeyCount; ++k)
         if (w.tcp.key[k] >= 1) keys[k] = 1;
 }
 
 void tcp_merge_input(const WindowSession& w, ZizInputResult* in) {
-    for (int i = 0; i < 2 * ZIZ_BUTTON_COUNT; ++i)
-        if (w.tcp.action[i] != 0) in->pad[i / ZIZ_BUTTON_COUNT] |= static_cast<uint8_t>(1u << (7 - i % 8));
-    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i)
+    for (int i = 0; i < 2 * kZizButtonCount; ++i)
+        if (w.tcp.action[i] != 0) in->pad[i / kZizButtonCount] |= static_cast<uint8_t>(1u << (7 - i % 8));
+    for (int i = 0; i < kZizShortcutCount; ++i)
         if (w.tcp.shortcut[i] != 0) in->shortcut[i] = 1;
 }
 

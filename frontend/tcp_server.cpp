@@ -39,7 +39,7 @@ constexpr int kSendBudgetMs = 100;
 // client with its serial, the line being assembled, and the test sink
 // that stands in for a client.
 struct Server {
-    Command cmds[ZIZ_TCP_MAX_COMMANDS];
+    Command cmds[kZizTcpMaxCommands];
     int ncmds = 0;
 
     int listen = -1;
@@ -47,7 +47,7 @@ struct Server {
     int port = 0;
     uint32_t serial = 0;
 
-    char buf[ZIZ_TCP_LINE_SIZE];
+    char buf[kZizTcpLineSize];
     size_t len = 0;
 
     ZizTcpSink sink = nullptr;
@@ -152,7 +152,7 @@ void serve_line() {
 }  // namespace
 
 void ziz_tcp_register(const char* name, const char* summary, ZizTcpHandler handler) {
-    if (s_server.ncmds >= ZIZ_TCP_MAX_COMMANDS || !name || !handler) return;
+    if (s_server.ncmds >= kZizTcpMaxCommands || !name || !handler) return;
     s_server.cmds[s_server.ncmds++] = Command{name, summary ? summary : "", handler};
 }
 
@@ -218,7 +218,7 @@ uint32_t ziz_tcp_client_serial() { return s_server.serial; }
 void ziz_tcp_feed(const char* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
         if (data[i] != '\n') {
-            if (s_server.len < ZIZ_TCP_LINE_SIZE - 1) s_server.buf[s_server.len++] = data[i];
+            if (s_server.len < kZizTcpLineSize - 1) s_server.buf[s_server.len++] = data[i];
             continue;
         }
         serve_line();
@@ -368,7 +368,7 @@ int ziz_tcp_choose_port(int option, const char* env_value, const char* default_c
         std::string(default_config_path, ziz_folder_end(default_config_path)) + "debug.ini";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         std::fclose(f);
-        return ZIZ_TCP_DEBUG_PORT;
+        return kZizTcpDebugPort;
     }
     return 0;
 }

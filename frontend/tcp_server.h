@@ -10,9 +10,9 @@
 
 using ZizTcpHandler = void (*)(int id, const char* line);
 
-constexpr int ZIZ_TCP_MAX_COMMANDS = 64;
-constexpr size_t ZIZ_TCP_LINE_SIZE = 8192;  // a line keeps at most 8191 characters
-constexpr int ZIZ_TCP_DEBUG_PORT = 4370;
+constexpr int kZizTcpMaxCommands = 64;
+constexpr size_t kZizTcpLineSize = 8192;  // a line keeps at most 8191 characters
+constexpr int kZizTcpDebugPort = 4370;
 
 // Appends a command (name and summary are borrowed); ignored once 64 exist.
 void ziz_tcp_register(const char* name, const char* summary, ZizTcpHandler handler);

@@ -20,8 +20,8 @@ namespace {
 
 // The launcher keeps a player's buttons as Up, Down, Left, Right, A, B,
 // Start, Select; position i holds the frontend's button kLauncherButton[i].
-constexpr int kLauncherButton[ZIZ_BUTTON_COUNT] = {ZIZ_BUTTON_UP, ZIZ_BUTTON_DOWN, ZIZ_BUTTON_LEFT,  ZIZ_BUTTON_RIGHT,
-                                                   ZIZ_BUTTON_A,  ZIZ_BUTTON_B,    ZIZ_BUTTON_START, ZIZ_BUTTON_SELECT};
+constexpr int kLauncherButton[kZizButtonCount] = {kZizButtonUp, kZizButtonDown, kZizButtonLeft,  kZizButtonRight,
+                                                   kZizButtonA,  kZizButtonB,    kZizButtonStart, kZizButtonSelect};
 
 const char* const FDS_PATTERNS[] = {"*.fds", "*.qd"};
 const char* const BIOS_PATTERNS[] = {"*.rom", "*.bin", "*.*"};
@@ -93,7 +93,7 @@ void fill_rom_cache(const char* config_path) {
 
 int ziz_ui_shortcut_list(bool is_fds, int list[8]) {
     int n = 0;
-    for (int s = is_fds ? ZIZ_SHORTCUT_DISK : ZIZ_SHORTCUT_MENU; s < ZIZ_SHORTCUT_COUNT; ++s) list[n++] = s;
+    for (int s = is_fds ? kZizShortcutDisk : kZizShortcutMenu; s < kZizShortcutCount; ++s) list[n++] = s;
     return n;
 }
 
@@ -111,7 +111,7 @@ void to_launcher(const ZizSettings* s, PlinthLauncherCSettings* out, const int* 
         out->player_source[p] = b.source[p];
         out->deadzone[p] = b.deadzone[p];
         copy_text(out->pad_guid[p], sizeof out->pad_guid[p], b.device[p]);
-        for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
+        for (int i = 0; i < kZizButtonCount; ++i) {
             out->key_binds[p][i] = b.button[p][kLauncherButton[i]].key;
             out->pad_binds[p][i] = b.button[p][kLauncherButton[i]].pad;
         }
@@ -136,7 +136,7 @@ void from_launcher(const PlinthLauncherCSettings* in, ZizSettings* s, const int*
         b.source[p] = std::clamp<int>(in->player_source[p], 0, 2);
         b.deadzone[p] = std::clamp<int>(in->deadzone[p], 0, 100);
         std::snprintf(b.device[p], sizeof b.device[p], "%.39s", in->pad_guid[p]);
-        for (int i = 0; i < ZIZ_BUTTON_COUNT; ++i) {
+        for (int i = 0; i < kZizButtonCount; ++i) {
             b.button[p][kLauncherButton[i]].key = in->key_binds[p][i];
             b.button[p][kLauncherButton[i]].pad = in->pad_binds[p][i];
         }

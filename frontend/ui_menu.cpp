@@ -59,8 +59,8 @@ struct MenuRows {
     int item_count = 0;
     PlinthRuntimeUi* ui = nullptr;
 
-    char shortcut_label[ZIZ_SHORTCUT_COUNT][96];
-    char shortcut_key[ZIZ_SHORTCUT_COUNT][24];
+    char shortcut_label[kZizShortcutCount][96];
+    char shortcut_key[kZizShortcutCount][24];
 
     // The Disk System rows: live texts, the two switch keys and the side
     // choices ("Empty", then one name per side).
@@ -559,7 +559,7 @@ void add_disk_family(MenuRows& m) {
 // The shortcuts' rows show their bindings; the disk shortcut's row belongs
 // to the Disk System rows.
 void add_shortcut_rows(MenuRows& m) {
-    for (int i = m.host.is_fds ? 0 : 1; i < ZIZ_SHORTCUT_COUNT; ++i) {
+    for (int i = m.host.is_fds ? 0 : 1; i < kZizShortcutCount; ++i) {
         std::snprintf(m.shortcut_key[i], sizeof m.shortcut_key[i], "ziz.shortcut.%d", i);
         add_row(m, {m.shortcut_key[i], "Controls", m.shortcut_label[i], kShortcutHelp, PLINTH_UI_ACTION, 0, 0, 0,
                     nullptr, 0, nullptr});
@@ -800,7 +800,7 @@ void ziz_ui_menu_refresh() {
     MenuRows& m = session_menu();
     if (m.axes) refresh_disk_texts(m);
     const ZizSettings* s = m.host.settings;
-    for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i) {
+    for (int i = 0; i < kZizShortcutCount; ++i) {
         const ZizBinding b = s ? s->bindings.shortcut[i] : ZizBinding{0, 0};
         char hint[64] = "unbound";
         if (b.key != 0 || b.pad != 0) ziz_binding_hint(b, hint, sizeof hint);

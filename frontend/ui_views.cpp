@@ -24,7 +24,7 @@
 namespace {
 
 // Control Setup rows: the eight buttons, then source, defaults and back.
-const char* const kControlLabels[ZIZ_BUTTON_COUNT] = {
+const char* const kControlLabels[kZizButtonCount] = {
     "A - Ice pillars", "B - Freeze/Push", "Select", "Start / Pause", "Up", "Down", "Left", "Right"};
 const char* const kSourceNames[] = {"Disabled", "Keyboard", "Controller"};
 constexpr int kRowSource = 8, kRowDefaults = 9, kRowBack = 10, kControlRows = 11;
@@ -161,7 +161,7 @@ void close_controls(Views& v) {
 void controls_activate(Views& v) {
     if (!v.settings) return;
     ZizBindings& b = v.settings->bindings;
-    if (v.controls_row < ZIZ_BUTTON_COUNT) {
+    if (v.controls_row < kZizButtonCount) {
         v.capture = v.controls_row;
     } else if (v.controls_row == kRowSource) {
         b.source[0] = (std::clamp(b.source[0], 0, 2) + 1) % 3;
@@ -228,7 +228,7 @@ void draw_controls(Views& v, float W, float H) {
             ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
             ImGui::TableSetupColumn("Controller", ImGuiTableColumnFlags_WidthStretch, 1.0f);
             ImGui::TableHeadersRow();
-            for (int row = 0; row < ZIZ_BUTTON_COUNT; ++row) {
+            for (int row = 0; row < kZizButtonCount; ++row) {
                 ImGui::PushID(row);
                 ImGui::TableNextRow();
                 ImGui::TableSetColumnIndex(0);

@@ -22,8 +22,8 @@ bool vpad_attach(WindowSession& w) {
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = ZIZ_PAD_AXES;
-    desc.nbuttons = ZIZ_PAD_BUTTONS;
+    desc.naxes = kZizPadAxes;
+    desc.nbuttons = kZizPadButtons;
     desc.nhats = 0;
     desc.name = "ZOVOzaviv virtual controller";
     const int index = SDL_JoystickAttachVirtualEx(&desc);
@@ -48,9 +48,9 @@ void vpad_apply_due(WindowSession& w) {
     bool applied = false;
     while (p.next_step < p.script.size() && p.script[p.next_step].frame <= static_cast<int64_t>(w.frames_done)) {
         const ZizVpadStep& step = p.script[p.next_step++];
-        for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
+        for (int b = 0; b < kZizPadButtons; ++b)
             SDL_JoystickSetVirtualButton(p.vpad, b, static_cast<Uint8>((step.buttons >> b) & 1u));
-        for (int a = 0; a < ZIZ_PAD_AXES; ++a) SDL_JoystickSetVirtualAxis(p.vpad, a, step.axes[a]);
+        for (int a = 0; a < kZizPadAxes; ++a) SDL_JoystickSetVirtualAxis(p.vpad, a, step.axes[a]);
         applied = true;
     }
     if (applied) {
@@ -70,12 +70,12 @@ void open_pads(WindowSession& w) {
     close_pads(w);
     Pads& p = w.pads;
     const int n = SDL_NumJoysticks();
-    for (int i = 0; i < n && p.count < ZIZ_MAX_PADS; ++i) {
+    for (int i = 0; i < n && p.count < kZizMaxPads; ++i) {
         if (!SDL_IsGameController(i)) continue;
         SDL_GameController* pad = SDL_GameControllerOpen(i);
         if (!pad) continue;
         char* guid = p.guid[p.count];
-        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(SDL_GameControllerGetJoystick(pad)), guid, ZIZ_GUID_SIZE);
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(SDL_GameControllerGetJoystick(pad)), guid, kZizGuidSize);
         const char* name = SDL_GameControllerName(pad);
         std::printf("[ziz input] controller %d: %s (%s)\n", p.count, name ? name : "", guid);
         p.pads[p.count++] = pad;
@@ -94,10 +94,10 @@ void read_pads(const WindowSession& w, ZizInputState* input) {
     for (int i = 0; i < pads.count; ++i) {
         ZizPadState& p = input->pads[i];
         p.buttons = 0;
-        for (int b = 0; b < ZIZ_PAD_BUTTONS; ++b)
+        for (int b = 0; b < kZizPadButtons; ++b)
             if (SDL_GameControllerGetButton(pads.pads[i], static_cast<SDL_GameControllerButton>(b)))
                 p.buttons |= 1u << b;
-        for (int a = 0; a < ZIZ_PAD_AXES; ++a)
+        for (int a = 0; a < kZizPadAxes; ++a)
             p.axes[a] = SDL_GameControllerGetAxis(pads.pads[i], static_cast<SDL_GameControllerAxis>(a));
         std::memcpy(p.guid, pads.guid[i], sizeof p.guid);
     }

@@ -12,13 +12,13 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 // Adds one parsed controller code to the step.
 void apply_code(ZizVpadStep* step, int32_t code) {
-    if (code >= ZIZ_PAD_BUTTON_BASE && code < ZIZ_PAD_AXIS_BASE) {
-        step->buttons |= 1u << (code - ZIZ_PAD_BUTTON_BASE);
-    } else if (code >= ZIZ_PAD_AXIS_BASE && code < ZIZ_PAD_CHORD_BASE) {
-        const int axis = (code - ZIZ_PAD_AXIS_BASE) / 2;
-        if (axis < ZIZ_PAD_AXES) step->axes[axis] = (code & 1) ? 32767 : -32768;
-    } else if (code > ZIZ_PAD_CHORD_BASE) {
-        step->buttons |= static_cast<uint32_t>(code - ZIZ_PAD_CHORD_BASE);
+    if (code >= kZizPadButtonBase && code < kZizPadAxisBase) {
+        step->buttons |= 1u << (code - kZizPadButtonBase);
+    } else if (code >= kZizPadAxisBase && code < kZizPadChordBase) {
+        const int axis = (code - kZizPadAxisBase) / 2;
+        if (axis < kZizPadAxes) step->axes[axis] = (code & 1) ? 32767 : -32768;
+    } else if (code > kZizPadChordBase) {
+        step->buttons |= static_cast<uint32_t>(code - kZizPadChordBase);
     }
 }
 

@@ -11,7 +11,7 @@
 struct ZizVpadStep {
     int32_t frame;                // frames run when it applies
     uint32_t buttons;             // bit n = SDL controller button n
-    int16_t axes[ZIZ_PAD_AXES];  // left x, left y, right x, right y, left and right trigger
+    int16_t axes[kZizPadAxes];  // left x, left y, right x, right y, left and right trigger
 };
 
 // Appends the steps of the script at path. False when the file cannot be

@@ -156,9 +156,9 @@ void set_icon(SDL_Window* win) {
 }
 
 // Whether a key or controller button is the menu shortcut's own.
-bool menu_key(const ZizSettings& set, SDL_Scancode key) { return set.bindings.shortcut[ZIZ_SHORTCUT_MENU].key == key; }
+bool menu_key(const ZizSettings& set, SDL_Scancode key) { return set.bindings.shortcut[kZizShortcutMenu].key == key; }
 bool menu_button(const ZizSettings& set, int button) {
-    return set.bindings.shortcut[ZIZ_SHORTCUT_MENU].pad == ziz_pad_button_code(button);
+    return set.bindings.shortcut[kZizShortcutMenu].pad == ziz_pad_button_code(button);
 }
 
 // The menu's navigation code of a key or controller button, or -1.
@@ -234,7 +234,7 @@ void show_toast(WindowSession& w, uint64_t now) {
     ZizDiskToast toast;
     if (ziz_host_is_disk() && ziz_disk_action_toast(ziz_host_disk_action(), now, &toast)) {
         char hint[64];
-        ziz_binding_hint(w.set.bindings.shortcut[ZIZ_SHORTCUT_DISK], hint, sizeof hint);
+        ziz_binding_hint(w.set.bindings.shortcut[kZizShortcutDisk], hint, sizeof hint);
         ziz_disk_toast_text(&toast, hint, t.disk_title, sizeof t.disk_title, t.disk_body, sizeof t.disk_body);
         title = t.disk_title;
         body = t.disk_body;
@@ -327,8 +327,8 @@ int ziz_sdl_main(const char* title, int scale) {
     uint64_t last_present = 0;
     SDL_SetWindowTitle(w.win, kWindowTitle);
 
-    uint8_t keys[ZIZ_KEY_COUNT];
-    uint8_t held_before[ZIZ_SHORTCUT_COUNT] = {};
+    uint8_t keys[kZizKeyCount];
+    uint8_t held_before[kZizShortcutCount] = {};
     bool menu_was_open = false;
     bool suppress_pads = false;
     int shot_counter = 0;
@@ -344,11 +344,11 @@ int ziz_sdl_main(const char* title, int scale) {
 
         int key_count = 0;
         const Uint8* state = SDL_GetKeyboardState(&key_count);
-        for (int k = 0; k < ZIZ_KEY_COUNT; ++k) keys[k] = k < key_count && state[k] ? 1 : 0;
+        for (int k = 0; k < kZizKeyCount; ++k) keys[k] = k < key_count && state[k] ? 1 : 0;
         tcp_merge_keys(w, keys);
         ZizInputState input{};
         input.keys = keys;
-        input.key_count = ZIZ_KEY_COUNT;
+        input.key_count = kZizKeyCount;
         read_pads(w, &input);
         ZizInputResult in;
         ziz_input_eval(&w.set.bindings, &input, &in);
@@ -356,21 +356,21 @@ int ziz_sdl_main(const char* title, int scale) {
 
         auto pressed_now = [&](int i) { return in.shortcut[i] && !held_before[i]; };
         const uint64_t now_msec = now_ms();
-        if (pressed_now(ZIZ_SHORTCUT_MENU) && w.have_menu) {
+        if (pressed_now(kZizShortcutMenu) && w.have_menu) {
             ziz_ui_toggle_menu();
             std::printf("[ziz ui] f=%ld menu %s\n", static_cast<long>(w.frames_done),
                         ziz_ui_menu_open() ? "open" : "closed");
             std::fflush(stdout);
         }
-        if (pressed_now(ZIZ_SHORTCUT_FULLSCREEN)) {
+        if (pressed_now(kZizShortcutFullscreen)) {
             w.set.fullscreen = w.set.fullscreen == 0 ? 1 : 0;
             apply_settings(w);
             save_settings(w);
         }
-        if (pressed_now(ZIZ_SHORTCUT_SAVE_STATE) && !(w.have_menu && ziz_ui_menu_open())) save_state_slot(w);
-        if (pressed_now(ZIZ_SHORTCUT_LOAD_STATE) && !(w.have_menu && ziz_ui_menu_open())) load_state_slot(w);
-        if (pressed_now(ZIZ_SHORTCUT_SCREENSHOT)) take_screenshot(w, &shot_counter);
-        if (pressed_now(ZIZ_SHORTCUT_DISK) && ziz_host_is_disk())
+        if (pressed_now(kZizShortcutSaveState) && !(w.have_menu && ziz_ui_menu_open())) save_state_slot(w);
+        if (pressed_now(kZizShortcutLoadState) && !(w.have_menu && ziz_ui_menu_open())) load_state_slot(w);
+        if (pressed_now(kZizShortcutScreenshot)) take_screenshot(w, &shot_counter);
+        if (pressed_now(kZizShortcutDisk) && ziz_host_is_disk())
             ziz_host_disk_press(now_msec, static_cast<long>(w.frames_done));
         std::memcpy(held_before, in.shortcut, sizeof held_before);
         const bool menu_open = w.have_menu && ziz_ui_menu_open();
@@ -380,8 +380,8 @@ int ziz_sdl_main(const char* title, int scale) {
             w.opt.pause_unfocused && !w.opt.hidden && !(SDL_GetWindowFlags(w.win) & SDL_WINDOW_INPUT_FOCUS);
         const bool assists = assists_allowed(w);
         if (!assists && w.rewind.count() > 0) w.rewind.empty();
-        const bool rewinding = in.shortcut[ZIZ_SHORTCUT_REWIND] && assists && !menu_open && !focus_pause;
-        bool fast = in.shortcut[ZIZ_SHORTCUT_FAST_FORWARD] && assists;
+        const bool rewinding = in.shortcut[kZizShortcutRewind] && assists && !menu_open && !focus_pause;
+        bool fast = in.shortcut[kZizShortcutFastForward] && assists;
         const bool paused = menu_open || focus_pause;
         if (!borvik_motion_active()) borvik_motion_reset();
         if (menu_was_open && !menu_open) suppress_pads = true;
@@ -406,7 +406,7 @@ int ziz_sdl_main(const char* title, int scale) {
             ziz_host_frame_done(static_cast<long>(w.frames_done));
             if (assists) w.rewind.capture(ziz_ring_frame);
             unpaced = ziz_host_is_disk() && ziz_host_frame_unpaced();
-            fast = assists && (in.shortcut[ZIZ_SHORTCUT_FAST_FORWARD] || unpaced);
+            fast = assists && (in.shortcut[kZizShortcutFastForward] || unpaced);
         }
 
         pump_audio(w, !rewinding && !fast && !menu_open && !focus_pause);

@@ -64,19 +64,19 @@ struct Pads {
     std::vector<ZizVpadStep> script;
     size_t next_step = 0;
     SDL_Joystick* vpad = nullptr;
-    SDL_GameController* pads[ZIZ_MAX_PADS] = {};
+    SDL_GameController* pads[kZizMaxPads] = {};
     int count = 0;
-    char guid[ZIZ_MAX_PADS][ZIZ_GUID_SIZE] = {};
+    char guid[kZizMaxPads][kZizGuidSize] = {};
 };
 
 // Inputs held through the control port, in frames left (pressed while
 // nonzero), and a pending screenshot of what the window presents: path,
 // request id (-1 none) and the client it belongs to.
 struct TcpHolds {
-    int32_t key[ZIZ_KEY_COUNT] = {};
-    int32_t pad[ZIZ_PAD_BUTTONS] = {};
-    int32_t action[2 * ZIZ_BUTTON_COUNT] = {};
-    int32_t shortcut[ZIZ_SHORTCUT_COUNT] = {};
+    int32_t key[kZizKeyCount] = {};
+    int32_t pad[kZizPadButtons] = {};
+    int32_t action[2 * kZizButtonCount] = {};
+    int32_t shortcut[kZizShortcutCount] = {};
     char ui_shot[kPathSize] = "";
     int ui_shot_id = -1;
     uint32_t ui_shot_client = 0;

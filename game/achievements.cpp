@@ -19,7 +19,7 @@
 
 namespace borvik {
 
-const Achievement achievements[ACHIEVEMENT_COUNT] = {
+const Achievement achievements[kAchievementCount] = {
     {"Kicking the Ice", "Clear any puzzle level.", 2},
     {"Sweet Tooth", "Collect all 12 ice pops in Garden Land 3.", 3},
     {"Cool as Ice", "Collect all 7 ice pops in Fruit Land 4.", 10},
@@ -47,60 +47,60 @@ const Achievement achievements[ACHIEVEMENT_COUNT] = {
 };
 
 uint32_t achievement_earned = 0;
-uint64_t achievement_dates[ACHIEVEMENT_COUNT] = {};
-char achievement_path[ACHIEVEMENT_PATH_MAX + 1] = {};
+uint64_t achievement_dates[kAchievementCount] = {};
+char achievement_path[kAchievementPathMax + 1] = {};
 AchievementAttempt achievement_attempt = {};
 
 namespace {
 
 // Achievements by their index.
 enum : int {
-    ANY_PUZZLE = 0,
-    GARDEN_3_POPS = 1,
-    FRUIT_4_POPS = 2,
-    TOY_1_POPS = 3,
-    GARDEN_15_CRUSHES = 4,
-    GARDEN_12_FAST = 5,
-    FRUIT_16_FAST = 6,
-    TIMER_ZERO = 7,
-    FIRST_CHARGE = 8,
-    NO_MISSED_SHOT = 9,
-    SPINS_DODGED = 10,
-    FOUR_FROZEN = 11,
-    ALL_WORLDS = 12,
-    WORLD_FIRST = 13,    // + world 0-3
-    SPECIAL_FIRST = 17,  // + group of five rounds 0-5
-    BOSS_RUSH = 23,
+    kAnyPuzzle = 0,
+    kGarden3Pops = 1,
+    kFruit4Pops = 2,
+    kToy1Pops = 3,
+    kGarden15Crushes = 4,
+    kGarden12Fast = 5,
+    kFruit16Fast = 6,
+    kTimerZero = 7,
+    kFirstCharge = 8,
+    kNoMissedShot = 9,
+    kSpinsDodged = 10,
+    kFourFrozen = 11,
+    kAllWorlds = 12,
+    kWorldFirst = 13,    // + world 0-3
+    kSpecialFirst = 17,  // + group of five rounds 0-5
+    kBossRush = 23,
 };
 
 // Event sites.
-constexpr uint16_t NEW_GAME = 0x8252, CONTINUE = 0x8167, LEVEL_START = 0x8351, LEVEL_CLEARED = 0x852C,
-                   BOSS_DEFEATED = 0x98DA, ICE_POP = 0xA1BA, CRUSH = 0xB651, CHARGE = 0xAC26, SPIN = 0xBBCC,
-                   SHOT = 0xB6C2, SHOT_CHECK = 0xB78F, HIT = 0xA8F0;
+constexpr uint16_t kNewGame = 0x8252, kContinue = 0x8167, kLevelStart = 0x8351, kLevelCleared = 0x852C,
+                   kBossDefeated = 0x98DA, kIcePop = 0xA1BA, kCrush = 0xB651, kCharge = 0xAC26, kSpin = 0xBBCC,
+                   kShot = 0xB6C2, kShotCheck = 0xB78F, kHit = 0xA8F0;
 // Sites of other plug-ins that are events as well.
-constexpr uint16_t PUZZLE_DEATH = 0x8679, BOSS_DEATH = 0x8BB7, BOSS_COMBAT = 0x9AD3;
+constexpr uint16_t kPuzzleDeath = 0x8679, kBossDeath = 0x8BB7, kBossCombat = 0x9AD3;
 
 // Game RAM.
-constexpr uint16_t RAM_POINTER_LO = 0x000E;  // the tile the crush routine looks at
-constexpr uint16_t RAM_OBJECT_LO = 0x008C;   // the object the game is handling
-constexpr uint16_t RAM_TIMER_LOW = 0x00BD;   // BCD: ones, tens
-constexpr uint16_t RAM_TIMER_HIGH = 0x00BE;  // BCD: hundreds, thousands
-constexpr uint16_t RAM_CHARGE = 0x00CA;
-constexpr uint16_t RAM_BLOCK_A = 0x00D1;  // $5A: nothing is judged
-constexpr uint16_t RAM_BLOCK_B = 0x00D2;  // 4 (password entry): nothing is judged
-constexpr uint16_t RAM_FROZEN[] = {0x04A9, 0x04B9, 0x04C9, 0x04D9};
+constexpr uint16_t kRamPointerLo = 0x000E;  // the tile the crush routine looks at
+constexpr uint16_t kRamObjectLo = 0x008C;   // the object the game is handling
+constexpr uint16_t kRamTimerLow = 0x00BD;   // BCD: ones, tens
+constexpr uint16_t kRamTimerHigh = 0x00BE;  // BCD: hundreds, thousands
+constexpr uint16_t kRamCharge = 0x00CA;
+constexpr uint16_t kRamBlockA = 0x00D1;  // $5A: nothing is judged
+constexpr uint16_t kRamBlockB = 0x00D2;  // 4 (password entry): nothing is judged
+constexpr uint16_t kRamFrozen[] = {0x04A9, 0x04B9, 0x04C9, 0x04D9};
 
-constexpr uint32_t NO_LEVEL = 255;
-constexpr int LANDS = 4;
-constexpr uint8_t WORLD_SPECIAL = 4;
-constexpr uint8_t TOY_LAND = 3, TOY_BOSS_LEVEL = 17;
-constexpr uint8_t FROZEN_BLOCK = 5;
-constexpr uint8_t CRUSHED_POP = 7;
+constexpr uint32_t kNoLevel = 255;
+constexpr int kLands = 4;
+constexpr uint8_t kWorldSpecial = 4;
+constexpr uint8_t kToyLand = 3, kToyBossLevel = 17;
+constexpr uint8_t kFrozenBlock = 5;
+constexpr uint8_t kCrushedPop = 7;
 
 bool s_loaded = false;
 
 bool blocked() {
-    return achievements_enabled == 0 || peek(RAM_BLOCK_A) == 0x5A || peek(RAM_BLOCK_B) == 4;
+    return achievements_enabled == 0 || peek(kRamBlockA) == 0x5A || peek(kRamBlockB) == 4;
 }
 
 // Once Boss Rush was on in an attempt, only its own achievement can unlock.
@@ -111,28 +111,28 @@ uint16_t word_at(uint16_t lo) { return static_cast<uint16_t>(peek(lo) | peek(sta
 uint32_t all_levels(int world) { return (1u << level_limits[world]) - 1; }
 
 int bcd_timer() {
-    const uint8_t lo = peek(RAM_TIMER_LOW), hi = peek(RAM_TIMER_HIGH);
+    const uint8_t lo = peek(kRamTimerLow), hi = peek(kRamTimerHigh);
     return (lo & 15) + 10 * (lo >> 4) + 100 * (hi & 15) + 1000 * (hi >> 4);
 }
 
 void level_cleared(uint8_t w, uint8_t l) {
     AchievementAttempt& a = achievement_attempt;
-    achievement_unlock(ANY_PUZZLE);
+    achievement_unlock(kAnyPuzzle);
     const int t = bcd_timer();
     if (w == 0 && l == 11 && t > 959) {
-        achievement_unlock(GARDEN_12_FAST);
+        achievement_unlock(kGarden12Fast);
     } else if (w == 1 && l == 15 && t > 939) {
-        achievement_unlock(FRUIT_16_FAST);
+        achievement_unlock(kFruit16Fast);
     } else {
-        if (t == 0) achievement_unlock(TIMER_ZERO);
-        if (w >= WORLD_SPECIAL) {
-            const uint8_t r = peek(RAM_LEVEL_NUMBER);
+        if (t == 0) achievement_unlock(kTimerZero);
+        if (w >= kWorldSpecial) {
+            const uint8_t r = peek(kRamLevelNumber);
             if (r <= 29) {
                 const int group = r / 5;
                 const uint32_t mask = 31u << (5 * group);
                 if (r % 5 == 0) a.special_rounds &= ~mask;
                 a.special_rounds |= 1u << r;
-                if ((a.special_rounds & mask) == mask) achievement_unlock(SPECIAL_FIRST + group);
+                if ((a.special_rounds & mask) == mask) achievement_unlock(kSpecialFirst + group);
             }
             return;
         }
@@ -144,15 +144,15 @@ void boss_defeated(uint8_t w) {
     AchievementAttempt& a = achievement_attempt;
     if (in_rush()) {
         a.rush_bosses |= 1u << w;
-        if (a.rush_bosses == 15) achievement_unlock(BOSS_RUSH);
+        if (a.rush_bosses == 15) achievement_unlock(kBossRush);
     } else {
         a.worlds_cleared |= 1u << w;
-        if (a.world_levels[w] == all_levels(w)) achievement_unlock(WORLD_FIRST + w);
-        if (w == 0 && a.first_charge_hit == 1) achievement_unlock(FIRST_CHARGE);
-        if (w == 1 && a.shots != 0 && a.misses == 0 && a.frame_shot_checks == 0) achievement_unlock(NO_MISSED_SHOT);
+        if (a.world_levels[w] == all_levels(w)) achievement_unlock(kWorldFirst + w);
+        if (w == 0 && a.first_charge_hit == 1) achievement_unlock(kFirstCharge);
+        if (w == 1 && a.shots != 0 && a.misses == 0 && a.frame_shot_checks == 0) achievement_unlock(kNoMissedShot);
         bool every_level = true;
-        for (int k = 0; k < LANDS; ++k) every_level = every_level && a.world_levels[k] == all_levels(k);
-        if (a.worlds_cleared == 15 && a.continued == 0 && every_level) achievement_unlock(ALL_WORLDS);
+        for (int k = 0; k < kLands; ++k) every_level = every_level && a.world_levels[k] == all_levels(k);
+        if (a.worlds_cleared == 15 && a.continued == 0 && every_level) achievement_unlock(kAllWorlds);
     }
     a.boss_fight = 0;
 }
@@ -160,34 +160,34 @@ void boss_defeated(uint8_t w) {
 // The events of ordinary play and of the boss fights.
 void play_event(uint16_t pc, uint8_t w, uint8_t l) {
     AchievementAttempt& a = achievement_attempt;
-    if (pc == CRUSH) {
-        if (w == 0 && l == 14 && peek(word_at(RAM_POINTER_LO)) == CRUSHED_POP && ++a.level_crushes == 3)
-            achievement_unlock(GARDEN_15_CRUSHES);
-    } else if (pc == ICE_POP) {
+    if (pc == kCrush) {
+        if (w == 0 && l == 14 && peek(word_at(kRamPointerLo)) == kCrushedPop && ++a.level_crushes == 3)
+            achievement_unlock(kGarden15Crushes);
+    } else if (pc == kIcePop) {
         const uint32_t n = ++a.level_pops;
-        if (w == 0 && l == 2 && n == 12) achievement_unlock(GARDEN_3_POPS);
-        else if (w == 1 && l == 3 && n == 7) achievement_unlock(FRUIT_4_POPS);
-        else if (w == 3 && l == 0 && n == 9) achievement_unlock(TOY_1_POPS);
+        if (w == 0 && l == 2 && n == 12) achievement_unlock(kGarden3Pops);
+        else if (w == 1 && l == 3 && n == 7) achievement_unlock(kFruit4Pops);
+        else if (w == 3 && l == 0 && n == 9) achievement_unlock(kToy1Pops);
     }
     if (a.boss_fight != 1) return;
-    const uint16_t object = word_at(RAM_OBJECT_LO);
+    const uint16_t object = word_at(kRamObjectLo);
     const uint8_t object_state = peek(static_cast<uint16_t>(object + 13));
     switch (pc) {
-        case CHARGE:
+        case kCharge:
             if (w == 0) ++a.charge_events;
             break;
-        case SPIN:
-            if (w == 2 && ++a.spins_dodged == 20) achievement_unlock(SPINS_DODGED);
+        case kSpin:
+            if (w == 2 && ++a.spins_dodged == 20) achievement_unlock(kSpinsDodged);
             break;
-        case SHOT:
+        case kShot:
             if (w == 1) ++a.shots;
             break;
-        case SHOT_CHECK:
+        case kShotCheck:
             if (w == 1 && object_state == 1) ++a.frame_shot_checks;
             break;
-        case HIT:
+        case kHit:
             if (w == 1) ++a.frame_shot_hits;
-            else if (w == 0 && a.charge_events == 1 && object_state == 1 && peek(RAM_CHARGE) == 1)
+            else if (w == 0 && a.charge_events == 1 && object_state == 1 && peek(kRamCharge) == 1)
                 a.first_charge_hit = 1;
             break;
         default:
@@ -200,49 +200,49 @@ void play_event(uint16_t pc, uint8_t w, uint8_t l) {
 void achievement_attempt_restart() {
     achievement_attempt = {};
     achievement_attempt.version = 1;
-    achievement_attempt.level_world = NO_LEVEL;
-    achievement_attempt.level_index = NO_LEVEL;
+    achievement_attempt.level_world = kNoLevel;
+    achievement_attempt.level_index = kNoLevel;
     achievement_attempt.rush_seen = boss_rush != 0 ? 1 : 0;
 }
 
 int achievement_hook(uint16_t pc) {
     if (blocked()) return 0;
     AchievementAttempt& a = achievement_attempt;
-    const uint8_t w = peek(RAM_WORLD), l = peek(RAM_LEVEL);
+    const uint8_t w = peek(kRamWorld), l = peek(kRamLevel);
     switch (pc) {
-        case NEW_GAME:
+        case kNewGame:
             achievement_attempt_restart();
             return 0;
-        case CONTINUE:
+        case kContinue:
             a.continued = 1;
             a.spins_dodged = 0;
             return 0;
-        case LEVEL_START:
+        case kLevelStart:
             a.level_world = w;
             a.level_index = l;
             a.level_pops = a.level_crushes = 0;
             a.boss_fight = 0;
             if (boss_rush) a.rush_seen = 1;
             return 0;
-        case PUZZLE_DEATH:
+        case kPuzzleDeath:
             a.level_pops = a.level_crushes = 0;
             return 0;
-        case BOSS_DEATH:
+        case kBossDeath:
             a.spins_dodged = 0;
             a.boss_fight = 0;
             return 0;
-        case BOSS_COMBAT:
+        case kBossCombat:
             a.boss_fight = 1;
             a.first_charge_hit = a.charge_events = a.spins_dodged = a.shots = a.misses = 0;
             a.frame_shot_checks = a.frame_shot_hits = 0;
             if (boss_rush) a.rush_seen = 1;
             return 0;
-        case LEVEL_CLEARED:
-            if (w > WORLD_SPECIAL) break;
+        case kLevelCleared:
+            if (w > kWorldSpecial) break;
             if (!in_rush()) level_cleared(w, l);
             return 0;
-        case BOSS_DEFEATED:
-            if (w >= LANDS) break;
+        case kBossDefeated:
+            if (w >= kLands) break;
             boss_defeated(w);
             return 0;
         default:
@@ -258,16 +258,16 @@ void achievement_frame() {
     if (blocked() || in_rush() || a.boss_fight == 0) return;
     if (a.frame_shot_checks > a.frame_shot_hits) a.misses += a.frame_shot_checks - a.frame_shot_hits;
     a.frame_shot_checks = a.frame_shot_hits = 0;
-    if (peek(RAM_WORLD) != TOY_LAND || peek(RAM_LEVEL) != TOY_BOSS_LEVEL) return;
-    for (uint16_t address : RAM_FROZEN)
-        if (peek(address) != FROZEN_BLOCK) return;
-    achievement_unlock(FOUR_FROZEN);
+    if (peek(kRamWorld) != kToyLand || peek(kRamLevel) != kToyBossLevel) return;
+    for (uint16_t address : kRamFrozen)
+        if (peek(address) != kFrozenBlock) return;
+    achievement_unlock(kFourFrozen);
 }
 
 void achievement_unlock(int n) {
-    if (n < 0 || n >= ACHIEVEMENT_COUNT || achievements_enabled == 0) return;
+    if (n < 0 || n >= kAchievementCount || achievements_enabled == 0) return;
     if (achievement_earned & (1u << n)) return;
-    if (n != BOSS_RUSH && in_rush()) return;
+    if (n != kBossRush && in_rush()) return;
     if (blocked()) return;
     achievement_earned |= 1u << n;
     achievement_dates[n] = static_cast<uint64_t>(std::time(nullptr));
@@ -287,9 +287,9 @@ bool achievement_save() {
         std::fprintf(stderr, "Could not save offline achievements: %s\n", achievement_path);
         return false;
     }
-    char text[ACHIEVEMENT_COUNT * 32];
+    char text[kAchievementCount * 32];
     size_t length = 0;
-    for (int n = 0; n < ACHIEVEMENT_COUNT; ++n) {
+    for (int n = 0; n < kAchievementCount; ++n) {
         if (!(achievement_earned & (1u << n))) continue;
         length += static_cast<size_t>(std::snprintf(text + length, sizeof text - length, "%u=%llu\n",
                                                     static_cast<unsigned>(n),
@@ -305,11 +305,11 @@ bool achievement_save() {
 bool achievement_set_folder(const char* folder) {
     achievement_path[0] = '\0';
     if (!folder) return false;
-    const size_t a = std::strlen(folder), b = std::strlen(ACHIEVEMENT_FILE);
+    const size_t a = std::strlen(folder), b = std::strlen(kAchievementFile);
     // Cut short, the path would name some other file.
-    if (a + b > ACHIEVEMENT_PATH_MAX) return false;
+    if (a + b > kAchievementPathMax) return false;
     std::memcpy(achievement_path, folder, a);
-    std::memcpy(achievement_path + a, ACHIEVEMENT_FILE, b + 1);
+    std::memcpy(achievement_path + a, kAchievementFile, b + 1);
     return true;
 }
 
@@ -321,7 +321,7 @@ void achievement_read() {
     unsigned long long when = 0;
     // Pairs "index=time" until the first line that is not one.
     while (std::fscanf(f, "%u=%llu ", &index, &when) == 2) {
-        if (index >= ACHIEVEMENT_COUNT || when == 0) continue;
+        if (index >= kAchievementCount || when == 0) continue;
         achievement_earned |= 1u << index;
         achievement_dates[index] = when;
     }
@@ -349,15 +349,15 @@ void achievement_forget() {
 
 uint32_t achievement_state_get(void* buffer, uint32_t capacity) {
     using namespace borvik;
-    if (!buffer || capacity < ACHIEVEMENT_ATTEMPT_SIZE) return UINT32_MAX;
-    std::memcpy(buffer, &achievement_attempt, ACHIEVEMENT_ATTEMPT_SIZE);
-    return ACHIEVEMENT_ATTEMPT_SIZE;
+    if (!buffer || capacity < kAchievementAttemptSize) return UINT32_MAX;
+    std::memcpy(buffer, &achievement_attempt, kAchievementAttemptSize);
+    return kAchievementAttemptSize;
 }
 
 namespace {
 
 bool attempt_record(const void* data, uint32_t length) {
-    if (!data || length != borvik::ACHIEVEMENT_ATTEMPT_SIZE) return false;
+    if (!data || length != borvik::kAchievementAttemptSize) return false;
     uint32_t version = 0;
     std::memcpy(&version, data, sizeof version);
     return version == 1;
@@ -376,6 +376,6 @@ int achievement_state_set(const void* data, uint32_t length) {
         return 1;
     }
     if (!attempt_record(data, length)) return 0;
-    std::memcpy(&achievement_attempt, data, ACHIEVEMENT_ATTEMPT_SIZE);
+    std::memcpy(&achievement_attempt, data, kAchievementAttemptSize);
     return 1;
 }

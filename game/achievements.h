@@ -19,18 +19,18 @@ struct Achievement {
     const char* description;
     int32_t points;
 };
-constexpr int ACHIEVEMENT_COUNT = 24;
-extern const Achievement achievements[ACHIEVEMENT_COUNT];
+constexpr int kAchievementCount = 24;
+extern const Achievement achievements[kAchievementCount];
 
 // Bit n set when achievement n is earned; its unlock time in seconds since
 // 1970 (0 while not earned).
 extern uint32_t achievement_earned;
-extern uint64_t achievement_dates[ACHIEVEMENT_COUNT];
+extern uint64_t achievement_dates[kAchievementCount];
 // The file's full path; empty without a preferences folder (nothing is read
 // or written then).
-constexpr size_t ACHIEVEMENT_PATH_MAX = 1023;
-extern char achievement_path[ACHIEVEMENT_PATH_MAX + 1];
-constexpr const char* ACHIEVEMENT_FILE = "offline-achievements.ini";
+constexpr size_t kAchievementPathMax = 1023;
+extern char achievement_path[kAchievementPathMax + 1];
+constexpr const char* kAchievementFile = "offline-achievements.ini";
 
 // Progress within one attempt, stored byte for byte in save states.
 struct AchievementAttempt {
@@ -61,7 +61,7 @@ static_assert(offsetof(AchievementAttempt, level_world) == 32);
 static_assert(offsetof(AchievementAttempt, special_rounds) == 48);
 static_assert(offsetof(AchievementAttempt, frame_shot_hits) == 72);
 static_assert(offsetof(AchievementAttempt, first_charge_hit) == 84);
-constexpr uint32_t ACHIEVEMENT_ATTEMPT_SIZE = sizeof(AchievementAttempt);
+constexpr uint32_t kAchievementAttemptSize = sizeof(AchievementAttempt);
 extern AchievementAttempt achievement_attempt;
 
 // A fresh attempt: nothing cleared, no level, the rush mark from boss_rush.

@@ -15,7 +15,7 @@ namespace borvik {
 namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr int32_t HOLD_FRAMES = 4;  // unconfirmed frames painted with the old tile
+constexpr int32_t kHoldFrames = 4;  // unconfirmed frames painted with the old tile
 
 // The Cake Land sparkle pattern: per row, the columns of colour B.
 struct SparkleRow {
@@ -29,20 +29,20 @@ void centre(uint32_t* canvas, int width, int height, int x0, const uint32_t* nat
     for (int y = 0; y < height; ++y) {
         uint32_t* row = canvas + y * width;
         std::fill(row, row + width, kOpaqueBlack);
-        std::memcpy(row + x0, native + y * NATIVE_W, NATIVE_W * sizeof(uint32_t));
+        std::memcpy(row + x0, native + y * kNativeW, kNativeW * sizeof(uint32_t));
     }
 }
 
 bool black_frame(uint32_t* canvas, int width, int height, int x0, const uint32_t* native) {
     int count = 0;
     for (int y = 8; y <= height - 9; ++y)
-        for (int x = 1; x < NATIVE_W; ++x) count += is_black(native[y * NATIVE_W + x]);
+        for (int x = 1; x < kNativeW; ++x) count += is_black(native[y * kNativeW + x]);
     if (count <= (height - 16) * 24225 / 100) return false;
     uncertain_frames = 0;
     for (int y = 0; y < height; ++y) {
         uint32_t* row = canvas + y * width;
         std::fill(row, row + width, kOpaqueBlack);
-        std::memcpy(row + x0 + 1, native + y * NATIVE_W + 1, (NATIVE_W - 1) * sizeof(uint32_t));
+        std::memcpy(row + x0 + 1, native + y * kNativeW + 1, (kNativeW - 1) * sizeof(uint32_t));
     }
     return true;
 }
@@ -52,7 +52,7 @@ bool grey_and_magenta(const uint32_t* native, int height) {
     for (int c = 4; c <= 23; ++c) {
         int grey = 0, magenta = 0;
         for (int y = 32; y <= height - 17; ++y) {
-            const uint32_t* row = native + y * NATIVE_W;
+            const uint32_t* row = native + y * kNativeW;
             grey += is_grey(row[c]);
             magenta += is_magenta(row[c - 3]) + is_magenta(row[c - 2]) + is_magenta(row[c - 1]);
         }
@@ -62,23 +62,23 @@ bool grey_and_magenta(const uint32_t* native, int height) {
 }
 
 bool cake_land_tile(const uint32_t* native, int height) {
-    if (height < 41 || peek(RAM_WORLD) != 2 || peek(RAM_LEVEL) != 0) return false;
+    if (height < 41 || peek(kRamWorld) != 2 || peek(kRamLevel) != 0) return false;
     int pale = 0;
     for (int y = 32; y <= height - 9; ++y)
-        for (int x = 16; x <= 239; ++x) pale += is_pale(native[y * NATIVE_W + x]);
+        for (int x = 16; x <= 239; ++x) pale += is_pale(native[y * kNativeW + x]);
     if (pale <= 2048) return false;
     ColourTally<32> tally;
     for (int y = 32; y <= height - 9; ++y)
         for (int x = 0; x <= 7; ++x)
-            if (is_blue(native[y * NATIVE_W + x])) tally.add(native[y * NATIVE_W + x]);
+            if (is_blue(native[y * kNativeW + x])) tally.add(native[y * kNativeW + x]);
     const int a = tally.dominant(), b = tally.second();
     if (a < 0 || tally.count[a] <= 512 || b < 0 || tally.count[b] <= 16) return false;
     const uint32_t background = tally.colour[a], sparkle = tally.colour[b];
-    std::fill(last_water, last_water + WATER_W * WATER_H, background);
+    std::fill(last_water, last_water + kWaterW * kWaterH, background);
     for (const SparkleRow& s : kCakeSparkles)
         for (int c : s.columns) {
-            last_water[s.row * WATER_W + c] = sparkle;
-            last_water[s.row * WATER_W + c + 16] = sparkle;
+            last_water[s.row * kWaterW + c] = sparkle;
+            last_water[s.row * kWaterW + c + 16] = sparkle;
         }
     have_water = 1;
     uncertain_frames = 0;
@@ -88,13 +88,13 @@ bool cake_land_tile(const uint32_t* native, int height) {
 }  // namespace
 
 void paint_canvas(uint32_t* canvas, int width, int height, int x0, const uint32_t* native, bool edge_mask) {
-    const int first = edge_mask ? 8 : 0, last = edge_mask ? 247 : NATIVE_W - 1;
+    const int first = edge_mask ? 8 : 0, last = edge_mask ? 247 : kNativeW - 1;
     const int from = std::clamp(x0 + first, 0, width), to = std::clamp(x0 + last + 1, 0, width);
     for (int y = 0; y < height; ++y) {
         uint32_t* row = canvas + y * width;
         for (int x = 0; x < from; ++x) row[x] = water_at(last_water, y, x - x0);
         if (to > from)
-            std::memcpy(row + from, native + y * NATIVE_W + (from - x0), (to - from) * sizeof(uint32_t));
+            std::memcpy(row + from, native + y * kNativeW + (from - x0), (to - from) * sizeof(uint32_t));
         for (int x = to; x < width; ++x) row[x] = water_at(last_water, y, x - x0);
     }
 }
@@ -102,7 +102,7 @@ void paint_canvas(uint32_t* canvas, int width, int height, int x0, const uint32_
 int compose(uint32_t* canvas, int width, int height, int x0, const uint32_t* native, void*) {
     if (!enabled) return 0;
     // The native picture has 240 rows, and every rule assumes it fits the canvas.
-    if (!canvas || !native || height < 1 || height > 240 || x0 < 0 || x0 + NATIVE_W > width) return 0;
+    if (!canvas || !native || height < 1 || height > 240 || x0 < 0 || x0 + kNativeW > width) return 0;
     if (boss_presentation != 0) {
         centre(canvas, width, height, x0, native);
         return 1;
@@ -117,7 +117,7 @@ int compose(uint32_t* canvas, int width, int height, int x0, const uint32_t* nat
         paint_canvas(canvas, width, height, x0, native, false);
         return 1;
     }
-    const int world = peek(RAM_WORLD);
+    const int world = peek(kRamWorld);
     if ((world == 3 || world == 4) && sampled_water(canvas, width, height, x0, native, world)) return 1;
     const OpenWater found = open_water(native, height);
     if (found.tile) {
@@ -136,7 +136,7 @@ int compose(uint32_t* canvas, int width, int height, int x0, const uint32_t* nat
     if (!have_water) return 0;
     const int32_t n = uncertain_frames;
     if (n < INT32_MAX) uncertain_frames = n + 1;
-    if (n >= HOLD_FRAMES) return 0;
+    if (n >= kHoldFrames) return 0;
     paint_canvas(canvas, width, height, x0, native, true);
     return 1;
 }

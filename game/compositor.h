@@ -18,7 +18,7 @@ uint32_t toy_water_sample(int learn, int x, int y);
 // Open water of every other scene: a new tile in last_water (and where it
 // came from), or none with the verdict whether the frame still looks like a
 // water scene.
-enum class WaterSource { NONE, PERIODIC, MINED, BORDER_BAND, REPEATED };
+enum class WaterSource { kNone, kPeriodic, kMined, kBorderBand, kRepeated };
 struct OpenWater {
     bool tile;
     bool confirmed;

@@ -15,12 +15,12 @@ namespace borvik {
 
 namespace {
 
-constexpr int SCALE = 4;
-enum Mode { OFF = 0, CRT_SOFT = 1, LCD_GRID = 2, SHARP = 3, WARM_COMPOSITE = 4 };
+constexpr int kScale = 4;
+enum Mode { kOff = 0, kCrtSoft = 1, kLcdGrid = 2, kSharp = 3, kWarmComposite = 4 };
 
 // Per column phase, sub-row, sub-column and channel (red, green, blue): the
 // output value of each input value.
-uint8_t s_table[SCALE][SCALE][SCALE][3][256];
+uint8_t s_table[kScale][kScale][kScale][3][256];
 int s_table_mode = -1;
 uint32_t* s_buffer = nullptr;
 size_t s_capacity = 0;  // pixels
@@ -41,13 +41,13 @@ void fill_entry(uint8_t* row, float gain, float factor) {
 }
 
 void build_tables(int mode) {
-    for (int phase = 0; phase < SCALE; ++phase)
-        for (int sy = 0; sy < SCALE; ++sy)
-            for (int sx = 0; sx < SCALE; ++sx) {
-                const float x = (static_cast<float>(sx) + 0.5f) / SCALE;
-                const float y = (static_cast<float>(sy) + 0.5f) / SCALE;
+    for (int phase = 0; phase < kScale; ++phase)
+        for (int sy = 0; sy < kScale; ++sy)
+            for (int sx = 0; sx < kScale; ++sx) {
+                const float x = (static_cast<float>(sx) + 0.5f) / kScale;
+                const float y = (static_cast<float>(sy) + 0.5f) / kScale;
                 uint8_t(&entry)[3][256] = s_table[phase][sy][sx];
-                if (mode == CRT_SOFT) {
+                if (mode == kCrtSoft) {
                     const float scan = 0.72f + 0.36f * smooth((y - 0.18f) / 0.32f) * (1.0f - smooth((y - 0.55f) / 0.37f));
                     const float pos = (static_cast<float>(phase) + x) * 0.75f;
                     const float mask = pos - std::trunc(pos) <= 0.33f ? 1.04f : 0.92f;
@@ -55,7 +55,7 @@ void build_tables(int mode) {
                     fill_entry(entry[0], base, 1.05f);
                     fill_entry(entry[1], base, 1.0f);
                     fill_entry(entry[2], base, 0.94f);
-                } else if (mode == LCD_GRID) {
+                } else if (mode == kLcdGrid) {
                     const float edge = std::min({smooth((x - 0.04f) / 0.12f), smooth((x - 0.84f) / 0.12f),
                                                  smooth((y - 0.04f) / 0.12f), smooth((y - 0.84f) / 0.12f)});
                     const float gain = 0.72f + 0.33f * edge;
@@ -89,19 +89,19 @@ Rgb rgb_of(uint32_t p) {
 int index_of(float c) { return static_cast<int>(std::clamp(c, 0.0f, 255.0f) + 0.5f); }
 
 void filter_rows(const uint32_t* pixels, int width, int height, int mode) {
-    const size_t out_stride = static_cast<size_t>(width) * SCALE;
+    const size_t out_stride = static_cast<size_t>(width) * kScale;
     for (int y = 0; y < height; ++y) {
         const uint32_t* row = pixels + static_cast<size_t>(y) * width;
         const uint32_t* up = y > 0 ? row - width : row;
         const uint32_t* down = y + 1 < height ? row + width : row;
-        uint32_t* out = s_buffer + static_cast<size_t>(y) * SCALE * out_stride;
+        uint32_t* out = s_buffer + static_cast<size_t>(y) * kScale * out_stride;
         for (int x = 0; x < width; ++x) {
             int ir, ig, ib;
-            if (mode == SHARP || mode == WARM_COMPOSITE) {
+            if (mode == kSharp || mode == kWarmComposite) {
                 const Rgb c = rgb_of(row[x]);
                 const Rgb l = rgb_of(row[x > 0 ? x - 1 : x]);
                 const Rgb r = rgb_of(row[x + 1 < width ? x + 1 : x]);
-                if (mode == SHARP) {
+                if (mode == kSharp) {
                     const Rgb u = rgb_of(up[x]);
                     const Rgb d = rgb_of(down[x]);
                     const auto sharp = [](float cc, float ll, float uu, float dd, float rr) {
@@ -121,11 +121,11 @@ void filter_rows(const uint32_t* pixels, int width, int height, int mode) {
                 ig = static_cast<int>((row[x] >> 8) & 0xFF);
                 ib = static_cast<int>(row[x] & 0xFF);
             }
-            const auto& phase = s_table[x % SCALE];
-            uint32_t* block = out + static_cast<size_t>(x) * SCALE;
-            for (int sy = 0; sy < SCALE; ++sy) {
+            const auto& phase = s_table[x % kScale];
+            uint32_t* block = out + static_cast<size_t>(x) * kScale;
+            for (int sy = 0; sy < kScale; ++sy) {
                 uint32_t* o = block + sy * out_stride;
-                for (int sx = 0; sx < SCALE; ++sx) {
+                for (int sx = 0; sx < kScale; ++sx) {
                     const auto& t = phase[sy][sx];
                     o[sx] = 0xFF000000u | static_cast<uint32_t>(t[0][ir]) << 16 | static_cast<uint32_t>(t[1][ig]) << 8 |
                             t[2][ib];
@@ -139,10 +139,10 @@ void filter_rows(const uint32_t* pixels, int width, int height, int mode) {
 // nothing is to be filtered or no memory is left.
 bool prepare(const uint32_t* pixels, int width, int height) {
     const int mode = borvik_filter_mode;
-    if (!pixels || width < 1 || width > FILTER_MAX_SIDE || height < 1 || height > FILTER_MAX_SIDE) return false;
-    if (mode <= OFF || mode >= FILTER_MODES) return false;
+    if (!pixels || width < 1 || width > kFilterMaxSide || height < 1 || height > kFilterMaxSide) return false;
+    if (mode <= kOff || mode >= kFilterModes) return false;
     if (mode != s_table_mode) build_tables(mode);
-    return ensure_buffer(static_cast<size_t>(SCALE * SCALE) * width * height);
+    return ensure_buffer(static_cast<size_t>(kScale * kScale) * width * height);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ SDL_Texture* borvik_filter_texture(SDL_Renderer* renderer, const uint32_t* pixel
     using namespace borvik;
     if (scale) *scale = 1;
     if (!renderer || !prepare(pixels, width, height)) return nullptr;
-    const int tw = width * SCALE, th = height * SCALE;
+    const int tw = width * kScale, th = height * kScale;
     if (!s_texture || s_texture_w != tw || s_texture_h != th) {
         filter_release();
         s_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
@@ -173,7 +173,7 @@ SDL_Texture* borvik_filter_texture(SDL_Renderer* renderer, const uint32_t* pixel
     }
     filter_rows(pixels, width, height, borvik_filter_mode);
     if (SDL_UpdateTexture(s_texture, nullptr, s_buffer, tw * static_cast<int>(sizeof(uint32_t))) != 0) return nullptr;
-    if (scale) *scale = SCALE;
+    if (scale) *scale = kScale;
     return s_texture;
 }
 

@@ -11,9 +11,9 @@ extern const char* const borvik_filter_names[5];
 
 namespace borvik {
 
-constexpr int FILTER_MODES = 5;
+constexpr int kFilterModes = 5;
 // The largest picture side the filter takes.
-constexpr int FILTER_MAX_SIDE = 2048;
+constexpr int kFilterMaxSide = 2048;
 
 struct FilterStats {
     uint32_t table_builds;

@@ -14,13 +14,13 @@ namespace {
 
 using namespace borvik;
 
-constexpr int MAX_W = 2048;
+constexpr int kMaxW = 2048;
 constexpr int H = 240;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr int MOSTLY_BLACK = 54052;  // of the 56,896 pixels counted
+constexpr int kMostlyBlack = 54052;  // of the 56,896 pixels counted
 
-uint32_t s_picture[MAX_W * H];
-uint8_t s_mask[MAX_W * H];
+uint32_t s_picture[kMaxW * H];
+uint8_t s_mask[kMaxW * H];
 
 struct NativeMeasure {
     int black = 0;        // rows 8-231, columns 1-254
@@ -32,7 +32,7 @@ struct NativeMeasure {
 NativeMeasure measure(const uint32_t* native) {
     NativeMeasure m;
     for (int y = 0; y < H; ++y) {
-        const uint32_t* row = native + y * NATIVE_W;
+        const uint32_t* row = native + y * kNativeW;
         if (y >= 8 && y <= 231)
             for (int x = 1; x <= 254; ++x) m.black += is_black(row[x]);
         if (y >= 8 && y <= 15)
@@ -70,9 +70,9 @@ void treat_edges(int width, int x0) {
         return;
     }
     const NativeMeasure m = measure(ziz_frame_argb());
-    if (width == NATIVE_W && (m.black >= MOSTLY_BLACK || (m.black_rows >= 2 && m.blue >= 8))) {
+    if (width == kNativeW && (m.black >= kMostlyBlack || (m.black_rows >= 2 && m.blue >= 8))) {
         black_edges(width, x0);
-    } else if (m.black >= MOSTLY_BLACK) {
+    } else if (m.black >= kMostlyBlack) {
         paint_columns(width, x0, 0, 1);
         paint_columns(width, x0, 255, 256);
     } else if (m.white < 15 && m.blue >= 224 && have_water) {
@@ -87,12 +87,12 @@ const uint32_t* borvik_flat_present(int* width_out, int* height_out) {
     const uint32_t* picture = ziz_render_present(&width, &height);
     if (width_out) *width_out = width;
     if (height_out) *height_out = height;
-    if (!picture || width < NATIVE_W || width > MAX_W || height != H) return picture;
-    const int x0 = (width - NATIVE_W) / 2;
+    if (!picture || width < kNativeW || width > kMaxW || height != H) return picture;
+    const int x0 = (width - kNativeW) / 2;
     std::memcpy(s_picture, picture, sizeof(uint32_t) * width * H);
     std::memset(s_mask, 0, static_cast<size_t>(width) * H);
     const uint8_t* opaque = ziz_frame_bg_opaque();
-    for (int y = 0; y < H; ++y) std::memcpy(s_mask + y * width + x0, opaque + y * NATIVE_W, NATIVE_W);
+    for (int y = 0; y < H; ++y) std::memcpy(s_mask + y * width + x0, opaque + y * kNativeW, kNativeW);
     ziz_render_sprites(s_picture, width, H, x0, s_mask, nullptr, nullptr);
     treat_edges(width, x0);
     return s_picture;

@@ -20,10 +20,10 @@ namespace borvik {
 
 namespace {
 
-constexpr uint8_t PAD_A = 0x80, PAD_START = 0x10, PAD_LEFT = 0x02, PAD_RIGHT = 0x01;
-constexpr int32_t PLAYER_READY = 1;       // the diagnostics wait for it
-constexpr int32_t PLAYER_IN_BOSS = 0x41;  // where a Boss Rush title skip stops
-constexpr int32_t LEVEL_GIVEN_UP = 1801;  // boot frames after which a pending level is dropped
+constexpr uint8_t kPadA = 0x80, kPadStart = 0x10, kPadLeft = 0x02, kPadRight = 0x01;
+constexpr int32_t kPlayerReady = 1;       // the diagnostics wait for it
+constexpr int32_t kPlayerInBoss = 0x41;  // where a Boss Rush title skip stops
+constexpr int32_t kLevelGivenUp = 1801;  // boot frames after which a pending level is dropped
 
 int32_t plus_one(int32_t v) { return v < INT32_MAX ? v + 1 : v; }
 
@@ -36,7 +36,7 @@ void boss_diagnostic_line() {
 
 bool skip_goes_on() {
     if (pending_level != 0) return true;
-    return boss_rush && (boss_entry_pending != 0 || (boss_presentation == 0 && peek(RAM_PLAYER) != PLAYER_IN_BOSS));
+    return boss_rush && (boss_entry_pending != 0 || (boss_presentation == 0 && peek(kRamPlayer) != kPlayerInBoss));
 }
 
 // Runs the title sequence inside one frame start, pressing Start on its
@@ -45,7 +45,7 @@ void skip_title() {
     const int32_t limit = boss_rush ? 6000 : 1800;
     while (skip_goes_on() && boot_frame < limit) {
         const int32_t f = boot_frame++;
-        ziz_set_controller(0, start_pressed_at(f) ? PAD_START : 0);
+        ziz_set_controller(0, start_pressed_at(f) ? kPadStart : 0);
         ziz_run_frame();
     }
     ziz_set_controller(0, 0);
@@ -98,21 +98,21 @@ void level_frame(void*) {
     title_input();
     borvik_voxel_controls();
     // Cheats and the hardcore rules.
-    if (invincibility && hardcore_status == 0) poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);
+    if (invincibility && hardcore_status == 0) poke(kRamFlags, peek(kRamFlags) & ~0x02);
     if (hardcore_status != 0) {
         boss_rush = freeze_timer = invincibility = infinite_lives = 0;
-        poke(RAM_LIVES, 0);
+        poke(kRamLives, 0);
         if (hardcore_status == 2) ziz_set_controller(0, 0);
     }
 
     // Boss diagnostics.
-    if (boss_scene_check == 1 && boss_presentation == 2 && peek(RAM_PLAYER) == PLAYER_READY) {
+    if (boss_scene_check == 1 && boss_presentation == 2 && peek(kRamPlayer) == kPlayerReady) {
         combat_check_frames = plus_one(combat_check_frames);
-        if (combat_check_frames == 120) poke(RAM_FLAGS, peek(RAM_FLAGS) | 0x01);
+        if (combat_check_frames == 120) poke(kRamFlags, peek(kRamFlags) | 0x01);
     }
-    if (boss_presentation == 2 && boss_input_check == 1 && peek(RAM_PLAYER) == PLAYER_READY) {
-        uint8_t pad = diagnostic_frame % 120 < 60 ? PAD_RIGHT : PAD_LEFT;
-        if (boss_scene_check == 1) pad |= PAD_A;
+    if (boss_presentation == 2 && boss_input_check == 1 && peek(kRamPlayer) == kPlayerReady) {
+        uint8_t pad = diagnostic_frame % 120 < 60 ? kPadRight : kPadLeft;
+        if (boss_scene_check == 1) pad |= kPadA;
         ziz_set_controller(0, pad);
     }
     if (boss_presentation != 0) {
@@ -125,17 +125,17 @@ void level_frame(void*) {
     if (pending_level != 0) {
         const int32_t f = boot_frame;
         boot_frame = plus_one(boot_frame);
-        if (start_pressed_at(f)) ziz_set_controller(0, PAD_START);
-        if (boot_frame >= LEVEL_GIVEN_UP) pending_level = 0;
+        if (start_pressed_at(f)) ziz_set_controller(0, kPadStart);
+        if (boot_frame >= kLevelGivenUp) pending_level = 0;
     }
 
-    if (hardcore_status == 0 && infinite_lives && peek(RAM_LIVES) <= 8) poke(RAM_LIVES, 9);
+    if (hardcore_status == 0 && infinite_lives && peek(kRamLives) <= 8) poke(kRamLives, 9);
 
-    if (hardcore_status == 1 && pending_level == 0 && peek(RAM_WORLD) >= 4) {
+    if (hardcore_status == 1 && pending_level == 0 && peek(kRamWorld) >= 4) {
         hardcore_status = 3;
         show_toast("1 Life, 1 Credit", "Clear! All four worlds completed without a death.");
     }
-    if (boss_rush && pending_level == 0 && peek(RAM_WORLD) >= 4) {
+    if (boss_rush && pending_level == 0 && peek(kRamWorld) >= 4) {
         boss_rush = 0;
         show_toast("Boss Rush", "All four bosses cleared");
     }

@@ -33,8 +33,8 @@ int get_mode(void* user);
 bool set_mode(void* user, int mode);
 void load_setting(void* user, const char* key, const char* value);
 void save_setting(void* user, FILE* file);
-constexpr int OPTION_COUNT = 7;
-extern const ZizHostOption level_options[OPTION_COUNT];
+constexpr int kOptionCount = 7;
+extern const ZizHostOption level_options[kOptionCount];
 bool level_option(void* user, const char* name, const char* value);
 // Stores a view mode of 0-2 and sets the width mode it stands for.
 void apply_view_mode(int mode);
@@ -78,8 +78,8 @@ static_assert(sizeof(BorvikPresentationState) == 40);
 static_assert(offsetof(BorvikPresentationState, selected_world) == 16);
 static_assert(offsetof(BorvikPresentationState, boot_frame) == 32);
 static_assert(offsetof(BorvikPresentationState, zephyr_mode) == 36);
-constexpr uint32_t PRESENTATION_V1_SIZE = 36;
-constexpr uint32_t PRESENTATION_V2_SIZE = 40;
+constexpr uint32_t kPresentationV1Size = 36;
+constexpr uint32_t kPresentationV2Size = 40;
 
 // Rule plug-ins; each takes the hook site's address and returns nonzero
 // when the routine is to be skipped.

@@ -15,7 +15,7 @@ int borvik_bezel_enabled = 0;
 
 namespace borvik {
 
-const int32_t level_limits[WORLDS] = {17, 17, 16, 17, 30};
+const int32_t level_limits[kWorldCount] = {17, 17, 16, 17, 30};
 
 int32_t achievements_enabled = 1;
 int32_t freeze_timer = 0;
@@ -46,13 +46,13 @@ int32_t boss_presentation = 0;
 int32_t combat_check_frames = 0;
 uint32_t diagnostic_frame = 0;
 
-uint32_t last_water[WATER_H * WATER_W];
+uint32_t last_water[kWaterH * kWaterW];
 uint8_t have_water = 0;
 uint8_t toy_water_ready = 0;
 int32_t uncertain_frames = 0;
-uint16_t toy_water_pattern[WATER_H * WATER_W];
-uint8_t toy_water_palette[WATER_H * WATER_W];
-uint8_t toy_water_bit[WATER_H * WATER_W];
+uint16_t toy_water_pattern[kWaterH * kWaterW];
+uint8_t toy_water_palette[kWaterH * kWaterW];
+uint8_t toy_water_bit[kWaterH * kWaterW];
 
 void clear_water_tracking() {
     uncertain_frames = 0;

@@ -16,9 +16,9 @@ extern int32_t borvik_voxel_zoom;
 namespace borvik {
 
 // Worlds: 0 Garden Land, 1 Fruit Land, 2 Cake Land, 3 Toy Land, 4 Special Zones.
-constexpr int WORLDS = 5;
+constexpr int kWorldCount = 5;
 // The last level of each world.
-extern const int32_t level_limits[WORLDS];
+extern const int32_t level_limits[kWorldCount];
 
 // Options.
 extern int32_t achievements_enabled;
@@ -55,16 +55,16 @@ extern int32_t combat_check_frames;
 extern uint32_t diagnostic_frame;  // frames counted while a boss phase is set
 
 // Widescreen compositor.
-constexpr int WATER_W = 32;
-constexpr int WATER_H = 16;
-extern uint32_t last_water[WATER_H * WATER_W];  // row-major, anchored to the native picture
+constexpr int kWaterW = 32;
+constexpr int kWaterH = 16;
+extern uint32_t last_water[kWaterH * kWaterW];  // row-major, anchored to the native picture
 extern uint8_t have_water;       // last_water belongs to the current scene
 extern uint8_t toy_water_ready;  // the sampled tile of worlds 3 and 4 is learned
 extern int32_t uncertain_frames;
 // Where each sampled water cell comes from in the background; same layout as last_water.
-extern uint16_t toy_water_pattern[WATER_H * WATER_W];
-extern uint8_t toy_water_palette[WATER_H * WATER_W];
-extern uint8_t toy_water_bit[WATER_H * WATER_W];
+extern uint16_t toy_water_pattern[kWaterH * kWaterW];
+extern uint8_t toy_water_palette[kWaterH * kWaterW];
+extern uint8_t toy_water_bit[kWaterH * kWaterW];
 
 // Forgets the learned scene: no tile, nothing uncertain.
 void clear_water_tracking();

@@ -18,62 +18,62 @@ const char* const world_names[5] = {"Garden Land", "Fruit Land", "Cake Land", "T
 
 namespace {
 
-constexpr int32_t TOGGLE = PLINTH_UI_TOGGLE, INTEGER = PLINTH_UI_INTEGER, CHOICE = PLINTH_UI_CHOICE,
-                  ACTION = PLINTH_UI_ACTION;
+constexpr int32_t kToggle = PLINTH_UI_TOGGLE, kInteger = PLINTH_UI_INTEGER, kChoice = PLINTH_UI_CHOICE,
+                  kAction = PLINTH_UI_ACTION;
 
 constexpr PlinthRuntimeUiItem toggle(const char* key, const char* section, const char* label, const char* help) {
-    return {key, section, label, help, TOGGLE, 0, 1, 1, nullptr, 0, nullptr};
+    return {key, section, label, help, kToggle, 0, 1, 1, nullptr, 0, nullptr};
 }
 constexpr PlinthRuntimeUiItem action(const char* key, const char* section, const char* label, const char* help) {
-    return {key, section, label, help, ACTION, 0, 0, 0, nullptr, 0, nullptr};
+    return {key, section, label, help, kAction, 0, 0, 0, nullptr, 0, nullptr};
 }
 constexpr PlinthRuntimeUiItem choice(const char* key, const char* section, const char* label, const char* help,
                                      const char* const* labels) {
-    return {key, section, label, help, CHOICE, 0, 4, 1, labels, 5, nullptr};
+    return {key, section, label, help, kChoice, 0, 4, 1, labels, 5, nullptr};
 }
 constexpr PlinthRuntimeUiItem achievement(const char* key, const char* label, const char* help) {
     return toggle(key, "Achievements", label, help);
 }
 
-constexpr const char* DISPLAY = "Display Options";
-constexpr const char* MODES = "Additional Modes";
-constexpr const char* CHEATS = "Cheats";
-constexpr const char* LEVELS = "Level select";
-constexpr const char* ACHIEVEMENT_OPTIONS = "Achievement Options";
+constexpr const char* kDisplay = "Display Options";
+constexpr const char* kModes = "Additional Modes";
+constexpr const char* kCheats = "Cheats";
+constexpr const char* kLevels = "Level select";
+constexpr const char* kAchievementOptions = "Achievement Options";
 
 }  // namespace
 
-const PlinthRuntimeUiItem items[ITEM_COUNT] = {
-    toggle("borvik.bezel", DISPLAY, "Bezel Mode",
+const PlinthRuntimeUiItem items[kItemCount] = {
+    toggle("borvik.bezel", kDisplay, "Bezel Mode",
            "Larger native game screen with a fitted TV frame. Available when widescreen is off."),
-    action("borvik.start_mode", MODES, "Start normal game", "Start a fresh Garden Land level 1 run."),
-    choice("borvik.filter", DISPLAY, "Display Filter",
+    action("borvik.start_mode", kModes, "Start normal game", "Start a fresh Garden Land level 1 run."),
+    choice("borvik.filter", kDisplay, "Display Filter",
            "Off, CRT Soft, LCD Grid, Sharp or Warm Composite. Adapted from the shared SNES shader presets.",
            borvik_filter_names),
-    toggle("borvik.freeze_timer", CHEATS, "Freeze Timer",
+    toggle("borvik.freeze_timer", kCheats, "Freeze Timer",
            "Stop the level countdown at its current value. Completion time bonuses still count down normally. "
            "Unavailable in hardcore mode."),
-    toggle("borvik.invincibility", CHEATS, "Invincibility", "Prevent lethal enemy and hazard collisions."),
-    toggle("borvik.hardcore", MODES, "1 Life, 1 Credit Clear (Experimental)",
+    toggle("borvik.invincibility", kCheats, "Invincibility", "Prevent lethal enemy and hazard collisions."),
+    toggle("borvik.hardcore", kModes, "1 Life, 1 Credit Clear (Experimental)",
            "Experimental: a complete run has not been verified. Bugs may interrupt or end an attempt. One death "
            "ends the run. No cheats, extra lives, rewind, fast-forward or save/load states."),
-    action("borvik.start_hardcore", MODES, "Start hardcore attempt",
+    action("borvik.start_hardcore", kModes, "Start hardcore attempt",
            "Restart from Garden Land level 1 with all restrictions enabled."),
-    action("borvik.end_hardcore", MODES, "End hardcore run", "Abandon this attempt and start a fresh normal run."),
-    toggle("borvik.infinite_lives", CHEATS, "Infinite Lives",
+    action("borvik.end_hardcore", kModes, "End hardcore run", "Abandon this attempt and start a fresh normal run."),
+    toggle("borvik.infinite_lives", kCheats, "Infinite Lives",
            "Keep nine spare lives. Death and respawning still work normally."),
-    toggle("borvik.boss_rush", MODES, "Boss Rush active",
+    toggle("borvik.boss_rush", kModes, "Boss Rush active",
            "Skip puzzle stages between bosses. Turn off to return to normal progression."),
-    action("borvik.start_boss_rush", MODES, "Start Boss Rush",
+    action("borvik.start_boss_rush", kModes, "Start Boss Rush",
            "Start a fresh run: Garden, Fruit, Cake, then Toy boss. Infinite Lives is optional."),
-    toggle("borvik.widescreen", DISPLAY, "Enable widescreen (Experimental)",
+    toggle("borvik.widescreen", kDisplay, "Enable widescreen (Experimental)",
            "Extend the surrounding water while preserving the original puzzle board. Experimental: visual issues "
            "may still occur."),
-    choice("borvik.world", LEVELS, "World", nullptr, world_names),
-    {"borvik.level", LEVELS, "Level",
-     "Garden/Fruit/Toy: 1\u201317; Cake: 1\u201316; Special Zones: 1\u201330. Starts a fresh run.", INTEGER, 1, 30, 1,
+    choice("borvik.world", kLevels, "World", nullptr, world_names),
+    {"borvik.level", kLevels, "Level",
+     "Garden/Fruit/Toy: 1\u201317; Cake: 1\u201316; Special Zones: 1\u201330. Starts a fresh run.", kInteger, 1, 30, 1,
      nullptr, 0, nullptr},
-    action("borvik.start_level", LEVELS, "Start selected level",
+    action("borvik.start_level", kLevels, "Start selected level",
            "Starts a fresh run and closes this menu automatically."),
     achievement("borvik.achievement.0", "Kicking the Ice", "Clear any puzzle level. (2G)"),
     achievement("borvik.achievement.1", "Sweet Tooth", "Collect all 12 ice pops in Garden Land 3. (3G)"),
@@ -107,9 +107,9 @@ const PlinthRuntimeUiItem items[ITEM_COUNT] = {
     achievement("borvik.achievement.22", "Quarlen Champion!", "Clear Special Game rounds 26-30 consecutively. (25G)"),
     achievement("borvik.achievement.23", "Boss Rush Champion",
                 "Defeat all four bosses in a single Boss Rush run. (25G)"),
-    toggle("borvik.achievements_enabled", ACHIEVEMENT_OPTIONS, "Enable Achievements",
+    toggle("borvik.achievements_enabled", kAchievementOptions, "Enable Achievements",
            "Allow local unlocks, cards and sounds."),
-    action("borvik.reset_achievements", ACHIEVEMENT_OPTIONS, "Reset Achievements",
+    action("borvik.reset_achievements", kAchievementOptions, "Reset Achievements",
            "Erase local unlocks and attempt progress after confirmation."),
     action("borvik.reset_title", "System", "Reset to Title Screen",
            "End the current run and return to the game's title screen."),
@@ -164,7 +164,7 @@ bool locked_in_hardcore(const char* key) {
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
-int32_t last_level(int32_t world) { return in_range(world, 0, WORLDS - 1) ? level_limits[world] : 1; }
+int32_t last_level(int32_t world) { return in_range(world, 0, kWorldCount - 1) ? level_limits[world] : 1; }
 
 void close_menu() {
     if (ziz_menu_is_open()) ziz_menu_toggle();
@@ -193,7 +193,7 @@ int start_run() {
 int get_by_key(const char* key, int32_t* value) {
     if (!key || !value) return 0;
     unsigned n = 0;
-    if (std::sscanf(key, "borvik.achievement.%u", &n) == 1 && n < ACHIEVEMENT_COUNT) {
+    if (std::sscanf(key, "borvik.achievement.%u", &n) == 1 && n < kAchievementCount) {
         *value = (achievement_earned >> n) & 1u;
         return 1;
     }
@@ -213,7 +213,7 @@ int set_by_key(const char* key, int32_t value) {
         return 1;
     }
     if (is(key, "borvik.filter")) {
-        if (!in_range(value, 0, FILTER_MODES - 1)) return 0;
+        if (!in_range(value, 0, kFilterModes - 1)) return 0;
         borvik_filter_mode = value;
         return 1;
     }
@@ -248,7 +248,7 @@ int set_by_key(const char* key, int32_t value) {
         {"borvik.pitch", &borvik_voxel_pitch, 20, 85},
         {"borvik.yaw", &borvik_voxel_yaw, -180, 180},
         {"borvik.zoom", &borvik_voxel_zoom, 50, 180},
-        {"borvik.world", &selected_world, 0, WORLDS - 1},
+        {"borvik.world", &selected_world, 0, kWorldCount - 1},
         {"borvik.level", &selected_level, 1, last_level(selected_world)},
     };
     for (const Ranged& r : ranged) {

@@ -9,8 +9,8 @@
 
 namespace borvik {
 
-constexpr int ITEM_COUNT = 42;
-extern const PlinthRuntimeUiItem items[ITEM_COUNT];
+constexpr int kItemCount = 42;
+extern const PlinthRuntimeUiItem items[kItemCount];
 extern const PlinthRuntimeUiItemOps callbacks;
 extern const char* const world_names[5];
 

@@ -49,7 +49,7 @@ void apply_width_mode() {
 
 }  // namespace
 
-const ZizHostOption level_options[OPTION_COUNT] = {
+const ZizHostOption level_options[kOptionCount] = {
     {"--boss-scene-check", 0, "Diagnostic: capture boss victory scenes"},
     {"--boss-input-check", 0, "Diagnostic: exercise boss movement"},
     {"--boss-rush", 1, "Start Boss Rush at world 1-4"},
@@ -142,7 +142,7 @@ bool level_option(void*, const char* name, const char* value) {
     if (is("--start-level")) {
         long long w = 0, l = 0;
         if (!scan_int(p, &w) || !scan_literal(p, ':') || !scan_int(p, &l)) return false;
-        if (!in_range(w, 1, WORLDS) || !in_range(l, 1, level_limits[w - 1])) return false;
+        if (!in_range(w, 1, kWorldCount) || !in_range(l, 1, level_limits[w - 1])) return false;
         selected_world = static_cast<int32_t>(w - 1);
         selected_level = static_cast<int32_t>(l);
         reset_queued = 1;

@@ -7,7 +7,7 @@
 
 namespace borvik {
 
-constexpr int NATIVE_W = 256;
+constexpr int kNativeW = 256;
 
 inline int red_of(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 inline int green_of(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }

@@ -11,10 +11,10 @@
 namespace {
 
 using borvik::BorvikPresentationState;
-using borvik::PRESENTATION_V1_SIZE;
-using borvik::PRESENTATION_V2_SIZE;
+using borvik::kPresentationV1Size;
+using borvik::kPresentationV2Size;
 
-constexpr int FIELDS_V2 = 10;
+constexpr int kFieldsV2 = 10;
 
 void put32(uint8_t* p, uint32_t v) {
     for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
@@ -28,10 +28,10 @@ uint32_t get32(const uint8_t* p) {
 // The record of a section of a known length and version; false otherwise.
 bool read_record(const void* data, uint32_t length, BorvikPresentationState* out) {
     if (!data) return false;
-    const uint32_t want = length == PRESENTATION_V1_SIZE ? 1 : length == PRESENTATION_V2_SIZE ? 2 : 0;
+    const uint32_t want = length == kPresentationV1Size ? 1 : length == kPresentationV2Size ? 2 : 0;
     const auto* p = static_cast<const uint8_t*>(data);
     if (want == 0 || get32(p) != want) return false;
-    uint32_t fields[FIELDS_V2] = {};
+    uint32_t fields[kFieldsV2] = {};
     for (uint32_t k = 0; k < length / 4; ++k) fields[k] = get32(p + 4 * k);
     static_assert(sizeof fields == sizeof *out);
     std::memcpy(out, fields, sizeof *out);
@@ -39,14 +39,14 @@ bool read_record(const void* data, uint32_t length, BorvikPresentationState* out
 }
 
 // A world the level hook can index its limits with.
-bool world_known(int32_t world) { return world >= 0 && world < borvik::WORLDS; }
+bool world_known(int32_t world) { return world >= 0 && world < borvik::kWorldCount; }
 
 }  // namespace
 
 uint32_t borvik_state_get(void* buffer, uint32_t capacity) {
     using namespace borvik;
-    if (!buffer || capacity < PRESENTATION_V2_SIZE) return UINT32_MAX;
-    const int32_t fields[FIELDS_V2] = {2,
+    if (!buffer || capacity < kPresentationV2Size) return UINT32_MAX;
+    const int32_t fields[kFieldsV2] = {2,
                                        boss_presentation,
                                        boss_rush,
                                        boss_entry_pending,
@@ -57,8 +57,8 @@ uint32_t borvik_state_get(void* buffer, uint32_t capacity) {
                                        boot_frame,
                                        zephyr_mode};
     auto* p = static_cast<uint8_t*>(buffer);
-    for (int k = 0; k < FIELDS_V2; ++k) put32(p + 4 * k, static_cast<uint32_t>(fields[k]));
-    return PRESENTATION_V2_SIZE;
+    for (int k = 0; k < kFieldsV2; ++k) put32(p + 4 * k, static_cast<uint32_t>(fields[k]));
+    return kPresentationV2Size;
 }
 
 // An absent section, or a version 1 or 2 record whose world is one of the
@@ -91,7 +91,7 @@ int borvik_state_set(const void* data, uint32_t length) {
     selected_zephyr = 0;
     zephyr_mode = 0;
     restore_standard_bytes();
-    if (invincibility && hardcore_status == 0) poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);
+    if (invincibility && hardcore_status == 0) poke(kRamFlags, peek(kRamFlags) & ~0x02);
     clear_water_tracking();
     title_menu_reset();
     return 1;

@@ -15,23 +15,23 @@ namespace borvik {
 namespace {
 
 // Game RAM.
-constexpr uint16_t RAM_TILE_A = 0x000E;  // tile position under test in the ice routines,
-constexpr uint16_t RAM_TILE_B = 0x000F;  // compared with the player's rounded position
-constexpr uint16_t RAM_BOSS_FLAGS = 0x00E8;  // bit 5 cleared when a Boss Rush combat begins
-constexpr uint16_t RAM_WORLD_PARAM = 0x0101;  // $35 in Toy Land, $3B elsewhere
-constexpr uint16_t RAM_PLAYER_POS_A = 0x0402;
-constexpr uint16_t RAM_PLAYER_POS_B = 0x0404;
+constexpr uint16_t kRamTileA = 0x000E;  // tile position under test in the ice routines,
+constexpr uint16_t kRamTileB = 0x000F;  // compared with the player's rounded position
+constexpr uint16_t kRamBossFlags = 0x00E8;  // bit 5 cleared when a Boss Rush combat begins
+constexpr uint16_t kRamWorldParam = 0x0101;  // $35 in Toy Land, $3B elsewhere
+constexpr uint16_t kRamPlayerPosA = 0x0402;
+constexpr uint16_t kRamPlayerPosB = 0x0404;
 
 // Sites.
-constexpr uint16_t CURRENT_ICE = 0xA29B;
-constexpr uint16_t PLAYER_DEATH_CONTINUE = 0xA361;
-constexpr uint16_t BOSS_ROOM_VISIBLE = 0x9A43, BOSS_CLEAN_ROOM = 0x9AB5, PRINCESS_CLEAN_ROOM = 0x9F22,
-                   BOSS_END = 0x89FF, BOSS_CINEMATIC = 0x889A, BOSS_ARENA = 0x9889, BOSS_COMBAT = 0x9AD3,
-                   BOSS_WORLD_TRANSITION = 0x9EC2;
-constexpr uint16_t SPECIAL_ZONES_START = 0x8314;
+constexpr uint16_t kCurrentIce = 0xA29B;
+constexpr uint16_t kPlayerDeathContinue = 0xA361;
+constexpr uint16_t kBossRoomVisible = 0x9A43, kBossCleanRoom = 0x9AB5, kPrincessCleanRoom = 0x9F22,
+                   kBossEnd = 0x89FF, kBossCinematic = 0x889A, kBossArena = 0x9889, kBossCombat = 0x9AD3,
+                   kBossWorldTransition = 0x9EC2;
+constexpr uint16_t kSpecialZonesStart = 0x8314;
 
-constexpr uint8_t WORLD_SPECIAL = 4;
-constexpr uint8_t PLAYER_IN_ROOM = 2;
+constexpr uint8_t kWorldSpecial = 4;
+constexpr uint8_t kPlayerInRoom = 2;
 
 bool cheats_allowed() { return hardcore_status == 0; }
 
@@ -39,12 +39,12 @@ bool cheats_allowed() { return hardcore_status == 0; }
 
 int invincibility_overlap_hook(uint16_t pc) {
     if (!invincibility || !cheats_allowed() || (cpu.a & 0xFE) != 0x0C) return 0;
-    if (pc == CURRENT_ICE) {
+    if (pc == kCurrentIce) {
         cpu.a = 1;
         return 0;
     }
     const auto rounded = [](uint8_t v) { return static_cast<uint8_t>((v + 8) & 0xF0); };
-    if (peek(RAM_TILE_B) == rounded(peek(RAM_PLAYER_POS_A)) && peek(RAM_TILE_A) == rounded(peek(RAM_PLAYER_POS_B)))
+    if (peek(kRamTileB) == rounded(peek(kRamPlayerPosA)) && peek(kRamTileA) == rounded(peek(kRamPlayerPosB)))
         cpu.a = 1;
     return 0;
 }
@@ -56,8 +56,8 @@ int invincibility_hazard_hook(uint16_t) {
 
 int invincibility_player_death_hook(uint16_t) {
     if (invincibility && cheats_allowed()) {
-        poke(RAM_FLAGS, peek(RAM_FLAGS) & ~0x02);
-        cpu.pc = PLAYER_DEATH_CONTINUE;
+        poke(kRamFlags, peek(kRamFlags) & ~0x02);
+        cpu.pc = kPlayerDeathContinue;
     }
     return 0;
 }
@@ -73,7 +73,7 @@ int invincibility_hook(uint16_t) {
 int hardcore_death_hook(uint16_t pc) {
     achievement_hook(pc);
     if (hardcore_status != 0) {
-        poke(RAM_LIVES, 0);
+        poke(kRamLives, 0);
         if (hardcore_status == 1) {
             hardcore_status = 2;
             show_toast("1 Life, 1 Credit", "Run ended. Start a new attempt from Additional Modes.");
@@ -87,31 +87,31 @@ int hardcore_death_hook(uint16_t pc) {
 int boss_phase_hook(uint16_t pc) {
     achievement_hook(pc);
     switch (pc) {
-        case BOSS_ROOM_VISIBLE:
-        case BOSS_CLEAN_ROOM:
+        case kBossRoomVisible:
+        case kBossCleanRoom:
             boss_presentation = 2;
             return 0;
-        case PRINCESS_CLEAN_ROOM:
-        case BOSS_END:
+        case kPrincessCleanRoom:
+        case kBossEnd:
             boss_presentation = 3;
             return 0;
         default:
             break;
     }
-    boss_presentation = pc == BOSS_CINEMATIC ? 1 : pc == BOSS_WORLD_TRANSITION ? 3 : 2;
-    if (pc == BOSS_COMBAT) {
+    boss_presentation = pc == kBossCinematic ? 1 : pc == kBossWorldTransition ? 3 : 2;
+    if (pc == kBossCombat) {
         combat_check_frames = 0;
-        if (boss_rush) poke(RAM_BOSS_FLAGS, peek(RAM_BOSS_FLAGS) & ~0x20);
+        if (boss_rush) poke(kRamBossFlags, peek(kRamBossFlags) & ~0x20);
     }
     clear_water_tracking();
     if (boss_input_check == 1)
-        std::fprintf(stderr, "boss phase %04x player=%02x C1=%02x DC=%02x B1=%02x\n", pc, peek(RAM_PLAYER),
-                     peek(0x00C1), peek(0x00DC), peek(RAM_FLAGS));
+        std::fprintf(stderr, "boss phase %04x player=%02x C1=%02x DC=%02x B1=%02x\n", pc, peek(kRamPlayer),
+                     peek(0x00C1), peek(0x00DC), peek(kRamFlags));
     return 0;
 }
 
 int special_start_hook(uint16_t) {
-    if (peek(RAM_WORLD) == WORLD_SPECIAL) cpu.pc = SPECIAL_ZONES_START;
+    if (peek(kRamWorld) == kWorldSpecial) cpu.pc = kSpecialZonesStart;
     return 0;
 }
 
@@ -119,21 +119,21 @@ int level_hook(uint16_t pc) {
     boss_presentation = 0;
     if (pending_level != 0) {
         std::fprintf(stderr, "level-select: hook $%04X world=%d level=%d\n", pc, selected_world, selected_level);
-        poke(RAM_WORLD, static_cast<uint8_t>(selected_world));
+        poke(kRamWorld, static_cast<uint8_t>(selected_world));
         const int32_t level = boss_rush ? level_limits[selected_world] : selected_level;
-        poke(RAM_LEVEL, static_cast<uint8_t>(level - 1));
-        poke(RAM_LEVEL_NUMBER, static_cast<uint8_t>(level - 1));
+        poke(kRamLevel, static_cast<uint8_t>(level - 1));
+        poke(kRamLevelNumber, static_cast<uint8_t>(level - 1));
         boss_entry_pending = boss_rush;
-        poke(RAM_WORLD_PARAM, selected_world == 3 ? 0x35 : 0x3B);
-        if (hardcore_status != 0) poke(RAM_LIVES, 0);
+        poke(kRamWorldParam, selected_world == 3 ? 0x35 : 0x3B);
+        if (hardcore_status != 0) poke(kRamLives, 0);
         pending_level = 0;
     } else if (boss_rush) {
-        const uint8_t w = peek(RAM_WORLD);
+        const uint8_t w = peek(kRamWorld);
         if (w > 3) {
             boss_rush = 0;
         } else {
-            poke(RAM_LEVEL, static_cast<uint8_t>(level_limits[w] - 1));
-            poke(RAM_LEVEL_NUMBER, static_cast<uint8_t>(level_limits[w] - 1));
+            poke(kRamLevel, static_cast<uint8_t>(level_limits[w] - 1));
+            poke(kRamLevelNumber, static_cast<uint8_t>(level_limits[w] - 1));
             boss_entry_pending = 1;
         }
     }
@@ -141,9 +141,9 @@ int level_hook(uint16_t pc) {
 }
 
 int boss_room_hook(uint16_t) {
-    if (boss_rush && boss_entry_pending != 0 && peek(RAM_PLAYER) == PLAYER_IN_ROOM) {
+    if (boss_rush && boss_entry_pending != 0 && peek(kRamPlayer) == kPlayerInRoom) {
         boss_entry_pending = 0;
-        poke(RAM_FLAGS, peek(RAM_FLAGS) | 0x01);
+        poke(kRamFlags, peek(kRamFlags) | 0x01);
     }
     return 0;
 }
@@ -172,14 +172,14 @@ const RulePlugin rule_plugins_first[] = {
 const size_t rule_plugins_first_count = sizeof rule_plugins_first / sizeof rule_plugins_first[0];
 
 const RulePlugin rule_plugins_second[] = {
-    {"borvik.boss.room-visible", BOSS_ROOM_VISIBLE, boss_phase_hook},
-    {"borvik.boss.clean-room", BOSS_CLEAN_ROOM, boss_phase_hook},
-    {"borvik.princess.clean-room", PRINCESS_CLEAN_ROOM, boss_phase_hook},
-    {"borvik.boss.world-transition", BOSS_WORLD_TRANSITION, boss_phase_hook},
-    {"borvik.boss.end", BOSS_END, boss_phase_hook},
-    {"borvik.boss.cinematic", BOSS_CINEMATIC, boss_phase_hook},
-    {"borvik.boss.arena", BOSS_ARENA, boss_phase_hook},
-    {"borvik.boss.combat", BOSS_COMBAT, boss_phase_hook},
+    {"borvik.boss.room-visible", kBossRoomVisible, boss_phase_hook},
+    {"borvik.boss.clean-room", kBossCleanRoom, boss_phase_hook},
+    {"borvik.princess.clean-room", kPrincessCleanRoom, boss_phase_hook},
+    {"borvik.boss.world-transition", kBossWorldTransition, boss_phase_hook},
+    {"borvik.boss.end", kBossEnd, boss_phase_hook},
+    {"borvik.boss.cinematic", kBossCinematic, boss_phase_hook},
+    {"borvik.boss.arena", kBossArena, boss_phase_hook},
+    {"borvik.boss.combat", kBossCombat, boss_phase_hook},
     {"borvik.select.special-start", 0x8306, special_start_hook},
     {"borvik.select.world-init", 0x82BB, level_hook},
     {"borvik.rush.room-ready", 0x83D2, boss_room_hook},

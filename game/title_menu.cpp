@@ -20,81 +20,81 @@
 namespace borvik {
 namespace {
 
-constexpr uint8_t PAD_A = 0x80, PAD_B = 0x40, PAD_SELECT = 0x20, PAD_START = 0x10, PAD_UP = 0x08, PAD_DOWN = 0x04,
-                  PAD_LEFT = 0x02, PAD_RIGHT = 0x01, PAD_DIRECTIONS = 0x0F;
-constexpr int REPEAT_DELAY = 24;  // frames a direction is held before it repeats
-constexpr int REPEAT_EVERY = 6;
+constexpr uint8_t kPadA = 0x80, kPadB = 0x40, kPadSelect = 0x20, kPadStart = 0x10, kPadUp = 0x08, kPadDown = 0x04,
+                  kPadLeft = 0x02, kPadRight = 0x01, kPadDirections = 0x0F;
+constexpr int kRepeatDelay = 24;  // frames a direction is held before it repeats
+constexpr int kRepeatEvery = 6;
 
-constexpr uint16_t RAM_MENU_INPUT = 0x00D1;  // cleared while the menu is up
-constexpr uint16_t RAM_MENU_ENTRY = 0x00D2;  // 8 START, 4 PASSWORD in the game's own menu
-constexpr uint16_t RAM_MENU_CURSOR = 0x00D3;
-constexpr uint16_t RAM_SAVED_GAME = 0x00DC;  // bit 7: the game offers CONTINUE
+constexpr uint16_t kRamMenuInput = 0x00D1;  // cleared while the menu is up
+constexpr uint16_t kRamMenuEntry = 0x00D2;  // 8 START, 4 PASSWORD in the game's own menu
+constexpr uint16_t kRamMenuCursor = 0x00D3;
+constexpr uint16_t kRamSavedGame = 0x00DC;  // bit 7: the game offers CONTINUE
 
-constexpr uint32_t BORDER = 0xFFCF739Du, FILL = 0xFFFFF4E8u, BAND = 0xFFFFD5E5u, SELECTED = 0xFF9B174Eu,
-                   NORMAL = 0xFF193C68u;
-constexpr int BAND_TOP = 140, BAND_BOTTOM = 231;
-constexpr int FOOTER_Y = 224;
+constexpr uint32_t kBorder = 0xFFCF739Du, kFill = 0xFFFFF4E8u, kBand = 0xFFFFD5E5u, kSelected = 0xFF9B174Eu,
+                   kNormal = 0xFF193C68u;
+constexpr int kBandTop = 140, kBandBottom = 231;
+constexpr int kFooterY = 224;
 
 // The game's letter tiles: 'A' is tile $E6, '0' is tile $DC.
-constexpr uint8_t LETTER_TILE = 0xA5, DIGIT_TILE = 0xAC;
-constexpr uint8_t START_WORD[] = {0xF8, 0xF9, 0xE6, 0xF7, 0xF9};
-constexpr uint8_t PASSWORD_WORD[] = {0xF5, 0xE6, 0xF8, 0xF8, 0xFC, 0xF4, 0xF7, 0xE9};
-constexpr uint8_t CONTINUE_WORD[] = {0xE8, 0xF4, 0xF3, 0xF9, 0xEE, 0xF3, 0xFA, 0xEA};
+constexpr uint8_t kLetterTile = 0xA5, kDigitTile = 0xAC;
+constexpr uint8_t kStartWord[] = {0xF8, 0xF9, 0xE6, 0xF7, 0xF9};
+constexpr uint8_t kPasswordWord[] = {0xF5, 0xE6, 0xF8, 0xF8, 0xFC, 0xF4, 0xF7, 0xE9};
+constexpr uint8_t kContinueWord[] = {0xE8, 0xF4, 0xF3, 0xF9, 0xEE, 0xF3, 0xFA, 0xEA};
 
-uint32_t s_picture[TITLE_MAX_W * TITLE_H];
+uint32_t s_picture[kTitleMaxW * kTitleH];
 TitleMenuState s_state{0, 0, 0, 0, 0, 0, 256};
 
 const TitleRow kRoot[] = {
-    {"START", nullptr, TITLE_START, 0, 0, 0},
-    {"PASSWORD", nullptr, TITLE_PASSWORD, 0, 0, 0},
+    {"START", nullptr, kTitleStart, 0, 0, 0},
+    {"PASSWORD", nullptr, kTitlePassword, 0, 0, 0},
     {"OPTIONS", nullptr, 1, 0, 0, 0},
     {"ADDITIONAL MODES", nullptr, 5, 0, 0, 0},
-    {"ACHIEVEMENTS", nullptr, TITLE_ACHIEVEMENTS, 0, 0, 0},
+    {"ACHIEVEMENTS", nullptr, kTitleAchievements, 0, 0, 0},
     {"QUIT", nullptr, 8, 0, 0, 0},
 };
 const TitleRow kOptions[] = {
     {"DISPLAY", nullptr, 2, 0, 0, 0},  {"AUDIO", nullptr, 3, 0, 0, 0},
     {"CHEATS", nullptr, 4, 0, 0, 0},   {"LEVEL SELECT", nullptr, 6, 0, 0, 0},
-    {"CONTROLS", nullptr, 7, 0, 0, 0}, {"LOAD SAVE STATE", nullptr, TITLE_LOAD_STATE, 0, 0, 0},
+    {"CONTROLS", nullptr, 7, 0, 0, 0}, {"LOAD SAVE STATE", nullptr, kTitleLoadState, 0, 0, 0},
     {"BACK", nullptr, 0, 0, 0, 0},
 };
 const TitleRow kDisplay[] = {
-    {"SCREEN", "display.fullscreen", TITLE_VALUE, 0, 2, 1},
-    {"WINDOW SCALE", "display.window_scale", TITLE_VALUE, 1, 8, 1},
-    {"INTEGER SCALE", "graphics.integer_scale", TITLE_VALUE, 0, 1, 1},
-    {"SMOOTHING", "graphics.linear_filter", TITLE_VALUE, 0, 1, 1},
-    {"WIDESCREEN EXP.", "borvik.widescreen", TITLE_VALUE, 0, 1, 1},
-    {"BEZEL MODE", "borvik.bezel", TITLE_VALUE, 0, 1, 1},
-    {"FILTER", "borvik.filter", TITLE_VALUE, 0, 4, 1},
-    {"LAUNCHER", "launcher.enabled", TITLE_VALUE, 0, 1, 1},
+    {"SCREEN", "display.fullscreen", kTitleValue, 0, 2, 1},
+    {"WINDOW SCALE", "display.window_scale", kTitleValue, 1, 8, 1},
+    {"INTEGER SCALE", "graphics.integer_scale", kTitleValue, 0, 1, 1},
+    {"SMOOTHING", "graphics.linear_filter", kTitleValue, 0, 1, 1},
+    {"WIDESCREEN EXP.", "borvik.widescreen", kTitleValue, 0, 1, 1},
+    {"BEZEL MODE", "borvik.bezel", kTitleValue, 0, 1, 1},
+    {"FILTER", "borvik.filter", kTitleValue, 0, 4, 1},
+    {"LAUNCHER", "launcher.enabled", kTitleValue, 0, 1, 1},
     {"BACK", nullptr, 1, 0, 0, 0},
 };
 const TitleRow kAudio[] = {
-    {"AUDIO", "audio.enabled", TITLE_VALUE, 0, 1, 1},
-    {"VOLUME", "audio.volume", TITLE_VALUE, 0, 100, 5},
+    {"AUDIO", "audio.enabled", kTitleValue, 0, 1, 1},
+    {"VOLUME", "audio.volume", kTitleValue, 0, 100, 5},
     {"BACK", nullptr, 1, 0, 0, 0},
 };
 const TitleRow kCheats[] = {
-    {"INFINITE LIVES", "borvik.infinite_lives", TITLE_VALUE, 0, 1, 1},
-    {"INVINCIBILITY", "borvik.invincibility", TITLE_VALUE, 0, 1, 1},
-    {"FREEZE TIMER", "borvik.freeze_timer", TITLE_VALUE, 0, 1, 1},
+    {"INFINITE LIVES", "borvik.infinite_lives", kTitleValue, 0, 1, 1},
+    {"INVINCIBILITY", "borvik.invincibility", kTitleValue, 0, 1, 1},
+    {"FREEZE TIMER", "borvik.freeze_timer", kTitleValue, 0, 1, 1},
     {"BACK", nullptr, 1, 0, 0, 0},
 };
 const TitleRow kModes[] = {
-    {"NORMAL GAME", "borvik.start_mode", TITLE_ACTION, 0, 0, 0},
-    {"BOSS RUSH", "borvik.start_boss_rush", TITLE_ACTION, 0, 0, 0},
-    {"1 LIFE EXPERIMENTAL", "borvik.start_hardcore", TITLE_ACTION, 0, 0, 0},
+    {"NORMAL GAME", "borvik.start_mode", kTitleAction, 0, 0, 0},
+    {"BOSS RUSH", "borvik.start_boss_rush", kTitleAction, 0, 0, 0},
+    {"1 LIFE EXPERIMENTAL", "borvik.start_hardcore", kTitleAction, 0, 0, 0},
     {"BACK", nullptr, 0, 0, 0, 0},
 };
 const TitleRow kLevel[] = {
-    {"WORLD", "borvik.world", TITLE_VALUE, 0, 4, 1},
-    {"LEVEL", "borvik.level", TITLE_VALUE, 1, 30, 1},
-    {"START LEVEL", "borvik.start_level", TITLE_ACTION, 0, 0, 0},
+    {"WORLD", "borvik.world", kTitleValue, 0, 4, 1},
+    {"LEVEL", "borvik.level", kTitleValue, 1, 30, 1},
+    {"START LEVEL", "borvik.start_level", kTitleAction, 0, 0, 0},
     {"BACK", nullptr, 1, 0, 0, 0},
 };
 const TitleRow kQuit[] = {
     {"CANCEL", nullptr, 0, 0, 0, 0},
-    {"QUIT TO DESKTOP", nullptr, TITLE_QUIT, 0, 0, 0},
+    {"QUIT TO DESKTOP", nullptr, kTitleQuit, 0, 0, 0},
 };
 
 struct Page {
@@ -103,15 +103,15 @@ struct Page {
     int spacing;
     int first_y;
 };
-constexpr int PAGES = 9;
-const Page kPages[PAGES] = {
+constexpr int kPageCount = 9;
+const Page kPages[kPageCount] = {
     {kRoot, 6, 12, 148},  {kOptions, 7, 10, 152}, {kDisplay, 9, 8, 152}, {kAudio, 3, 12, 156}, {kCheats, 4, 12, 156},
     {kModes, 4, 12, 156}, {kLevel, 4, 12, 156},   {nullptr, 0, 0, 0},    {kQuit, 2, 12, 156},
 };
-const char* const kHeaders[PAGES] = {
+const char* const kHeaders[kPageCount] = {
     "", "OPTIONS", "DISPLAY", "AUDIO", "CHEATS", "ADDITIONAL MODES", "LEVEL SELECT", "CONTROLS", "QUIT GAME?"};
 
-const Page* page_of(int32_t p) { return p >= 0 && p < PAGES && kPages[p].rows ? &kPages[p] : nullptr; }
+const Page* page_of(int32_t p) { return p >= 0 && p < kPageCount && kPages[p].rows ? &kPages[p] : nullptr; }
 
 bool is_game_key(const char* key) { return std::strncmp(key, "borvik.", 7) == 0; }
 
@@ -129,12 +129,12 @@ bool nametable_holds(uint16_t address, const uint8_t* word, size_t length) {
 void fill(int w, int x0, int x1, int y0, int y1, uint32_t colour) {
     x0 = std::max(x0, 0);
     x1 = std::min(x1, w - 1);
-    for (int y = std::max(y0, 0); y <= std::min(y1, TITLE_H - 1); ++y)
+    for (int y = std::max(y0, 0); y <= std::min(y1, kTitleH - 1); ++y)
         if (x0 <= x1) std::fill(s_picture + y * w + x0, s_picture + y * w + x1 + 1, colour);
 }
 
 void put(int x, int y, uint32_t colour) {
-    if (x >= 0 && x < s_state.stride && y >= 0 && y < TITLE_H) s_picture[y * s_state.stride + x] = colour;
+    if (x >= 0 && x < s_state.stride && y >= 0 && y < kTitleH) s_picture[y * s_state.stride + x] = colour;
 }
 
 // The punctuation the letter tiles lack, as rows 0-6 of 8-bit masks (bit 7
@@ -181,7 +181,7 @@ void value_text(const TitleRow& row, char* out, size_t size) {
     if (std::strcmp(row.key, "display.fullscreen") == 0)
         text = v >= 0 && v <= 2 ? kScreens[v] : nullptr;
     else if (std::strcmp(row.key, "borvik.world") == 0)
-        text = v >= 0 && v < WORLDS ? kWorlds[v] : nullptr;
+        text = v >= 0 && v < kWorldCount ? kWorlds[v] : nullptr;
     else if (std::strcmp(row.key, "borvik.filter") == 0)
         text = nullptr;
     else if (std::strcmp(row.key, "borvik.bezel") == 0 && enabled)
@@ -199,54 +199,54 @@ void value_text(const TitleRow& row, char* out, size_t size) {
 void draw_marker(int x, int y) {
     static const int kWidths[] = {1, 2, 3, 4, 3, 2, 1};
     for (int r = 0; r < 7; ++r)
-        for (int c = 0; c < kWidths[r]; ++c) put(x + c, y + r, SELECTED);
+        for (int c = 0; c < kWidths[r]; ++c) put(x + c, y + r, kSelected);
 }
 
 void draw_menu(int w) {
     const int inner = std::min(w, 336) - 16;
     const int left = (w - inner) / 2;
     const int right = left + inner;
-    const uint32_t band = ziz_frame_argb()[BAND_TOP * NATIVE_W];
-    fill(w, 0, w - 1, BAND_TOP, BAND_BOTTOM, band);
+    const uint32_t band = ziz_frame_argb()[kBandTop * kNativeW];
+    fill(w, 0, w - 1, kBandTop, kBandBottom, band);
     const bool box = w > 16;
     if (box) {
-        fill(w, left + 3, right - 4, BAND_TOP, BAND_TOP, BORDER);
-        fill(w, left + 3, right - 4, BAND_BOTTOM, BAND_BOTTOM, BORDER);
-        fill(w, left + 3, right - 4, BAND_TOP + 1, BAND_TOP + 2, FILL);
-        fill(w, left + 3, right - 4, BAND_BOTTOM - 2, BAND_BOTTOM - 1, FILL);
-        fill(w, left + 1, right - 2, BAND_TOP + 3, BAND_BOTTOM - 3, FILL);
-        fill(w, left, left, BAND_TOP + 3, BAND_BOTTOM - 3, BORDER);
-        fill(w, right - 1, right - 1, BAND_TOP + 3, BAND_BOTTOM - 3, BORDER);
+        fill(w, left + 3, right - 4, kBandTop, kBandTop, kBorder);
+        fill(w, left + 3, right - 4, kBandBottom, kBandBottom, kBorder);
+        fill(w, left + 3, right - 4, kBandTop + 1, kBandTop + 2, kFill);
+        fill(w, left + 3, right - 4, kBandBottom - 2, kBandBottom - 1, kFill);
+        fill(w, left + 1, right - 2, kBandTop + 3, kBandBottom - 3, kFill);
+        fill(w, left, left, kBandTop + 3, kBandBottom - 3, kBorder);
+        fill(w, right - 1, right - 1, kBandTop + 3, kBandBottom - 3, kBorder);
     }
     const int p = s_state.page;
     const Page* page = page_of(p);
     if (!page) return;
     if (p != 0) {
         const int length = static_cast<int>(std::strlen(kHeaders[p]));
-        title_text((w - 8 * length) / 2, BAND_TOP, kHeaders[p], SELECTED);
+        title_text((w - 8 * length) / 2, kBandTop, kHeaders[p], kSelected);
     }
     for (int i = 0; i < page->count; ++i) {
         const TitleRow& row = page->rows[i];
         const int y = page->first_y + i * page->spacing;
         const bool selected = i == s_state.sel;
-        if (selected && box) fill(w, left, right - 1, y - 2, y + 8, BAND);
+        if (selected && box) fill(w, left, right - 1, y - 2, y + 8, kBand);
         const char* label = row.label;
-        if (p == 0 && i == 1 && (peek(RAM_SAVED_GAME) & 0x80)) label = "CONTINUE";
-        title_text(left + 16, y, label, selected ? SELECTED : NORMAL);
+        if (p == 0 && i == 1 && (peek(kRamSavedGame) & 0x80)) label = "CONTINUE";
+        title_text(left + 16, y, label, selected ? kSelected : kNormal);
         if (selected) draw_marker(left + 4, y);
-        if (row.target == TITLE_VALUE) {
+        if (row.target == kTitleValue) {
             char text[24];
             value_text(row, text, sizeof text);
-            title_text(right - 8 - 8 * static_cast<int>(std::strlen(text)), y, text, NORMAL);
+            title_text(right - 8 - 8 * static_cast<int>(std::strlen(text)), y, text, kNormal);
         }
     }
     if (p == 2) {
         char line[40];
         const int32_t f = borvik_filter_mode;
-        std::snprintf(line, sizeof line, "FILTER %s", f >= 0 && f < FILTER_MODES ? borvik_filter_names[f] : "");
-        title_text(left + 8, FOOTER_Y, line, SELECTED);
+        std::snprintf(line, sizeof line, "FILTER %s", f >= 0 && f < kFilterModes ? borvik_filter_names[f] : "");
+        title_text(left + 8, kFooterY, line, kSelected);
     } else {
-        title_text(left + 8, FOOTER_Y, p == 0 ? "A START CHOOSE   DPAD MOVE" : "B BACK   DPAD CHANGE", SELECTED);
+        title_text(left + 8, kFooterY, p == 0 ? "A START CHOOSE   DPAD MOVE" : "B BACK   DPAD CHANGE", kSelected);
     }
 }
 
@@ -259,24 +259,24 @@ void to_page(int32_t page) {
 void choose(const TitleRow& row) {
     switch (row.target) {
         case 7: ziz_menu_open_controls(); return;
-        case TITLE_LOAD_STATE: ziz_menu_load_save_state(); return;
-        case TITLE_ACHIEVEMENTS: ziz_menu_open_achievements(); return;
-        case TITLE_QUIT: ziz_menu_quit(); return;
-        case TITLE_ACTION:
+        case kTitleLoadState: ziz_menu_load_save_state(); return;
+        case kTitleAchievements: ziz_menu_open_achievements(); return;
+        case kTitleQuit: ziz_menu_quit(); return;
+        case kTitleAction:
             // NORMAL GAME never starts a hardcore attempt.
             if (std::strcmp(row.key, "borvik.start_mode") == 0) selected_hardcore = 0;
             if (action_by_key(row.key)) s_state.handoff = 1;
             return;
-        case TITLE_START:
-        case TITLE_PASSWORD:
+        case kTitleStart:
+        case kTitlePassword:
             // The game's own title menu acts on the entry, with Start pressed.
-            poke(RAM_MENU_ENTRY, row.target == TITLE_START ? 8 : 4);
-            poke(RAM_MENU_CURSOR, 0);
-            ziz_set_controller(0, PAD_START);
+            poke(kRamMenuEntry, row.target == kTitleStart ? 8 : 4);
+            poke(kRamMenuCursor, 0);
+            ziz_set_controller(0, kPadStart);
             s_state.handoff = 1;
             return;
         default:
-            if (row.target >= 0 && row.target < PAGES) to_page(row.target);
+            if (row.target >= 0 && row.target < kPageCount) to_page(row.target);
             return;
     }
 }
@@ -286,25 +286,25 @@ void choose(const TitleRow& row) {
 bool title_backdrop_up() { return ziz_render_nametable(0x20C8) == 0x00 && ziz_render_nametable(0x20E8) == 0x01; }
 
 bool title_showing() {
-    return title_backdrop_up() && nametable_holds(0x228C, START_WORD, sizeof START_WORD) &&
-           (nametable_holds(0x22CC, PASSWORD_WORD, sizeof PASSWORD_WORD) ||
-            nametable_holds(0x22CC, CONTINUE_WORD, sizeof CONTINUE_WORD));
+    return title_backdrop_up() && nametable_holds(0x228C, kStartWord, sizeof kStartWord) &&
+           (nametable_holds(0x22CC, kPasswordWord, sizeof kPasswordWord) ||
+            nametable_holds(0x22CC, kContinueWord, sizeof kContinueWord));
 }
 
 const uint32_t* title_menu_present(void* user, int* width, int* height) {
     if (!title_backdrop_up() || s_state.handoff || pending_level != 0) return borvik_voxel_present(user, width, height);
-    const int w = std::clamp(ziz_video_width(), NATIVE_W, TITLE_MAX_W);
+    const int w = std::clamp(ziz_video_width(), kNativeW, kTitleMaxW);
     s_state.stride = w;
     const uint32_t* native = ziz_frame_argb();
-    const int x0 = (w - NATIVE_W) / 2;
-    for (int y = 0; y < TITLE_H; ++y) {
+    const int x0 = (w - kNativeW) / 2;
+    for (int y = 0; y < kTitleH; ++y) {
         uint32_t* row = s_picture + y * w;
-        std::fill(row, row + w, native[y * NATIVE_W]);
-        std::copy(native + y * NATIVE_W, native + (y + 1) * NATIVE_W, row + x0);
+        std::fill(row, row + w, native[y * kNativeW]);
+        std::copy(native + y * kNativeW, native + (y + 1) * kNativeW, row + x0);
     }
     if (title_showing()) draw_menu(w);
     if (width) *width = w;
-    if (height) *height = TITLE_H;
+    if (height) *height = kTitleH;
     return s_picture;
 }
 
@@ -316,9 +316,9 @@ void title_text(int x, int y, const char* text, uint32_t colour) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         uint8_t rows[7];
         if (c >= 'A' && c <= 'Z') {
-            draw_tile(cx, y, static_cast<uint8_t>(c + LETTER_TILE), colour);
+            draw_tile(cx, y, static_cast<uint8_t>(c + kLetterTile), colour);
         } else if (c >= '0' && c <= '9') {
-            draw_tile(cx, y, static_cast<uint8_t>(c + DIGIT_TILE), colour);
+            draw_tile(cx, y, static_cast<uint8_t>(c + kDigitTile), colour);
         } else if (punctuation(c, rows)) {
             for (int r = 0; r < 7; ++r)
                 for (int col = 0; col < 8; ++col)
@@ -331,7 +331,7 @@ void title_change(const TitleRow& row, int direction) {
     int32_t current = 0;
     if (!row.key || !read_value(row.key, &current)) return;
     int32_t max = row.max;
-    if (std::strcmp(row.key, "borvik.level") == 0 && selected_world >= 0 && selected_world < WORLDS)
+    if (std::strcmp(row.key, "borvik.level") == 0 && selected_world >= 0 && selected_world < kWorldCount)
         max = level_limits[selected_world];
     int32_t v = current + direction * row.step;
     if (v > max)
@@ -358,27 +358,27 @@ void title_input() {
         s_state.seen = 1;
     }
     // The game sees no input while the menu is up.
-    poke(RAM_MENU_INPUT, 0);
+    poke(kRamMenuInput, 0);
     ziz_set_controller(0, 0);
     ziz_set_controller(1, 0);
-    s_state.repeat = (a & PAD_DIRECTIONS) ? s_state.repeat + 1 : 0;
+    s_state.repeat = (a & kPadDirections) ? s_state.repeat + 1 : 0;
     uint8_t presses = a & ~prev;
-    if (s_state.repeat >= REPEAT_DELAY && s_state.repeat % REPEAT_EVERY == 0) presses |= a & PAD_DIRECTIONS;
+    if (s_state.repeat >= kRepeatDelay && s_state.repeat % kRepeatEvery == 0) presses |= a & kPadDirections;
 
-    if (presses & PAD_B) {
+    if (presses & kPadB) {
         const int32_t p = s_state.page;
         if (p != 0) to_page(p == 1 || p == 5 || p == 8 ? 0 : 1);
         return;
     }
     const Page* page = page_of(s_state.page);
     if (!page) return;
-    if (presses & PAD_UP) s_state.sel = (s_state.sel + page->count - 1) % page->count;
-    if (presses & (PAD_DOWN | PAD_SELECT)) s_state.sel = (s_state.sel + 1) % page->count;
+    if (presses & kPadUp) s_state.sel = (s_state.sel + page->count - 1) % page->count;
+    if (presses & (kPadDown | kPadSelect)) s_state.sel = (s_state.sel + 1) % page->count;
     const TitleRow& row = page->rows[s_state.sel];
-    if (row.target == TITLE_VALUE) {
-        if (presses & PAD_LEFT) title_change(row, -1);
-        if (presses & (PAD_A | PAD_START | PAD_RIGHT)) title_change(row, +1);
-    } else if (presses & (PAD_A | PAD_START)) {
+    if (row.target == kTitleValue) {
+        if (presses & kPadLeft) title_change(row, -1);
+        if (presses & (kPadA | kPadStart | kPadRight)) title_change(row, +1);
+    } else if (presses & (kPadA | kPadStart)) {
         choose(row);
     }
 }

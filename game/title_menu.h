@@ -8,8 +8,8 @@
 
 namespace borvik {
 
-constexpr int TITLE_MAX_W = 864;
-constexpr int TITLE_H = 240;
+constexpr int kTitleMaxW = 864;
+constexpr int kTitleH = 240;
 
 // Whether the title backdrop is up, and whether it also shows the game's
 // own two menu words (the title screen proper).
@@ -33,13 +33,13 @@ struct TitleRow {
     int32_t min, max, step;
 };
 enum : int32_t {
-    TITLE_VALUE = -1,
-    TITLE_START = -2,
-    TITLE_PASSWORD = -3,
-    TITLE_ACTION = -4,
-    TITLE_QUIT = -5,
-    TITLE_ACHIEVEMENTS = -6,
-    TITLE_LOAD_STATE = -7,
+    kTitleValue = -1,
+    kTitleStart = -2,
+    kTitlePassword = -3,
+    kTitleAction = -4,
+    kTitleQuit = -5,
+    kTitleAchievements = -6,
+    kTitleLoadState = -7,
 };
 
 // Steps a value row by direction (-1 or +1) times its step, wrapping at

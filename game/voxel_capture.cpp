@@ -11,13 +11,13 @@
 namespace borvik {
 namespace {
 
-constexpr int ATLAS_W = 128;
-constexpr int ATLAS_H = 512;
-constexpr int SPRITES_W = 128;
-constexpr int SPRITES_H = 128;
+constexpr int kAtlasW = 128;
+constexpr int kAtlasH = 512;
+constexpr int kSpritesW = 128;
+constexpr int kSpritesH = 128;
 
-uint32_t s_atlas[ATLAS_W * ATLAS_H];
-uint32_t s_sprites[SPRITES_W * SPRITES_H];
+uint32_t s_atlas[kAtlasW * kAtlasH];
+uint32_t s_sprites[kSpritesW * kSpritesH];
 
 // The background pattern table of the playfield, once per background palette.
 void write_atlas() {
@@ -26,10 +26,10 @@ void write_atlas() {
     const int table = ziz_render_line_bg_table(100);
     for (int palette = 0; palette < 4; ++palette)
         for (int n = 0; n < 256; ++n)
-            ziz_render_tile(s_atlas, ATLAS_W, ATLAS_H, (n % 16) * 8, 128 * palette + (n / 16) * 8,
+            ziz_render_tile(s_atlas, kAtlasW, kAtlasH, (n % 16) * 8, 128 * palette + (n / 16) * 8,
                             static_cast<uint32_t>(table + 16 * n), static_cast<uint32_t>(palette), 0, nullptr,
                             nullptr);
-    ziz_write_png("voxel-atlas.png", s_atlas, ATLAS_W, ATLAS_H);
+    ziz_write_png("voxel-atlas.png", s_atlas, kAtlasW, kAtlasH);
 }
 
 // The 8 x 16 sprites of the upper pattern table in the second sprite palette.
@@ -37,12 +37,12 @@ void write_sprites() {
     for (uint32_t& p : s_sprites) p = 0;
     for (int n = 0; n < 128; ++n) {
         const int x = (n % 16) * 8, y = (n / 16) * 16;
-        ziz_render_tile(s_sprites, SPRITES_W, SPRITES_H, x, y, static_cast<uint32_t>(0x1000 + 32 * n), 5, 0, nullptr,
+        ziz_render_tile(s_sprites, kSpritesW, kSpritesH, x, y, static_cast<uint32_t>(0x1000 + 32 * n), 5, 0, nullptr,
                         nullptr);
-        ziz_render_tile(s_sprites, SPRITES_W, SPRITES_H, x, y + 8, static_cast<uint32_t>(0x1010 + 32 * n), 5, 0,
+        ziz_render_tile(s_sprites, kSpritesW, kSpritesH, x, y + 8, static_cast<uint32_t>(0x1010 + 32 * n), 5, 0,
                         nullptr, nullptr);
     }
-    ziz_write_png("voxel-sprites.png", s_sprites, SPRITES_W, SPRITES_H);
+    ziz_write_png("voxel-sprites.png", s_sprites, kSpritesW, kSpritesH);
 }
 
 // The scroll of the first 32 lines, then the nametable row the screen shows

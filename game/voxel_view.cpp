@@ -18,46 +18,46 @@
 namespace borvik {
 namespace {
 
-constexpr int MAP_SIZE = VIEW_MAP_W * VIEW_MAP_H;
-constexpr int FIRST_MAP_LINE = 20;  // scanline of map row 0
-constexpr int CARD_LINE = 100;      // the sprite settings are taken on this scanline
-constexpr int BRIGHT_LEVEL = 0x8C;  // a pixel is bright when red, green and blue all reach it
-constexpr int BRIGHT_PIXELS = 16;   // of 64: the tile stands tall
-constexpr float TALL = 3.0f;
-constexpr int STATUS_WHITE = 15;    // white pixels that show the status bar
+constexpr int kMapSize = kViewMapW * kViewMapH;
+constexpr int kFirstMapLine = 20;  // scanline of map row 0
+constexpr int kCardLine = 100;      // the sprite settings are taken on this scanline
+constexpr int kBrightLevel = 0x8C;  // a pixel is bright when red, green and blue all reach it
+constexpr int kBrightPixels = 16;   // of 64: the tile stands tall
+constexpr float kTall = 3.0f;
+constexpr int kStatusWhite = 15;    // white pixels that show the status bar
 
 VoxelViewTables s_tables;
-uint32_t s_picture[VIEW_WIDTH * VIEW_HEIGHT];
+uint32_t s_picture[kViewWidth * kViewHeight];
 
 // The first tiles of the 2 x 2 decorations (then n + 1 below, n + 2 right,
 // n + 3 below right).
-constexpr uint8_t DECORATION_TILES[] = {0, 112, 116, 120, 124, 128, 132, 136, 196, 200, 240, 244, 248, 252};
+constexpr uint8_t kDecorationTiles[] = {0, 112, 116, 120, 124, 128, 132, 136, 196, 200, 240, 244, 248, 252};
 
 // The strips of tiles 40-46 that lie in pairs.
 bool strip_tile(int tile) { return tile == 40 || tile == 42 || tile == 44 || tile == 46; }
 
-int at(int x, int y) { return y * VIEW_MAP_W + x; }
+int at(int x, int y) { return y * kViewMapW + x; }
 
-bool on_map(int32_t x, int32_t y) { return x >= 0 && x < VIEW_MAP_W && y >= 0 && y < VIEW_MAP_H; }
+bool on_map(int32_t x, int32_t y) { return x >= 0 && x < kViewMapW && y >= 0 && y < kViewMapH; }
 
 // Status bar: at least 15 white pixels in rows 8-15, columns 8-47.
 bool status_bar_shows(const uint32_t* frame) {
     int white = 0;
     for (int y = 8; y <= 15; ++y)
-        for (int x = 8; x <= 47; ++x) white += is_white(frame[y * NATIVE_W + x]);
-    return white >= STATUS_WHITE;
+        for (int x = 8; x <= 47; ++x) white += is_white(frame[y * kNativeW + x]);
+    return white >= kStatusWhite;
 }
 
 void gather_tile_map() {
-    for (int j = 0; j < VIEW_MAP_H; ++j) {
-        const int line = 8 * j + FIRST_MAP_LINE;
+    for (int j = 0; j < kViewMapH; ++j) {
+        const int line = 8 * j + kFirstMapLine;
         const int sx = ziz_render_line_scroll_x(line);
         const int sy = ziz_render_line_scroll_y(line) % 480;
         const int row = (sy % 240) / 8;
         const int base = 0x2000 + (sy / 240) * 0x800;
         const bool top_lines = sy % 240 <= 15;  // the nametable's first 16 lines
         const int bg_table = ziz_render_line_bg_table(line);
-        for (int l = 0; l < VIEW_MAP_W; ++l) {
+        for (int l = 0; l < kViewMapW; ++l) {
             const int x = sx + 1 + 8 * l;
             const int table = base + ((x >> 8) & 1) * 0x400;
             const int cx = (x >> 3) & 31;
@@ -82,31 +82,31 @@ void gather_tile_map() {
 void gather_heights() {
     std::memset(s_tables.decorations, 0, sizeof s_tables.decorations);
     uint32_t pixels[64];
-    for (int y = 0; y < VIEW_MAP_H; ++y)
-        for (int x = 0; x < VIEW_MAP_W; ++x) {
+    for (int y = 0; y < kViewMapH; ++y)
+        for (int x = 0; x < kViewMapW; ++x) {
             voxel_tile_pixels(pixels, 8, s_tables.tiles[at(x, y)], x, y, nullptr);
             int bright = 0;
             for (const uint32_t c : pixels)
-                bright += red_of(c) >= BRIGHT_LEVEL && green_of(c) >= BRIGHT_LEVEL && blue_of(c) >= BRIGHT_LEVEL;
-            s_tables.heights[at(x, y)] = bright >= BRIGHT_PIXELS ? TALL : 0.0f;
+                bright += red_of(c) >= kBrightLevel && green_of(c) >= kBrightLevel && blue_of(c) >= kBrightLevel;
+            s_tables.heights[at(x, y)] = bright >= kBrightPixels ? kTall : 0.0f;
         }
 }
 
 void gather_decorations() {
-    for (int r = 0; r + 1 < VIEW_MAP_H; ++r)
-        for (int c = 0; c + 1 < VIEW_MAP_W; ++c) {
+    for (int r = 0; r + 1 < kViewMapH; ++r)
+        for (int c = 0; c + 1 < kViewMapW; ++c) {
             const int cells[4] = {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r + 1)};
             bool taken = false;
             for (const int p : cells) taken = taken || s_tables.decorations[p] != 0;
             if (taken) continue;
             const int n = s_tables.tiles[cells[0]];
-            if (!std::count(std::begin(DECORATION_TILES), std::end(DECORATION_TILES), n)) continue;
+            if (!std::count(std::begin(kDecorationTiles), std::end(kDecorationTiles), n)) continue;
             if (s_tables.tiles[cells[1]] != n + 2 || s_tables.tiles[cells[2]] != n + 1 ||
                 s_tables.tiles[cells[3]] != n + 3)
                 continue;
             for (const int p : cells) {
                 s_tables.decorations[p] = -1;
-                s_tables.heights[p] = TALL;
+                s_tables.heights[p] = kTall;
             }
             s_tables.decorations[cells[0]] = 1;
         }
@@ -154,8 +154,8 @@ int run_length(int i, int sh) {
 }
 
 void gather_sprites() {
-    borvik_voxel_ctrl = static_cast<uint8_t>((ziz_render_line_sprite16(CARD_LINE) ? 0x20 : 0) |
-                                             (ziz_render_line_sprite_table(CARD_LINE) == 0x1000 ? 0x08 : 0));
+    borvik_voxel_ctrl = static_cast<uint8_t>((ziz_render_line_sprite16(kCardLine) ? 0x20 : 0) |
+                                             (ziz_render_line_sprite_table(kCardLine) == 0x1000 ? 0x08 : 0));
     std::memcpy(borvik_voxel_oam, ziz_render_oam(), sizeof borvik_voxel_oam);
     const int sh = (borvik_voxel_ctrl & 0x20) ? 16 : 8;
     for (int i = 0; i < 64;) {
@@ -171,14 +171,14 @@ void gather_sprites() {
 // sprite shows in the status bar; the nametable line drawn is the row's
 // own less 4 (rows 0-3 take the last lines of the lower nametables).
 void redraw_status_rows(const uint32_t* frame) {
-    for (int y = 0; y < VIEW_STATUS_ROWS; ++y) {
+    for (int y = 0; y < kViewStatusRows; ++y) {
         const int e = y >= 4 ? y - 4 : y + 476;
         const int line = e % 240;
         const int sx = ziz_render_line_scroll_x(y);
         const int base = 0x2000 + (e / 240) * 0x800;
         const int bg_table = ziz_render_line_bg_table(y);
-        uint32_t* out = s_picture + y * VIEW_WIDTH + VIEW_NATIVE_X;
-        for (int x = 0; x < NATIVE_W; ++x) {
+        uint32_t* out = s_picture + y * kViewWidth + kViewNativeX;
+        for (int x = 0; x < kNativeW; ++x) {
             const int X = sx + x;
             const int table = base + ((X >> 8) & 1) * 0x400;
             const int cx = (X >> 3) & 31;
@@ -194,14 +194,14 @@ void redraw_status_rows(const uint32_t* frame) {
         }
     }
     // The last four status rows repeat the frame's first eight pixels.
-    for (int y = 20; y < VIEW_STATUS_ROWS; ++y)
-        for (int x = 0; x < NATIVE_W; ++x) s_picture[y * VIEW_WIDTH + VIEW_NATIVE_X + x] = frame[y * NATIVE_W + (x & 7)];
+    for (int y = 20; y < kViewStatusRows; ++y)
+        for (int x = 0; x < kNativeW; ++x) s_picture[y * kViewWidth + kViewNativeX + x] = frame[y * kNativeW + (x & 7)];
 }
 
 void compose_flat_picture(const uint32_t* frame) {
     std::memset(s_picture, 0, sizeof s_picture);
-    for (int y = 0; y < VIEW_HEIGHT; ++y)
-        std::memcpy(s_picture + y * VIEW_WIDTH + VIEW_NATIVE_X, frame + y * NATIVE_W, NATIVE_W * sizeof(uint32_t));
+    for (int y = 0; y < kViewHeight; ++y)
+        std::memcpy(s_picture + y * kViewWidth + kViewNativeX, frame + y * kNativeW, kNativeW * sizeof(uint32_t));
     redraw_status_rows(frame);
 }
 
@@ -209,16 +209,16 @@ void compose_flat_picture(const uint32_t* frame) {
 NesVoxelScene make_scene() {
     NesVoxelScene s{};
     s.pixels = s_picture;
-    s.width = VIEW_WIDTH;
-    s.height = VIEW_HEIGHT;
-    s.src_x = VIEW_NATIVE_X;
-    s.src_y = FIRST_MAP_LINE;
-    s.src_w = NATIVE_W;
-    s.src_h = 8 * VIEW_MAP_H;
+    s.width = kViewWidth;
+    s.height = kViewHeight;
+    s.src_x = kViewNativeX;
+    s.src_y = kFirstMapLine;
+    s.src_w = kNativeW;
+    s.src_h = 8 * kViewMapH;
     s.map = s_tables.tiles;
-    s.map_w = VIEW_MAP_W;
-    s.map_h = VIEW_MAP_H;
-    s.map_stride = VIEW_MAP_W;
+    s.map_w = kViewMapW;
+    s.map_h = kViewMapH;
+    s.map_stride = kViewMapW;
     s.map_column_major = 0;
     s.tile_size = 8;
     s.height_fn = voxel_tile_height;
@@ -238,7 +238,7 @@ NesVoxelScene make_scene() {
     s.ground_fn = voxel_sprite_ground;
     s.connect_fn = voxel_sprite_connect;
     s.sprites = 1;
-    s.hud_rows = VIEW_STATUS_ROWS;
+    s.hud_rows = kViewStatusRows;
     s.sky_top = 0xFF071731u;
     s.sky_bottom = 0xFF143A66u;
     return s;
@@ -280,10 +280,10 @@ int32_t voxel_tile_billboard(uint8_t, int32_t x, int32_t y, int32_t* width_tiles
 // The ground under a card: the highest tile of the map row at its feet over
 // the columns it spans, half a unit up.
 float voxel_sprite_ground(int32_t left, int32_t, int32_t right, int32_t bottom, float height, void*) {
-    const int c0 = left < -7 ? 0 : std::min(left / 8, VIEW_MAP_W - 1);
-    const int c1 = right < -6 ? 0 : std::min((right - 1) / 8, VIEW_MAP_W - 1);
+    const int c0 = left < -7 ? 0 : std::min(left / 8, kViewMapW - 1);
+    const int c1 = right < -6 ? 0 : std::min((right - 1) / 8, kViewMapW - 1);
     if (c0 > c1) return height + 0.5f;
-    const int row = bottom < 17 ? 0 : std::min((bottom - 24) / 8, VIEW_MAP_H - 1);
+    const int row = bottom < 17 ? 0 : std::min((bottom - 24) / 8, kViewMapH - 1);
     float ground = height;
     for (int c = c0; c <= c1; ++c) ground = std::max(ground, s_tables.heights[at(c, row)]);
     return ground + 0.5f;
@@ -309,8 +309,8 @@ const uint32_t* borvik_voxel_present(void*, int* width, int* height) {
     compose_flat_picture(frame);
     const NesVoxelScene scene = make_scene();
     if (!nes_voxel_render(&scene)) return borvik_flat_present(width, height);
-    if (width) *width = VIEW_WIDTH;
-    if (height) *height = VIEW_HEIGHT;
+    if (width) *width = kViewWidth;
+    if (height) *height = kViewHeight;
     return s_picture;
 }
 

@@ -9,21 +9,21 @@
 namespace borvik {
 
 // The playfield below the status bar: 32 x 27 tiles from screen line 20.
-constexpr int VIEW_MAP_W = 32;
-constexpr int VIEW_MAP_H = 27;
-constexpr int VIEW_WIDTH = 426;
-constexpr int VIEW_HEIGHT = 240;
-constexpr int VIEW_NATIVE_X = 85;  // column of the native picture in the view's flat picture
-constexpr int VIEW_STATUS_ROWS = 24;
+constexpr int kViewMapW = 32;
+constexpr int kViewMapH = 27;
+constexpr int kViewWidth = 426;
+constexpr int kViewHeight = 240;
+constexpr int kViewNativeX = 85;  // column of the native picture in the view's flat picture
+constexpr int kViewStatusRows = 24;
 
 // Rebuilt from the last frame on every call; position (x, y) at y * 32 + x.
 struct VoxelViewTables {
-    uint8_t tiles[VIEW_MAP_W * VIEW_MAP_H];
-    uint8_t palettes[VIEW_MAP_W * VIEW_MAP_H];   // background palette 0-3
-    uint16_t patterns[VIEW_MAP_W * VIEW_MAP_H];  // address of the tile's first pattern byte
+    uint8_t tiles[kViewMapW * kViewMapH];
+    uint8_t palettes[kViewMapW * kViewMapH];   // background palette 0-3
+    uint16_t patterns[kViewMapW * kViewMapH];  // address of the tile's first pattern byte
     // 1 at the top-left cell of a 2 x 2 decoration, -1 on its other cells.
-    int8_t decorations[VIEW_MAP_W * VIEW_MAP_H];
-    float heights[VIEW_MAP_W * VIEW_MAP_H];      // 0 or 3
+    int8_t decorations[kViewMapW * kViewMapH];
+    float heights[kViewMapW * kViewMapH];      // 0 or 3
     uint8_t sprite_groups[64];                   // per OAM entry, the first entry of its run
 };
 const VoxelViewTables& voxel_view_tables();

@@ -12,16 +12,16 @@ namespace borvik {
 
 namespace {
 
-constexpr int BAND = 16;
-constexpr int MAX_BLOCKS = 32;
+constexpr int kBand = 16;
+constexpr int kMaxBlocks = 32;
 
-const uint32_t* px(const uint32_t* native, int y, int x) { return native + y * NATIVE_W + x; }
+const uint32_t* px(const uint32_t* native, int y, int x) { return native + y * kNativeW + x; }
 
 bool same(const uint32_t* a, const uint32_t* b, int n) { return std::memcmp(a, b, n * sizeof(uint32_t)) == 0; }
 
 // Bands are 16 rows from 32 on, ending by row h - 9.
-int band_count(int h) { return h - 8 >= 48 ? (h - 8 - 32) / BAND : 0; }
-int band_row(int i) { return 32 + BAND * i; }
+int band_count(int h) { return h - 8 >= 48 ? (h - 8 - 32) / kBand : 0; }
+int band_row(int i) { return 32 + kBand * i; }
 
 using Source = WaterSource;
 
@@ -53,7 +53,7 @@ Measures measure(const uint32_t* native, int h) {
             for (int j = 0; j < bands; ++j) {
                 const int b = band_row(j);
                 bool match = true;
-                for (int k = 0; k < BAND && match; ++k)
+                for (int k = 0; k < kBand && match; ++k)
                     match = same(px(native, a + k, 0), px(native, b + k, 0), 32) &&
                             same(px(native, a + k, 0), px(native, b + k, 224), 32);
                 count += match;
@@ -94,12 +94,12 @@ Pair blue_pair(const uint32_t* native, int y0, int y1, int x0, int x1) {
 bool mine(const uint32_t* native, int h) {
     const Pair c = blue_pair(native, 32, h - 9, 0, 7);
     if (!c.two) return false;
-    uint32_t tile[WATER_H * WATER_W];
+    uint32_t tile[kWaterH * kWaterW];
     for (int R = 0; R < 2; ++R) {
         if (8 * R > h - 48) return false;
         for (int C = 0; C < 32; C += 8) {
-            uint32_t blocks[MAX_BLOCKS][64];
-            int counts[MAX_BLOCKS];
+            uint32_t blocks[kMaxBlocks][64];
+            int counts[kMaxBlocks];
             int listed = 0;
             for (int t = 32 + 8 * R;; t += 16) {
                 for (int x = C; x <= C + 224; x += 32) {
@@ -121,7 +121,7 @@ bool mine(const uint32_t* native, int h) {
                     while (k < listed && !same(blocks[k], block, 64)) ++k;
                     if (k < listed) {
                         ++counts[k];
-                    } else if (listed < MAX_BLOCKS) {
+                    } else if (listed < kMaxBlocks) {
                         std::memcpy(blocks[listed], block, sizeof block);
                         counts[listed++] = 1;
                     }
@@ -132,7 +132,7 @@ bool mine(const uint32_t* native, int h) {
             for (int k = 0; k < listed; ++k)
                 if (best < 0 || counts[k] > counts[best]) best = k;
             if (best < 0 || counts[best] < 2) return false;
-            for (int i = 0; i < 8; ++i) std::memcpy(&tile[(8 * R + i) * WATER_W + C], &blocks[best][i * 8], 8 * sizeof(uint32_t));
+            for (int i = 0; i < 8; ++i) std::memcpy(&tile[(8 * R + i) * kWaterW + C], &blocks[best][i * 8], 8 * sizeof(uint32_t));
         }
     }
     std::memcpy(last_water, tile, sizeof tile);
@@ -140,7 +140,7 @@ bool mine(const uint32_t* native, int h) {
 }
 
 bool band_sides_equal(const uint32_t* native, int a, int b) {
-    for (int k = 0; k < BAND; ++k)
+    for (int k = 0; k < kBand; ++k)
         if (!same(px(native, a + k, 0), px(native, b + k, 0), 16) ||
             !same(px(native, a + k, 240), px(native, b + k, 240), 16))
             return false;
@@ -156,7 +156,7 @@ int border_band(const uint32_t* native, int h, int best_so_far) {
         const int a = band_row(i);
         const uint32_t first = *px(native, a, 0);
         bool blue = true, varied = false;
-        for (int k = 0; k < BAND && blue; ++k)
+        for (int k = 0; k < kBand && blue; ++k)
             for (int x : {0, 240})
                 for (int j = 0; j < 16; ++j) {
                     const uint32_t p = *px(native, a + k, x + j);
@@ -175,21 +175,21 @@ int border_band(const uint32_t* native, int h, int best_so_far) {
 }
 
 bool block_equal(const uint32_t* native, int t, int x, int b, int x2) {
-    for (int k = 0; k < BAND; ++k)
+    for (int k = 0; k < kBand; ++k)
         if (!same(px(native, t + k, x), px(native, b + k, x2), 32)) return false;
     return true;
 }
 
 // A two-colour 32 x 16 block that recurs across and down the picture.
 bool repeated_block(const uint32_t* native, int h, int* top, int* left) {
-    const Pair c = h >= 41 ? blue_pair(native, 32, h - 9, 0, NATIVE_W - 1) : Pair{};
+    const Pair c = h >= 41 ? blue_pair(native, 32, h - 9, 0, kNativeW - 1) : Pair{};
     if (h < 56 || !c.two) return false;
     int best = 0;
     for (int t = 32;; t += 4) {
         for (int x = 0; x <= 224; x += 8) {
             const uint32_t corner = *px(native, t, x);
             bool ok = true, varied = false;
-            for (int k = 0; k < BAND && ok; ++k)
+            for (int k = 0; k < kBand && ok; ++k)
                 for (int j = 0; j < 32; ++j) {
                     const uint32_t p = *px(native, t + k, x + j);
                     if (p != c.d && p != c.s) {
@@ -200,7 +200,7 @@ bool repeated_block(const uint32_t* native, int h, int* top, int* left) {
                 }
             if (!ok || !varied) continue;
             int count = 0;
-            for (int b = 32 + t % 16; b + BAND <= h - 8; b += BAND)
+            for (int b = 32 + t % 16; b + kBand <= h - 8; b += kBand)
                 for (int x2 = x % 32; x2 <= 224; x2 += 32) count += block_equal(native, t, x, b, x2);
             if (count > best) {
                 best = count;
@@ -218,28 +218,28 @@ bool repeated_block(const uint32_t* native, int h, int* top, int* left) {
 OpenWater open_water(const uint32_t* native, int h) {
     const Measures m = measure(native, h);
     const bool scene = confirmed(m, h);
-    Source source = Source::NONE;
+    Source source = Source::kNone;
     int a = 0, x = 0;
     if (h >= 56 && m.edge_rows >= 64 && m.best_count >= 3) {
-        source = Source::PERIODIC;
+        source = Source::kPeriodic;
         a = m.best_band;
     }
-    if (source == Source::NONE && scene && h >= 41 && mine(native, h)) source = Source::MINED;
-    if (source == Source::NONE && scene && h >= 56) {
+    if (source == Source::kNone && scene && h >= 41 && mine(native, h)) source = Source::kMined;
+    if (source == Source::kNone && scene && h >= 56) {
         const int band = border_band(native, h, m.best_count);
         if (band >= 0) {
-            source = Source::BORDER_BAND;
+            source = Source::kBorderBand;
             a = band;
         }
     }
-    if (source == Source::NONE && scene && repeated_block(native, h, &a, &x)) source = Source::REPEATED;
-    if (source == Source::NONE) return {false, scene, source};
-    for (int k = 0; k < BAND && source != Source::MINED; ++k) {
-        uint32_t* row = last_water + ((a + k) % WATER_H) * WATER_W;
+    if (source == Source::kNone && scene && repeated_block(native, h, &a, &x)) source = Source::kRepeated;
+    if (source == Source::kNone) return {false, scene, source};
+    for (int k = 0; k < kBand && source != Source::kMined; ++k) {
+        uint32_t* row = last_water + ((a + k) % kWaterH) * kWaterW;
         const uint32_t* pic = px(native, a + k, 0);
-        if (source == Source::PERIODIC) {
+        if (source == Source::kPeriodic) {
             std::memcpy(row, pic, 32 * sizeof(uint32_t));
-        } else if (source == Source::BORDER_BAND) {
+        } else if (source == Source::kBorderBand) {
             std::memcpy(row, pic, 16 * sizeof(uint32_t));
             std::memcpy(row + 16, pic + 240, 16 * sizeof(uint32_t));
         } else {

@@ -15,7 +15,7 @@ namespace borvik {
 
 namespace {
 
-constexpr int SPECIAL = 4;
+constexpr int kSpecial = 4;
 
 // Where a screen pixel's background comes from.
 struct BgSource {
@@ -81,8 +81,8 @@ BlockColours block_colours(const uint32_t* native, int t, int x, int size, int w
     BlockColours b;
     for (int i = 0; i < size; ++i)
         for (int j = 0; j < size; ++j) {
-            const uint32_t p = native[(t + i) * NATIVE_W + x + j];
-            if (!is_blue(p) || (world == SPECIAL && !water.allows(p))) return b;
+            const uint32_t p = native[(t + i) * kNativeW + x + j];
+            if (!is_blue(p) || (world == kSpecial && !water.allows(p))) return b;
             int k = 0;
             while (k < b.distinct && b.colour[k] != p) ++k;
             if (k == b.distinct) {
@@ -103,7 +103,7 @@ bool two_colour_pattern(const BlockColours& b, int size, int min_minority, int m
     const int minority = b.count[0] < b.count[1] ? 0 : 1;
     const int majority = 1 - minority;
     if (b.count[minority] < min_minority || b.count[minority] > max_minority) return false;
-    if (world == SPECIAL && water.has_primary && b.colour[majority] != water.primary) return false;
+    if (world == kSpecial && water.has_primary && b.colour[majority] != water.primary) return false;
     for (int i = 0; i < size; ++i)
         if (b.row_count[i][minority] > max_per_row) return false;
     return true;
@@ -114,12 +114,12 @@ bool board_seen(const uint32_t* native, int height, int world) {
         int count = 0;
         for (int y = 32; y < height - 8; y += 4)
             for (int x = 16; x <= 236; x += 4) {
-                const uint32_t p = native[y * NATIVE_W + x];
-                count += is_bright_green(p) || (world == SPECIAL && is_bright_magenta(p));
+                const uint32_t p = native[y * kNativeW + x];
+                count += is_bright_green(p) || (world == kSpecial && is_bright_magenta(p));
             }
         if (count > 128) return true;
     }
-    return world == SPECIAL && peek(RAM_LEVEL_NUMBER) < 30;
+    return world == kSpecial && peek(kRamLevelNumber) < 30;
 }
 
 WaterColours water_colours(const uint32_t* native, int height) {
@@ -129,7 +129,7 @@ WaterColours water_colours(const uint32_t* native, int height) {
     for (int y = 16; y <= height - 9; ++y) {
         if (!leftmost_shown(y)) continue;
         for (int x = 0; x <= 3; ++x)
-            if (is_blue(native[y * NATIVE_W + x])) tally.add(native[y * NATIVE_W + x]);
+            if (is_blue(native[y * kNativeW + x])) tally.add(native[y * kNativeW + x]);
     }
     const int d = tally.dominant(), s = tally.second();
     if (d >= 0) w.has_primary = true, w.primary = tally.colour[d];
@@ -153,10 +153,10 @@ Block find_block(const uint32_t* native, int height, int world, const WaterColou
 }
 
 void learn_block(const uint32_t* native, const Block& b, int world) {
-    if (world == SPECIAL) {
+    if (world == kSpecial) {
         for (int i = 0; i < 16; ++i)
             for (int j = 0; j < 32; ++j)
-                last_water[((b.t + i) % 16) * WATER_W + (b.x + j) % 32] = native[(b.t + i) * NATIVE_W + b.x + j % 16];
+                last_water[((b.t + i) % 16) * kWaterW + (b.x + j) % 32] = native[(b.t + i) * kNativeW + b.x + j % 16];
     } else {
         toy_water_sample(1, b.x, b.t);
     }
@@ -190,7 +190,7 @@ void phase_search(const uint32_t* native, int height, int world, const WaterColo
         ColourTally<32> tally;
         for (int y = 0; y <= height - 9; ++y)
             for (int x = 0; x <= 3; ++x)
-                if (is_blue(native[y * NATIVE_W + x])) tally.add(native[y * NATIVE_W + x]);
+                if (is_blue(native[y * kNativeW + x])) tally.add(native[y * kNativeW + x]);
         const int d = tally.dominant();
         if (d >= 0) has_edge = true, edge = tally.colour[d];
     }
@@ -206,9 +206,9 @@ void phase_search(const uint32_t* native, int height, int world, const WaterColo
             for (int j = 0; j < 8; ++j) {
                 const int row = 8 * (p / 2) + i, column = 8 * (p % 2) + j;
                 const BgSource source = bg_source(b.x + j, b.t + i);
-                for (int cell : {row * WATER_W + column, row * WATER_W + 16 + column}) {
+                for (int cell : {row * kWaterW + column, row * kWaterW + 16 + column}) {
                     learn_cell(cell, source);
-                    if (world == SPECIAL) last_water[cell] = native[(b.t + i) * NATIVE_W + b.x + j];
+                    if (world == kSpecial) last_water[cell] = native[(b.t + i) * kNativeW + b.x + j];
                 }
             }
     }
@@ -223,12 +223,12 @@ uint32_t toy_water_sample(int learn, int x, int y) {
     if (learn) {
         for (int i = 0; i < 16; ++i)
             for (int j = 0; j < 32; ++j) {
-                const int cell = ((y + i) % 16) * WATER_W + (x + j) % 32;
+                const int cell = ((y + i) % 16) * kWaterW + (x + j) % 32;
                 colour = learn_cell(cell, bg_source(x + j % 16, y + i));
                 last_water[cell] = colour;
             }
     } else {
-        for (int cell = 0; cell < WATER_W * WATER_H; ++cell) {
+        for (int cell = 0; cell < kWaterW * kWaterH; ++cell) {
             colour = colour_of(toy_water_pattern[cell], toy_water_palette[cell], toy_water_bit[cell]);
             last_water[cell] = colour;
         }
@@ -248,9 +248,9 @@ bool sampled_water(uint32_t* canvas, int width, int height, int x0, const uint32
         paint_canvas(canvas, width, height, x0, native, false);
         return true;
     }
-    if (board && (!toy_water_ready || world == SPECIAL)) phase_search(native, height, world, water);
+    if (board && (!toy_water_ready || world == kSpecial)) phase_search(native, height, world, water);
     if (toy_water_ready && have_water) {
-        if (world != SPECIAL) toy_water_sample(0, 0, 0);
+        if (world != kSpecial) toy_water_sample(0, 0, 0);
         uncertain_frames = 0;
         paint_canvas(canvas, width, height, x0, native, false);
         return true;

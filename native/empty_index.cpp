@@ -3,7 +3,7 @@
 #include "runtime/native_index.h"
 
 // One row of empty cells: no bank ever matches.
-const ZizViewEntry VIEWS[1][ZIZ_VIEW_SLOTS] = {};
+const ZizViewEntry VIEWS[1][kZizViewSlots] = {};
 
 const ZizHookSite ziz_native_hook_sites[1] = {};
 const uint32_t ziz_native_hook_site_count = 0;

@@ -31,7 +31,7 @@ namespace {
 bool get_int(const TomlTable& t, const char* key, int64_t lo, int64_t hi, int64_t* out, std::string* error,
              const std::string& where) {
     auto it = t.find(key);
-    if (it == t.end() || it->second.type != TomlValue::Type::INT || it->second.number < lo ||
+    if (it == t.end() || it->second.type != TomlValue::Type::kInt || it->second.number < lo ||
         it->second.number > hi) {
         *error = where + ": '" + key + "' missing or out of range";
         return false;
@@ -43,12 +43,12 @@ bool get_int(const TomlTable& t, const char* key, int64_t lo, int64_t hi, int64_
 bool get_addresses(const TomlTable& t, const char* key, std::vector<uint16_t>* out, std::string* error,
                    const std::string& where) {
     auto it = t.find(key);
-    if (it == t.end() || it->second.type != TomlValue::Type::ARRAY) {
+    if (it == t.end() || it->second.type != TomlValue::Type::kArray) {
         *error = where + ": '" + key + "' missing or not a list";
         return false;
     }
     for (const TomlValue& v : it->second.items) {
-        if (v.type != TomlValue::Type::INT || v.number < 0 || v.number > 0xFFFF) {
+        if (v.type != TomlValue::Type::kInt || v.number < 0 || v.number > 0xFFFF) {
             *error = where + ": '" + key + "' holds a value that is no CPU address";
             return false;
         }
@@ -100,8 +100,8 @@ std::vector<std::string> check_fingerprint(const Fingerprint& fp, const std::vec
         out.push_back(fmt("PRG ROM is %zu KB, expected %u KB", prg.size() / 1024, fp.prg_size / 1024));
     if (fp.mapper >= 0 && mapper != fp.mapper)
         out.push_back(fmt("board is mapper %d, expected mapper %d", mapper, fp.mapper));
-    const size_t banks = prg.size() / WINDOW_SIZE;
-    auto at = [&](int bank, int addr) { return prg[static_cast<size_t>(bank) * WINDOW_SIZE + (addr & 0xFFF)]; };
+    const size_t banks = prg.size() / kWindowSize;
+    auto at = [&](int bank, int addr) { return prg[static_cast<size_t>(bank) * kWindowSize + (addr & 0xFFF)]; };
     for (const JmpRule& j : fp.jmps) {
         if (static_cast<size_t>(j.bank) >= banks || (j.address & 0xFFF) > 0xFFD) {
             out.push_back(fmt("bank $%02X $%04X: no such bank in this image", j.bank, j.address));
@@ -126,7 +126,7 @@ std::vector<std::string> check_fingerprint(const Fingerprint& fp, const std::vec
             out.push_back(fmt("hook %s: bank $%02X $%04X holds $%02X (%s), not an instruction the game's code starts "
                               "with",
                               h.name.c_str(), h.bank, h.address, op, info.name()));
-        else if ((h.address & 0xFFF) + info.length > WINDOW_SIZE)
+        else if ((h.address & 0xFFF) + info.length > kWindowSize)
             out.push_back(fmt("hook %s: the instruction at $%04X runs past its bank", h.name.c_str(), h.address));
     }
     return out;
@@ -139,8 +139,8 @@ Manifest manifest_of(const Program& program) {
     for (const auto& [key, v] : program.views()) {
         if (!v.starts.any()) continue;
         ManifestView mv{v.bank, v.window, {}};
-        const int base = 0x8000 + v.window * WINDOW_SIZE;
-        for (int off = 0; off < WINDOW_SIZE; ++off)
+        const int base = 0x8000 + v.window * kWindowSize;
+        for (int off = 0; off < kWindowSize; ++off)
             if (v.starts[off]) mv.starts.push_back(static_cast<uint16_t>(base + off));
         m.views.push_back(std::move(mv));
         for (const HookSite& h : program.hooks()) {
@@ -215,11 +215,11 @@ bool load_expected(const TomlDoc& doc, Expected* e, std::string* error) {
         const std::string where = "[[view]] row " + std::to_string(++n);
         int64_t bank = 0, window = 0, starts = 0, checks = 0;
         if (!get_int(row, "bank", 0, 255, &bank, error, where) || !get_int(row, "window", 0, 7, &window, error, where) ||
-            !get_int(row, "starts", 0, WINDOW_SIZE, &starts, error, where) ||
+            !get_int(row, "starts", 0, kWindowSize, &starts, error, where) ||
             !get_int(row, "checks", 0, 1 << 16, &checks, error, where))
             return false;
         auto ex = row.find("exact");
-        if (ex == row.end() || ex->second.type != TomlValue::Type::BOOL) {
+        if (ex == row.end() || ex->second.type != TomlValue::Type::kBool) {
             *error = where + ": 'exact' missing or not true/false";
             return false;
         }

@@ -23,7 +23,7 @@ std::string branch_condition(const OpInfo& op) { return fmt("branch_taken<CpuMn:
 class ChunkWriter {
 public:
     ChunkWriter(const Program& p, const View& v, int quarter) : p_(p), v_(v) {
-        base_ = static_cast<uint16_t>(0x8000 + v.window * WINDOW_SIZE);
+        base_ = static_cast<uint16_t>(0x8000 + v.window * kWindowSize);
         q_lo_ = static_cast<uint16_t>(base_ + quarter * 0x400);
         for (int off = quarter * 0x400; off < (quarter + 1) * 0x400; ++off)
             if (v.starts[off]) order_.push_back(static_cast<uint16_t>(base_ + off));
@@ -67,7 +67,7 @@ private:
     uint8_t rom(uint16_t addr) const { return p_.byte(v_.bank, addr); }
     bool in_quarter(uint16_t a) const { return a >= q_lo_ && a < q_lo_ + 0x400; }
     bool is_start(uint16_t a) const {
-        return a >= base_ && a < base_ + WINDOW_SIZE && v_.starts[a - base_];
+        return a >= base_ && a < base_ + kWindowSize && v_.starts[a - base_];
     }
 
     // Control passes to `to`: straight on inside the quarter, else back to
@@ -610,7 +610,7 @@ std::string table_name(const char* kind, const View& v) { return fmt("ziz_%s_b%0
 std::string Program::chunk(const View& v, int quarter) const {
     ChunkWriter w(*this, v, quarter);
     if (w.empty()) return "";
-    return w.write(fmt("chunk_s%d_%04X", v.window, 0x8000 + v.window * WINDOW_SIZE + quarter * 0x400));
+    return w.write(fmt("chunk_s%d_%04X", v.window, 0x8000 + v.window * kWindowSize + quarter * 0x400));
 }
 
 std::string Program::bank_unit(int bank) const {
@@ -641,7 +641,7 @@ std::string Program::bank_unit(int bank) const {
             bool any = false;
             for (int off = q * 0x400; off < (q + 1) * 0x400 && !any; ++off) any = v->starts[off];
             out += q ? ", " : "";
-            out += any ? fmt("chunk_s%d_%04X", v->window, 0x8000 + v->window * WINDOW_SIZE + q * 0x400) : "nullptr";
+            out += any ? fmt("chunk_s%d_%04X", v->window, 0x8000 + v->window * kWindowSize + q * 0x400) : "nullptr";
         }
         out += "};\n";
     }
@@ -657,8 +657,8 @@ std::string Program::index_unit() const {
         out += fmt("extern const uint8_t %s[512];\n", table_name("bits", v).c_str());
         out += fmt("extern const ZizChunkFn %s[4];\n", table_name("chunks", v).c_str());
     }
-    out += fmt("\nconstexpr int VIEW_BANKS = %d;  // 4 KB PRG banks of the image\n", bank_count());
-    out += "const ZizViewEntry VIEWS[VIEW_BANKS][ZIZ_VIEW_SLOTS] = {\n";
+    out += fmt("\nconstexpr int kViewBanks = %d;  // 4 KB PRG banks of the image\n", bank_count());
+    out += "const ZizViewEntry VIEWS[kViewBanks][kZizViewSlots] = {\n";
     for (int b = 0; b < bank_count(); ++b) {
         out += "    {";
         for (int w = 0; w < 8; ++w) {

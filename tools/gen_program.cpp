@@ -20,7 +20,7 @@ uint32_t crc32(const uint8_t* data, size_t length) {
 Program::Program(std::vector<uint8_t> prg, Descriptor desc) : prg_(std::move(prg)), desc_(std::move(desc)) {}
 
 int Program::bank_count() const {
-    return static_cast<int>(prg_.size() / WINDOW_SIZE);
+    return static_cast<int>(prg_.size() / kWindowSize);
 }
 
 size_t Program::start_count() const {
@@ -64,7 +64,7 @@ bool Program::add_hook(HookSite site, std::string* error) {
             *error = msg;
             return false;
         }
-        if (site.address < 0x8000 || (site.address & 0xFFF) + site.length > WINDOW_SIZE) {
+        if (site.address < 0x8000 || (site.address & 0xFFF) + site.length > kWindowSize) {
             std::snprintf(msg, sizeof msg, "hook %s: $%04X+%u does not lie in one ROM window", site.name.c_str(),
                           site.address, site.length);
             *error = msg;
@@ -84,13 +84,13 @@ bool Program::seed(int bank, uint16_t address) {
     if (address < 0x8000 || bank < 0 || bank >= bank_count()) return false;
     const int window = (address >> 12) & 7;
     View& v = view(bank, window);
-    const uint16_t base = static_cast<uint16_t>(0x8000 + window * WINDOW_SIZE);
+    const uint16_t base = static_cast<uint16_t>(0x8000 + window * kWindowSize);
     std::vector<uint16_t> work{address};
     while (!work.empty()) {
         const uint16_t pc = work.back();
         work.pop_back();
         const int off = pc - base;
-        if (off < 0 || off >= WINDOW_SIZE || off > LAST_START || v.starts[off]) continue;
+        if (off < 0 || off >= kWindowSize || off > kLastStart || v.starts[off]) continue;
         v.starts[off] = true;
         const uint8_t opcode = byte(bank, pc);
         const OpInfo& op = op_info(opcode);
@@ -124,8 +124,8 @@ bool Program::run(int bank, uint16_t address) {
     if (address < 0x8000 || bank < 0 || bank >= bank_count()) return false;
     const int window = (address >> 12) & 7;
     View& v = view(bank, window);
-    const int base = 0x8000 + window * WINDOW_SIZE;
-    for (int pc = address; pc - base <= LAST_START && pc - base < WINDOW_SIZE;) {
+    const int base = 0x8000 + window * kWindowSize;
+    for (int pc = address; pc - base <= kLastStart && pc - base < kWindowSize;) {
         v.starts[pc - base] = true;
         const OpInfo& op = op_info(byte(bank, static_cast<uint16_t>(pc)));
         if (op.kind == Kind::RTS || op.kind == Kind::RTI || op.kind == Kind::JMP || op.kind == Kind::JMPI ||

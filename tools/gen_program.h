@@ -14,8 +14,8 @@
 
 namespace zizgen {
 
-constexpr int WINDOW_SIZE = 0x1000;
-constexpr int LAST_START = 0xFFC;  // no instruction starts in a window's last three bytes
+constexpr int kWindowSize = 0x1000;
+constexpr int kLastStart = 0xFFC;  // no instruction starts in a window's last three bytes
 
 // The opcode matrix is the machine's own (cpu_opcodes.h).
 using Mode = CpuMode;
@@ -50,8 +50,8 @@ struct Descriptor {
 struct View {
     int bank = 0;
     int window = 0;
-    std::bitset<WINDOW_SIZE> starts;
-    std::bitset<WINDOW_SIZE> hook_checks;
+    std::bitset<kWindowSize> starts;
+    std::bitset<kWindowSize> hook_checks;
 };
 
 class Program {
@@ -59,7 +59,7 @@ public:
     Program(std::vector<uint8_t> prg, Descriptor desc);
 
     int bank_count() const;  // 4 KB PRG banks of the image: the index has one row each
-    uint8_t byte(int bank, uint16_t addr) const { return prg_[static_cast<size_t>(bank) * WINDOW_SIZE + (addr & 0xFFF)]; }
+    uint8_t byte(int bank, uint16_t addr) const { return prg_[static_cast<size_t>(bank) * kWindowSize + (addr & 0xFFF)]; }
 
     // Declares a hook site; computes its check from the declared bank. False
     // with a message when the declaration cannot be honoured.

@@ -31,7 +31,7 @@ bool parse_value(Cursor& c, TomlValue* v, std::string* error) {
     }
     const char ch = c.s[c.i];
     if (ch == '"' || ch == '\'') {
-        v->type = TomlValue::Type::STRING;
+        v->type = TomlValue::Type::kString;
         ++c.i;
         while (c.i < c.s.size() && c.s[c.i] != ch) {
             char x = c.s[c.i++];
@@ -49,7 +49,7 @@ bool parse_value(Cursor& c, TomlValue* v, std::string* error) {
         return true;
     }
     if (ch == '[') {
-        v->type = TomlValue::Type::ARRAY;
+        v->type = TomlValue::Type::kArray;
         ++c.i;
         for (;;) {
             c.blanks();
@@ -71,7 +71,7 @@ bool parse_value(Cursor& c, TomlValue* v, std::string* error) {
     std::string word = c.s.substr(c.i, end - c.i);
     c.i = end;
     if (word == "true" || word == "false") {
-        v->type = TomlValue::Type::BOOL;
+        v->type = TomlValue::Type::kBool;
         v->number = word == "true";
         return true;
     }
@@ -84,7 +84,7 @@ bool parse_value(Cursor& c, TomlValue* v, std::string* error) {
         *error = "bad value '" + word + "'";
         return false;
     }
-    v->type = TomlValue::Type::INT;
+    v->type = TomlValue::Type::kInt;
     v->number = n;
     return true;
 }
@@ -162,9 +162,9 @@ std::vector<std::string> toml_strings(const TomlTable* table, const std::string&
     std::vector<std::string> out;
     const TomlValue* v = find(table, key);
     if (!v) return out;
-    if (v->type == TomlValue::Type::STRING) out.push_back(v->text);
+    if (v->type == TomlValue::Type::kString) out.push_back(v->text);
     for (const TomlValue& item : v->items)
-        if (item.type == TomlValue::Type::STRING) out.push_back(item.text);
+        if (item.type == TomlValue::Type::kString) out.push_back(item.text);
     return out;
 }
 
@@ -172,12 +172,12 @@ bool toml_descriptor(const TomlDoc& doc, Descriptor* desc, std::string* error) {
     for (const char* name : {"", "program"}) {
         const TomlTable* t = doc.table(name);
         auto text = [&](const char* key, std::string* out) {
-            if (const TomlValue* v = find(t, key); v && v->type == TomlValue::Type::STRING) *out = v->text;
+            if (const TomlValue* v = find(t, key); v && v->type == TomlValue::Type::kString) *out = v->text;
         };
         auto number = [&](const char* key, int64_t lo, int64_t hi, auto* out) {
             const TomlValue* v = find(t, key);
             if (!v) return true;
-            if (v->type != TomlValue::Type::INT || v->number < lo || v->number > hi) {
+            if (v->type != TomlValue::Type::kInt || v->number < lo || v->number > hi) {
                 *error = std::string(key) + " out of range";
                 return false;
             }

@@ -13,7 +13,7 @@
 namespace zizgen {
 
 struct TomlValue {
-    enum class Type { STRING, INT, BOOL, ARRAY } type = Type::STRING;
+    enum class Type { kString, kInt, kBool, kArray } type = Type::kString;
     std::string text;
     int64_t number = 0;
     std::vector<TomlValue> items;

@@ -55,7 +55,7 @@ bool write_if_changed(const fs::path& path, const std::string& text) {
     return static_cast<bool>(f);
 }
 
-enum class SeedUse { MISS_LOG, ROOTS, RUNS };
+enum class SeedUse { kMissLog, kRoots, kRuns };
 
 // Miss-log lines "4k:BANK:ADDR COUNT"; "#" starts a comment line.
 bool read_seeds(const fs::path& path, Program* p, SeedUse use, size_t* taken, size_t* skipped) {
@@ -72,11 +72,11 @@ bool read_seeds(const fs::path& path, Program* p, SeedUse use, size_t* taken, si
         }
         const int b = static_cast<int>(bank);
         const auto a = static_cast<uint16_t>(addr);
-        if (use == SeedUse::MISS_LOG && a >= 0x8000 && p->closed(b, (a >> 12) & 7)) {
+        if (use == SeedUse::kMissLog && a >= 0x8000 && p->closed(b, (a >> 12) & 7)) {
             ++*skipped;
             continue;
         }
-        if (use == SeedUse::RUNS ? p->run(b, a) : p->seed(b, a))
+        if (use == SeedUse::kRuns ? p->run(b, a) : p->seed(b, a))
             ++*taken;
         else
             ++*skipped;
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ziz_gen: cannot load %s\n", rom.c_str());
         return 1;
     }
-    if (hw_cart.prg_len < zizgen::WINDOW_SIZE) {
+    if (hw_cart.prg_len < zizgen::kWindowSize) {
         std::fprintf(stderr, "ziz_gen: %s has less than 4 KB of PRG ROM\n", rom.c_str());
         return 1;
     }
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     // Closed windows first: the roots and run starts, which also close the
     // windows they name; then the miss logs, which reach only open windows.
     size_t taken = 0, skipped = 0;
-    for (const auto& [files, use] : {std::pair{&exact_files, SeedUse::ROOTS}, std::pair{&run_files, SeedUse::RUNS}}) {
+    for (const auto& [files, use] : {std::pair{&exact_files, SeedUse::kRoots}, std::pair{&run_files, SeedUse::kRuns}}) {
         for (const std::string& f : *files) {
             std::ifstream in(f);
             std::string line;
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
         }
     }
     for (const std::string& f : seed_files) {
-        if (!read_seeds(f, &program, SeedUse::MISS_LOG, &taken, &skipped)) {
+        if (!read_seeds(f, &program, SeedUse::kMissLog, &taken, &skipped)) {
             std::fprintf(stderr, "ziz_gen: cannot read seed file %s\n", f.c_str());
             return 1;
         }

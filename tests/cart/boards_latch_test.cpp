@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKb = 1024;
 
 using Layout = carttest::BankLayout;
 
@@ -176,7 +176,7 @@ TEST(LatchBoards, Lrog017ChrLayout) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(hw_cart.chr_writable[slot], slot >= 2 ? 1 : 0);
         if (slot >= 2) {
-            EXPECT_EQ(hw_cart.chr_off[slot], hw_cart.chr_ram_off + (slot - 2) * KB);
+            EXPECT_EQ(hw_cart.chr_off[slot], hw_cart.chr_ram_off + (slot - 2) * kKb);
         }
     }
     // The CHR-RAM is behind the ROM: the ROM keeps its bytes.
@@ -222,15 +222,15 @@ TEST(LatchBoards, PatternReadsTheBoardChanges) {
 TEST(LatchBoards, OekaKidsFollowsTheNametable) {
     ASSERT_TRUE(ziztest::power_on_image(latch_image({96, 0, 128, 0, 9})));
     EXPECT_EQ(hw_cart.chr_off[0], 0u);
-    EXPECT_EQ(hw_cart.chr_off[4], 3 * 4 * KB);
+    EXPECT_EQ(hw_cart.chr_off[4], 3 * 4 * kKb);
     hw_write(0x8000, 0x06);  // 32 KB bank 2, upper CHR half
     EXPECT_EQ(hw_read(0x8800), 16);
-    EXPECT_EQ(hw_cart.chr_off[4], 7 * 4 * KB);
+    EXPECT_EQ(hw_cart.chr_off[4], 7 * 4 * kKb);
     hw_cart_ppu_addr_watched(0x0123);
     hw_cart_ppu_addr_watched(0x2A00);  // nametable 2: bank 2
-    EXPECT_EQ(hw_cart.chr_off[0], 6 * 4 * KB);
+    EXPECT_EQ(hw_cart.chr_off[0], 6 * 4 * kKb);
     hw_cart_ppu_addr_watched(0x2600);  // still a nametable fetch: no change
-    EXPECT_EQ(hw_cart.chr_off[0], 6 * 4 * KB);
+    EXPECT_EQ(hw_cart.chr_off[0], 6 * 4 * kKb);
 }
 
 // The registers below $8000 own their addresses: JF-13 ignores $7000 and

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKb = 1024;
 
 // 128 KB PRG (every byte its 8 KB bank's number), 256 KB CHR ROM (every
 // byte its 1 KB bank's number) and the NES 2.0 PRG-RAM byte given
@@ -39,9 +39,9 @@ void load(uint8_t prg_ram = 0x07) {
     spec.byte10 = prg_ram;
     std::vector<uint8_t> img = ziztest::make_ines(spec);
     uint8_t* prg = img.data() + 16;
-    for (uint32_t i = 0; i < 128 * KB; ++i) prg[i] = static_cast<uint8_t>(i >> 13);
-    uint8_t* chr = prg + 128 * KB;
-    for (uint32_t i = 0; i < 256 * KB; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
+    for (uint32_t i = 0; i < 128 * kKb; ++i) prg[i] = static_cast<uint8_t>(i >> 13);
+    uint8_t* chr = prg + 128 * kKb;
+    for (uint32_t i = 0; i < 256 * kKb; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
     ASSERT_TRUE(ziz_load_ines(img.data(), img.size()));
 }
 
@@ -139,7 +139,7 @@ TEST(Mmc5, RamPagesPerRamSize) {
     }
     // With both kinds, a clear bit 2 selects the battery-backed part, which
     // sits behind the PRG-RAM.
-    EXPECT_EQ(hw_cart.wram[8 * KB], 0x13);
+    EXPECT_EQ(hw_cart.wram[8 * kKb], 0x13);
     EXPECT_EQ(hw_cart.wram[0], 0x17);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKb = 1024;
 
 // The smallest layout of `mapper` that loads: PRG ROM of 4 KB upward
 // (the NES 2.0 exponent form), CHR ROM, CHR-RAM or both, with or without
@@ -26,9 +26,9 @@ bool power_on_smallest(uint32_t mapper) {
         uint32_t rom;
         uint8_t ram_shift;
     };
-    const Chr chrs[] = {{0, 7}, {8 * KB, 0}, {0, 9}, {0, 8}, {8 * KB, 7}, {32 * KB, 7}, {64 * KB, 0}};
+    const Chr chrs[] = {{0, 7}, {8 * kKb, 0}, {0, 9}, {0, 8}, {8 * kKb, 7}, {32 * kKb, 7}, {64 * kKb, 0}};
     const uint8_t prg_rams[] = {0x00, 0x07, 0x70, 0x20, 0x10};
-    for (uint32_t prg = 4 * KB; prg <= 512 * KB; prg *= 2)
+    for (uint32_t prg = 4 * kKb; prg <= 512 * kKb; prg *= 2)
         for (uint8_t four : {0, 8})
             for (const Chr& chr : chrs)
                 for (uint8_t ram : prg_rams) {
@@ -36,11 +36,11 @@ bool power_on_smallest(uint32_t mapper) {
                     spec.mapper = static_cast<uint16_t>(mapper);
                     spec.flags7 = 0x08;
                     spec.flags6 = static_cast<uint8_t>(four | ((ram & 0xF0) ? 2 : 0));
-                    spec.chr_8k = chr.rom / (8 * KB);
+                    spec.chr_8k = chr.rom / (8 * kKb);
                     spec.byte10 = ram;
                     spec.byte11 = chr.ram_shift;
                     std::vector<uint8_t> img;
-                    if (prg < 16 * KB) {
+                    if (prg < 16 * kKb) {
                         // Exponent form: 1 << E bytes.
                         spec.prg_16k = 0;
                         img = ziztest::make_ines(spec, 0xEA);
@@ -50,7 +50,7 @@ bool power_on_smallest(uint32_t mapper) {
                         img[9] = static_cast<uint8_t>((img[9] & 0xF0) | 0x0F);
                         img.insert(img.begin() + 16, prg, 0xEA);
                     } else {
-                        spec.prg_16k = prg / (16 * KB);
+                        spec.prg_16k = prg / (16 * kKb);
                         img = ziztest::make_ines(spec, 0xEA);
                     }
                     if (ziztest::power_on_image(img)) return true;
@@ -69,7 +69,7 @@ void expect_banks_in_buffers(const char* name, int step) {
         ASSERT_LT(uint64_t(off) | 0xFFF, prg_size) << name << " PRG slot " << slot << " step " << step;
     }
     if (c.chr_is_ram) return;  // indices wrap to the RAM
-    const uint64_t chr_size = std::max<uint64_t>(uint64_t(c.chr_banks1k) * KB, uint64_t(c.chr_ram_off) + c.chr_ram_len);
+    const uint64_t chr_size = std::max<uint64_t>(uint64_t(c.chr_banks1k) * kKb, uint64_t(c.chr_ram_off) + c.chr_ram_len);
     for (int slot = 0; slot < 8; ++slot) {
         if (c.chr_ciram_mask & (1u << slot)) continue;
         ASSERT_LT(uint64_t(c.chr_off[slot]) | 0x3FF, chr_size) << name << " CHR slot " << slot << " step " << step;

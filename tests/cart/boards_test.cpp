@@ -29,7 +29,7 @@ using carttest::Image;
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKb = 1024;
 
 void load_or_die(const Image& img) {
     auto v = img.bytes();
@@ -41,18 +41,18 @@ Image board(uint16_t mapper, uint32_t prg_kb, uint32_t chr_kb, uint8_t sub = 0) 
     Image img = Image{}.nes2().mapper(mapper).sub(sub);
     img.h[4] = static_cast<uint8_t>(prg_kb / 16);
     img.h[5] = static_cast<uint8_t>(chr_kb / 8);
-    img.prg_bytes = prg_kb * KB;
-    img.chr_bytes = chr_kb * KB;
+    img.prg_bytes = prg_kb * kKb;
+    img.chr_bytes = chr_kb * kKb;
     if (chr_kb == 0) img.h[11] = 0x07;  // 8 KB CHR-RAM
     return img;
 }
 
 // Banks as seen through the slots.
-uint32_t prg16(int half) { return hw_cart.prg_off[4 * half] / (16 * KB); }
-uint32_t prg8(int quarter) { return hw_cart.prg_off[2 * quarter] / (8 * KB); }
-uint32_t prg32() { return hw_cart.prg_off[0] / (32 * KB); }
-uint32_t chr1(int slot) { return hw_cart.chr_off[slot] / KB; }
-uint32_t chr4(int half) { return hw_cart.chr_off[4 * half] / (4 * KB); }
+uint32_t prg16(int half) { return hw_cart.prg_off[4 * half] / (16 * kKb); }
+uint32_t prg8(int quarter) { return hw_cart.prg_off[2 * quarter] / (8 * kKb); }
+uint32_t prg32() { return hw_cart.prg_off[0] / (32 * kKb); }
+uint32_t chr1(int slot) { return hw_cart.chr_off[slot] / kKb; }
+uint32_t chr4(int half) { return hw_cart.chr_off[4 * half] / (4 * kKb); }
 
 // Writes on cycles far apart, so no two count as one read-modify-write.
 void write(uint16_t addr, uint8_t value) {
@@ -947,10 +947,10 @@ TEST(Mmc3, TqromChrRam) {
     Image img = board(119, 128, 64);
     img.h[11] = 0x07;  // 8 KB CHR-RAM beside the ROM
     load_or_die(img);
-    ASSERT_EQ(hw_cart.chr_ram_len, 8 * KB);
+    ASSERT_EQ(hw_cart.chr_ram_len, 8 * kKb);
     write(0x8000, 2);
     write(0x8001, 0x41);
-    EXPECT_EQ(hw_cart.chr_off[4], hw_cart.chr_ram_off + 1 * KB);
+    EXPECT_EQ(hw_cart.chr_off[4], hw_cart.chr_ram_off + 1 * kKb);
     EXPECT_EQ(hw_cart.chr_writable[4], 1);
     write(0x8000, 3);
     write(0x8001, 0x05);
@@ -959,8 +959,8 @@ TEST(Mmc3, TqromChrRam) {
     // A 2 KB bank in RAM: pages 2 and 3.
     write(0x8000, 0);
     write(0x8001, 0x42);
-    EXPECT_EQ(hw_cart.chr_off[0], hw_cart.chr_ram_off + 2 * KB);
-    EXPECT_EQ(hw_cart.chr_off[1], hw_cart.chr_ram_off + 3 * KB);
+    EXPECT_EQ(hw_cart.chr_off[0], hw_cart.chr_ram_off + 2 * kKb);
+    EXPECT_EQ(hw_cart.chr_off[1], hw_cart.chr_ram_off + 3 * kKb);
     EXPECT_EQ(hw_cart.chr_writable[1], 1);
 }
 
@@ -988,7 +988,7 @@ TEST(Mmc3, TqromChrRamTakesPpuWrites) {
     idle();
     bus_write(0x2007, 0x5A);
     idle();
-    EXPECT_EQ(hw_cart.chr_data[hw_cart.chr_ram_off + 1 * KB + 0x10], 0x5A);
+    EXPECT_EQ(hw_cart.chr_data[hw_cart.chr_ram_off + 1 * kKb + 0x10], 0x5A);
 }
 
 TEST(Mmc3, NamcoFamily) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKb = 1024;
 
 struct Layout {
     uint16_t mapper;
@@ -37,9 +37,9 @@ void load(const Layout& l) {
     spec.byte10 = l.prg_ram;
     std::vector<uint8_t> img = ziztest::make_ines(spec);
     uint8_t* prg = img.data() + 16;
-    for (uint32_t i = 0; i < 128 * KB; ++i) prg[i] = static_cast<uint8_t>(i >> 13);
-    uint8_t* chr = prg + 128 * KB;
-    for (uint32_t i = 0; i < 512 * KB; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
+    for (uint32_t i = 0; i < 128 * kKb; ++i) prg[i] = static_cast<uint8_t>(i >> 13);
+    uint8_t* chr = prg + 128 * kKb;
+    for (uint32_t i = 0; i < 512 * kKb; ++i) chr[i] = static_cast<uint8_t>(i >> 10);
     ASSERT_TRUE(ziz_load_ines(img.data(), img.size()));
 }
 
@@ -49,7 +49,7 @@ std::array<int, 4> prg() { return {hw_read(0x8000), hw_read(0xA000), hw_read(0xC
 // The 1 KB CHR bank of a slot: the buffer offset, checked against the byte
 // a pattern read returns.
 uint32_t chr(int slot) {
-    const uint32_t bank = hw_cart.chr_off[slot] / KB;
+    const uint32_t bank = hw_cart.chr_off[slot] / kKb;
     EXPECT_EQ(hw_cart_chr_read(static_cast<uint16_t>(slot * 0x400 + 5)), bank & 0xFF) << "slot " << slot;
     return bank;
 }

@@ -17,7 +17,7 @@ using carttest::Image;
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKb = 1024;
 
 bool load(const std::vector<uint8_t>& img) { return ziz_load_ines(img.data(), img.size()); }
 
@@ -47,13 +47,13 @@ TEST(CartHeader, RomSizes) {
         uint32_t prg, chr;
     };
     const Case cases[] = {
-        {"ines1 units", false, 2, 3, 0x00, true, 32 * KB, 24 * KB},
-        {"ines1 ignores byte 9", false, 2, 1, 0x11, true, 32 * KB, 8 * KB},
-        {"nes2 high nibbles", true, 0x01, 0x02, 0x21, true, 257 * 16 * KB, 514 * 8 * KB},
-        {"nes2 exponent 16K / 8K", true, 0x38, 0x34, 0xFF, true, 16 * KB, 8 * KB},
-        {"nes2 exponent 3 x 8K = 24K", true, 0x35, 0x00, 0x0F, true, 24 * KB, 0},
-        {"nes2 exponent 7 x 32K", true, 0x3F, 0x01, 0x0F, true, 7 * 32 * KB, 8 * KB},
-        {"nes2 exponent 64 MB is the limit", true, 0x68, 0x00, 0x0F, true, 64u * KB * KB, 0},
+        {"ines1 units", false, 2, 3, 0x00, true, 32 * kKb, 24 * kKb},
+        {"ines1 ignores byte 9", false, 2, 1, 0x11, true, 32 * kKb, 8 * kKb},
+        {"nes2 high nibbles", true, 0x01, 0x02, 0x21, true, 257 * 16 * kKb, 514 * 8 * kKb},
+        {"nes2 exponent 16K / 8K", true, 0x38, 0x34, 0xFF, true, 16 * kKb, 8 * kKb},
+        {"nes2 exponent 3 x 8K = 24K", true, 0x35, 0x00, 0x0F, true, 24 * kKb, 0},
+        {"nes2 exponent 7 x 32K", true, 0x3F, 0x01, 0x0F, true, 7 * 32 * kKb, 8 * kKb},
+        {"nes2 exponent 64 MB is the limit", true, 0x68, 0x00, 0x0F, true, 64u * kKb * kKb, 0},
         {"nes2 exponent $6C rejected", true, 0x6C, 0x00, 0x0F, false, 0, 0},
         {"nes2 exponent $6B over 64 MB rejected", true, 0x6B, 0x00, 0x0F, false, 0, 0},
         {"nes2 CHR exponent $6C rejected", true, 0x01, 0x6C, 0xF0, false, 0, 0},
@@ -192,7 +192,7 @@ TEST(CartDescribe, BoardFixes) {
     Image m78n = Image{}.nes2().mapper(78).flags6(8);
     m78n.h[4] = 2;
     m78n.h[5] = 1;
-    m78n.prg_bytes = 32 * KB;
+    m78n.prg_bytes = 32 * kKb;
     v = m78n.bytes();
     ASSERT_TRUE(ziz_ines_describe(v.data(), v.size(), nullptr, 0, info));
     EXPECT_EQ(info.header.submapper, 0);
@@ -335,7 +335,7 @@ TEST(CartKnownDumps, Nes2LookedUpOnlyFor185And210WithSubmapper0) {
     Image img = Image{}.nes2().mapper(185);
     img.h[4] = 2;
     img.h[5] = 1;
-    img.prg_bytes = 32 * KB;
+    img.prg_bytes = 32 * kKb;
     auto v = img.bytes();
     const uint32_t crc = rom_crc(v, 16, v.size() - 16);
     const ZizKnownDump rows[] = {{crc, 185, 185, 6, 0, 0, 0, 0, 0, 0}, {crc, 0, 0, 0, 2, 0, 0, 0, 0, 0}};
@@ -382,9 +382,9 @@ ZizInesInfo info_of(uint16_t mapper, uint32_t prg_kb, uint32_t chr_rom_kb, uint3
     ZizInesInfo i{};
     i.header.mapper = mapper;
     i.header.nes2 = 1;
-    i.header.prg_rom_size = prg_kb * KB;
-    i.header.chr_rom_size = chr_rom_kb * KB;
-    i.header.chr_ram_size = chr_ram_kb * KB;
+    i.header.prg_rom_size = prg_kb * kKb;
+    i.header.chr_rom_size = chr_rom_kb * kKb;
+    i.header.chr_ram_size = chr_ram_kb * kKb;
     return i;
 }
 
@@ -408,12 +408,12 @@ TEST(CartAccept, GeneralRules) {
         {"timing PAL", with(base, [](auto& h, auto&) { h.timing = 1; }), false},
         {"timing multi", with(base, [](auto& h, auto&) { h.timing = 2; }), true},
         {"timing Dendy", with(base, [](auto& h, auto&) { h.timing = 3; }), false},
-        {"RAM 128 KB", with(base, [](auto& h, auto&) { h.prg_ram_size = h.prg_nvram_size = 64 * KB; }), true},
-        {"RAM over 128 KB", with(base, [](auto& h, auto&) { h.prg_ram_size = 64 * KB, h.prg_nvram_size = 65 * KB; }),
+        {"RAM 128 KB", with(base, [](auto& h, auto&) { h.prg_ram_size = h.prg_nvram_size = 64 * kKb; }), true},
+        {"RAM over 128 KB", with(base, [](auto& h, auto&) { h.prg_ram_size = 64 * kKb, h.prg_nvram_size = 65 * kKb; }),
          false},
         {"CHR RAM over 1 MB", with(info_of(0, 32, 0, 1024), [](auto& h, auto&) { h.chr_nvram_size = 64; }), false},
         {"CHR RAM only", info_of(0, 32, 0, 8), true},
-        {"CHR NVRAM only", with(info_of(0, 32, 0, 0), [](auto& h, auto&) { h.chr_nvram_size = 8 * KB; }), true},
+        {"CHR NVRAM only", with(info_of(0, 32, 0, 0), [](auto& h, auto&) { h.chr_nvram_size = 8 * kKb; }), true},
         {"CHR ROM and RAM", info_of(0, 32, 8, 8), false},
         {"no CHR", info_of(0, 32, 0, 0), false},
         {"other board sub 1", with(base, [](auto& h, auto&) { h.submapper = 1; }), false},
@@ -435,16 +435,16 @@ TEST(CartAccept, PerBoardLimits) {
     };
     const Case cases[] = {
         // MMC1 and its submappers.
-        {1, 0, 512, 0, 8, 8 * KB, 0, 0, true},
+        {1, 0, 512, 0, 8, 8 * kKb, 0, 0, true},
         {1, 0, 512, 16, 0, 0, 0, 0, false},  // >256 KB PRG needs CHR <= 8 KB
         {1, 0, 256, 256, 0, 0, 0, 0, false},
-        {1, 0, 128, 16, 0, 0, 16 * KB, 0, true},
-        {1, 0, 128, 16, 0, 0, 32 * KB, 0, false},
+        {1, 0, 128, 16, 0, 0, 16 * kKb, 0, true},
+        {1, 0, 128, 16, 0, 0, 32 * kKb, 0, false},
         {1, 0, 128, 8, 0, 0, 0, 1, false},
-        {1, 1, 512, 8, 0, 0, 8 * KB, 0, true},
-        {1, 1, 256, 8, 0, 0, 8 * KB, 0, false},
-        {1, 2, 256, 8, 0, 0, 16 * KB, 0, true},
-        {1, 4, 128, 0, 8, 0, 32 * KB, 0, true},
+        {1, 1, 512, 8, 0, 0, 8 * kKb, 0, true},
+        {1, 1, 256, 8, 0, 0, 8 * kKb, 0, false},
+        {1, 2, 256, 8, 0, 0, 16 * kKb, 0, true},
+        {1, 4, 128, 0, 8, 0, 32 * kKb, 0, true},
         {155, 5, 32, 16, 0, 0, 0, 0, true},
         {155, 5, 64, 16, 0, 0, 0, 0, false},
         {1, 6, 32, 8, 0, 0, 0, 0, false},
@@ -457,18 +457,18 @@ TEST(CartAccept, PerBoardLimits) {
         {25, 4, 128, 128, 0, 0, 0, 0, false},
         {4, 1, 128, 128, 0, 0, 0, 0, false},
         // MMC5 RAM layouts.
-        {5, 0, 1024, 1024, 0, 32 * KB, 0, 0, true},
-        {5, 0, 1024, 1024, 0, 48 * KB, 0, 0, false},
-        {5, 0, 256, 256, 0, 8 * KB, 32 * KB, 0, true},
-        {5, 0, 256, 256, 0, 8 * KB, 16 * KB, 0, false},
+        {5, 0, 1024, 1024, 0, 32 * kKb, 0, 0, true},
+        {5, 0, 1024, 1024, 0, 48 * kKb, 0, 0, false},
+        {5, 0, 256, 256, 0, 8 * kKb, 32 * kKb, 0, true},
+        {5, 0, 256, 256, 0, 8 * kKb, 16 * kKb, 0, false},
         {5, 0, 2048, 256, 0, 0, 0, 0, false},
         // Bandai boards.
         {16, 5, 256, 256, 0, 0, 256, 0, true},
         {16, 4, 256, 256, 0, 0, 256, 0, false},
         {16, 4, 256, 256, 0, 0, 0, 0, true},
-        {16, 0, 256, 256, 0, 8 * KB, 0, 0, false},
-        {153, 0, 512, 0, 8, 0, 8 * KB, 0, true},
-        {153, 0, 512, 0, 8, 8 * KB, 0, 0, false},
+        {16, 0, 256, 256, 0, 8 * kKb, 0, 0, false},
+        {153, 0, 512, 0, 8, 0, 8 * kKb, 0, true},
+        {153, 0, 512, 0, 8, 8 * kKb, 0, 0, false},
         {157, 0, 256, 0, 8, 0, 128, 0, true},
         {157, 0, 256, 0, 8, 0, 256, 0, false},
         {159, 0, 256, 256, 0, 0, 128, 0, true},
@@ -476,12 +476,12 @@ TEST(CartAccept, PerBoardLimits) {
         // Taito, Jaleco and Namco.
         {82, 0, 128, 128, 0, 5120, 0, 0, true},
         {80, 0, 128, 128, 0, 128, 0, 1, false},
-        {18, 0, 128, 128, 0, 0, 16 * KB, 0, false},
+        {18, 0, 128, 128, 0, 0, 16 * kKb, 0, false},
         {19, 1, 128, 128, 0, 0, 0, 0, true},
-        {19, 1, 128, 128, 0, 0, 8 * KB, 0, false},
+        {19, 1, 128, 128, 0, 0, 8 * kKb, 0, false},
         {19, 0, 128, 0, 8, 0, 0, 0, false},
-        {210, 1, 128, 128, 0, 0, 8 * KB, 0, true},
-        {210, 2, 128, 128, 0, 0, 8 * KB, 0, false},
+        {210, 1, 128, 128, 0, 0, 8 * kKb, 0, true},
+        {210, 2, 128, 128, 0, 0, 8 * kKb, 0, false},
         {210, 0, 128, 128, 0, 0, 0, 0, false},
         // Fixed-shape boards.
         {40, 0, 64, 8, 0, 0, 0, 0, true},
@@ -517,7 +517,7 @@ TEST(CartAccept, PerBoardLimits) {
     // The large-RAM-with-large-CHR limit of MMC1 holds for NES 2.0 headers
     // only; iNES 1 images get 32 KB by default whatever their CHR.
     ZizInesInfo mmc1 = info_of(1, 128, 16, 0);
-    mmc1.header.prg_ram_size = 32 * KB;
+    mmc1.header.prg_ram_size = 32 * kKb;
     EXPECT_FALSE(ziz_ines_acceptable(mmc1));
     mmc1.header.nes2 = 0;
     EXPECT_TRUE(ziz_ines_acceptable(mmc1));
@@ -591,12 +591,12 @@ TEST(CartLoad, OddPrgSizeIsHeldInPowerOfTwoBuffer) {
     img.h[4] = 0x35;  // 3 x 8 KB
     img.h[9] = 0x0F;
     img.h[5] = 1;
-    img.prg_bytes = 24 * KB;
+    img.prg_bytes = 24 * kKb;
     ASSERT_TRUE(load(img.bytes()));
-    EXPECT_EQ(hw_cart.prg_len, 24 * KB);
+    EXPECT_EQ(hw_cart.prg_len, 24 * kKb);
     EXPECT_EQ(hw_cart.prg_banks4k, 8u);
-    for (uint32_t i = 0; i < 24 * KB; ++i) ASSERT_EQ(hw_cart.prg_data[i], carttest::prg_byte(i)) << i;
-    for (uint32_t i = 24 * KB; i < 32 * KB; ++i) ASSERT_EQ(hw_cart.prg_data[i], 0) << i;
+    for (uint32_t i = 0; i < 24 * kKb; ++i) ASSERT_EQ(hw_cart.prg_data[i], carttest::prg_byte(i)) << i;
+    for (uint32_t i = 24 * kKb; i < 32 * kKb; ++i) ASSERT_EQ(hw_cart.prg_data[i], 0) << i;
     // The image acts as a 16 KB and an 8 KB chip: slots 0-5 show the image
     // in order, and the 8 KB chip repeats in slots 6-7, so the vectors come
     // from the image's last bytes and never from the padding.
@@ -650,7 +650,7 @@ TEST(CartLoad, RejectionLeavesLoadedCartridgeUntouched) {
     hw_cart.irq_out = 1;
     std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&hw_cart),
                                 reinterpret_cast<uint8_t*>(&hw_cart) + sizeof(ZizCart));
-    std::vector<uint8_t> prg_before(hw_cart.prg_data, hw_cart.prg_data + 32 * KB);
+    std::vector<uint8_t> prg_before(hw_cart.prg_data, hw_cart.prg_data + 32 * kKb);
 
     Image bad_magic = carttest::nrom();
     bad_magic.h[0] = 'M';

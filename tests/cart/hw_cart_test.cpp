@@ -14,7 +14,7 @@ using carttest::Image;
 
 namespace {
 
-constexpr uint32_t KB = 1024;
+constexpr uint32_t kKb = 1024;
 
 void load_or_die(const Image& img) {
     auto v = img.bytes();
@@ -29,8 +29,8 @@ Image nes2_nrom(uint8_t prg16k, uint8_t chr8k, uint8_t byte10 = 0, uint8_t byte1
     img.h[5] = chr8k;
     img.h[10] = byte10;
     img.h[11] = byte11;
-    img.prg_bytes = prg16k * 16 * KB;
-    img.chr_bytes = chr8k * 8 * KB;
+    img.prg_bytes = prg16k * 16 * kKb;
+    img.chr_bytes = chr8k * 8 * kKb;
     return img;
 }
 
@@ -116,11 +116,11 @@ TEST(CartPowerOn, BatteryMemorySurvivesVolatileIsCleared) {
     // 2 KB PRG-RAM followed by 8 KB PRG-NVRAM, battery set.
     Image bat = nes2_nrom(1, 1, 0x75).flags6(2);
     load_or_die(bat);
-    ASSERT_EQ(hw_cart.wram_size, 10 * KB);
+    ASSERT_EQ(hw_cart.wram_size, 10 * kKb);
     hw_cart.wram[0] = 1;
-    hw_cart.wram[2 * KB - 1] = 2;
-    hw_cart.wram[2 * KB] = 3;
-    hw_cart.wram[10 * KB - 1] = 4;
+    hw_cart.wram[2 * kKb - 1] = 2;
+    hw_cart.wram[2 * kKb] = 3;
+    hw_cart.wram[10 * kKb - 1] = 4;
     hw_cart.exram[0] = 5;
     hw_cart.irq_out = 1;
     hw_cart.latch = 9;
@@ -132,9 +132,9 @@ TEST(CartPowerOn, BatteryMemorySurvivesVolatileIsCleared) {
     hw_cart.prg_off[3] = kHwPrgOpen;
     hw_cart_power_on();
     EXPECT_EQ(hw_cart.wram[0], 0);
-    EXPECT_EQ(hw_cart.wram[2 * KB - 1], 0);
-    EXPECT_EQ(hw_cart.wram[2 * KB], 3);
-    EXPECT_EQ(hw_cart.wram[10 * KB - 1], 4);
+    EXPECT_EQ(hw_cart.wram[2 * kKb - 1], 0);
+    EXPECT_EQ(hw_cart.wram[2 * kKb], 3);
+    EXPECT_EQ(hw_cart.wram[10 * kKb - 1], 4);
     EXPECT_EQ(hw_cart.exram[0], 5);
     EXPECT_FALSE(hw_cart_irq());
     EXPECT_EQ(hw_cart.latch, 0);

@@ -29,13 +29,13 @@ struct Pad {
 
 // An input record over a key array and some controllers.
 struct Input {
-    uint8_t keys[ZIZ_KEY_COUNT] = {};
+    uint8_t keys[kZizKeyCount] = {};
     ZizInputState state{};
 
     explicit Input(const std::vector<Pad>& pads = {}, std::vector<int> down = {}) {
         for (int k : down) keys[k] = 1;
         state.keys = keys;
-        state.key_count = ZIZ_KEY_COUNT;
+        state.key_count = kZizKeyCount;
         state.pad_count = static_cast<int>(pads.size());
         for (size_t i = 0; i < pads.size(); ++i) {
             state.pads[i].buttons = pads[i].buttons;
@@ -54,16 +54,16 @@ ZizInputResult eval(const ZizBindings& b, const Input& in) {
 constexpr uint32_t bit(int button) { return 1u << button; }
 
 // SDL numbering.
-enum { A = 0, B = 1, X = 2, BACK = 4, START = 6, LSHOULDER = 9, RSHOULDER = 10, DPUP = 11, DPRIGHT = 14 };
-enum { LEFTX = 0, LEFTY = 1, LTRIGGER = 4, RTRIGGER = 5 };
-enum { SC_Z = 29, SC_X = 27, SC_BACKSLASH = 49, SC_RETURN = 40, SC_ESCAPE = 41, SC_TAB = 43, SC_R = 21 };
+enum { A = 0, B = 1, X = 2, kBack = 4, kStart = 6, kLshoulder = 9, kRshoulder = 10, kDpup = 11, kDpright = 14 };
+enum { kLeftx = 0, kLefty = 1, kLtrigger = 4, kRtrigger = 5 };
+enum { kScZ = 29, kScX = 27, kScBackslash = 49, kScReturn = 40, kScEscape = 41, kScTab = 43, kScR = 21 };
 
 TEST(Bindings, Defaults) {
     const ZizBindings b = defaults();
-    const int keys[8] = {SC_Z, SC_X, SC_BACKSLASH, SC_RETURN, 82, 81, 80, 79};
+    const int keys[8] = {kScZ, kScX, kScBackslash, kScReturn, 82, 81, 80, 79};
     const int pads[8] = {1, 3, 5, 7, 12, 13, 14, 15};
     for (int p = 0; p < 2; ++p) {
-        EXPECT_EQ(b.source[p], ZIZ_SOURCE_CONTROLLER);
+        EXPECT_EQ(b.source[p], kZizSourceController);
         EXPECT_EQ(b.deadzone[p], 30);
         EXPECT_STREQ(b.device[p], "");
         for (int i = 0; i < 8; ++i) {
@@ -89,9 +89,9 @@ TEST(Bindings, KeyTextParsesBack) {
         bool ok;
         int32_t code;
     } cases[] = {
-        {"Z", true, SC_Z},           {"z", true, SC_Z},         {"\\", true, SC_BACKSLASH},
-        {"Return", true, SC_RETURN}, {"  F12", true, 69},       {"Esc", true, SC_ESCAPE},
-        {"ENTER", true, SC_RETURN},  {"lshift", true, 225},     {"RCtrl", true, 228},
+        {"Z", true, kScZ},           {"z", true, kScZ},         {"\\", true, kScBackslash},
+        {"Return", true, kScReturn}, {"  F12", true, 69},       {"Esc", true, kScEscape},
+        {"ENTER", true, kScReturn},  {"lshift", true, 225},     {"RCtrl", true, 228},
         {"None", true, 0},           {"", true, 0},             {"Left Shift", true, 225},
         {"NotAKey", false, -7},      {"nonee", false, -7},
     };
@@ -102,7 +102,7 @@ TEST(Bindings, KeyTextParsesBack) {
     }
     // Every named scancode prints and reads back as a key of the same name
     // (a few SDL names, such as Return, belong to two scancodes).
-    for (int32_t sc = 1; sc < ZIZ_KEY_COUNT; ++sc) {
+    for (int32_t sc = 1; sc < kZizKeyCount; ++sc) {
         char text[96], again[96];
         ziz_key_text(sc, text, sizeof text);
         if (std::strcmp(text, "None") == 0) continue;
@@ -228,51 +228,51 @@ TEST(Bindings, Evaluation) {
         uint8_t want_pad[2];
         std::vector<int> want_shortcuts;
     } cases[] = {
-        {"defaults, no controller: no buttons, keyboard shortcuts work", nullptr, {}, {SC_Z, SC_ESCAPE, SC_TAB},
-         {0, 0}, {ZIZ_SHORTCUT_MENU, ZIZ_SHORTCUT_FAST_FORWARD}},
-        {"keyboard player", [](ZizBindings& b) { b.source[0] = 1; }, {}, {SC_Z, SC_RETURN, 80},
+        {"defaults, no controller: no buttons, keyboard shortcuts work", nullptr, {}, {kScZ, kScEscape, kScTab},
+         {0, 0}, {kZizShortcutMenu, kZizShortcutFastForward}},
+        {"keyboard player", [](ZizBindings& b) { b.source[0] = 1; }, {}, {kScZ, kScReturn, 80},
          {0x80 | 0x10 | 0x02, 0}, {}},
         {"a key on a shortcut and a button acts only as the shortcut",
          [](ZizBindings& b) {
              b.source[0] = 1;
-             b.button[0][ZIZ_BUTTON_A].key = SC_ESCAPE;
+             b.button[0][kZizButtonA].key = kScEscape;
          },
-         {}, {SC_ESCAPE, SC_X}, {0x40, 0}, {ZIZ_SHORTCUT_MENU}},
-        {"controller buttons through the defaults", nullptr, {Pad{bit(A) | bit(X) | bit(START) | bit(DPUP)}}, {},
+         {}, {kScEscape, kScX}, {0x40, 0}, {kZizShortcutMenu}},
+        {"controller buttons through the defaults", nullptr, {Pad{bit(A) | bit(X) | bit(kStart) | bit(kDpup)}}, {},
          {0x80 | 0x40 | 0x10 | 0x08, 0}, {}},
-        {"two controllers, one per player", nullptr, {Pad{bit(A)}, Pad{bit(DPRIGHT)}}, {}, {0x80, 0x01}, {}},
+        {"two controllers, one per player", nullptr, {Pad{bit(A)}, Pad{bit(kDpright)}}, {}, {0x80, 0x01}, {}},
         {"shortcut button is not also a NES button",
-         [](ZizBindings& b) { b.button[0][ZIZ_BUTTON_B].pad = LSHOULDER + 1; }, {Pad{bit(LSHOULDER) | bit(A)}}, {},
-         {0x80, 0}, {ZIZ_SHORTCUT_DISK}},
+         [](ZizBindings& b) { b.button[0][kZizButtonB].pad = kLshoulder + 1; }, {Pad{bit(kLshoulder) | bit(A)}}, {},
+         {0x80, 0}, {kZizShortcutDisk}},
         {"fast-forward trigger stops the same trigger pressing a button",
-         [](ZizBindings& b) { b.button[0][ZIZ_BUTTON_SELECT].pad = 111; }, {Pad{0, {{RTRIGGER, 30000}}}}, {},
-         {0, 0}, {ZIZ_SHORTCUT_FAST_FORWARD}},
+         [](ZizBindings& b) { b.button[0][kZizButtonSelect].pad = 111; }, {Pad{0, {{kRtrigger, 30000}}}}, {},
+         {0, 0}, {kZizShortcutFastForward}},
         {"trigger under the shortcut's half range presses the button only",
-         [](ZizBindings& b) { b.button[0][ZIZ_BUTTON_SELECT].pad = 111; }, {Pad{0, {{RTRIGGER, 16000}}}}, {},
+         [](ZizBindings& b) { b.button[0][kZizButtonSelect].pad = 111; }, {Pad{0, {{kRtrigger, 16000}}}}, {},
          {0x20, 0}, {}},
-        {"shortcut axis needs more than half the range", nullptr, {Pad{0, {{LTRIGGER, 16383}}}}, {}, {0, 0}, {}},
-        {"shortcut axis past half the range", nullptr, {Pad{0, {{LTRIGGER, 16384}}}}, {}, {0, 0},
-         {ZIZ_SHORTCUT_REWIND}},
-        {"dead zone 0 acts as 5: 1638", [](ZizBindings& b) { b.deadzone[0] = 0; }, {Pad{0, {{LEFTX, 1638}}}}, {},
+        {"shortcut axis needs more than half the range", nullptr, {Pad{0, {{kLtrigger, 16383}}}}, {}, {0, 0}, {}},
+        {"shortcut axis past half the range", nullptr, {Pad{0, {{kLtrigger, 16384}}}}, {}, {0, 0},
+         {kZizShortcutRewind}},
+        {"dead zone 0 acts as 5: 1638", [](ZizBindings& b) { b.deadzone[0] = 0; }, {Pad{0, {{kLeftx, 1638}}}}, {},
          {0x01, 0}, {}},
-        {"dead zone 0 below 1638", [](ZizBindings& b) { b.deadzone[0] = 0; }, {Pad{0, {{LEFTX, 1637}}}}, {},
+        {"dead zone 0 below 1638", [](ZizBindings& b) { b.deadzone[0] = 0; }, {Pad{0, {{kLeftx, 1637}}}}, {},
          {0, 0}, {}},
         {"dead zone 100 acts as 95: 31128", [](ZizBindings& b) { b.deadzone[0] = 100; },
-         {Pad{0, {{LEFTY, -31127}}}}, {}, {0, 0}, {}},
-        {"dead zone 100 reached", [](ZizBindings& b) { b.deadzone[0] = 100; }, {Pad{0, {{LEFTY, -31128}}}}, {},
+         {Pad{0, {{kLefty, -31127}}}}, {}, {0, 0}, {}},
+        {"dead zone 100 reached", [](ZizBindings& b) { b.deadzone[0] = 100; }, {Pad{0, {{kLefty, -31128}}}}, {},
          {0x08, 0}, {}},
-        {"dead zone 30: 9830", nullptr, {Pad{0, {{LEFTY, 9830}, {LEFTX, -9829}}}}, {}, {0x04, 0}, {}},
-        {"left and right cancel", nullptr, {Pad{bit(DPRIGHT) | bit(13), {}}}, {}, {0, 0}, {}},
-        {"stick and d-pad in opposite directions cancel", nullptr, {Pad{bit(DPUP), {{LEFTY, 20000}}}}, {}, {0, 0},
+        {"dead zone 30: 9830", nullptr, {Pad{0, {{kLefty, 9830}, {kLeftx, -9829}}}}, {}, {0x04, 0}, {}},
+        {"left and right cancel", nullptr, {Pad{bit(kDpright) | bit(13), {}}}, {}, {0, 0}, {}},
+        {"stick and d-pad in opposite directions cancel", nullptr, {Pad{bit(kDpup), {{kLefty, 20000}}}}, {}, {0, 0},
          {}},
         {"a chord presses its button only with every part",
-         [](ZizBindings& b) { b.button[0][ZIZ_BUTTON_START].pad = 1000 + (1 << A | 1 << B); }, {Pad{bit(A) | bit(B)}},
+         [](ZizBindings& b) { b.button[0][kZizButtonStart].pad = 1000 + (1 << A | 1 << B); }, {Pad{bit(A) | bit(B)}},
          {}, {0x80 | 0x10, 0}, {}},
         {"a chord shortcut consumes its buttons",
-         [](ZizBindings& b) { b.shortcut[ZIZ_SHORTCUT_SAVE_STATE].pad = 1000 + (1 << BACK | 1 << START); },
-         {Pad{bit(BACK) | bit(START) | bit(X)}}, {}, {0x40, 0}, {ZIZ_SHORTCUT_SAVE_STATE}},
-        {"disabled player", [](ZizBindings& b) { b.source[0] = 0; }, {Pad{bit(A)}}, {SC_Z}, {0, 0x80}, {}},
-        {"shortcut on any controller", nullptr, {Pad{}, Pad{bit(RSHOULDER)}}, {}, {0, 0}, {ZIZ_SHORTCUT_MENU}},
+         [](ZizBindings& b) { b.shortcut[kZizShortcutSaveState].pad = 1000 + (1 << kBack | 1 << kStart); },
+         {Pad{bit(kBack) | bit(kStart) | bit(X)}}, {}, {0x40, 0}, {kZizShortcutSaveState}},
+        {"disabled player", [](ZizBindings& b) { b.source[0] = 0; }, {Pad{bit(A)}}, {kScZ}, {0, 0x80}, {}},
+        {"shortcut on any controller", nullptr, {Pad{}, Pad{bit(kRshoulder)}}, {}, {0, 0}, {kZizShortcutMenu}},
     };
     for (const Case& c : cases) {
         ZizBindings b = defaults();
@@ -281,7 +281,7 @@ TEST(Bindings, Evaluation) {
         const ZizInputResult r = eval(b, in);
         EXPECT_EQ(r.pad[0], c.want_pad[0]) << c.name;
         EXPECT_EQ(r.pad[1], c.want_pad[1]) << c.name;
-        for (int i = 0; i < ZIZ_SHORTCUT_COUNT; ++i) {
+        for (int i = 0; i < kZizShortcutCount; ++i) {
             const bool want = std::find(c.want_shortcuts.begin(), c.want_shortcuts.end(), i) != c.want_shortcuts.end();
             EXPECT_EQ(r.shortcut[i] != 0, want) << c.name << ": " << ziz_shortcut_key(i);
         }

@@ -88,8 +88,8 @@ TEST_F(Settings, DefaultsAreWrittenAndReadBackByteForByte) {
     s.bindings.source[0] = 1;
     s.bindings.deadzone[1] = 77;
     std::snprintf(s.bindings.device[1], sizeof s.bindings.device[1], "%s", "03000000de280000ff11000001000000");
-    s.bindings.button[1][ZIZ_BUTTON_A] = {4, 1065};
-    s.bindings.shortcut[ZIZ_SHORTCUT_SCREENSHOT] = {0, 110};
+    s.bindings.button[1][kZizButtonA] = {4, 1065};
+    s.bindings.shortcut[kZizShortcutScreenshot] = {0, 110};
     ASSERT_TRUE(ziz_settings_save(&s, ini.c_str(), nullptr));
     const std::string written = ziztest::read_text(ini);
 
@@ -184,14 +184,14 @@ TEST_F(Settings, InputFdsAndBindingSections) {
     EXPECT_EQ(s.fds_auto_swap, 1);
     EXPECT_EQ(s.fds_fast_load, -1);
     EXPECT_STREQ(s.bios, "C:\\bios\\disksys.rom");
-    EXPECT_EQ(s.bindings.button[1][ZIZ_BUTTON_A].key, 44);
-    EXPECT_EQ(s.bindings.button[1][ZIZ_BUTTON_START].key, 41);
-    EXPECT_EQ(s.bindings.button[0][ZIZ_BUTTON_A].key, 29) << "a lower-case Keyboard prefix is no binding section";
-    EXPECT_EQ(s.bindings.button[0][ZIZ_BUTTON_B].pad, 109);
-    EXPECT_EQ(s.bindings.button[0][ZIZ_BUTTON_SELECT].pad, 1003);
-    EXPECT_EQ(s.bindings.button[0][ZIZ_BUTTON_A].pad, 1);
-    EXPECT_EQ(s.bindings.shortcut[ZIZ_SHORTCUT_REWIND].key, 42);
-    EXPECT_EQ(s.bindings.shortcut[ZIZ_SHORTCUT_MENU].pad, 0);
+    EXPECT_EQ(s.bindings.button[1][kZizButtonA].key, 44);
+    EXPECT_EQ(s.bindings.button[1][kZizButtonStart].key, 41);
+    EXPECT_EQ(s.bindings.button[0][kZizButtonA].key, 29) << "a lower-case Keyboard prefix is no binding section";
+    EXPECT_EQ(s.bindings.button[0][kZizButtonB].pad, 109);
+    EXPECT_EQ(s.bindings.button[0][kZizButtonSelect].pad, 1003);
+    EXPECT_EQ(s.bindings.button[0][kZizButtonA].pad, 1);
+    EXPECT_EQ(s.bindings.shortcut[kZizShortcutRewind].key, 42);
+    EXPECT_EQ(s.bindings.shortcut[kZizShortcutMenu].pad, 0);
 
     struct Bad {
         const char* text;

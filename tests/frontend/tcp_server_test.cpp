@@ -177,8 +177,8 @@ TEST_F(TcpDispatch, ByteAtATimeAndOverlongLines) {
     std::string big = "{\"cmd\":\"echo\",\"pad\":\"" + std::string(10000, 'x') + "\"}\n";
     feed(big);
     ASSERT_EQ(replies.lines.size(), 2u);
-    EXPECT_EQ(g_seen_line.size(), ZIZ_TCP_LINE_SIZE - 1);
-    EXPECT_EQ(g_seen_line, big.substr(0, ZIZ_TCP_LINE_SIZE - 1));
+    EXPECT_EQ(g_seen_line.size(), kZizTcpLineSize - 1);
+    EXPECT_EQ(g_seen_line, big.substr(0, kZizTcpLineSize - 1));
     // A bare word longer than a name is cut to 63 characters.
     feed(std::string(63, 'e') + "tail\n");
     EXPECT_EQ(replies.lines.back(), R"x({"id":0,"ok":false,"err":"unknown command (try help)"})x");
@@ -240,8 +240,8 @@ TEST(TcpPort, Choice) {
     EXPECT_EQ(ziz_tcp_choose_port(0, "abc", config.c_str()), 0);
     EXPECT_EQ(ziz_tcp_choose_port(0, nullptr, config.c_str()), 0);
     std::fclose(std::fopen((dir / "debug.ini").string().c_str(), "w"));
-    EXPECT_EQ(ziz_tcp_choose_port(0, nullptr, config.c_str()), ZIZ_TCP_DEBUG_PORT);
-    EXPECT_EQ(ziz_tcp_choose_port(0, "0", config.c_str()), ZIZ_TCP_DEBUG_PORT);
+    EXPECT_EQ(ziz_tcp_choose_port(0, nullptr, config.c_str()), kZizTcpDebugPort);
+    EXPECT_EQ(ziz_tcp_choose_port(0, "0", config.c_str()), kZizTcpDebugPort);
     EXPECT_EQ(ziz_tcp_choose_port(0, "6001", config.c_str()), 6001);
     fs::remove_all(dir);
 }

@@ -26,21 +26,21 @@ namespace {
 TEST(UiLauncher, ShortcutRows) {
     int list[8];
     ASSERT_EQ(ziz_ui_shortcut_list(false, list), 7);
-    EXPECT_EQ(list[0], ZIZ_SHORTCUT_MENU);
-    EXPECT_EQ(list[6], ZIZ_SHORTCUT_REWIND);
+    EXPECT_EQ(list[0], kZizShortcutMenu);
+    EXPECT_EQ(list[6], kZizShortcutRewind);
     ASSERT_EQ(ziz_ui_shortcut_list(true, list), 8);
-    EXPECT_EQ(list[0], ZIZ_SHORTCUT_DISK);
-    EXPECT_EQ(list[7], ZIZ_SHORTCUT_REWIND);
+    EXPECT_EQ(list[0], kZizShortcutDisk);
+    EXPECT_EQ(list[7], kZizShortcutRewind);
 }
 
 TEST(UiLauncher, ConversionBothWays) {
     ZizSettings s;
     ziz_settings_default(&s);
-    s.bindings.button[0][ZIZ_BUTTON_UP] = {82, 112};
-    s.bindings.button[0][ZIZ_BUTTON_A] = {27, 1};
-    s.bindings.button[1][ZIZ_BUTTON_SELECT] = {44, 5};
-    s.bindings.shortcut[ZIZ_SHORTCUT_MENU] = {41, 7};
-    s.bindings.shortcut[ZIZ_SHORTCUT_DISK] = {60, 9};
+    s.bindings.button[0][kZizButtonUp] = {82, 112};
+    s.bindings.button[0][kZizButtonA] = {27, 1};
+    s.bindings.button[1][kZizButtonSelect] = {44, 5};
+    s.bindings.shortcut[kZizShortcutMenu] = {41, 7};
+    s.bindings.shortcut[kZizShortcutDisk] = {60, 9};
     std::strcpy(s.bios, "/bios/disksys.rom");
     std::strcpy(s.bindings.device[1], "0300aaaa");
     s.volume = 33;
@@ -69,10 +69,10 @@ TEST(UiLauncher, ConversionBothWays) {
     l.deadzone[1] = -4;
     ZizSettings back = s;
     from_launcher(&l, &back, list, count);
-    EXPECT_EQ(back.bindings.button[0][ZIZ_BUTTON_UP].key, 99);
-    EXPECT_EQ(back.bindings.button[0][ZIZ_BUTTON_A].key, 27);
-    EXPECT_EQ(back.bindings.shortcut[ZIZ_SHORTCUT_REWIND].key, 77);
-    EXPECT_EQ(back.bindings.shortcut[ZIZ_SHORTCUT_DISK].key, 60);  // not a cartridge row: untouched
+    EXPECT_EQ(back.bindings.button[0][kZizButtonUp].key, 99);
+    EXPECT_EQ(back.bindings.button[0][kZizButtonA].key, 27);
+    EXPECT_EQ(back.bindings.shortcut[kZizShortcutRewind].key, 77);
+    EXPECT_EQ(back.bindings.shortcut[kZizShortcutDisk].key, 60);  // not a cartridge row: untouched
     EXPECT_EQ(back.window_scale, 8);
     EXPECT_EQ(back.fullscreen, 0);
     EXPECT_EQ(back.volume, 100);

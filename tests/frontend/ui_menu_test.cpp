@@ -276,7 +276,7 @@ TEST_F(UiMenu, SettingsValuesClampAndApply) {
 TEST_F(UiMenu, EnableRulesAndShortcutTexts) {
     const ZizHostExtras x = plain_extras();
     const ZizUiHost host = make_host(&x);
-    g_settings.bindings.shortcut[ZIZ_SHORTCUT_MENU] = ZizBinding{0, 0};
+    g_settings.bindings.shortcut[kZizShortcutMenu] = ZizBinding{0, 0};
     PlinthRuntimeUi* ui = ziz_ui_menu_create(&host);
     ASSERT_NE(ui, nullptr);
     auto enabled = [&](const char* key) { return plinth_runtime_ui_item_enabled(ui, row_of(ui, key)); };
@@ -292,7 +292,7 @@ TEST_F(UiMenu, EnableRulesAndShortcutTexts) {
     EXPECT_STREQ(row_of(ui, "ziz.shortcut.1")->label, "Menu: unbound");
     EXPECT_STREQ(row_of(ui, "ziz.shortcut.2")->label, "Fast-forward (hold): TAB / RT");
     // Labels follow the bindings when the menu opens.
-    g_settings.bindings.shortcut[ZIZ_SHORTCUT_MENU] = ZizBinding{SDL_SCANCODE_ESCAPE, 0};
+    g_settings.bindings.shortcut[kZizShortcutMenu] = ZizBinding{SDL_SCANCODE_ESCAPE, 0};
     plinth_runtime_ui_handle_input(ui, PLINTH_NAV_TOGGLE, 1, 0);
     EXPECT_STREQ(row_of(ui, "ziz.shortcut.1")->label, "Menu: ESCAPE");
 }

@@ -306,7 +306,7 @@ void walk(Walk& w) {
     EXPECT_FALSE(plinth_runtime_ui_is_open(ui));
     w.frames.push_back(px);
 
-    ZizBinding& a = session().set.bindings.button[0][ZIZ_BUTTON_A];
+    ZizBinding& a = session().set.bindings.button[0][kZizButtonA];
     // A key: Return starts the capture of A's key, Q is stored.
     px = w.key(SDL_SCANCODE_RETURN);
     EXPECT_EQ(zizui::probe().capture, 0);

@@ -38,9 +38,9 @@ void expect_steps(const std::vector<ZizVpadStep>& got, const std::vector<Want>& 
         SCOPED_TRACE(i);
         EXPECT_EQ(got[i].frame, want[i].frame);
         EXPECT_EQ(got[i].buttons, want[i].buttons);
-        int16_t axes[ZIZ_PAD_AXES] = {};
+        int16_t axes[kZizPadAxes] = {};
         for (auto [a, v] : want[i].axes) axes[a] = v;
-        for (int a = 0; a < ZIZ_PAD_AXES; ++a) EXPECT_EQ(got[i].axes[a], axes[a]) << "axis " << a;
+        for (int a = 0; a < kZizPadAxes; ++a) EXPECT_EQ(got[i].axes[a], axes[a]) << "axis " << a;
     }
 }
 

@@ -33,10 +33,10 @@ using namespace borvik;
 using gametest::GameTest;
 
 // Event sites.
-constexpr uint16_t NEW_GAME = 0x8252, CONTINUE = 0x8167, LEVEL_START = 0x8351, CLEARED = 0x852C,
-                   BOSS_DEFEATED = 0x98DA, ICE_POP = 0xA1BA, CRUSH = 0xB651, CHARGE = 0xAC26, SPIN = 0xBBCC,
-                   SHOT = 0xB6C2, SHOT_CHECK = 0xB78F, HIT = 0xA8F0, PUZZLE_DEATH = 0x8679, BOSS_DEATH = 0x8BB7,
-                   BOSS_COMBAT = 0x9AD3;
+constexpr uint16_t kNewGame = 0x8252, kContinue = 0x8167, kLevelStart = 0x8351, kCleared = 0x852C,
+                   kBossDefeated = 0x98DA, kIcePop = 0xA1BA, kCrush = 0xB651, kCharge = 0xAC26, kSpin = 0xBBCC,
+                   kShot = 0xB6C2, kShotCheck = 0xB78F, kHit = 0xA8F0, kPuzzleDeath = 0x8679, kBossDeath = 0x8BB7,
+                   kBossCombat = 0x9AD3;
 
 std::vector<std::string> g_cards;
 void card_sink(const char* title, const char*, int points) { g_cards.push_back(title + (" " + std::to_string(points))); }
@@ -64,7 +64,7 @@ void clear_level(uint8_t w, uint8_t l) {
     at(w, l);
     ziz_mod_poke(0x00BE, 0x05);
     ziz_mod_poke(0x00BD, 0x00);
-    fire(CLEARED);
+    fire(kCleared);
 }
 
 uint32_t bits(std::initializer_list<int> ns) {
@@ -82,7 +82,7 @@ protected:
         services.achievement = card_sink;
         ziz_menu_services_install(&services);
         for (uint16_t a : {0x00D1, 0x00D2, 0x00BD, 0x00BE, 0x00CA}) ziz_mod_poke(a, 0);
-        fire(NEW_GAME);
+        fire(kNewGame);
     }
     void TearDown() override { ziz_menu_services_install(nullptr); }
 };
@@ -106,7 +106,7 @@ TEST_F(Achievements, LevelClears) {
         at(c.world, c.level);
         ziz_mod_poke(0x00BE, c.timer_hi);
         ziz_mod_poke(0x00BD, c.timer_lo);
-        fire(CLEARED);
+        fire(kCleared);
         EXPECT_EQ(achievement_earned, c.earned) << c.what;
     }
     // The levels counted, up to each world's last.
@@ -130,7 +130,7 @@ TEST_F(Achievements, SpecialZoneRoundsInFives) {
         {{9, 8, 7, 6, 5}, false},
     };
     for (const Case& c : cases) {
-        fire(NEW_GAME);
+        fire(kNewGame);
         achievement_earned = 0;
         g_cards.clear();
         for (uint8_t r : c.rounds) {
@@ -141,7 +141,7 @@ TEST_F(Achievements, SpecialZoneRoundsInFives) {
         EXPECT_EQ(achievement_earned, c.earned ? bits({0, 18}) : bits({0})) << testing::PrintToString(c.rounds);
     }
     // Round 29 is the last of the sixth group; 30 counts for nothing.
-    fire(NEW_GAME);
+    fire(kNewGame);
     achievement_earned = 0;
     for (uint8_t r : {25, 26, 27, 28, 29, 30}) {
         ziz_mod_poke(0x010C, r);
@@ -167,15 +167,15 @@ TEST_F(Achievements, AllFourWorlds) {
         {"a continue", -1, -1, true, bits({13, 14, 15, 16}), false},
     };
     for (const Case& c : cases) {
-        fire(NEW_GAME);
+        fire(kNewGame);
         achievement_earned = 0;
-        if (c.continued) fire(CONTINUE);
+        if (c.continued) fire(kContinue);
         for (uint8_t w = 0; w < 4; ++w) {
             // One past the last level as well: not counted.
             for (uint8_t l = 0; l <= level_limits[w]; ++l)
                 if (w != c.skip_world || l != c.skip_level) clear_level(w, l);
             at(w, static_cast<uint8_t>(level_limits[w]));
-            fire(BOSS_DEFEATED);
+            fire(kBossDefeated);
         }
         EXPECT_EQ(achievement_attempt.worlds_cleared, 15u) << c.what;
         EXPECT_EQ(achievement_earned & ~bits({0}), c.lands | (c.all ? bits({12}) : 0)) << c.what;
@@ -187,12 +187,12 @@ TEST_F(Achievements, AllFourWorlds) {
 TEST_F(Achievements, BossRushEarnsOnlyItsOwn) {
     boss_rush = 1;
     at(0, 0);
-    fire(LEVEL_START);
+    fire(kLevelStart);
     EXPECT_EQ(achievement_attempt.rush_seen, 1u);
     for (uint8_t w = 0; w < 4; ++w) {
         for (uint8_t l = 0; l < level_limits[w]; ++l) clear_level(w, l);
         at(w, static_cast<uint8_t>(level_limits[w]));
-        fire(BOSS_DEFEATED);
+        fire(kBossDefeated);
         EXPECT_EQ(achievement_earned, w == 3 ? bits({23}) : 0u) << int(w);
     }
     EXPECT_EQ(achievement_attempt.world_levels[0], 0u);
@@ -202,7 +202,7 @@ TEST_F(Achievements, BossRushEarnsOnlyItsOwn) {
     boss_rush = 0;
     clear_level(0, 0);
     EXPECT_EQ(achievement_earned, bits({23}));
-    fire(NEW_GAME);
+    fire(kNewGame);
     clear_level(0, 0);
     EXPECT_EQ(achievement_earned, bits({0, 23}));
     // The frame step marks the attempt while Boss Rush is on.
@@ -219,17 +219,17 @@ TEST_F(Achievements, BlockedStatesChangeNothing) {
         uint8_t d1, d2;
     } cases[] = {{"option off", 0, 0, 0}, {"$00D1 = $5A", 1, 0x5A, 0}, {"$00D2 = 4", 1, 0, 4}};
     for (const Case& c : cases) {
-        fire(NEW_GAME);
+        fire(kNewGame);
         at(0, 11);
-        fire(LEVEL_START);
-        fire(BOSS_COMBAT);
+        fire(kLevelStart);
+        fire(kBossCombat);
         achievement_earned = 0;
         achievements_enabled = c.enabled;
         ziz_mod_poke(0x00D1, c.d1);
         ziz_mod_poke(0x00D2, c.d2);
         const AchievementAttempt before = achievement_attempt;
-        for (uint16_t site : {NEW_GAME, CONTINUE, LEVEL_START, CLEARED, BOSS_DEFEATED, ICE_POP, CRUSH, CHARGE, SPIN,
-                              SHOT, SHOT_CHECK, HIT, PUZZLE_DEATH, BOSS_DEATH, BOSS_COMBAT})
+        for (uint16_t site : {kNewGame, kContinue, kLevelStart, kCleared, kBossDefeated, kIcePop, kCrush, kCharge, kSpin,
+                              kShot, kShotCheck, kHit, kPuzzleDeath, kBossDeath, kBossCombat})
             fire(site);
         achievement_unlock(3);
         boss_rush = 1;
@@ -264,25 +264,25 @@ TEST_F(Achievements, PopsAndCrushesPerLevel) {
     for (const Case& c : cases) {
         achievement_earned = 0;
         at(c.world, c.level);
-        fire(LEVEL_START);
+        fire(kLevelStart);
         for (int k = 0; k < c.pops; ++k) {
-            if (c.death_midway && k == c.pops / 2) fire(PUZZLE_DEATH);
-            fire(ICE_POP);
+            if (c.death_midway && k == c.pops / 2) fire(kPuzzleDeath);
+            fire(kIcePop);
         }
         EXPECT_EQ(achievement_earned, c.earned) << c.what;
     }
     // Crushes count where the tile under test ($000E/$000F) holds a 7.
     achievement_earned = 0;
     at(0, 14);
-    fire(LEVEL_START);
+    fire(kLevelStart);
     ziz_mod_poke(0x000E, 0x40);
     ziz_mod_poke(0x000F, 0x03);
     for (uint8_t tile : {7, 6, 7}) {
         ziz_mod_poke(0x0340, tile);
-        fire(CRUSH);
+        fire(kCrush);
     }
     EXPECT_EQ(achievement_earned, 0u);
-    fire(CRUSH);
+    fire(kCrush);
     EXPECT_EQ(achievement_earned, bits({4}));
 }
 
@@ -293,17 +293,17 @@ TEST_F(Achievements, BossFights) {
 
     // World 0: a hit during the first charge.
     at(0, 17);
-    fire(BOSS_COMBAT);
+    fire(kBossCombat);
     ziz_mod_poke(0x030D, 1);
     ziz_mod_poke(0x00CA, 1);
-    fire(CHARGE);
-    fire(HIT);
-    fire(BOSS_DEFEATED);
+    fire(kCharge);
+    fire(kHit);
+    fire(kBossDefeated);
     EXPECT_EQ(achievement_earned, bits({8}));
-    fire(BOSS_COMBAT);
-    fire(CHARGE);
-    fire(CHARGE);
-    fire(HIT);
+    fire(kBossCombat);
+    fire(kCharge);
+    fire(kCharge);
+    fire(kHit);
     EXPECT_EQ(achievement_attempt.first_charge_hit, 0u) << "second charge";
 
     // World 1: every checked shot a hit, counted at the frame end.
@@ -314,39 +314,39 @@ TEST_F(Achievements, BossFights) {
     for (const Shot& s : shots) {
         achievement_earned = 0;
         at(1, 17);
-        fire(BOSS_COMBAT);
-        fire(SHOT);
-        for (int k = 0; k < s.checks; ++k) fire(SHOT_CHECK);
-        for (int k = 0; k < s.hits; ++k) fire(HIT);
+        fire(kBossCombat);
+        fire(kShot);
+        for (int k = 0; k < s.checks; ++k) fire(kShotCheck);
+        for (int k = 0; k < s.hits; ++k) fire(kHit);
         capture_frame(nullptr);
-        fire(BOSS_DEFEATED);
+        fire(kBossDefeated);
         EXPECT_EQ(achievement_earned, s.earned ? bits({9}) : 0u) << s.checks << " checks " << s.hits << " hits";
     }
     // No shot at all earns nothing; a check left over at the defeat neither.
     achievement_earned = 0;
-    fire(BOSS_COMBAT);
-    fire(BOSS_DEFEATED);
-    fire(BOSS_COMBAT);
-    fire(SHOT);
-    fire(SHOT_CHECK);
-    fire(BOSS_DEFEATED);
+    fire(kBossCombat);
+    fire(kBossDefeated);
+    fire(kBossCombat);
+    fire(kShot);
+    fire(kShotCheck);
+    fire(kBossDefeated);
     EXPECT_EQ(achievement_earned, 0u);
 
     // World 2: 20 spins in a row; a boss death starts the count over.
     at(2, 16);
-    fire(BOSS_COMBAT);
-    for (int k = 0; k < 19; ++k) fire(SPIN);
-    fire(BOSS_DEATH);
-    fire(BOSS_COMBAT);
-    for (int k = 0; k < 19; ++k) fire(SPIN);
+    fire(kBossCombat);
+    for (int k = 0; k < 19; ++k) fire(kSpin);
+    fire(kBossDeath);
+    fire(kBossCombat);
+    for (int k = 0; k < 19; ++k) fire(kSpin);
     EXPECT_EQ(achievement_earned, 0u);
-    fire(SPIN);
+    fire(kSpin);
     EXPECT_EQ(achievement_earned, bits({10}));
 
     // Toy Land's boss: four frozen blocks at one frame end.
     achievement_earned = 0;
     at(3, 17);
-    fire(BOSS_COMBAT);
+    fire(kBossCombat);
     for (uint16_t a : {0x04A9, 0x04B9, 0x04C9}) ziz_mod_poke(a, 5);
     ziz_mod_poke(0x04D9, 4);
     capture_frame(nullptr);
@@ -417,7 +417,7 @@ TEST_F(Achievements, FileReading) {
         achievement_read();
         EXPECT_EQ(achievement_earned, c.earned) << c.text;
         for (const auto& [n, when] : c.dates) EXPECT_EQ(achievement_dates[n], when) << c.text;
-        for (int n = 0; n < ACHIEVEMENT_COUNT; ++n) {
+        for (int n = 0; n < kAchievementCount; ++n) {
             if (!(c.earned & (1u << n))) {
                 EXPECT_EQ(achievement_dates[n], 0u) << c.text << " #" << n;
             }
@@ -432,7 +432,7 @@ TEST_F(Achievements, FileReading) {
 
     // A folder too long for the path counts as none: nothing is read or
     // written anywhere.
-    const std::string long_folder = "/" + std::string(1023 - std::strlen(ACHIEVEMENT_FILE), 'a');
+    const std::string long_folder = "/" + std::string(1023 - std::strlen(kAchievementFile), 'a');
     EXPECT_FALSE(achievement_set_folder(long_folder.c_str()));
     EXPECT_STREQ(achievement_path, "");
     EXPECT_FALSE(achievement_save());

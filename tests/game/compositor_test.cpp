@@ -25,19 +25,19 @@ using gametest::GameTest;
 
 constexpr int H = 240;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr uint32_t DARK_RED = 0xFF400000u;  // no colour class
-constexpr uint32_t WATER_D = 0xFF0000F0u;   // two blues
-constexpr uint32_t WATER_S = 0xFF4040FFu;
-constexpr uint32_t GREY = 0xFF808080u;
-constexpr uint32_t MAGENTA = 0xFFC000C0u;  // also pale
-constexpr uint32_t GREEN = 0xFF00FF00u;    // bright green
+constexpr uint32_t kDarkRed = 0xFF400000u;  // no colour class
+constexpr uint32_t kWaterD = 0xFF0000F0u;   // two blues
+constexpr uint32_t kWaterS = 0xFF4040FFu;
+constexpr uint32_t kGrey = 0xFF808080u;
+constexpr uint32_t kMagenta = 0xFFC000C0u;  // also pale
+constexpr uint32_t kGreen = 0xFF00FF00u;    // bright green
 
 // Dark red, with a grey last column: left and right edges unlike, so no
 // stretch of the plain picture repeats as a periodic border.
 struct Picture {
-    std::vector<uint32_t> px = std::vector<uint32_t>(256 * H, DARK_RED);
+    std::vector<uint32_t> px = std::vector<uint32_t>(256 * H, kDarkRed);
     Picture() {
-        for (int y = 0; y < H; ++y) set(255, y, GREY);
+        for (int y = 0; y < H; ++y) set(255, y, kGrey);
     }
     void set(int x, int y, uint32_t c) { px[y * 256 + x] = c; }
     uint32_t at(int x, int y) const { return px[y * 256 + x]; }
@@ -55,10 +55,10 @@ struct Picture {
 
 // A 32 x 16 water tile of two blues whose every 8 x 8 cell holds a few S.
 std::vector<uint32_t> water_tile() {
-    std::vector<uint32_t> t(32 * 16, WATER_D);
+    std::vector<uint32_t> t(32 * 16, kWaterD);
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 32; ++c)
-            if ((r * 7 + c * 3) % 11 == 0) t[r * 32 + c] = WATER_S;
+            if ((r * 7 + c * 3) % 11 == 0) t[r * 32 + c] = kWaterS;
     return t;
 }
 
@@ -123,8 +123,8 @@ TEST_F(Compose, BlackFrameThreshold) {
     for (int black : {54264, 54265}) {
         Picture p;
         std::fill(p.px.begin(), p.px.end(), kOpaqueBlack);
-        p.first(57120 - black, 1, 255, 8, 231, DARK_RED);
-        for (int y = 0; y < H; ++y) p.set(0, y, DARK_RED);
+        p.first(57120 - black, 1, 255, 8, 231, kDarkRed);
+        for (int y = 0; y < H; ++y) p.set(0, y, kDarkRed);
         uncertain_frames = 3;
         Canvas c(300);
         // Not a black frame, and no water: the runtime pillarboxes it.
@@ -133,7 +133,7 @@ TEST_F(Compose, BlackFrameThreshold) {
         if (drawn) {
             EXPECT_EQ(uncertain_frames, 0);
             EXPECT_EQ(c.native_col(0, 100), kOpaqueBlack);  // column 0 stays black
-            EXPECT_EQ(c.native_col(1, 8), DARK_RED);
+            EXPECT_EQ(c.native_col(1, 8), kDarkRed);
             EXPECT_EQ(c.at(0, 8), kOpaqueBlack);
         }
     }
@@ -145,8 +145,8 @@ TEST_F(Compose, GreyAndMagentaScreen) {
     } cases[] = {{128, 128, 1}, {127, 128, 0}, {128, 127, 0}};
     for (const Case& k : cases) {
         Picture p;
-        p.first(k.grey, 4, 4, 32, 223, GREY);
-        p.first(k.magenta, 1, 3, 32, 223, MAGENTA);
+        p.first(k.grey, 4, 4, 32, 223, kGrey);
+        p.first(k.magenta, 1, 3, 32, 223, kMagenta);
         have_water = 0;
         toy_water_ready = 1;
         Canvas c(426);
@@ -163,11 +163,11 @@ TEST_F(Compose, CakeLandTile) {
         int pale, a, b;
         bool tile;
     } cases[] = {{2049, 513, 17, true}, {2048, 513, 17, false}, {2049, 512, 17, false}, {2049, 513, 16, false}};
-    const uint32_t A = WATER_D, B = WATER_S;
+    const uint32_t A = kWaterD, B = kWaterS;
     ziz_mod_poke(0x010A, 2);
     for (const Case& k : cases) {
         Picture p;
-        p.first(k.pale, 16, 239, 32, 231, MAGENTA);
+        p.first(k.pale, 16, 239, 32, 231, kMagenta);
         p.first(k.a, 0, 7, 32, 231, A);
         p.first(k.b, 0, 7, 150, 231, B);
         std::fill(last_water, last_water + 512, 0xFFFFFFFFu);
@@ -200,8 +200,8 @@ TEST_F(Compose, HoldThenConfirm) {
         ASSERT_EQ(c.compose(dry), 1) << n;
         EXPECT_EQ(c.native_col(3, 17), last_water[1 * 32 + 3]);
         EXPECT_EQ(c.native_col(250, 17), last_water[1 * 32 + 250 % 32]);
-        EXPECT_EQ(c.native_col(8, 17), DARK_RED);
-        EXPECT_EQ(c.native_col(247, 17), DARK_RED);
+        EXPECT_EQ(c.native_col(8, 17), kDarkRed);
+        EXPECT_EQ(c.native_col(247, 17), kDarkRed);
     }
     EXPECT_EQ(c.compose(dry), 0);
     EXPECT_EQ(uncertain_frames, 5);
@@ -210,13 +210,13 @@ TEST_F(Compose, HoldThenConfirm) {
     // a water scene with no tile to learn.
     Picture wet;
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < 224; ++x) wet.set(x, y, WATER_D);
+        for (int x = 0; x < 224; ++x) wet.set(x, y, kWaterD);
     const OpenWater w = open_water(wet.px.data(), H);
     EXPECT_FALSE(w.tile);
     EXPECT_TRUE(w.confirmed);
     ASSERT_EQ(c.compose(wet), 1);
     EXPECT_EQ(uncertain_frames, 0);
-    EXPECT_EQ(c.native_col(3, 17), WATER_D);
+    EXPECT_EQ(c.native_col(3, 17), kWaterD);
 
     // The extension is anchored to the native picture.
     for (int k = 0; k < c.x0; ++k)
@@ -240,12 +240,12 @@ TEST_F(Compose, OpenWaterVerdict) {
         Picture p;
         int n = k.samples;
         for (int y = 32; y < 232 && n > 0; y += 8)
-            for (int x = 8; x <= 248 && n > 0; x += 8, --n) p.set(x, y, WATER_D);
+            for (int x = 8; x <= 248 && n > 0; x += 8, --n) p.set(x, y, kWaterD);
         p.first(k.white, 8, 47, 8, 15, 0xFFFFFFFFu);
-        p.first(k.left_blue, 0, 7, 32, 231, WATER_D);
+        p.first(k.left_blue, 0, 7, 32, 231, kWaterD);
         // Break the left and right edges' likeness, or the plain picture
         // would be a periodic border.
-        for (int y = 0; y < H; ++y) p.set(255, y, GREY);
+        for (int y = 0; y < H; ++y) p.set(255, y, kGrey);
         const OpenWater w = open_water(p.px.data(), H);
         EXPECT_EQ(w.confirmed, k.confirmed) << k.what;
         EXPECT_FALSE(w.tile) << k.what;  // one blue: nothing repeats
@@ -256,7 +256,7 @@ TEST_F(Compose, PeriodicBorderNeeds64RowsAndThreeBands) {
     // Green water (not blue, so only the border can find it), alike on the
     // left and right edges from row 32 down to row 32 + rows - 1.
     std::vector<uint32_t> tile = water_tile();
-    for (uint32_t& c : tile) c = c == WATER_D ? 0xFF206020u : 0xFF30A030u;
+    for (uint32_t& c : tile) c = c == kWaterD ? 0xFF206020u : 0xFF30A030u;
     struct Case {
         int rows;
         bool broken_bands;
@@ -265,15 +265,15 @@ TEST_F(Compose, PeriodicBorderNeeds64RowsAndThreeBands) {
     for (const Case& k : cases) {
         Picture p;
         p.tiled(tile, 0, 255, 0, H - 1);
-        for (int y = 32 + k.rows; y < H; ++y) p.set(255, y, GREY);
+        for (int y = 32 + k.rows; y < H; ++y) p.set(255, y, kGrey);
         if (k.broken_bands)
-            for (int y : {50, 70}) p.set(0, y, GREY), p.set(224, y, GREY);  // rows still alike edge to edge
+            for (int y : {50, 70}) p.set(0, y, kGrey), p.set(224, y, kGrey);  // rows still alike edge to edge
         std::fill(last_water, last_water + 512, 0u);
         const OpenWater w = open_water(p.px.data(), H);
         EXPECT_EQ(w.tile, k.tile) << k.rows;
         EXPECT_FALSE(w.confirmed);
         if (k.tile) {
-            EXPECT_EQ(w.source, WaterSource::PERIODIC);
+            EXPECT_EQ(w.source, WaterSource::kPeriodic);
             EXPECT_EQ(std::vector<uint32_t>(last_water, last_water + 512), tile);
         }
     }
@@ -284,7 +284,7 @@ TEST_F(Compose, MinedTileAndItsBlocks) {
     Picture p;
     p.tiled(tile, 0, 247, 0, H - 1);  // columns 248-255 dark: no border to repeat
     OpenWater w = open_water(p.px.data(), H);
-    EXPECT_EQ(w.source, WaterSource::MINED);
+    EXPECT_EQ(w.source, WaterSource::kMined);
     EXPECT_EQ(std::vector<uint32_t>(last_water, last_water + 512), tile);
 
     // One S pixel in a cell (or 17) disqualifies its blocks: mining fails
@@ -292,11 +292,11 @@ TEST_F(Compose, MinedTileAndItsBlocks) {
     for (int s : {1, 17}) {
         std::vector<uint32_t> t = tile;
         for (int i = 0; i < 8; ++i)
-            for (int j = 0; j < 8; ++j) t[(8 + i) * 32 + 24 + j] = i * 8 + j < s ? WATER_S : WATER_D;
+            for (int j = 0; j < 8; ++j) t[(8 + i) * 32 + 24 + j] = i * 8 + j < s ? kWaterS : kWaterD;
         Picture q;
         q.tiled(t, 0, 247, 0, H - 1);
         w = open_water(q.px.data(), H);
-        EXPECT_EQ(w.source, WaterSource::REPEATED) << s;
+        EXPECT_EQ(w.source, WaterSource::kRepeated) << s;
         EXPECT_EQ(std::vector<uint32_t>(last_water, last_water + 512), t) << s;
     }
 }
@@ -313,12 +313,12 @@ TEST_F(Compose, SpecialZonesBlock) {
     for (const Case& k : cases) {
         Picture p;
         for (int i = 0; i < 16; ++i)
-            for (int j = 0; j < 16; ++j) p.set(8 + j, 16 + i, WATER_D);
+            for (int j = 0; j < 16; ++j) p.set(8 + j, 16 + i, kWaterD);
         // Minority pixels in the block's left half only.
         const int columns[5] = {0, 2, 4, 6, 7};
         int left = k.minority;
         for (int i = 0; i < 16 && left > 0; ++i)
-            for (int j = 0; j < (i == 0 ? k.first_row : 4) && left > 0; ++j, --left) p.set(8 + columns[j], 16 + i, WATER_S);
+            for (int j = 0; j < (i == 0 ? k.first_row : 4) && left > 0; ++j, --left) p.set(8 + columns[j], 16 + i, kWaterS);
         reset_variables();
         Canvas c(426);
         EXPECT_EQ(c.compose(p), k.found ? 1 : 0) << k.minority << "/" << k.first_row;
@@ -352,9 +352,9 @@ TEST_F(Compose, ToyLandFollowsThePatternBytes) {
 
     Picture p;
     for (int y = 200; y < 232; ++y)
-        for (int x = 0; x < 256; ++x) p.set(x, y, GREEN);
+        for (int x = 0; x < 256; ++x) p.set(x, y, kGreen);
     for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) p.set(8 + j, 16 + i, (i < 2 && j % 4 == 0) ? WATER_S : WATER_D);
+        for (int j = 0; j < 16; ++j) p.set(8 + j, 16 + i, (i < 2 && j % 4 == 0) ? kWaterS : kWaterD);
     Canvas c(426);
     ASSERT_EQ(c.compose(p), 1);
     EXPECT_EQ(toy_water_ready, 1);
@@ -365,7 +365,7 @@ TEST_F(Compose, ToyLandFollowsThePatternBytes) {
     // shows no clean block, the learned cells repaint with value 3.
     std::memset(chr + 24, 0xFF, 8);
     for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) p.set(8 + j, 16 + i, WATER_D);
+        for (int j = 0; j < 16; ++j) p.set(8 + j, 16 + i, kWaterD);
     ASSERT_EQ(c.compose(p), 1);
     EXPECT_EQ(c.native_col(-5, 40), ziz_render_color(3));
     EXPECT_EQ(c.native_col(300, 3), ziz_render_color(3));

@@ -27,7 +27,7 @@ namespace {
 using namespace borvik;
 using gametest::GameTest;
 
-constexpr uint8_t START = 0x10;
+constexpr uint8_t kStart = 0x10;
 
 TEST_F(GameTest, PowerOnResetsAndInstallsTheCompositor) {
     const uint32_t prg_hash = ziz_prg_hash();
@@ -88,7 +88,7 @@ TEST_F(GameTest, StartLevelScheduleAndDrop) {
             EXPECT_LT(ziz_cycle_count(), 1000u) << "a frame ran";
             EXPECT_EQ(reset_queued, 0);
         }
-        if (hw_get_controller(0) == START) presses.push_back(before);
+        if (hw_get_controller(0) == kStart) presses.push_back(before);
         if (call == 1799) {
             EXPECT_EQ(pending_level, 1);
         }
@@ -109,7 +109,7 @@ SkipWatch s_watch;
 // the boss room at 126 and the boss at 128.
 void watch_skip() {
     ++s_watch.frames;
-    if (hw_get_controller(0) == START) s_watch.presses.push_back(boot_frame - 1);
+    if (hw_get_controller(0) == kStart) s_watch.presses.push_back(boot_frame - 1);
     if (boot_frame == 124) {
         pending_level = 0;
         boss_entry_pending = 1;

@@ -16,12 +16,12 @@
 
 namespace {
 
-const std::string DIR = ZIZ_GAME_DIR;
+const std::string kDir = ZIZ_GAME_DIR;
 
 zizgen::TomlDoc parse(const std::string& rel) {
     zizgen::TomlDoc doc;
     std::string error;
-    EXPECT_TRUE(zizgen::toml_parse_file(DIR + "/" + rel, &doc, &error)) << rel << ": " << error;
+    EXPECT_TRUE(zizgen::toml_parse_file(kDir + "/" + rel, &doc, &error)) << rel << ": " << error;
     return doc;
 }
 
@@ -38,7 +38,7 @@ struct Seed {
 };
 
 std::vector<Seed> seeds(const std::string& rel) {
-    std::ifstream f(DIR + "/" + rel);
+    std::ifstream f(kDir + "/" + rel);
     EXPECT_TRUE(f) << rel;
     std::vector<Seed> out;
     std::string line;
@@ -62,7 +62,7 @@ const zizgen::ExpectedView* view_of(const zizgen::Expected& e, int bank, int win
 
 // The rule hooks in the order the game layer registers them, with their
 // addresses: a second listing against which game.toml's rows are checked.
-const std::vector<std::pair<std::string, uint16_t>> RULE_HOOKS = {
+const std::vector<std::pair<std::string, uint16_t>> kRuleHooks = {
     {"borvik.achievement.event-0", 0x8252}, {"borvik.achievement.event-1", 0x8167},
     {"borvik.achievement.event-2", 0x8351}, {"borvik.achievement.event-3", 0x852C},
     {"borvik.achievement.event-4", 0x98DA}, {"borvik.achievement.event-5", 0xA1BA},
@@ -113,8 +113,8 @@ TEST(GameData, HookRowsMatchTheRuleHooks) {
         if (h.bank == 0x1C) EXPECT_EQ(h.window, 4) << h.name;
         else EXPECT_EQ(h.window & 1, h.bank & 1) << h.name;
     }
-    ASSERT_EQ(declared.size(), RULE_HOOKS.size());
-    for (const auto& [name, address] : RULE_HOOKS) {
+    ASSERT_EQ(declared.size(), kRuleHooks.size());
+    for (const auto& [name, address] : kRuleHooks) {
         auto it = declared.find(name);
         ASSERT_NE(it, declared.end()) << name;
         EXPECT_EQ(it->second, address) << name;

@@ -40,14 +40,14 @@
 
 namespace {
 
-constexpr int BANKS = 32;  // 4 KB PRG banks
-constexpr int BANK = 0x1000;
-constexpr int LAST_START = 0xFFC;  // no instruction starts in a window's last three bytes
+constexpr int kBanks = 32;  // 4 KB PRG banks
+constexpr int kBank = 0x1000;
+constexpr int kLastStart = 0xFFC;  // no instruction starts in a window's last three bytes
 
 // Zero-page and RAM the code uses.
-constexpr uint8_t ZP_PAD = 0x10;     // controller bits
-constexpr uint8_t ZP_FRAMES = 0x11;  // counted by the interrupt handler
-constexpr uint16_t JUMP_VECTOR = 0x02F0;
+constexpr uint8_t kZpPad = 0x10;     // controller bits
+constexpr uint8_t kZpFrames = 0x11;  // counted by the interrupt handler
+constexpr uint16_t kJumpVector = 0x02F0;
 
 [[noreturn]] void die(const std::string& msg) {
     std::fprintf(stderr, "make_standin: %s\n", msg.c_str());
@@ -97,7 +97,7 @@ int num(const std::map<std::string, std::string>& row, const char* key) {
     return static_cast<int>(std::stol(it->second, nullptr, 0));
 }
 
-enum Seed { ROOT = 1, RUN = 2, ENTRY = 4 };
+enum Seed { kRoot = 1, kRun = 2, kEntry = 4 };
 
 // ---- Code ----------------------------------------------------------------------
 
@@ -113,14 +113,14 @@ struct Routine {
     std::vector<Insn> insns;
     std::vector<int> calls;
     int falls_into = 0;  // CPU address the last instruction falls through to; 0 = ends in RTS, RTI or JMP
-    int cpu() const { return 0x8000 + window * BANK + offset; }
+    int cpu() const { return 0x8000 + window * kBank + offset; }
 };
 
 class Emitter {
 public:
     Emitter(Routine* r, int limit) : r_(r), at_(r->offset), end_(r->offset + limit) {}
     int left() const { return end_ - at_; }
-    int cpu() const { return 0x8000 + r_->window * BANK + at_; }
+    int cpu() const { return 0x8000 + r_->window * kBank + at_; }
     void op(std::initializer_list<uint8_t> bytes) {
         if (static_cast<int>(bytes.size()) > left()) die("routine at $" + hex4(r_->cpu()) + " overflows its room");
         r_->insns.push_back({at_, bytes});
@@ -197,11 +197,11 @@ struct Point {
     int slot_target = 0;
     bool target = false;  // a jump-table target
     int room = 0;         // bytes up to the next point
-    int cpu() const { return 0x8000 + window * BANK + offset; }
+    int cpu() const { return 0x8000 + window * kBank + offset; }
 };
 
 struct Standin {
-    std::vector<uint8_t> prg = std::vector<uint8_t>(BANKS * BANK, 0x00);
+    std::vector<uint8_t> prg = std::vector<uint8_t>(kBanks * kBank, 0x00);
     std::map<std::pair<int, int>, Point> points;      // (bank, offset)
     std::map<std::pair<int, int>, Routine> routines;  // (bank, offset)
     std::vector<Hook> hooks;
@@ -210,7 +210,7 @@ struct Standin {
     std::set<std::pair<int, int>> executed;                         // (bank, cpu) reached only at run time
 
     Point& point(int bank, int cpu) {
-        if (bank < 0 || bank >= BANKS || cpu < 0x8000) die("address outside the image: $" + hex4(cpu));
+        if (bank < 0 || bank >= kBanks || cpu < 0x8000) die("address outside the image: $" + hex4(cpu));
         Point& p = points[{bank, cpu & 0xFFF}];
         const int window = (cpu >> 12) & 7;
         if (p.seeds || p.hook >= 0 || p.slot || p.target) {
@@ -272,9 +272,9 @@ void build(Standin& s, const std::string& dir) {
         s.point(h.bank, h.address).hook = static_cast<int>(s.hooks.size());
         s.hooks.push_back(h);
     }
-    read_seeds(s, dir + "/seeds/roots.txt", ROOT);
-    read_seeds(s, dir + "/seeds/runs.txt", RUN);
-    read_seeds(s, dir + "/seeds/entries.txt", ENTRY);
+    read_seeds(s, dir + "/seeds/roots.txt", kRoot);
+    read_seeds(s, dir + "/seeds/runs.txt", kRun);
+    read_seeds(s, dir + "/seeds/entries.txt", kEntry);
     for (const auto& row : toml_rows(dir + "/expected/fingerprint.toml", "jmp")) {
         Jmp j{num(row, "bank"), num(row, "address"), num(row, "target")};
         s.jmps.push_back(j);
@@ -288,7 +288,7 @@ void build(Standin& s, const std::string& dir) {
     for (auto it = s.points.begin(); it != s.points.end(); ++it) {
         auto next = std::next(it);
         const int end = next != s.points.end() && next->first.first == it->first.first ? next->first.second
-                                                                                         : LAST_START + 1;
+                                                                                         : kLastStart + 1;
         it->second.room = end - it->first.second;
     }
 
@@ -307,7 +307,7 @@ void build(Standin& s, const std::string& dir) {
     // The interrupt handlers: the two roomiest run starts of bank 0x1F.
     std::vector<Point*> last_bank;
     for (auto& [key, p] : s.points)
-        if (p.bank == 0x1F && (p.seeds & RUN) && &p != &reset && !p.slot && p.hook < 0) last_bank.push_back(&p);
+        if (p.bank == 0x1F && (p.seeds & kRun) && &p != &reset && !p.slot && p.hook < 0) last_bank.push_back(&p);
     std::sort(last_bank.begin(), last_bank.end(), [](Point* a, Point* b) { return a->room > b->room; });
     if (last_bank.size() < 2) die("no room for the interrupt handlers");
     Point& nmi = *last_bank[0];
@@ -321,9 +321,9 @@ void build(Standin& s, const std::string& dir) {
                 return p;
         die("no room for a planted routine");
     };
-    Point& root_call = roomy([](const Point& p) { return p.seeds == ROOT && p.bank == 0x1C; });
-    Point& run_call = roomy([](const Point& p) { return p.seeds == RUN && p.bank == 0x1D; });
-    Point& entry_jump = roomy([](const Point& p) { return p.seeds == ENTRY && p.window < 4; });
+    Point& root_call = roomy([](const Point& p) { return p.seeds == kRoot && p.bank == 0x1C; });
+    Point& run_call = roomy([](const Point& p) { return p.seeds == kRun && p.bank == 0x1D; });
+    Point& entry_jump = roomy([](const Point& p) { return p.seeds == kEntry && p.window < 4; });
 
     // Who calls what: every routine a frame. Leaves are the plain routines
     // and the jump-table slots (whose targets the slots reach); routines in
@@ -408,8 +408,8 @@ void build(Standin& s, const std::string& dir) {
             e.op({0xA9, 0x1E});
             e.abs(0x8D, 0x2001);        // rendering on
             const int loop = e.cpu();
-            e.op({0xA5, ZP_FRAMES});    // wait for the next frame
-            e.op({0xC5, ZP_FRAMES});
+            e.op({0xA5, kZpFrames});    // wait for the next frame
+            e.op({0xC5, kZpFrames});
             e.op({0xF0, 0xFC});
             e.op({0xA9, 0x01});         // read the controller
             e.abs(0x8D, 0x4016);
@@ -419,14 +419,14 @@ void build(Standin& s, const std::string& dir) {
             const int read = e.cpu();
             e.abs(0xAD, 0x4016);
             e.op({0x4A});
-            e.op({0x26, ZP_PAD});
+            e.op({0x26, kZpPad});
             e.op({0xCA});
             e.op({0xD0, static_cast<uint8_t>(read - (e.cpu() + 2))});
             for (Point* c : top) e.call(0x20, c->cpu());
             e.abs(0x4C, loop);  // inside this routine
         } else if (&p == &nmi) {
             e.op({0x48});
-            e.op({0xE6, ZP_FRAMES});
+            e.op({0xE6, kZpFrames});
             e.op({0x68});
             e.op({0x40});
         } else if (&p == &irq) {
@@ -445,10 +445,10 @@ void build(Standin& s, const std::string& dir) {
             const int planted = p.cpu() + 32;
             if (&p == &entry_jump) {
                 e.op({0xA9, static_cast<uint8_t>(planted)});
-                e.abs(0x8D, JUMP_VECTOR);
+                e.abs(0x8D, kJumpVector);
                 e.op({0xA9, static_cast<uint8_t>(planted >> 8)});
-                e.abs(0x8D, JUMP_VECTOR + 1);
-                e.abs(0x6C, JUMP_VECTOR);  // JMP ($02F0): the target returns for us
+                e.abs(0x8D, kJumpVector + 1);
+                e.abs(0x6C, kJumpVector);  // JMP ($02F0): the target returns for us
             } else {
                 e.call(0x20, planted);
                 filler(e, rng, 16);
@@ -472,13 +472,13 @@ void build(Standin& s, const std::string& dir) {
     for (const auto& [key, r] : s.routines)
         for (const Insn& i : r.insns)
             for (size_t k = 0; k < i.bytes.size(); ++k) {
-                if (i.offset + static_cast<int>(k) >= BANK) die("instruction past the end of its bank");
-                s.prg[static_cast<size_t>(r.bank) * BANK + i.offset + k] = i.bytes[k];
+                if (i.offset + static_cast<int>(k) >= kBank) die("instruction past the end of its bank");
+                s.prg[static_cast<size_t>(r.bank) * kBank + i.offset + k] = i.bytes[k];
             }
     // Vectors: NMI, reset, IRQ.
     auto vec = [&](int cpu, int to) {
-        s.prg[0x1F * BANK + (cpu & 0xFFF)] = static_cast<uint8_t>(to);
-        s.prg[0x1F * BANK + (cpu & 0xFFF) + 1] = static_cast<uint8_t>(to >> 8);
+        s.prg[0x1F * kBank + (cpu & 0xFFF)] = static_cast<uint8_t>(to);
+        s.prg[0x1F * kBank + (cpu & 0xFFF) + 1] = static_cast<uint8_t>(to >> 8);
     };
     vec(0xFFFA, nmi.cpu());
     vec(0xFFFC, reset.cpu());
@@ -487,7 +487,7 @@ void build(Standin& s, const std::string& dir) {
     // The standard bytes of the mode table, in banks that hold no code.
     for (size_t i = 0; i < borvik::zephyr_change_count; ++i) {
         const borvik::ZephyrChange& z = borvik::zephyr_changes[i];
-        const int bank = static_cast<int>(z.offset / BANK);
+        const int bank = static_cast<int>(z.offset / kBank);
         const bool code = std::any_of(s.routines.begin(), s.routines.end(),
                                       [bank](const auto& r) { return r.first.first == bank; });
         if (z.offset >= s.prg.size() || code) die("mode table offset " + std::to_string(z.offset) + " falls on code");
@@ -509,9 +509,9 @@ uint32_t crc32(const uint8_t* p, size_t n) {
 void check_hook_sites(const Standin& s) {
     for (const Hook& h : s.hooks) {
         const size_t off = h.address & 0xFFF;
-        const uint32_t want = crc32(&s.prg[static_cast<size_t>(h.bank) * BANK + off], static_cast<size_t>(h.length));
-        for (int b = 0; b < BANKS; ++b)
-            if (b != h.bank && crc32(&s.prg[static_cast<size_t>(b) * BANK + off], static_cast<size_t>(h.length)) == want)
+        const uint32_t want = crc32(&s.prg[static_cast<size_t>(h.bank) * kBank + off], static_cast<size_t>(h.length));
+        for (int b = 0; b < kBanks; ++b)
+            if (b != h.bank && crc32(&s.prg[static_cast<size_t>(b) * kBank + off], static_cast<size_t>(h.length)) == want)
                 die("hook " + h.name + ": bank " + std::to_string(b) + " has the same bytes");
     }
 }
@@ -529,7 +529,7 @@ void reach(const Standin& s, Coverage& c, int bank, int cpu, bool follow) {
     auto it = s.routines.find({bank, cpu & 0xFFF});
     if (it == s.routines.end() || it->second.window != window) die("nothing laid at $" + hex4(cpu));
     std::set<int>& set = c.starts[{bank, window}];
-    for (const Insn& i : it->second.insns) set.insert(0x8000 + window * BANK + i.offset);
+    for (const Insn& i : it->second.insns) set.insert(0x8000 + window * kBank + i.offset);
     if (it->second.falls_into) reach(s, c, bank, it->second.falls_into, follow);
     if (!follow || !c.followed.insert({bank, cpu}).second) return;
     for (int to : it->second.calls)
@@ -539,10 +539,10 @@ void reach(const Standin& s, Coverage& c, int bank, int cpu, bool follow) {
 Coverage coverage(const Standin& s) {
     Coverage c;
     for (const auto& [key, p] : s.points)
-        if (p.seeds & (ROOT | RUN)) c.closed.insert({p.bank, p.window});
+        if (p.seeds & (kRoot | kRun)) c.closed.insert({p.bank, p.window});
     for (const auto& [key, p] : s.points) {
-        if (p.seeds & RUN) reach(s, c, p.bank, p.cpu(), false);
-        if (p.seeds & (ROOT | ENTRY) || p.hook >= 0) reach(s, c, p.bank, p.cpu(), true);
+        if (p.seeds & kRun) reach(s, c, p.bank, p.cpu(), false);
+        if (p.seeds & (kRoot | kEntry) || p.hook >= 0) reach(s, c, p.bank, p.cpu(), true);
     }
     // The interpreted seeding run's miss log reaches code run only through
     // JMP (indirect), in windows that are not closed.
@@ -650,7 +650,7 @@ int main(int argc, char** argv) {
     if (!refused.empty()) {
         std::vector<uint8_t> bad = img;
         const Jmp& j = s.jmps.front();
-        bad[16 + static_cast<size_t>(j.bank) * BANK + (j.address & 0xFFF) + 1] ^= 0x01;  // target low byte
+        bad[16 + static_cast<size_t>(j.bank) * kBank + (j.address & 0xFFF) + 1] ^= 0x01;  // target low byte
         write(refused, std::string(bad.begin(), bad.end()));
     }
     size_t n = 0;

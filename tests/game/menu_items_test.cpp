@@ -76,7 +76,7 @@ TEST_F(MenuItems, RecordTableAndCallbacks) {
     EXPECT_EQ(callbacks.set_text, nullptr);
 
     std::vector<std::string> sections;
-    for (int i = 0; i < ITEM_COUNT; ++i) {
+    for (int i = 0; i < kItemCount; ++i) {
         const PlinthRuntimeUiItem& r = items[i];
         EXPECT_EQ(std::strncmp(r.key, "borvik.", 7), 0) << r.key;
         if (r.kind == PLINTH_UI_ACTION) {

@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace borvik;
 
-constexpr uint8_t A = 0x80, B = 0x40, START = 0x10, UP = 0x08, DOWN = 0x04, LEFT = 0x02, RIGHT = 0x01;
-constexpr uint32_t BORDER = 0xFFCF739Du, FILL = 0xFFFFF4E8u, BAND = 0xFFFFD5E5u;
+constexpr uint8_t A = 0x80, B = 0x40, kStart = 0x10, kUp = 0x08, kDown = 0x04, kLeft = 0x02, kRight = 0x01;
+constexpr uint32_t kBorder = 0xFFCF739Du, kFill = 0xFFFFF4E8u, kBand = 0xFFFFD5E5u;
 
 // 3 x 5 glyphs for 'A'-'Z' then '0'-'9', one row of three digits each.
 const char* const kGlyphs[36] = {
@@ -173,18 +173,18 @@ TEST_F(TitleMenu, RootPageGeometryAndGoldens) {
         EXPECT_NE(native[8 * 256], native[16 * 256]);
         EXPECT_EQ(p.at(c.left - 1, 200), band);
         EXPECT_EQ(p.at(c.right + 1, 200), band);
-        EXPECT_EQ(p.at(c.left, 200), BORDER);
-        EXPECT_EQ(p.at(c.right, 200), BORDER);
-        EXPECT_EQ(p.at(c.left + 1, 200), FILL);
-        EXPECT_EQ(p.at(c.left + 3, 140), BORDER);  // the corners are cut
+        EXPECT_EQ(p.at(c.left, 200), kBorder);
+        EXPECT_EQ(p.at(c.right, 200), kBorder);
+        EXPECT_EQ(p.at(c.left + 1, 200), kFill);
+        EXPECT_EQ(p.at(c.left + 3, 140), kBorder);  // the corners are cut
         EXPECT_EQ(p.at(c.left + 2, 140), band);
         EXPECT_EQ(p.at(c.left, 142), band);
-        EXPECT_EQ(p.at(c.right - 3, 231), BORDER);
+        EXPECT_EQ(p.at(c.right - 3, 231), kBorder);
         EXPECT_EQ(p.at(c.right - 2, 231), band);
-        EXPECT_EQ(p.at(c.left + 3, 229), FILL);
-        EXPECT_EQ(p.at(c.left, 146), BAND);  // START selected: rows 146-156
-        EXPECT_EQ(p.at(c.right, 156), BAND);
-        EXPECT_EQ(p.at(c.left, 157), BORDER);
+        EXPECT_EQ(p.at(c.left + 3, 229), kFill);
+        EXPECT_EQ(p.at(c.left, 146), kBand);  // START selected: rows 146-156
+        EXPECT_EQ(p.at(c.right, 156), kBand);
+        EXPECT_EQ(p.at(c.left, 157), kBorder);
         ziztest::expect_golden(fs::path(ZIZ_GAME_GOLDEN_DIR) / c.golden, p.pixels, p.w, p.h);
     }
 }
@@ -216,14 +216,14 @@ TEST_F(TitleMenu, HeldDownRepeatsAndWraps) {
     std::string moves;
     for (int f = 1; f <= 48; ++f) {
         const int before = title_menu_state().sel;
-        frame(DOWN);
+        frame(kDown);
         EXPECT_EQ(hw_get_controller(0), 0);
         if (title_menu_state().sel != before)
             moves += std::to_string(f) + ":" + std::to_string(title_menu_state().sel) + " ";
     }
     EXPECT_EQ(moves, "1:1 24:2 30:3 36:4 42:5 48:0 ");
     frame(0);
-    press(UP);
+    press(kUp);
     EXPECT_EQ(title_menu_state().sel, 5);
 }
 
@@ -255,10 +255,10 @@ TEST_F(TitleMenu, StartAndPasswordHandOver) {
         press(A);
         EXPECT_EQ(ziz_mod_peek(0x00D2), c.entry);
         EXPECT_EQ(ziz_mod_peek(0x00D3), 0);
-        EXPECT_EQ(hw_get_controller(0), START);
+        EXPECT_EQ(hw_get_controller(0), kStart);
         EXPECT_EQ(title_menu_state().handoff, 1);
-        frame(LEFT);
-        EXPECT_EQ(hw_get_controller(0), LEFT);  // the game's now
+        frame(kLeft);
+        EXPECT_EQ(hw_get_controller(0), kLeft);  // the game's now
         int fw = 0, fh = 0;
         EXPECT_EQ(present().pixels, borvik_voxel_present(nullptr, &fw, &fh));
         backdrop(false);
@@ -283,7 +283,7 @@ TEST_F(TitleMenu, ModesPage) {
 
     selected_hardcore = 1;
     frame(0);
-    press(UP);  // from BOSS RUSH to NORMAL GAME
+    press(kUp);  // from BOSS RUSH to NORMAL GAME
     press(A);
     EXPECT_EQ(selected_hardcore, 0);
     EXPECT_EQ(hardcore_status, 0);
@@ -301,14 +301,14 @@ TEST_F(TitleMenu, ValuesWrap) {
         std::string key;
         int32_t want;
     } steps[] = {
-        {3, 1, RIGHT, "audio.volume", 100},
-        {3, 1, RIGHT, "audio.volume", 0},
-        {3, 1, LEFT, "audio.volume", 100},
-        {2, 1, RIGHT, "display.window_scale", 1},
-        {2, 1, LEFT, "display.window_scale", 8},
-        {2, 6, RIGHT, "borvik.filter", 0},
+        {3, 1, kRight, "audio.volume", 100},
+        {3, 1, kRight, "audio.volume", 0},
+        {3, 1, kLeft, "audio.volume", 100},
+        {2, 1, kRight, "display.window_scale", 1},
+        {2, 1, kLeft, "display.window_scale", 8},
+        {2, 6, kRight, "borvik.filter", 0},
         {6, 1, A, "borvik.level", 1},
-        {6, 1, LEFT, "borvik.level", 16},
+        {6, 1, kLeft, "borvik.level", 16},
         {2, 5, A, "borvik.bezel", 0},
     };
     borvik_filter_mode = 4;
@@ -335,7 +335,7 @@ TEST_F(TitleMenu, DisplayPageGolden) {
     render();
     borvik_filter_mode = 4;
     open_at(2, 6);
-    press(RIGHT);
+    press(kRight);
     ASSERT_EQ(borvik_filter_mode, 0);
     const Picture p = present();
     ziztest::expect_golden(fs::path(ZIZ_GAME_GOLDEN_DIR) / "title_menu_display_256.png", p.pixels, p.w, p.h);
@@ -344,7 +344,7 @@ TEST_F(TitleMenu, DisplayPageGolden) {
 // The frame start runs the menu's step before anything else.
 TEST_F(TitleMenu, FrameStartTakesTheInputFirst) {
     words("PASSWORD");
-    ziz_set_controller(0, DOWN);
+    ziz_set_controller(0, kDown);
     ziz_host_extras()->frame_begin(nullptr);
     EXPECT_EQ(title_menu_state().sel, 1);
     EXPECT_EQ(hw_get_controller(0), 0);

@@ -32,9 +32,9 @@ using viewtest::set_palette;
 using viewtest::set_pattern;
 using viewtest::set_sprite;
 
-constexpr uint32_t SKY_TOP = 0xFF071731u;
+constexpr uint32_t kSkyTop = 0xFF071731u;
 
-int at(int l, int j) { return j * VIEW_MAP_W + l; }
+int at(int l, int j) { return j * kViewMapW + l; }
 
 // 8 rows of 8 digits: the first `n` pixels (row by row) of value v, the rest 0.
 std::string first_pixels(int n, char v) {
@@ -88,9 +88,9 @@ TEST_F(VoxelView, StatusBarAndSettingChooseThePicture) {
         EXPECT_EQ(sw, p.width);
         if (c.view) {
             EXPECT_NE(p.pixels, flat);
-            EXPECT_EQ(p.width, VIEW_WIDTH);
-            EXPECT_EQ(p.height, VIEW_HEIGHT);
-            EXPECT_EQ(p.pixels[0], SKY_TOP);  // the sky's first row
+            EXPECT_EQ(p.width, kViewWidth);
+            EXPECT_EQ(p.height, kViewHeight);
+            EXPECT_EQ(p.pixels[0], kSkyTop);  // the sky's first row
         } else {
             EXPECT_EQ(p.pixels, flat) << c.white;
             EXPECT_EQ(p.width, fw);
@@ -116,7 +116,7 @@ TEST_F(VoxelView, TileMapFollowsTheScrollAcrossNametables) {
     r.ctrl = 0x10;  // background at $1000
     r.scroll_x = 100;
     viewtest::render_frame(r);
-    ASSERT_EQ(present_view().width, VIEW_WIDTH);
+    ASSERT_EQ(present_view().width, kViewWidth);
     const VoxelViewTables& t = voxel_view_tables();
     struct Expect {
         int l, j;
@@ -151,9 +151,9 @@ TEST_F(VoxelView, FirstSixteenLinesOfANametable) {
     r.scroll_y = 230;
     viewtest::render_frame(r);
     ASSERT_EQ(ziz_render_line_scroll_y(20), 250);
-    ASSERT_EQ(present_view().width, VIEW_WIDTH);
+    ASSERT_EQ(present_view().width, kViewWidth);
     const VoxelViewTables& t = voxel_view_tables();
-    for (int l = 0; l < VIEW_MAP_W; ++l) {
+    for (int l = 0; l < kViewMapW; ++l) {
         EXPECT_EQ(t.tiles[at(l, 0)], 0x50) << l;
         EXPECT_EQ(t.palettes[at(l, 0)], 2) << l;
     }
@@ -180,7 +180,7 @@ TEST_F(VoxelView, BrightPixelsRaiseATile) {
         set_nametable(static_cast<uint16_t>(0x2000 + 10 * 32 + 3 + k), cases[k].tile);
     }
     viewtest::render_frame();
-    ASSERT_EQ(present_view().width, VIEW_WIDTH);
+    ASSERT_EQ(present_view().width, kViewWidth);
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(voxel_view_tables().heights[at(3 + k, 8)], cases[k].height) << int(cases[k].tile);
     EXPECT_EQ(voxel_view_tables().heights[at(2, 8)], 0.0f);
@@ -198,7 +198,7 @@ TEST_F(VoxelView, CardsStandOnTheTallestTileAtTheirFeet) {
     set_nametable(0x2000 + 2 * 32 + 0, 5);    // map (0, 0)
     set_nametable(0x2000 + 28 * 32 + 31, 5);  // map (31, 26)
     viewtest::render_frame();
-    ASSERT_EQ(present_view().width, VIEW_WIDTH);
+    ASSERT_EQ(present_view().width, kViewWidth);
     ASSERT_EQ(voxel_view_tables().heights[at(3, 8)], 3.0f);
     struct Case {
         int left, right, bottom;
@@ -235,7 +235,7 @@ TEST_F(VoxelView, DecorationsAreMarkedOnce) {
     set_nametable(0x2000 + 16 * 32 + 4, 112);  // alone: an ordinary tile
     set_pattern(112 * 16, "11000000" "11000000" "00000000" "00000000" "00000000" "00000000" "00000000" "00000033");
     viewtest::render_frame();
-    ASSERT_EQ(present_view().width, VIEW_WIDTH);
+    ASSERT_EQ(present_view().width, kViewWidth);
     const VoxelViewTables& t = voxel_view_tables();
     const int8_t want[2][8] = {{1, -1, 1, -1, 0, 0, 0, 0}, {-1, -1, -1, -1, 0, 0, 0, 0}};
     for (int r = 0; r < 2; ++r)
@@ -306,7 +306,7 @@ TEST_F(VoxelView, SpriteRuns) {
         Registers r;
         r.ctrl = c.tall ? 0x20 : 0x00;
         viewtest::render_frame(r);
-        ASSERT_EQ(present_view().width, VIEW_WIDTH) << c.name;
+        ASSERT_EQ(present_view().width, kViewWidth) << c.name;
         for (const auto& [entry, group] : c.groups)
             EXPECT_EQ(voxel_view_tables().sprite_groups[entry], group) << c.name << ": entry " << entry;
     }
@@ -343,8 +343,8 @@ TEST_F(VoxelView, StatusRowsRedrawnFromTheNametables) {
     const uint32_t* frame = ziz_frame_argb();
     ASSERT_EQ(frame[12 * 256 + 100], ziz_render_color(17));  // the frame shows the sprite
     const Presented p = present_view();
-    ASSERT_EQ(p.width, VIEW_WIDTH);
-    const auto out = [&](int x, int y) { return p.pixels[y * VIEW_WIDTH + VIEW_NATIVE_X + x]; };
+    ASSERT_EQ(p.width, kViewWidth);
+    const auto out = [&](int x, int y) { return p.pixels[y * kViewWidth + kViewNativeX + x]; };
     const uint32_t red = ziz_render_color(2), white = ziz_render_color(1), blue = ziz_render_color(5);
     for (int x : {0, 100, 255}) {
         for (int y = 0; y < 4; ++y) EXPECT_EQ(out(x, y), blue) << x << "," << y;
@@ -353,17 +353,17 @@ TEST_F(VoxelView, StatusRowsRedrawnFromTheNametables) {
     }
     for (int y = 20; y < 24; ++y)
         for (int x : {3, 100, 250}) EXPECT_EQ(out(x, y), frame[y * 256 + (x & 7)]) << x << "," << y;
-    EXPECT_EQ(p.pixels[0], SKY_TOP);
-    EXPECT_EQ(p.pixels[VIEW_NATIVE_X - 1], SKY_TOP);
-    EXPECT_EQ(p.pixels[VIEW_NATIVE_X + 256], SKY_TOP);
+    EXPECT_EQ(p.pixels[0], kSkyTop);
+    EXPECT_EQ(p.pixels[kViewNativeX - 1], kSkyTop);
+    EXPECT_EQ(p.pixels[kViewNativeX + 256], kSkyTop);
 }
 
 // The view's camera is fixed: the voxel camera settings change no pixel.
 TEST_F(VoxelView, VoxelCameraChangesNothing) {
     viewtest::render_frame(viewtest::paint_level());
     Presented p = present_view();
-    ASSERT_EQ(p.width, VIEW_WIDTH);
-    const std::vector<uint32_t> before(p.pixels, p.pixels + VIEW_WIDTH * VIEW_HEIGHT);
+    ASSERT_EQ(p.width, kViewWidth);
+    const std::vector<uint32_t> before(p.pixels, p.pixels + kViewWidth * kViewHeight);
     ASSERT_TRUE(level_option(nullptr, "--voxel-camera", "20:-180:50"));
     ASSERT_EQ(borvik_voxel_pitch, 20);
     p = present_view();
@@ -373,7 +373,7 @@ TEST_F(VoxelView, VoxelCameraChangesNothing) {
 TEST_F(VoxelView, GoldenLevel) {
     viewtest::render_frame(viewtest::paint_level());
     const Presented p = present_view();
-    ASSERT_EQ(p.width, VIEW_WIDTH);
+    ASSERT_EQ(p.width, kViewWidth);
     ziztest::expect_golden(fs::path(ZIZ_GAME_GOLDEN_DIR) / "voxel_view_level.png", p.pixels, p.width, p.height);
 }
 
@@ -385,7 +385,7 @@ TEST_F(VoxelView, PresentAllocatesNothing) {
     borvik_voxel_enabled = 0;
     borvik_voxel_present(nullptr, &w2, &h);
     const long made = ziztest::allocation_count() - before;
-    EXPECT_EQ(w1, VIEW_WIDTH);
+    EXPECT_EQ(w1, kViewWidth);
     EXPECT_EQ(w2, 256);
     EXPECT_EQ(made, 0);
 }

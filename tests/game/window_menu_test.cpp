@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using zizwin::window_session;
 
-constexpr uint8_t PAD_RIGHT = 0x01;
+constexpr uint8_t kPadRight = 0x01;
 
 class GameMenuWindow : public testing::Test {
 protected:
@@ -135,7 +135,7 @@ protected:
         ziz_host_extras()->frame_begin(nullptr);
         borvik::title_menu_state().page = page;
         borvik::title_menu_state().sel = sel;
-        ziz_set_controller(0, PAD_RIGHT);
+        ziz_set_controller(0, kPadRight);
         ziz_host_extras()->frame_begin(nullptr);
     }
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint16_t NMI_VEC = 0x9000;
-constexpr uint16_t IRQ_VEC = 0xA000;
+constexpr uint16_t kNmiVec = 0x9000;
+constexpr uint16_t kIrqVec = 0xA000;
 
 // PRG bytes placed at CPU addresses; the rest of the 32 KB is NOP.
 struct Prg {
@@ -28,7 +28,7 @@ void boot(const Prg& prg) {
     std::vector<uint8_t> code(0x7FFA, 0xEA);
     for (const auto& [addr, bytes] : prg.blocks)
         for (size_t i = 0; i < bytes.size(); ++i) code[addr - 0x8000 + i] = bytes[i];
-    ASSERT_TRUE(ziztest::power_on_image(ziztest::make_nrom_program(code, NMI_VEC, 0x8000, IRQ_VEC)));
+    ASSERT_TRUE(ziztest::power_on_image(ziztest::make_nrom_program(code, kNmiVec, 0x8000, kIrqVec)));
 }
 
 struct PatternCase {
@@ -127,7 +127,7 @@ TEST(CpuInterp, BranchTimingByPage) {
 
 TEST(CpuInterp, PowerOnSequence) {
     std::vector<uint8_t> code(0x7FFA, 0xEA);
-    auto image = ziztest::make_nrom_program(code, NMI_VEC, 0x8123, IRQ_VEC);
+    auto image = ziztest::make_nrom_program(code, kNmiVec, 0x8123, kIrqVec);
     ASSERT_TRUE(ziz_load_ines(image.data(), image.size()));
     hw_power_on(0);
     cpu_power_on();
@@ -159,7 +159,7 @@ TEST(CpuInterrupts, NmiDuringBrkCycle5HijacksTheVector) {
     log.start();
     nmi_after_cycle(log, 3);  // the edge is seen at tick 4 of cycle 5
     cpu_interp_step();
-    EXPECT_EQ(cpu.pc, NMI_VEC);
+    EXPECT_EQ(cpu.pc, kNmiVec);
     EXPECT_EQ(hw.ram[0x1FB], 0x34) << "B stays set in the pushed byte";
     EXPECT_EQ(cpu.nmi_pending, 0);
     EXPECT_EQ(log.text, "R8000 R8001 W01FD=80 W01FC=02 W01FB=34 RFFFA RFFFB");
@@ -171,13 +171,13 @@ TEST(CpuInterrupts, NmiDuringBrkCycle6WaitsForOneHandlerInstruction) {
     log.start();
     nmi_after_cycle(log, 4);
     cpu_interp_step();
-    EXPECT_EQ(cpu.pc, IRQ_VEC);
+    EXPECT_EQ(cpu.pc, kIrqVec);
     EXPECT_EQ(cpu.nmi_pending, 1);
     log.on_cycle = nullptr;
     cpu_interp_step();  // first handler instruction
-    EXPECT_EQ(cpu.pc, IRQ_VEC + 1);
+    EXPECT_EQ(cpu.pc, kIrqVec + 1);
     cpu_interp_step();
-    EXPECT_EQ(cpu.pc, NMI_VEC);
+    EXPECT_EQ(cpu.pc, kNmiVec);
 }
 
 TEST(CpuInterrupts, HeldNmiLevelGivesOneNmi) {
@@ -207,7 +207,7 @@ TEST(CpuInterrupts, HeldNmiLevelGivesOneNmi) {
 int instructions_before_irq(int limit) {
     for (int n = 0; n < limit; ++n) {
         cpu_interp_step();
-        if (cpu.pc == IRQ_VEC) return n;
+        if (cpu.pc == kIrqVec) return n;
     }
     return -1;
 }
@@ -228,7 +228,7 @@ TEST(CpuInterrupts, IFlagLatencyOfCliPlpAndRti) {
         boot(Prg{{{0x8000, c.code}}});
         hw_cart.irq_out = 1;
         for (int i = 0; i < c.setup_steps; ++i) cpu_interp_step();
-        ASSERT_EQ(cpu.pc == IRQ_VEC, false);
+        ASSERT_EQ(cpu.pc == kIrqVec, false);
         cpu_interp_step();  // the instruction that clears I
         EXPECT_EQ(cpu.i, 0);
         EXPECT_EQ(instructions_before_irq(5), c.expected);
@@ -265,7 +265,7 @@ TEST(CpuInterrupts, InterruptAtFetchRereadsTheOpcodeAddress) {
     log.start();
     cpu_interp_step();
     EXPECT_EQ(log.text, "R8001 R8001 W01FD=80 W01FC=01 W01FB=20 RFFFE RFFFF");
-    EXPECT_EQ(cpu.pc, IRQ_VEC);
+    EXPECT_EQ(cpu.pc, kIrqVec);
     EXPECT_EQ(cpu.i, 1);
 }
 

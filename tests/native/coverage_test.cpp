@@ -98,7 +98,7 @@ TEST(Coverage, IndexHasARowForEveryBankOfTheImage) {
         EXPECT_TRUE(p.bank_has_code(banks - 1)) << banks;
 
         const std::string index = p.index_unit();
-        const size_t open = index.find("VIEWS[VIEW_BANKS][ZIZ_VIEW_SLOTS] = {\n");
+        const size_t open = index.find("VIEWS[kViewBanks][kZizViewSlots] = {\n");
         ASSERT_NE(open, std::string::npos) << banks;
         std::vector<std::string> rows;
         for (size_t at = index.find('\n', open) + 1; index.compare(at, 2, "};") != 0;) {
@@ -111,7 +111,7 @@ TEST(Coverage, IndexHasARowForEveryBankOfTheImage) {
         std::snprintf(last, sizeof last, "    {{}, {}, {}, {ziz_bits_b%02X_s3, ziz_chunks_b%02X_s3}, {}, {}, {}, {}},",
                       banks - 1, banks - 1);
         EXPECT_EQ(rows.back(), last);
-        EXPECT_NE(index.find("VIEW_BANKS = " + std::to_string(banks) + ";"), std::string::npos) << banks;
+        EXPECT_NE(index.find("kViewBanks = " + std::to_string(banks) + ";"), std::string::npos) << banks;
     }
 }
 

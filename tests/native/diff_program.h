@@ -15,9 +15,9 @@
 
 namespace diffprog {
 
-constexpr uint16_t VECTOR_TARGET = 0xF800;  // NMI, reset and IRQ/BRK vectors
-constexpr uint16_t FAR_TARGET = 0xF900;     // a JAM in another window
-constexpr uint8_t FILL = 0x02;
+constexpr uint16_t kVectorTarget = 0xF800;  // NMI, reset and IRQ/BRK vectors
+constexpr uint16_t kFarTarget = 0xF900;     // a JAM in another window
+constexpr uint8_t kFill = 0x02;
 
 struct Case {
     uint16_t addr;
@@ -40,7 +40,7 @@ struct Layout {
     uint8_t& at(uint16_t a) { return prg[a - 0x8000]; }
 
     void put(uint16_t addr, std::initializer_list<uint8_t> bytes) {
-        Case c{addr, {FILL, FILL, FILL}, static_cast<uint8_t>(bytes.size())};
+        Case c{addr, {kFill, kFill, kFill}, static_cast<uint8_t>(bytes.size())};
         int i = 0;
         for (uint8_t b : bytes) {
             c.bytes[i++] = b;
@@ -50,7 +50,7 @@ struct Layout {
     }
 
     Layout() {
-        std::memset(prg, FILL, sizeof prg);
+        std::memset(prg, kFill, sizeof prg);
         uint16_t next = 0x8010;
         // Stride 4 keeps a JAM after every instruction; skip window ends.
         auto place = [&](std::initializer_list<uint8_t> bytes) {
@@ -67,7 +67,7 @@ struct Layout {
                 const uint16_t self = (next & 0xFFF) > 0xFF0 ? static_cast<uint16_t>((next & 0xF000) + 0x1010) : next;
                 const uint16_t after = static_cast<uint16_t>(self + 3);
                 place({o, static_cast<uint8_t>(after), static_cast<uint8_t>(after >> 8)});
-                place({o, static_cast<uint8_t>(FAR_TARGET), static_cast<uint8_t>(FAR_TARGET >> 8)});
+                place({o, static_cast<uint8_t>(kFarTarget), static_cast<uint8_t>(kFarTarget >> 8)});
                 continue;
             }
             if (row.kind == CpuKind::JMPI) {  // a pointer in RAM and one on a page end
@@ -129,8 +129,8 @@ struct Layout {
         put(0xDFF8, {0x30, 0x20});  // BMI into the next window
 
         for (uint16_t v : {uint16_t{0xFFFA}, uint16_t{0xFFFC}, uint16_t{0xFFFE}}) {
-            at(v) = static_cast<uint8_t>(VECTOR_TARGET);
-            at(static_cast<uint16_t>(v + 1)) = static_cast<uint8_t>(VECTOR_TARGET >> 8);
+            at(v) = static_cast<uint8_t>(kVectorTarget);
+            at(static_cast<uint16_t>(v + 1)) = static_cast<uint8_t>(kVectorTarget >> 8);
         }
     }
 
@@ -155,7 +155,7 @@ struct Layout {
             std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (site - 0x8000) >> 12, site);
             s += line;
         }
-        std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (VECTOR_TARGET - 0x8000) >> 12, VECTOR_TARGET);
+        std::snprintf(line, sizeof line, "4k:%02X:%04X 1\n", (kVectorTarget - 0x8000) >> 12, kVectorTarget);
         return s + line;
     }
 

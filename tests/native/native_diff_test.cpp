@@ -34,25 +34,25 @@ struct Rec {
     bool operator==(const Rec&) const = default;
 };
 
-enum class Inject { NONE, NMI, IRQ, DMA, FRAME_DONE };
+enum class Inject { kNone, kNmi, kIrq, kDma, kFrameDone };
 
 std::vector<Rec> g_recs;
-Inject g_inject = Inject::NONE;
+Inject g_inject = Inject::kNone;
 int g_inject_at = -1;
 
 void on_cycle(const ZizTraceCycle& c) {
     if (static_cast<int>(g_recs.size()) == g_inject_at) {
         switch (g_inject) {
-            case Inject::NMI: cpu.nmi_pending = 1; break;
-            case Inject::IRQ: apu.dmc_irq = 1; break;
-            case Inject::DMA:
+            case Inject::kNmi: cpu.nmi_pending = 1; break;
+            case Inject::kIrq: apu.dmc_irq = 1; break;
+            case Inject::kDma:
                 apu.oam_dma_page = 0x03;
                 apu.oam_dma_index = 0;
                 apu.oam_dma = 1;
                 apu.oam_dma_first = 1;
                 break;
-            case Inject::FRAME_DONE: hw_frame_done = 1; break;
-            case Inject::NONE: break;
+            case Inject::kFrameDone: hw_frame_done = 1; break;
+            case Inject::kNone: break;
         }
     }
     g_recs.push_back({c.address, c.value, c.data_bus, c.kind, c.is_dma, c.is_halt, c.last});
@@ -107,7 +107,7 @@ protected:
             hw.ram[at & 0x7FF] = static_cast<uint8_t>(v);
             hw.ram[(at + 1) & 0x7FF] = static_cast<uint8_t>(v >> 8);
         };
-        const uint16_t target = diffprog::FAR_TARGET;
+        const uint16_t target = diffprog::kFarTarget;
         put16(0x0200, target);
         hw.ram[0x00FF] = static_cast<uint8_t>(target);  // JMP ($10FF): $00FF and $0000
         hw.ram[0x0000] = static_cast<uint8_t>(target >> 8);
@@ -215,16 +215,16 @@ TEST_F(NativeDiff, EveryOpcodeMatchesTheInterpreterCycleForCycle) {
         if (c.addr == layout().hook_site) continue;
         opcodes[c.bytes[0]] = true;
         for (const State& st : states()) {
-            const size_t n = compare(c, st, Inject::NONE, -1, &runs);
+            const size_t n = compare(c, st, Inject::kNone, -1, &runs);
             if (HasFatalFailure()) return;
             const bool unstable = kCpuOps[c.bytes[0]].kind == CpuKind::SHX;
             for (int at = 0; at <= static_cast<int>(n); ++at) {
-                for (Inject k : {Inject::NMI, Inject::IRQ, Inject::FRAME_DONE}) {
+                for (Inject k : {Inject::kNmi, Inject::kIrq, Inject::kFrameDone}) {
                     compare(c, st, k, at, &runs);
                     if (HasFatalFailure()) return;
                 }
                 if (unstable) {
-                    compare(c, st, Inject::DMA, at, &runs);
+                    compare(c, st, Inject::kDma, at, &runs);
                     if (HasFatalFailure()) return;
                 }
             }
@@ -255,8 +255,8 @@ TEST_F(NativeDiff, AddAndSubtractMatchIntegerArithmeticInBothModes) {
                 const State st{a, 0x00, 0x00, 0xFD, static_cast<uint8_t>(0x24 | carry), 1};
                 for (const bool native : {false, true}) {
                     prepare(c, st);
-                    const Outcome o = run(native, Inject::NONE, -1);
-                    const std::string what = describe(c, st, Inject::NONE, -1) + (native ? " native" : " interpreted");
+                    const Outcome o = run(native, Inject::kNone, -1);
+                    const std::string what = describe(c, st, Inject::kNone, -1) + (native ? " native" : " interpreted");
                     EXPECT_EQ(o.cpu.a, result) << what;
                     EXPECT_EQ(o.cpu.c, want_c) << what;
                     EXPECT_EQ(o.cpu.v, want_v) << what;
@@ -314,7 +314,7 @@ TEST_F(NativeDiff, OneStepFormsLeaveTheStateTheBusCyclesDo) {
                 const End ref = run_deferred(false, synced);
                 prepare(c, st);
                 const End nat = run_deferred(true, synced);
-                const std::string what = describe(c, st, Inject::NONE, -1) + (synced ? " (PPU synced)" : "");
+                const std::string what = describe(c, st, Inject::kNone, -1) + (synced ? " (PPU synced)" : "");
                 ASSERT_EQ(0, std::memcmp(&nat.cpu, &ref.cpu, sizeof(ZizCpu))) << what;
                 ASSERT_EQ(nat.cycles, ref.cycles) << what;
                 ASSERT_EQ(nat.hw, ref.hw) << what;
@@ -454,28 +454,28 @@ TEST_F(NativeDiff, ArmedHookSiteStopsThenRunsOncePassed) {
 
     prepare(*c, st);
     ziz_hooks_armed = 1;
-    const Outcome stop = run(true, Inject::NONE, -1);
+    const Outcome stop = run(true, Inject::kNone, -1);
     EXPECT_TRUE(stop.recs.empty());
     EXPECT_EQ(stop.hook_hit, 1);
     EXPECT_EQ(stop.cpu.pc, site);
 
     prepare(*c, st);
-    const Outcome ref = run(false, Inject::NONE, -1);
+    const Outcome ref = run(false, Inject::kNone, -1);
     prepare(*c, st);
     ziz_hooks_armed = 1;
     ziz_hook_passed = site;
-    const Outcome passed = run(true, Inject::NONE, -1);
+    const Outcome passed = run(true, Inject::kNone, -1);
     expect_same(passed, ref, "passed hook site");
     EXPECT_EQ(passed.hook_passed, -1);
     EXPECT_EQ(passed.hook_hit, 0);
 
     prepare(*c, st);
     cpu.nmi_take = 1;
-    const Outcome iref = run(false, Inject::NONE, -1);
+    const Outcome iref = run(false, Inject::kNone, -1);
     prepare(*c, st);
     cpu.nmi_take = 1;
     ziz_hooks_armed = 1;
-    const Outcome inmi = run(true, Inject::NONE, -1);
+    const Outcome inmi = run(true, Inject::kNone, -1);
     expect_same(inmi, iref, "hook site with an NMI due");
     EXPECT_EQ(inmi.hook_hit, 0);
 
@@ -484,11 +484,11 @@ TEST_F(NativeDiff, ArmedHookSiteStopsThenRunsOncePassed) {
     for (const diffprog::Case& k : layout().cases) {
         if (k.addr == site) continue;
         prepare(k, st);
-        const Outcome r = run(false, Inject::NONE, -1);
+        const Outcome r = run(false, Inject::kNone, -1);
         prepare(k, st);
         ziz_hooks_armed = 1;
-        const Outcome n = run(true, Inject::NONE, -1);
-        expect_same(n, r, describe(k, st, Inject::NONE, -1) + " (hooks armed)");
+        const Outcome n = run(true, Inject::kNone, -1);
+        expect_same(n, r, describe(k, st, Inject::kNone, -1) + " (hooks armed)");
         if (HasFatalFailure()) return;
         ++runs;
     }
@@ -500,9 +500,9 @@ TEST_F(NativeDiff, OverlappingDecodesKeepTheirOwnSuccessors) {
     for (int entry : {0, 1}) {
         diffprog::Case c{static_cast<uint16_t>(layout().overlap_outer + entry), {}, 0};
         prepare(c, states()[2]);
-        const Outcome r = run(false, Inject::NONE, -1);
+        const Outcome r = run(false, Inject::kNone, -1);
         prepare(c, states()[2]);
-        const Outcome n = run(true, Inject::NONE, -1);
+        const Outcome n = run(true, Inject::kNone, -1);
         expect_same(n, r, entry ? "inner decode" : "outer decode");
         EXPECT_EQ(n.cpu.a, entry ? 0xEA : 0xA9);
     }
@@ -575,7 +575,7 @@ TEST_F(NativeDiff, UnstableStoreWritesTheMaskedValue) {
     ASSERT_NE(c.length, 0);
     for (bool dma : {false, true}) {
         prepare(c, {0, 0x57, 0xFF, 0xFD, 0x24, 9});
-        const Outcome o = run(true, dma ? Inject::DMA : Inject::NONE, 2);
+        const Outcome o = run(true, dma ? Inject::kDma : Inject::kNone, 2);
         const Rec* write = nullptr;
         for (const Rec& r : o.recs)
             if (r.kind == 'W' && !r.dma) write = &r;

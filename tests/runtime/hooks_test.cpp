@@ -40,7 +40,7 @@ int other_handled(uint16_t) {
 }
 int a_moves_pc(uint16_t) {
     ++g.a;
-    cpu.pc = rtprog::ANON + 4;  // straight to the routine's RTS
+    cpu.pc = rtprog::kAnon + 4;  // straight to the routine's RTS
     return 0;
 }
 int b_counts(uint16_t) {
@@ -93,7 +93,7 @@ protected:
 };
 
 TEST_F(Hooks, HandledPluginReturnsForTheRoutine) {
-    add("t.hit", rtprog::HIT, hit_handled);
+    add("t.hit", rtprog::kHit, hit_handled);
     ASSERT_TRUE(validate_quietly());
     EXPECT_EQ(ziz_hooks_armed, 1);
     const uint64_t events0 = ziz_ring_kind_total(28);
@@ -101,7 +101,7 @@ TEST_F(Hooks, HandledPluginReturnsForTheRoutine) {
     ziz_run_frame();
 
     EXPECT_EQ(g.hit, 1);
-    EXPECT_EQ(g.last_pc, rtprog::HIT);
+    EXPECT_EQ(g.last_pc, rtprog::kHit);
     EXPECT_EQ(ram(0x00), 0x00) << "the hooked routine did not run";
     EXPECT_EQ(ram(0x03), 0x22) << "the routine before it ran";
     EXPECT_EQ(ram(0x04), 0x33) << "the emulated return continued the caller";
@@ -115,14 +115,14 @@ TEST_F(Hooks, HandledPluginReturnsForTheRoutine) {
     while (n-- > ziz_ring_oldest() && ziz_ring_get(n, e) && e.kind != 28) {
     }
     ASSERT_EQ(e.kind, 28);
-    EXPECT_EQ(e.a, rtprog::HIT);
+    EXPECT_EQ(e.a, rtprog::kHit);
     EXPECT_EQ(e.b, 1u << 16 | 0u);
     EXPECT_EQ(e.value, 1u);
 }
 
 TEST_F(Hooks, ContentCheckRefusesASiteWithOtherBytes) {
-    add("t.hit", rtprog::HIT, hit_handled);
-    add("t.other", rtprog::OTHER, other_handled);
+    add("t.hit", rtprog::kHit, hit_handled);
+    add("t.other", rtprog::kOther, other_handled);
     ASSERT_TRUE(validate_quietly());
     ziz_run_frame();
 
@@ -138,7 +138,7 @@ TEST_F(Hooks, ContentCheckRefusesASiteWithOtherBytes) {
 }
 
 TEST_F(Hooks, DecliningPluginRunsTheSiteOnce) {
-    add("t.hit", rtprog::HIT, hit_declined);
+    add("t.hit", rtprog::kHit, hit_declined);
     ASSERT_TRUE(validate_quietly());
     ziz_run_frame();
     EXPECT_EQ(g.hit, 1) << "the passed site does not fire again before its instruction";
@@ -147,8 +147,8 @@ TEST_F(Hooks, DecliningPluginRunsTheSiteOnce) {
 }
 
 TEST_F(Hooks, PluginThatMovesThePcStopsTheOthers) {
-    add("a", rtprog::ANON, a_moves_pc);
-    add("b", rtprog::ANON, b_counts);
+    add("a", rtprog::kAnon, a_moves_pc);
+    add("b", rtprog::kAnon, b_counts);
     ASSERT_TRUE(validate_quietly());
     ziz_run_frame();
     EXPECT_EQ(g.a, 1);
@@ -158,19 +158,19 @@ TEST_F(Hooks, PluginThatMovesThePcStopsTheOthers) {
 }
 
 TEST_F(Hooks, NinthPluginAtASiteIsRefused) {
-    for (int i = 0; i < 9; ++i) add(("p" + std::to_string(i)).c_str(), rtprog::ANON, counted);
+    for (int i = 0; i < 9; ++i) add(("p" + std::to_string(i)).c_str(), rtprog::kAnon, counted);
     std::string err;
     EXPECT_FALSE(validate_quietly(&err));
     EXPECT_EQ(err, "[ziz hooks] more than 8 plugins at site  $8040\n");
     EXPECT_EQ(ziz_hooks_armed, 0);
 
-    cpu.pc = rtprog::ANON;
-    ziz_hooks_fire(rtprog::ANON);
+    cpu.pc = rtprog::kAnon;
+    ziz_hooks_fire(rtprog::kAnon);
     EXPECT_EQ(g.counted, 8) << "the first eight stay attached";
 }
 
 TEST_F(Hooks, ValidationReportsPluginsWithoutASite) {
-    add("t.hit", rtprog::HIT + 1, hit_handled);
+    add("t.hit", rtprog::kHit + 1, hit_handled);
     add("stray", 0x9999, hit_handled);
     std::string err;
     EXPECT_FALSE(validate_quietly(&err));
@@ -184,34 +184,34 @@ TEST_F(Hooks, ValidationReportsPluginsWithoutASite) {
 }
 
 TEST_F(Hooks, HandledCallPopsTheCallersReturnAddress) {
-    add("t.hit", rtprog::HIT, hit_handled);
+    add("t.hit", rtprog::kHit, hit_handled);
     ASSERT_TRUE(validate_quietly());
-    cpu.pc = rtprog::HIT;
+    cpu.pc = rtprog::kHit;
     cpu.s = 0xFD;
     hw.ram[0x1FE] = 0x34;
     hw.ram[0x1FF] = 0x12;
     cpu.nmi_take = cpu.irq_take = cpu.reset_pending = 0;
-    ASSERT_TRUE(ziz_hooks_due(rtprog::HIT));
-    ziz_hooks_fire(rtprog::HIT);
+    ASSERT_TRUE(ziz_hooks_due(rtprog::kHit));
+    ziz_hooks_fire(rtprog::kHit);
     EXPECT_EQ(cpu.pc, 0x1235);
     EXPECT_EQ(cpu.s, 0xFF);
 }
 
 TEST_F(Hooks, DueTestAndArming) {
-    add("t.hit", rtprog::HIT, hit_handled);
+    add("t.hit", rtprog::kHit, hit_handled);
     ASSERT_TRUE(validate_quietly());
     cpu.nmi_take = cpu.irq_take = cpu.reset_pending = 0;
     ziz_hook_passed = -1;
-    EXPECT_TRUE(ziz_hooks_due(rtprog::HIT));
-    EXPECT_TRUE(ziz_hooks_due(rtprog::OTHER)) << "a declared site is tested even without plug-ins";
-    EXPECT_FALSE(ziz_hooks_due(rtprog::HIT + 1));
+    EXPECT_TRUE(ziz_hooks_due(rtprog::kHit));
+    EXPECT_TRUE(ziz_hooks_due(rtprog::kOther)) << "a declared site is tested even without plug-ins";
+    EXPECT_FALSE(ziz_hooks_due(rtprog::kHit + 1));
     for (uint8_t* flag : {&cpu.nmi_take, &cpu.irq_take, &cpu.reset_pending}) {
         *flag = 1;
-        EXPECT_FALSE(ziz_hooks_due(rtprog::HIT));
+        EXPECT_FALSE(ziz_hooks_due(rtprog::kHit));
         *flag = 0;
     }
-    ziz_hook_passed = rtprog::HIT;
-    EXPECT_FALSE(ziz_hooks_due(rtprog::HIT));
+    ziz_hook_passed = rtprog::kHit;
+    EXPECT_FALSE(ziz_hooks_due(rtprog::kHit));
 
     nes_mod_set_function_hook_enabled("t.hit", false);
     EXPECT_EQ(ziz_hooks_armed, 0) << "the registry listener disarms";
@@ -225,8 +225,8 @@ TEST_F(Hooks, DueTestAndArming) {
 }
 
 TEST_F(Hooks, DisabledPluginIsNotCalled) {
-    add("t.hit", rtprog::HIT, hit_handled);
-    add("a", rtprog::ANON, a_moves_pc);
+    add("t.hit", rtprog::kHit, hit_handled);
+    add("a", rtprog::kAnon, a_moves_pc);
     ASSERT_TRUE(validate_quietly());
     nes_mod_set_function_hook_enabled("a", false);
     ziz_run_frame();
@@ -240,7 +240,7 @@ protected:
         Hooks::SetUp();
         ASSERT_TRUE(validate_quietly());
         ziz_run_frame();  // reset, then the program parks at $800B
-        cpu.pc = rtprog::NOP_START;
+        cpu.pc = rtprog::kNopStart;
         miss_.assign(ziz_run_miss_slots(), 0);
         ziz_run_miss = miss_.data();
     }
@@ -252,10 +252,10 @@ TEST_F(Dispatch, TranslatedEntriesRunNatively) {
     const uint64_t native0 = ziz_run_native_cycles, rom0 = ziz_run_interp_rom_cycles;
     rtprog::chunk_calls = 0;
     ziz_run_frame();
-    const uint32_t loops = misses(rtprog::NOP_END);
+    const uint32_t loops = misses(rtprog::kNopEnd);
     ASSERT_GT(loops, 100u);
-    EXPECT_EQ(misses(rtprog::NOP_START), 0u);
-    EXPECT_EQ(misses(rtprog::NOP_START + 5), 0u);
+    EXPECT_EQ(misses(rtprog::kNopStart), 0u);
+    EXPECT_EQ(misses(rtprog::kNopStart + 5), 0u);
     // Each loop: 16 translated NOPs of 2 cycles, one interpreted JMP of 3.
     EXPECT_NEAR(static_cast<double>(ziz_run_native_cycles - native0), 32.0 * loops, 40.0);
     EXPECT_NEAR(static_cast<double>(ziz_run_interp_rom_cycles - rom0), 3.0 * loops, 6.0);
@@ -279,20 +279,20 @@ TEST_F(Dispatch, InterpretOnlyIgnoresTheIndex) {
     ziz_run_frame();
     EXPECT_EQ(rtprog::chunk_calls, 0);
     EXPECT_EQ(ziz_run_native_cycles, native0);
-    EXPECT_GT(misses(rtprog::NOP_START), 100u);
-    EXPECT_NEAR(static_cast<double>(misses(rtprog::NOP_START)), misses(rtprog::NOP_END), 1.0);
+    EXPECT_GT(misses(rtprog::kNopStart), 100u);
+    EXPECT_NEAR(static_cast<double>(misses(rtprog::kNopStart)), misses(rtprog::kNopEnd), 1.0);
 }
 
 TEST_F(Dispatch, EntryNeedsAStableRomMapping) {
-    EXPECT_TRUE(ziz_native_has(rtprog::NOP_START));
-    EXPECT_TRUE(ziz_native_has(rtprog::NOP_END - 1));
-    EXPECT_FALSE(ziz_native_has(rtprog::NOP_END));
-    EXPECT_FALSE(ziz_native_has(rtprog::HIT));
-    EXPECT_FALSE(ziz_native_has(rtprog::NOP_START & 0x0FFF)) << "the same offset in RAM";
+    EXPECT_TRUE(ziz_native_has(rtprog::kNopStart));
+    EXPECT_TRUE(ziz_native_has(rtprog::kNopEnd - 1));
+    EXPECT_FALSE(ziz_native_has(rtprog::kNopEnd));
+    EXPECT_FALSE(ziz_native_has(rtprog::kHit));
+    EXPECT_FALSE(ziz_native_has(rtprog::kNopStart & 0x0FFF)) << "the same offset in RAM";
     const uint32_t saved = hw_cart.prg_off[1];
     for (uint32_t off : {saved | kHwPrgWram, saved | kHwPrgOpen, 33u << 12}) {
         hw_cart.prg_off[1] = off;
-        EXPECT_FALSE(ziz_native_has(rtprog::NOP_START)) << std::hex << off;
+        EXPECT_FALSE(ziz_native_has(rtprog::kNopStart)) << std::hex << off;
     }
     hw_cart.prg_off[1] = saved;
 }
@@ -302,8 +302,8 @@ TEST_F(Dispatch, EntryNeedsAStableRomMapping) {
 // behind the index in memory).
 template <size_t Banks>
 struct GuardedIndex {
-    ZizViewEntry rows[Banks][ZIZ_VIEW_SLOTS] = {};
-    ZizViewEntry behind[ZIZ_VIEW_SLOTS] = {};
+    ZizViewEntry rows[Banks][kZizViewSlots] = {};
+    ZizViewEntry behind[kZizViewSlots] = {};
 };
 
 TEST_F(Dispatch, LookupCoversEveryBankOfTheIndexAndNoMore) {
@@ -323,8 +323,8 @@ TEST_F(Dispatch, LookupCoversEveryBankOfTheIndexAndNoMore) {
     const uint32_t saved = hw_cart.prg_off[1];
     for (const Row& r : rows) {
         hw_cart.prg_off[1] = r.bank << 12;
-        EXPECT_EQ(ziz_native_has_in(small->rows, rtprog::NOP_START), r.in_small) << "32 banks, bank " << r.bank;
-        EXPECT_EQ(ziz_native_has_in(large->rows, rtprog::NOP_START), r.in_large) << "64 banks, bank " << r.bank;
+        EXPECT_EQ(ziz_native_has_in(small->rows, rtprog::kNopStart), r.in_small) << "32 banks, bank " << r.bank;
+        EXPECT_EQ(ziz_native_has_in(large->rows, rtprog::kNopStart), r.in_large) << "64 banks, bank " << r.bank;
     }
     hw_cart.prg_off[1] = saved;
 }

@@ -29,7 +29,7 @@ const ZizRamView kB{view_entry, kEntry300, kRun300, kBytesB, 1, 1, 0xBBBB0004u, 
 
 }  // namespace
 
-const ZizViewEntry VIEWS[1][ZIZ_VIEW_SLOTS] = {};
+const ZizViewEntry VIEWS[1][kZizViewSlots] = {};
 const ZizHookSite ziz_native_hook_sites[1] = {};
 const uint32_t ziz_native_hook_site_count = 0;
 const ZizRamView* const ziz_native_ram_views[] = {&kA, &kCross, &kStack, &kB};

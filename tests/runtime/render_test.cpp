@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // CHR: tile 1 solid value 1, tile 2 solid value 2, tile 3 a marked corner
 // (top-left pixel 1, top-right pixel 2, bottom-left pixel 3).
@@ -79,7 +79,7 @@ int white_compositor(uint32_t* canvas, int width, int height, int x0, const uint
     EXPECT_EQ(canvas[0], kOpaqueBlack) << "the canvas arrives black";
     EXPECT_EQ(height, 240);
     EXPECT_NE(stock, nullptr);
-    for (int i = 0; i < width * height; ++i) canvas[i] = WHITE;
+    for (int i = 0; i < width * height; ++i) canvas[i] = kWhite;
     return 1;
 }
 
@@ -129,7 +129,7 @@ TEST_F(Render, CompositorRunsOncePerGenerationAndWidth) {
     EXPECT_EQ(g_last_width, 560);
     EXPECT_EQ(g_last_x0, 152);
     EXPECT_EQ(g_last_user, &user);
-    EXPECT_EQ(p[0], WHITE);
+    EXPECT_EQ(p[0], kWhite);
     ziz_video_set_mode(1);
     ziz_render_present(&w, &h);
     EXPECT_EQ(g_calls, 2) << "a width change composes again";
@@ -164,12 +164,12 @@ TEST_F(Render, MarginsBlackenTheComposedCanvas) {
     ziz_render_set_margins(10, -1);
     const uint32_t* p = ziz_render_present(&w, &h);
     EXPECT_EQ(p[7 * 426 + 74], kOpaqueBlack);
-    EXPECT_EQ(p[7 * 426 + 75], WHITE);
-    EXPECT_EQ(p[7 * 426 + 425], WHITE);
+    EXPECT_EQ(p[7 * 426 + 75], kWhite);
+    EXPECT_EQ(p[7 * 426 + 425], kWhite);
     ziz_render_set_margins(-1, 10);
     p = ziz_render_present(&w, &h);
-    EXPECT_EQ(p[7 * 426 + 0], WHITE);
-    EXPECT_EQ(p[7 * 426 + 350], WHITE);
+    EXPECT_EQ(p[7 * 426 + 0], kWhite);
+    EXPECT_EQ(p[7 * 426 + 350], kWhite);
     EXPECT_EQ(p[7 * 426 + 351], kOpaqueBlack);
     EXPECT_EQ(p[239 * 426 + 425], kOpaqueBlack);
 }

@@ -14,8 +14,8 @@ constexpr uint32_t crc32_of(const uint8_t* p, size_t n) {
     return ~c;
 }
 
-constexpr uint8_t HIT_CONTENT[] = {0xA9, 0x11, 0x85, 0x00, 0x60};
-constexpr uint8_t OTHER_DECLARED[] = {0xA9, 0x22, 0x85, 0x05, 0x60};  // the program stores to $03
+constexpr uint8_t kHitContent[] = {0xA9, 0x11, 0x85, 0x00, 0x60};
+constexpr uint8_t kOtherDeclared[] = {0xA9, 0x22, 0x85, 0x05, 0x60};  // the program stores to $03
 
 // Stands in for translated code: one instruction per call, with exactly the
 // interpreter's bus cycles.
@@ -28,24 +28,24 @@ void nop_chunk() {
 struct NopBits {
     uint8_t bytes[512] = {};
     constexpr NopBits() {
-        for (uint32_t a = rtprog::NOP_START & 0xFFF; a < (rtprog::NOP_END & 0xFFF); ++a)
+        for (uint32_t a = rtprog::kNopStart & 0xFFF; a < (rtprog::kNopEnd & 0xFFF); ++a)
             bytes[a >> 3] = static_cast<uint8_t>(bytes[a >> 3] | 1u << (a & 7));
     }
 };
-constexpr NopBits NOP_BITS;
-const ZizChunkFn NOP_CHUNKS[4] = {nop_chunk, nullptr, nullptr, nullptr};
+constexpr NopBits kNopBits;
+const ZizChunkFn kNopChunks[4] = {nop_chunk, nullptr, nullptr, nullptr};
 
 }  // namespace
 
 int rtprog::chunk_calls = 0;
 
 // 32 KB NROM, eight 4 KB banks: PRG bank 1 sits in CPU slot 1 ($9000).
-const ZizViewEntry VIEWS[8][ZIZ_VIEW_SLOTS] = {{}, {{}, {NOP_BITS.bytes, NOP_CHUNKS}}};
+const ZizViewEntry VIEWS[8][kZizViewSlots] = {{}, {{}, {kNopBits.bytes, kNopChunks}}};
 
 const ZizHookSite ziz_native_hook_sites[] = {
-    {"t.hit", rtprog::HIT, 5, 0, crc32_of(HIT_CONTENT, 5)},
-    {"t.other", rtprog::OTHER, 5, 0, crc32_of(OTHER_DECLARED, 5)},
-    {nullptr, rtprog::ANON, 0, 0, 0},
+    {"t.hit", rtprog::kHit, 5, 0, crc32_of(kHitContent, 5)},
+    {"t.other", rtprog::kOther, 5, 0, crc32_of(kOtherDeclared, 5)},
+    {nullptr, rtprog::kAnon, 0, 0, 0},
 };
 const uint32_t ziz_native_hook_site_count = 3;
 

@@ -179,7 +179,7 @@ struct Cycles {
 
 inline void branch(uint16_t pc, bool taken) {
     if (!taken) {
-        operand_cycle(pc, 1, LAST);
+        operand_cycle(pc, 1, kLast);
         cpu.pc = u16(pc + 2);
         return;
     }

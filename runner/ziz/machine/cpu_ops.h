@@ -264,7 +264,7 @@ CPU_OPS_INLINE bool branch_taken() {
 // cycle). The opcode fetch comes before them; the program counter is the
 // caller's to set.
 
-constexpr int LAST = CYCLE_POLL | CYCLE_LAST;
+constexpr int kLast = CYCLE_POLL | CYCLE_LAST;
 
 CPU_OPS_INLINE uint16_t stack_at(uint8_t s) { return static_cast<uint16_t>(0x100 | s); }
 
@@ -311,9 +311,9 @@ CPU_OPS_INLINE uint16_t address_cycles(const C& c) {
 template <CpuMn Mn, CpuMode Mode, class C>
 CPU_OPS_INLINE void read_cycles(const C& c) {
     if constexpr (Mode == CpuMode::IMM)
-        read_effect<Mn>(c.operand(1, LAST));
+        read_effect<Mn>(c.operand(1, kLast));
     else
-        read_effect<Mn>(c.read(address_cycles<Mode, false>(c), LAST));
+        read_effect<Mn>(c.read(address_cycles<Mode, false>(c), kLast));
 }
 
 // A store; returns the address written.
@@ -321,7 +321,7 @@ template <CpuMn Mn, CpuMode Mode, class C>
 CPU_OPS_INLINE uint16_t store_cycles(const C& c) {
     const uint8_t v = store_value<Mn>();
     const uint16_t ea = address_cycles<Mode, true>(c);
-    c.write(ea, v, LAST);
+    c.write(ea, v, kLast);
     return ea;
 }
 
@@ -332,13 +332,13 @@ CPU_OPS_INLINE uint16_t rmw_cycles(const C& c) {
     const uint16_t ea = address_cycles<Mode, true>(c);
     const uint8_t v = c.read(ea, 0);
     c.write(ea, v, 0);
-    c.write(ea, rmw_effect<Mn>(v), LAST);
+    c.write(ea, rmw_effect<Mn>(v), kLast);
     return ea;
 }
 
 template <CpuMn Mn, class C>
 CPU_OPS_INLINE void implied_cycles(const C& c) {
-    c.operand(1, LAST);
+    c.operand(1, kLast);
     implied_effect<Mn>();
 }
 
@@ -346,7 +346,7 @@ CPU_OPS_INLINE void implied_cycles(const C& c) {
 template <class C>
 CPU_OPS_INLINE uint16_t jmp_cycles(const C& c) {
     const uint8_t lo = c.operand(1, 0);
-    const uint8_t hi = c.operand(2, LAST);
+    const uint8_t hi = c.operand(2, kLast);
     return static_cast<uint16_t>(lo | hi << 8);
 }
 
@@ -358,7 +358,7 @@ CPU_OPS_INLINE uint16_t jmp_indirect_cycles(const C& c) {
     const uint8_t hi = c.operand(2, 0);
     const uint16_t ptr = static_cast<uint16_t>(lo | hi << 8);
     const uint8_t tlo = c.read(ptr, 0);
-    const uint8_t thi = c.read(static_cast<uint16_t>((ptr & 0xFF00) | ((ptr + 1) & 0xFF)), LAST);
+    const uint8_t thi = c.read(static_cast<uint16_t>((ptr & 0xFF00) | ((ptr + 1) & 0xFF)), kLast);
     return static_cast<uint16_t>(tlo | thi << 8);
 }
 
@@ -369,7 +369,7 @@ CPU_OPS_INLINE uint16_t jsr_cycles(const C& c, uint16_t ret) {
     c.read(stack_at(cpu.s), 0);
     c.write(stack_at(cpu.s), static_cast<uint8_t>(ret >> 8), 0);
     c.write(stack_at(static_cast<uint8_t>(cpu.s - 1)), static_cast<uint8_t>(ret), 0);
-    const uint8_t hi = c.operand(2, LAST);
+    const uint8_t hi = c.operand(2, kLast);
     cpu.s = static_cast<uint8_t>(cpu.s - 2);
     return static_cast<uint16_t>(lo | hi << 8);
 }
@@ -382,7 +382,7 @@ CPU_OPS_INLINE uint16_t rts_cycles(const C& c) {
     const uint8_t lo = c.read(stack_at(static_cast<uint8_t>(cpu.s + 1)), 0);
     const uint8_t hi = c.read(stack_at(static_cast<uint8_t>(cpu.s + 2)), 0);
     const uint16_t ret = static_cast<uint16_t>(lo | hi << 8);
-    c.read(ret, LAST);
+    c.read(ret, kLast);
     cpu.s = static_cast<uint8_t>(cpu.s + 2);
     return static_cast<uint16_t>(ret + 1);
 }
@@ -394,7 +394,7 @@ CPU_OPS_INLINE uint16_t rti_cycles(const C& c) {
     c.read(stack_at(cpu.s), 0);
     set_p(c.read(stack_at(static_cast<uint8_t>(cpu.s + 1)), 0));
     const uint8_t lo = c.read(stack_at(static_cast<uint8_t>(cpu.s + 2)), 0);
-    const uint8_t hi = c.read(stack_at(static_cast<uint8_t>(cpu.s + 3)), LAST);
+    const uint8_t hi = c.read(stack_at(static_cast<uint8_t>(cpu.s + 3)), kLast);
     cpu.s = static_cast<uint8_t>(cpu.s + 3);
     return static_cast<uint16_t>(lo | hi << 8);
 }
@@ -404,7 +404,7 @@ template <CpuKind K, class C>
 CPU_OPS_INLINE void push_cycles(const C& c) {
     static_assert(K == CpuKind::PHA || K == CpuKind::PHP);
     c.operand(1, 0);
-    c.write(stack_at(cpu.s), K == CpuKind::PHA ? cpu.a : get_p(1), LAST);
+    c.write(stack_at(cpu.s), K == CpuKind::PHA ? cpu.a : get_p(1), kLast);
     --cpu.s;
 }
 
@@ -415,7 +415,7 @@ CPU_OPS_INLINE void pull_cycles(const C& c) {
     c.operand(1, 0);
     c.read(stack_at(cpu.s), 0);
     ++cpu.s;
-    const uint8_t v = c.read(stack_at(cpu.s), LAST);
+    const uint8_t v = c.read(stack_at(cpu.s), kLast);
     if constexpr (K == CpuKind::PLA)
         nz(cpu.a = v);
     else
@@ -443,7 +443,7 @@ CPU_OPS_INLINE uint16_t high_store_cycles(const C& c, uint16_t base) {
     const uint8_t value = static_cast<uint8_t>(src & (hw_dma_stalls ? 0xFF : h1));
     uint16_t addr = static_cast<uint16_t>((base & 0xFF00) + sum);
     if (sum > 0xFF) addr = static_cast<uint16_t>(static_cast<uint8_t>(addr_src & h1) << 8 | (addr & 0xFF));
-    c.write(addr, value, LAST);
+    c.write(addr, value, kLast);
     return addr;
 }
 

@@ -27,8 +27,8 @@ struct ZizViewEntry {
 // VIEWS has one row per 4 KB PRG bank of the image the index was made from;
 // each index unit defines it with its own bank count, and the lookups below
 // take that count from the array they are given.
-constexpr int ZIZ_VIEW_SLOTS = 8;
-extern const ZizViewEntry VIEWS[][ZIZ_VIEW_SLOTS];
+constexpr int kZizViewSlots = 8;
+extern const ZizViewEntry VIEWS[][kZizViewSlots];
 
 // One declared hook site.
 struct ZizHookSite {
@@ -89,7 +89,7 @@ void ziz_native_run();
 // The index entry of an address under the current mapping, or null when the
 // address is not a translated ROM instruction start there.
 template <size_t Banks>
-inline const ZizViewEntry* ziz_native_entry(const ZizViewEntry (&views)[Banks][ZIZ_VIEW_SLOTS], uint16_t address) {
+inline const ZizViewEntry* ziz_native_entry(const ZizViewEntry (&views)[Banks][kZizViewSlots], uint16_t address) {
     if (!hw_prg_is_rom(address) || !hw_prg_is_stable()) return nullptr;
     const uint32_t bank = hw_prg_bank4(address);
     if (bank >= Banks) return nullptr;
@@ -101,13 +101,13 @@ inline const ZizViewEntry* ziz_native_entry(const ZizViewEntry (&views)[Banks][Z
 }
 
 template <size_t Banks>
-inline bool ziz_native_has_in(const ZizViewEntry (&views)[Banks][ZIZ_VIEW_SLOTS], uint16_t address) {
+inline bool ziz_native_has_in(const ZizViewEntry (&views)[Banks][kZizViewSlots], uint16_t address) {
     return ziz_native_entry(views, address) != nullptr;
 }
 
 // Calls chunks for as long as the PC stays on translated entries.
 template <size_t Banks>
-inline void ziz_native_run_in(const ZizViewEntry (&views)[Banks][ZIZ_VIEW_SLOTS]) {
+inline void ziz_native_run_in(const ZizViewEntry (&views)[Banks][kZizViewSlots]) {
     while (!hw_frame_done && !ziz_hook_hit && !cpu.jammed) {
         const uint16_t pc = cpu.pc;
         const ZizViewEntry* e = ziz_native_entry(views, pc);
