@@ -227,7 +227,9 @@ template <int n, bool kSprites = true>
 template <int n>
 [[gnu::always_inline]] inline void group_pixels(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
     static_assert(n >= 1 && n <= 8);
-    const BackgroundBytes b = background_bytes<8>(p.fine_x, r.attr_latch, r.bg_lo, r.bg_hi, r.attr_lo, r.attr_hi,
+    // Only the n dots' colours count: the pipelines and the output take no
+    // byte after them.
+    const BackgroundBytes b = background_bytes<n>(p.fine_x, r.attr_latch, r.bg_lo, r.bg_hi, r.attr_lo, r.attr_hi,
                                                   c.look.bg_from <= d + 1, c.pairs);
     uint64_t old = __builtin_bswap32(r.pipe);
     uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
