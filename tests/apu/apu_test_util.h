@@ -63,13 +63,13 @@ public:
 
     BusRecorder() {
         current() = this;
-        ziz_trace_cycle_hook = &BusRecorder::hook;
+        ziz_trace_set_cycle_hook(&BusRecorder::hook);
         ziz_trace_file = nullptr;
         ziz_trace_enabled = 1;
     }
     ~BusRecorder() {
         ziz_trace_enabled = 0;
-        ziz_trace_cycle_hook = nullptr;
+        ziz_trace_set_cycle_hook(nullptr);
         current() = nullptr;
     }
     BusRecorder(const BusRecorder&) = delete;

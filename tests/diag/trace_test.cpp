@@ -27,7 +27,7 @@ protected:
     void SetUp() override { ziz_trace_reset(); }
     void TearDown() override {
         ziz_trace_file = nullptr;
-        ziz_trace_cycle_hook = nullptr;
+        ziz_trace_set_cycle_hook(nullptr);
         ziz_trace_reset();
     }
 };
@@ -126,7 +126,7 @@ std::vector<ZizTraceCycle> g_hooked;
 
 TEST_F(TraceTest, HookSeesEachClosedCycle) {
     g_hooked.clear();
-    ziz_trace_cycle_hook = [](const ZizTraceCycle& c) { g_hooked.push_back(c); };
+    ziz_trace_set_cycle_hook([](const ZizTraceCycle& c) { g_hooked.push_back(c); });
 
     // A reset drops an access of the cycle in progress.
     ziz_trace_access(0x1111, 0x22, true);

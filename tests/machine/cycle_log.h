@@ -35,13 +35,13 @@ struct CycleLog {
         text.clear();
         count = 0;
         current() = this;
-        ziz_trace_cycle_hook = &CycleLog::hook;
+        ziz_trace_set_cycle_hook(&CycleLog::hook);
         ziz_trace_file = nullptr;
         ziz_trace_enabled = 1;
     }
     ~CycleLog() {
         ziz_trace_enabled = 0;
-        ziz_trace_cycle_hook = nullptr;
+        ziz_trace_set_cycle_hook(nullptr);
         current() = nullptr;
     }
 };

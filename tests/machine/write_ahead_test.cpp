@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cart/cart_record.h"
+#include "diag/trace.h"
 #include "machine/cpu.h"
 #include "machine/hw_bus.h"
 #include "machine/machine.h"
@@ -387,3 +388,60 @@ TEST(Deferral, RunGoesOnAfterADetourAsThoughItNeverLeft) {
 }
 
 }  // namespace
+
+// A cycle hook installed while the PPU is owed steps, with room to owe many
+// more: from its first cycle on, every cycle it sees has the PPU up to date,
+// and none runs past it (no cycle taken in one step).
+struct HookWatch {
+    uint64_t seen = 0;
+    uint64_t lagging = 0;  // cycles seen with PPU steps still owed
+    static HookWatch& current() {
+        static HookWatch w;
+        return w;
+    }
+    static void hook(const ZizTraceCycle&) {
+        HookWatch& w = current();
+        ++w.seen;
+        if (hw_sched.ppu_lag != 0) ++w.lagging;
+    }
+};
+
+TEST(Deferral, CycleHookInstalledMidFrameSeesEveryCycleWithThePpuUpToDate) {
+    const std::vector<uint8_t> image = ziztest::board_image(0, program({}));
+    ASSERT_FALSE(image.empty());
+    ASSERT_TRUE(ziztest::power_on_image(image, 0));
+    // Rendering is on from the third frame; stop in the fourth while the
+    // PPU is owed steps and the horizon leaves room for 200 cycles more.
+    hw_frame_done = 0;
+    for (int f = 0; f < 3; ++f) {
+        hw_sched.lazy = 1;
+        hw_sched.ppu_horizon = 0;
+        while (!hw_frame_done) cpu_interp_step();
+        hw_lazy_end();
+        hw_frame_done = 0;
+    }
+    hw_sched.lazy = 1;
+    hw_sched.ppu_horizon = 0;
+    int steps = 0;
+    while (!(hw_sched.ppu_lag != 0 && hw_sched.ppu_horizon > hw_sched.ppu_lag + 12 * 200) && steps < 100000) {
+        cpu_interp_step();
+        ++steps;
+    }
+    ASSERT_LT(steps, 100000) << "the PPU was never owed steps with room to spare";
+
+    HookWatch& w = HookWatch::current();
+    w = HookWatch{};
+    ziz_trace_file = nullptr;
+    ziz_trace_enabled = 1;
+    ziz_trace_set_cycle_hook(&HookWatch::hook);
+    const uint64_t start = hw.cycles;
+    for (int i = 0; i < 50; ++i) cpu_interp_step();
+    const uint64_t ran = hw.cycles - start;
+    ziz_trace_set_cycle_hook(nullptr);
+    ziz_trace_enabled = 0;
+    hw_lazy_end();
+
+    EXPECT_GE(ran, 100u);
+    EXPECT_EQ(w.seen, ran) << "cycles ran past the hook";
+    EXPECT_EQ(w.lagging, 0u) << "the hook saw the PPU behind";
+}

@@ -132,7 +132,7 @@ protected:
         g_inject = inject;
         g_inject_at = at;
         ziz_trace_enabled = 1;
-        ziz_trace_cycle_hook = on_cycle;
+        ziz_trace_set_cycle_hook(on_cycle);
         Outcome o{};
         for (int step = 0; step < 64 && !cpu.jammed && !hw_frame_done && !ziz_hook_hit; ++step) {
             if (native && ziz_native_has(cpu.pc)) {
@@ -143,7 +143,7 @@ protected:
             }
         }
         ziz_trace_enabled = 0;
-        ziz_trace_cycle_hook = nullptr;
+        ziz_trace_set_cycle_hook(nullptr);
         o.recs = g_recs;
         o.cpu = cpu;
         o.cycles = hw.cycles;

@@ -347,7 +347,7 @@ void mmc5_read_snoop(uint16_t addr, uint8_t value) {
         // The fetches the PPU still owes come before the restart, and how
         // far it may lag is worked out again from the new state.
         hw_ppu_sync();
-        hw_sched.ppu_horizon = 0;
+        hw_sched_invalidate();
         restart_frame();
     }
     mmc5_pcm_read_snoop(addr, value);

@@ -1,10 +1,17 @@
 #include "diag/trace.h"
 
+#include "machine/hw_bus.h"
+
 uint8_t ziz_trace_enabled = 0;
 uint64_t ziz_trace_hash = 0;
 uint32_t ziz_trace_cycle = 0;
 FILE* ziz_trace_file = nullptr;
 ZizTraceCycleHook ziz_trace_cycle_hook = nullptr;
+
+void ziz_trace_set_cycle_hook(ZizTraceCycleHook hook) {
+    ziz_trace_cycle_hook = hook;
+    hw_sched_invalidate();
+}
 
 namespace {
 

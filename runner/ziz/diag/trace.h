@@ -24,6 +24,9 @@ struct ZizTraceCycle {
 };
 using ZizTraceCycleHook = void (*)(const ZizTraceCycle& cycle);
 extern ZizTraceCycleHook ziz_trace_cycle_hook;
+// Installs (or with null removes) the cycle hook. A hook sees every cycle
+// with the PPU up to date, so how far the PPU may lag is worked out anew.
+void ziz_trace_set_cycle_hook(ZizTraceCycleHook hook);
 
 uint64_t ziz_trace_mix(uint64_t h, uint64_t v);
 

@@ -116,16 +116,22 @@ inline void owe_ticks(int end) {
     hw.tick = static_cast<uint8_t>(end);
 }
 
+// How far the synced PPU may run behind, in master ticks: not at all while
+// something follows it cycle by cycle (an A12 watch that may not run late,
+// a board following every fetch with no line-start bound, a cycle hook);
+// else as far as the PPU's plan allows (ppu_deferrable_ticks).
+inline uint32_t sched_horizon() {
+    const bool follows_every_cycle = hw_cart_follows_ppu() && !hw_board.row->line_starts_before_irq;
+    if ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || follows_every_cycle || ziz_trace_cycle_hook) return 0;
+    return ppu_deferrable_ticks();
+}
+
 // Whether the next n master ticks may leave the PPU owed.
 inline bool may_owe(uint32_t n) {
     if (hw_sched.ppu_lag + n <= hw_sched.ppu_horizon) return true;
     if (!hw_sched.lazy) return false;
     hw_ppu_sync();
-    const bool follows_every_cycle = hw_cart_follows_ppu() && !hw_board.row->line_starts_before_irq;
-    hw_sched.ppu_horizon =
-        ((hw_cart.a12_watch && !hw_cart_a12_may_run_late()) || follows_every_cycle || ziz_trace_cycle_hook)
-            ? 0
-            : ppu_deferrable_ticks();
+    hw_sched.ppu_horizon = sched_horizon();
     return n <= hw_sched.ppu_horizon;
 }
 

@@ -157,6 +157,11 @@ inline bool settled() {
     return (p.w2005_delay | p.w2006_delay | p.copy_v) == 0 && settled_but_scroll();
 }
 
+// Whether the quiet paths may run at all: settled, or settled but for the
+// scroll registers' delays, which they take along. hw_sched.ppu_quiet is
+// never set while the quiet paths are switched off.
+inline bool quiet_allowed() { return hw_sched.ppu_quiet || settled_but_scroll(); }
+
 // The latches of a quiet dot with the rendering strobes down, after the
 // advance.
 inline void blank_latches_quiet(ZizPpu& p) {
@@ -257,36 +262,53 @@ inline void idle_dot_quiet(int line) {
     if (hw_cart.a12_watch) hw_cart_ppu_addr_watch(p.vbus);
 }
 
-// Takes the quiet path when this dot has one. kScroll: with the scroll
-// registers' delays, away from the line edges.
+// The quiet path a dot has, by where it stands and whether rendering is on.
+enum class QuietPath : uint8_t { kNone, kRender, kEdge, kBlank, kIdle };
+
+// The quiet path of the next dot; kNone where only the full dot will do.
+// kScroll: with the scroll registers' delays, away from the line edges.
 template <bool kScroll>
-inline bool quiet_dot() {
+inline QuietPath quiet_path() {
     const ZizPpu& p = ppu;
     const uint16_t d = p.dot;
     const uint16_t line = p.scanline;
     if (ppu_rendering() && ppu_sprite_line(line)) {
         if (d >= 2 && d <= 339) {
             // The dot entering 261/340 decides the odd-frame skip: full path.
-            if (line == 261 && d == 339) return false;
-            render_dot_quiet<kScroll>(line, d);
-            return true;
+            if (line == 261 && d == 339) return QuietPath::kNone;
+            return QuietPath::kRender;
         }
-        if (kScroll) return false;
+        if (kScroll) return QuietPath::kNone;
         // The next line's first dot where it is a rendering line other than
         // line 0 (240 and the skip are for the full path).
-        if (d == 340 && line >= 239) return false;
-        render_edge_dot_quiet();
-        return true;
+        if (d == 340 && line >= 239) return QuietPath::kNone;
+        return QuietPath::kEdge;
     }
-    if (line >= 240 && line <= 260 && d >= 2 && d <= 338) {
-        blank_dot_quiet<kScroll>();
-        return true;
+    if (line >= 240 && line <= 260 && d >= 2 && d <= 338) return QuietPath::kBlank;
+    if (!ppu_rendering() && ppu_sprite_line(line) && d >= 2 && d <= 339 && !(line == 261 && d == 339))
+        return QuietPath::kIdle;
+    return QuietPath::kNone;
+}
+
+// Runs the next dot on `path` (not kNone), which quiet_path<kScroll> gave.
+template <bool kScroll>
+inline void run_quiet_path(QuietPath path) {
+    const ZizPpu& p = ppu;
+    switch (path) {
+        case QuietPath::kRender: render_dot_quiet<kScroll>(p.scanline, p.dot); break;
+        case QuietPath::kEdge: render_edge_dot_quiet(); break;
+        case QuietPath::kBlank: blank_dot_quiet<kScroll>(); break;
+        default: idle_dot_quiet<kScroll>(p.scanline); break;
     }
-    if (!ppu_rendering() && ppu_sprite_line(line) && d >= 2 && d <= 339 && !(line == 261 && d == 339)) {
-        idle_dot_quiet<kScroll>(line);
-        return true;
-    }
-    return false;
+}
+
+// Takes the quiet path when this dot has one.
+template <bool kScroll>
+inline bool quiet_dot() {
+    const QuietPath path = quiet_path<kScroll>();
+    if (path == QuietPath::kNone) return false;
+    run_quiet_path<kScroll>(path);
+    return true;
 }
 
 // The full dot: exact for every state.
@@ -438,8 +460,9 @@ inline void quiet_half_dot(ZizPpu& p, bool rendering) {
 // How many of the next dots, up to `room`, are line-edge dots of a settled
 // rendering line that ppu_dot would run quiet: dots 340, 0, 1 and 2, but for
 // the change to lines 240 and 0 (the full path's). With the scroll
-// registers' delays in flight, only those no delay acts on.
-inline uint32_t line_edge_dots(uint32_t room) {
+// registers' delays in flight, only those no delay acts on. `allowed`:
+// quiet_allowed() as it stands.
+inline uint32_t line_edge_dots(uint32_t room, bool allowed) {
     const ZizPpu& p = ppu;
     const int d = p.dot;
     if (ppu_quiet_disabled || (d >= 2 && d < 339) || !ppu_rendering()) return 0;
@@ -453,7 +476,7 @@ inline uint32_t line_edge_dots(uint32_t room) {
     else
         n = static_cast<uint32_t>(2 - d);
     if (!hw_sched.ppu_quiet) {
-        if (!settled_but_scroll()) return 0;
+        if (!allowed) return 0;
         const uint32_t free = ppu_scroll_delay_free_dots(p, d);
         if (free < n) n = free;
     }
@@ -480,6 +503,55 @@ inline void line_edge_quiet(uint32_t n, PpuClock* clock) {
 
 }  // namespace
 
+PpuPlan ppu_plan(uint32_t room) {
+    const ZizPpu& p = ppu;
+    const int d = p.dot;
+    const bool quiet = hw_sched.ppu_quiet;
+    const bool allowed = quiet_allowed();
+    if (allowed && d >= 2 && d < 338) {
+        // Away from the line edges a settled line runs as one span: with
+        // fetches (rendering on a rendering line, the vertical-blank
+        // pipeline at rest) or without (every other line). The scroll
+        // registers' delays run in it too.
+        const bool fetching = ppu_rendering() && ppu_sprite_line(p.scanline);
+        if (!fetching || (p.vset | p.vblank_pending) == 0) {
+            const uint32_t most = static_cast<uint32_t>(339 - d);
+            const uint32_t n = room < most ? room : most;
+            const PpuRun run = !fetching ? PpuRun::kBlankSpan : quiet ? PpuRun::kSpan : PpuRun::kScrollingSpan;
+            return {run, n, 0};
+        }
+    }
+    if (const uint32_t n = line_edge_dots(room, allowed)) return {PpuRun::kLineEdge, n, 0};
+    QuietPath path = QuietPath::kNone;
+    if (quiet)
+        path = quiet_path<false>();
+    else if (allowed && !ppu_scroll_delay_arms_corruption(p))
+        path = quiet_path<true>();
+    if (path == QuietPath::kNone) return {PpuRun::kFullDot, 1, 0};
+    return {PpuRun::kQuietDot, 1, static_cast<uint8_t>(path)};
+}
+
+namespace {
+
+// The dot ppu_plan chose, by its path (see ppu_dot).
+inline void planned_dot(const PpuPlan& plan) {
+    if (plan.run == PpuRun::kFullDot) {
+        full_dot();
+        if (!hw_sched.ppu_quiet) hw_sched.ppu_quiet = settled();
+        return;
+    }
+    const QuietPath path = static_cast<QuietPath>(plan.path);
+    if (hw_sched.ppu_quiet) {
+        run_quiet_path<false>(path);
+        return;
+    }
+    run_quiet_path<true>(path);
+    const ZizPpu& p = ppu;
+    hw_sched.ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
+}
+
+}  // namespace
+
 void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     const bool watch = hw_cart.a12_watch != 0;
     // The board's looks at the PPU of the owed ticks 0 (see ppu_sample)
@@ -491,6 +563,7 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     PpuClock clock{first_tick, first_cycles};
     const uint64_t end_ticks = first_tick + uint64_t{ticks};
     if (sampled) clock.sample_at = first_tick == 0 ? 0 : 12;
+    PpuClock* const span_clock = clocked ? &clock : nullptr;
     // Up to the first dot.
     while (ticks && ((clock.tick() + align) & 3) != 0) {
         if (((clock.tick() + align) & 3) == 2) ppu_half_dot();
@@ -499,46 +572,47 @@ void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles) {
     }
     while (ticks >= 4) {
         ZizPpu& p = ppu;
-        const int d = p.dot;
-        if (d >= 2 && d < 338 && !ppu_quiet_disabled && (hw_sched.ppu_quiet || settled_but_scroll())) {
-            // Away from the line edges a settled line runs as one span: with
-            // fetches (rendering on a rendering line, the vertical-blank
-            // pipeline at rest) or without (every other line). The scroll
-            // registers' delays run in it too.
-            const int line = p.scanline;
-            const bool fetching = ppu_rendering() && ppu_sprite_line(line);
-            if (!fetching || (p.vset | p.vblank_pending) == 0) {
-                const uint32_t room = static_cast<uint32_t>(339 - d);
-                const uint32_t n = ticks / 4 < room ? ticks / 4 : room;
-                PpuClock* span_clock = clocked ? &clock : nullptr;
-                if (fetching && hw_sched.ppu_quiet)
-                    ppu_render_span_quiet(line, d, d + static_cast<int>(n), span_clock);
-                else if (fetching)
-                    ppu_render_span_scrolling(line, d, d + static_cast<int>(n), span_clock);
+        const PpuPlan plan = ppu_plan(ticks / 4);
+        switch (plan.run) {
+            case PpuRun::kSpan:
+            case PpuRun::kScrollingSpan:
+            case PpuRun::kBlankSpan: {
+                const int d = p.dot;
+                const int end = d + static_cast<int>(plan.dots);
+                if (plan.run == PpuRun::kSpan)
+                    ppu_render_span_quiet(p.scanline, d, end, span_clock);
+                else if (plan.run == PpuRun::kScrollingSpan)
+                    ppu_render_span_scrolling(p.scanline, d, end, span_clock);
                 else
-                    ppu_blank_span_quiet(line, d, d + static_cast<int>(n), span_clock);
+                    ppu_blank_span_quiet(p.scanline, d, end, span_clock);
                 const uint32_t ran = static_cast<uint32_t>(p.dot - d);
                 if (!hw_sched.ppu_quiet) hw_sched.ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
                 if (!clocked) clock.advance(4 * ran);
                 ticks -= ran * 4;
+                if (ran == plan.dots) continue;
                 // A span stops short only before a copy into v that arms the
-                // palette corruption: that dot is the full one below.
-                if (ran == n) continue;
+                // palette corruption: that dot is a full one.
+                if (sampled) clock.sample_before_dot();
+                if (watch) hw.cycles = clock.cycles();
+                ppu_dot();
+                break;
             }
+            case PpuRun::kLineEdge:
+                // The delays only count down on these dots; the copy flag
+                // drops on the first.
+                if (!hw_sched.ppu_quiet) ppu_scroll_delays_pass(p, plan.dots);
+                line_edge_quiet(plan.dots, span_clock);
+                if (!hw_sched.ppu_quiet) hw_sched.ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
+                if (!clocked) clock.advance(4 * plan.dots);
+                ticks -= plan.dots * 4;
+                continue;
+            case PpuRun::kQuietDot:
+            case PpuRun::kFullDot:
+                if (sampled) clock.sample_before_dot();
+                if (watch) hw.cycles = clock.cycles();
+                planned_dot(plan);
+                break;
         }
-        if (const uint32_t n = line_edge_dots(ticks / 4)) {
-            // The delays only count down on these dots; the copy flag drops
-            // on the first.
-            if (!hw_sched.ppu_quiet) ppu_scroll_delays_pass(p, n);
-            line_edge_quiet(n, clocked ? &clock : nullptr);
-            if (!hw_sched.ppu_quiet) hw_sched.ppu_quiet = (p.w2005_delay | p.w2006_delay | p.copy_v) == 0;
-            if (!clocked) clock.advance(4 * n);
-            ticks -= n * 4;
-            continue;
-        }
-        if (sampled) clock.sample_before_dot();
-        if (watch) hw.cycles = clock.cycles();
-        ppu_dot();
         ppu_half_dot();
         clock.advance(4);
         ticks -= 4;
@@ -569,8 +643,9 @@ uint32_t ppu_deferrable_ticks() {
     // Of the unsettled states only the scroll registers' delays may run
     // late: they change t, fine X and v inside the PPU, which nothing outside
     // sees before the next register access brings the PPU up to date, except
-    // the address bus when v takes t (see below).
-    if (!hw_sched.ppu_quiet && !settled_but_scroll()) return 0;
+    // the address bus when v takes t (see below). The same test as the
+    // quiet paths' (ppu_plan).
+    if (!quiet_allowed()) return 0;
     constexpr int32_t kLine = 341;
     constexpr int32_t kFrame = 262 * kLine;
     const int32_t pos = ppu.scanline * kLine + ppu.dot;

@@ -224,6 +224,24 @@ void ppu_half_dot();
 // `first_tick` (0-11) of a CPU cycle during which hw.cycles was
 // `first_cycles`; the cartridge's address watch sees each dot's own cycle.
 void ppu_run_steps(uint32_t ticks, uint8_t first_tick, uint64_t first_cycles);
+// What the PPU runs next from where it stands, and for how many dots:
+// the one decision behind ppu_run_steps. Each dot comes with its half dot.
+enum class PpuRun : uint8_t {
+    kFullDot,        // one dot, exact for every state
+    kQuietDot,       // one dot on its quiet path (`path`)
+    kLineEdge,       // the dots around a settled rendering line's change
+    kSpan,           // a settled rendering line's dots away from its edges
+    kScrollingSpan,  // the same with the scroll registers' delays running
+    kBlankSpan,      // dots without fetches (rendering off, lines 240-260)
+};
+struct PpuPlan {
+    PpuRun run;
+    uint32_t dots;  // 1 .. the room asked for
+    uint8_t path;   // kQuietDot: which quiet path (the PPU's own detail)
+};
+// The plan for at most `room` dots (room >= 1). A span may still stop
+// short, before a copy into v that arms the palette corruption.
+PpuPlan ppu_plan(uint32_t room);
 // Master ticks the PPU can run from its present position before a line
 // event may change what it shows outside (vertical blank, frame end, the
 // observed line); 0 unless settled but for the scroll registers' delays.

@@ -25,6 +25,44 @@ inline constexpr auto kSpreadBits = [] {
     return t;
 }();
 
+// The background of eight dots from d+1 as the shifters give it: each
+// dot's colour (`colours`, one byte per dot, first dot in byte 0) and
+// whether its pixel is opaque (`opaque_bytes`, 0 or 1 per byte). Only the
+// first kLooked dots' colours are looked up; the bytes after them are
+// left to the caller. The shifter values come from the caller, who may
+// hold them in copied registers or read them from the PPU record.
+struct BackgroundBytes {
+    uint64_t colours;
+    uint64_t opaque_bytes;
+};
+
+template <int kLooked>
+[[gnu::always_inline]] inline BackgroundBytes background_bytes(uint8_t fine_x, uint8_t attr_latch, uint16_t bg_lo,
+                                                               uint16_t bg_hi, uint16_t attr_lo, uint16_t attr_hi,
+                                                               bool bg_on, const uint16_t* pairs) {
+    static_assert(kLooked >= 1 && kLooked <= 8);
+    // The pixel of dot d+1+j sits at bit 15 - fine_x after j shifts: the
+    // eight dots' pixels, the first in bit 7.
+    const unsigned sh = 8u - (fine_x & 7u);
+    const uint32_t fill_lo = (attr_latch & 1) ? 0xFF : 0;
+    const uint32_t fill_hi = (attr_latch & 2) ? 0xFF : 0;
+    const uint32_t lo8 = bg_on ? (bg_lo >> sh) & 0xFF : 0;
+    const uint32_t hi8 = bg_on ? (bg_hi >> sh) & 0xFF : 0;
+    const uint32_t al8 = ((((attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
+    const uint32_t ah8 = ((((attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
+    // Palette index of each dot's pixel, one byte per dot; the attribute
+    // bits only count where the pixel is opaque.
+    const uint32_t opaque = lo8 | hi8;
+    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
+                         (kSpreadBits[ah8 & opaque] << 3);
+    // Each even byte of `pairs_at` holds its own and the next dot's index.
+    const uint64_t pairs_at = pix | (pix >> 4);
+    uint64_t colours = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < kLooked; j += 2) colours |= static_cast<uint64_t>(pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    return {colours, kSpreadBits[opaque]};
+}
+
 // The rest of the pixel stream of dots d+1 .. d+n (n <= 8) inside one
 // tile group of a visible line, from the background's colours `bg_new` and
 // opaque flags `opaque_bytes` (0 or 1), one byte per dot, first dot in
@@ -189,33 +227,13 @@ template <int n, bool kSprites = true>
 template <int n>
 [[gnu::always_inline]] inline void group_pixels(ZizPpu& p, GroupRegs& r, int line, int d, SpanContext& c) {
     static_assert(n >= 1 && n <= 8);
-    // Background pixels of the n dots, the first in bit 7: the pixel of
-    // dot d+1+j sits at bit 15 - fine_x after j shifts.
-    const unsigned sh = 8u - (p.fine_x & 7u);
-    const uint32_t fill_lo = (r.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (r.attr_latch & 2) ? 0xFF : 0;
-    const bool bg_on = c.look.bg_from <= d + 1;
-    const uint32_t lo8 = bg_on ? (r.bg_lo >> sh) & 0xFF : 0;
-    const uint32_t hi8 = bg_on ? (r.bg_hi >> sh) & 0xFF : 0;
-    const uint32_t al8 = ((((r.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
-    const uint32_t ah8 = ((((r.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
-
-    // Palette index of each dot's background pixel, one byte per dot; the
-    // attribute bits only count where the pixel is opaque.
-    const uint32_t opaque = lo8 | hi8;
-    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
-                         (kSpreadBits[ah8 & opaque] << 3);
-    const uint64_t opaque_bytes = kSpreadBits[opaque];
-    // The background colour of each dot, one byte per dot (first dot in
-    // byte 0). Each even byte of `pairs_at` holds its own and the next
-    // dot's index.
-    const uint64_t pairs_at = pix | (pix >> 4);
-    uint64_t bg_new = 0;
-#pragma GCC unroll 4
-    for (int j = 0; j < 8; j += 2) bg_new |= static_cast<uint64_t>(c.pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    // Only the n dots' colours count: the pipelines and the output take no
+    // byte after them.
+    const BackgroundBytes b = background_bytes<n>(p.fine_x, r.attr_latch, r.bg_lo, r.bg_hi, r.attr_lo, r.attr_hi,
+                                                  c.look.bg_from <= d + 1, c.pairs);
     uint64_t old = __builtin_bswap32(r.pipe);
     uint64_t old_bg = __builtin_bswap32(r.bg_pipe);
-    group_pixels_from<n>(p, line, d, c, bg_new, opaque_bytes, old, old_bg);
+    group_pixels_from<n>(p, line, d, c, b.colours, b.opaque_bytes, old, old_bg);
     r.pipe = __builtin_bswap32(static_cast<uint32_t>(old));
     r.bg_pipe = __builtin_bswap32(static_cast<uint32_t>(old_bg));
 }
@@ -245,25 +263,8 @@ template <int n>
 template <int n>
 [[gnu::always_inline]] inline void part_pixels(ZizPpu& p, int line, int d, SpanContext& c) {
     static_assert(n >= 1 && n <= 7);
-    // Background pixels of the eight dots from d+1, the first in bit 7, as
-    // group_pixels makes them.
-    const unsigned sh = 8u - (p.fine_x & 7u);
-    const uint32_t fill_lo = (p.attr_latch & 1) ? 0xFF : 0;
-    const uint32_t fill_hi = (p.attr_latch & 2) ? 0xFF : 0;
-    const bool bg_on = c.look.bg_from <= d + 1;
-    const uint32_t lo8 = bg_on ? (p.bg_lo >> sh) & 0xFF : 0;
-    const uint32_t hi8 = bg_on ? (p.bg_hi >> sh) & 0xFF : 0;
-    const uint32_t al8 = ((((p.attr_lo & 0xFFu) << 8) | fill_lo) >> sh) & 0xFF;
-    const uint32_t ah8 = ((((p.attr_hi & 0xFFu) << 8) | fill_hi) >> sh) & 0xFF;
-    const uint32_t opaque = lo8 | hi8;
-    const uint64_t pix = kSpreadBits[lo8] | (kSpreadBits[hi8] << 1) | (kSpreadBits[al8 & opaque] << 2) |
-                         (kSpreadBits[ah8 & opaque] << 3);
-    const uint64_t opaque_bytes = kSpreadBits[opaque];
-    const uint64_t pairs_at = pix | (pix >> 4);
-    const uint16_t* const pairs = c.pairs;
-    uint64_t colours = 0;
-#pragma GCC unroll 4
-    for (int j = 0; j < n; j += 2) colours |= static_cast<uint64_t>(pairs[(pairs_at >> (8 * j)) & 0xFF]) << (8 * j);
+    const auto [colours, opaque_bytes] = background_bytes<n>(p.fine_x, p.attr_latch, p.bg_lo, p.bg_hi, p.attr_lo,
+                                                             p.attr_hi, c.look.bg_from <= d + 1, c.pairs);
     std::memcpy(&hw_frame_bg[line][d], &opaque_bytes, n);
     c.counted += static_cast<uint32_t>(n);
     if constexpr (n >= 3) {
