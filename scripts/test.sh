@@ -181,9 +181,12 @@ build_fuzzers() {
 # clock) fails it; the input that crashed or stalled it is kept in
 # build-fuzz/crashes/<target>/.
 run_fuzzer() {
-  mkdir -p "build-fuzz/$2" "build-fuzz/crashes/$1"
-  "build-fuzz/tests/fuzz/$1" -max_total_time="$3" -timeout=30 -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/crashes/$1/" "build-fuzz/$2" > "$logs/$1.log" 2>&1
+  # Whole paths: a reader that works in a folder of its own (the network
+  # settings) changes the current one.
+  local dir=$PWD/build-fuzz
+  mkdir -p "$dir/$2" "$dir/crashes/$1"
+  "$dir/tests/fuzz/$1" -max_total_time="$3" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$dir/crashes/$1/" "$dir/$2" > "$logs/$1.log" 2>&1
 }
 
 # Every fuzzer for its full time, at most $jobs at once. Then each one's
