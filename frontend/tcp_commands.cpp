@@ -191,9 +191,9 @@ void cmd_disk(WindowSession& w, int id, const char* line) {
     const long frame = static_cast<long>(w.frames_done);
     bool done = false;
     if (std::strcmp(what, "press") == 0)
-        done = ziz_host_disk_press(now, frame) != ZIZ_DISK_NONE;
+        done = ziz_host_disk_press(now, frame) != kZizDiskNone;
     else if (std::strcmp(what, "choose") == 0)
-        done = side >= 0 && ziz_host_disk_choose(now, frame, side) != ZIZ_DISK_NONE;
+        done = side >= 0 && ziz_host_disk_choose(now, frame, side) != kZizDiskNone;
     else if (std::strcmp(what, "eject") == 0)
         done = ziz_host_disk_eject(frame);
     else if (std::strcmp(what, "insert") == 0)

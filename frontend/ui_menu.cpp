@@ -372,7 +372,7 @@ bool eject_or_insert(const MenuRows& m) {
 bool press_next(const MenuRows& m) {
     ZizDiskToast t{};
     if (!ziz_disk_action_toast(ziz_host_disk_action(), now(m), &t)) ziz_host_disk_press(now(m), frames_now(m));
-    return ziz_host_disk_press(now(m), frames_now(m)) != ZIZ_DISK_NONE;
+    return ziz_host_disk_press(now(m), frames_now(m)) != kZizDiskNone;
 }
 
 bool axis_enabled(const MenuRows& m, int axis) {
@@ -674,7 +674,7 @@ bool set_value(const MenuRows& m, const PlinthRuntimeUiItem* row, int32_t value)
         return mod && mod_set(m, *mod, value);
     } else if (key_is(row, "ziz.disk.side")) {
         if (value < 0) return ziz_host_disk_eject(frames_now(m));
-        return ziz_host_disk_choose(now(m), frames_now(m), value) != ZIZ_DISK_NONE;
+        return ziz_host_disk_choose(now(m), frames_now(m), value) != kZizDiskNone;
     } else if (axis_of(key) >= 0) {
         const int axis = axis_of(key);
         *axis_setting(m, axis) = static_cast<int8_t>(std::clamp(value, -1, 1));

@@ -10,14 +10,14 @@
 namespace {
 
 uint8_t read_cycle(uint16_t addr) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
+    hw_cycle_start(addr, kHwCycleRead);
     uint8_t v = hw_read(addr);
     hw_cycle_finish(0);
     return v;
 }
 
 void write_cycle(uint16_t addr, uint8_t value) {
-    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    hw_cycle_start(addr, kHwCycleWrite);
     hw_write(addr, value);
     hw_cycle_finish(0);
 }

@@ -78,13 +78,13 @@ void expect_banks_in_buffers(const char* name, int step) {
 
 // Whole CPU cycles, so the PPU, the counters and the board's clock run.
 void cycle_write(uint16_t addr, uint8_t value) {
-    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    hw_cycle_start(addr, kHwCycleWrite);
     hw_write(addr, value);
     hw_cycle_finish(1);
 }
 
 void cycle_read(uint16_t addr) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
+    hw_cycle_start(addr, kHwCycleRead);
     hw_read(addr);
     hw_cycle_finish(1);
 }

@@ -970,13 +970,13 @@ TEST(Mmc3, TqromChrRamTakesPpuWrites) {
     load_or_die(img);
     ziz_power_on(0);
     auto bus_write = [](uint16_t addr, uint8_t value) {
-        hw_cycle_start(addr, HW_CYCLE_WRITE);
+        hw_cycle_start(addr, kHwCycleWrite);
         hw_write(addr, value);
         hw_cycle_finish(0);
     };
     auto idle = [] {
         for (int i = 0; i < 8; ++i) {
-            hw_cycle_start(0, HW_CYCLE_READ);
+            hw_cycle_start(0, kHwCycleRead);
             hw_read(0);
             hw_cycle_finish(0);
         }

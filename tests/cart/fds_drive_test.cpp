@@ -46,7 +46,7 @@ void read_header_check() {
 }  // namespace
 
 TEST(FdsDrive, DiskRegistersSwitchedOff) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     drive().timer_irq = 1;
     fds_cpu_write(0x4023, 0x02);  // disk registers off, sound on
     EXPECT_EQ(drive().timer_irq, 0);
@@ -88,7 +88,7 @@ TEST(FdsDrive, StatusRegister) {
         SCOPED_TRACE(c.what);
         ZizFdsOptions o{};
         o.write_protect = c.protect;
-        set_up(FDS_PROFILE_MESEN, FdsFormat::Headered, o);
+        set_up(kFdsProfileMesen, FdsFormat::Headered, o);
         if (c.eject) {
             ASSERT_TRUE(ziz_fds_eject());
         }
@@ -98,7 +98,7 @@ TEST(FdsDrive, StatusRegister) {
 }
 
 TEST(FdsDrive, TimerIrq) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     fds_cpu_write(0x4020, 5);
     fds_cpu_write(0x4021, 0);
     fds_cpu_write(0x4022, 0x02);  // one shot
@@ -129,7 +129,7 @@ TEST(FdsDrive, TimerIrq) {
 }
 
 TEST(FdsDrive, StartMarkThenTransferIrqs) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     spin_up(kReadBlock);
     run_to(kHeaderMark - 1);
     EXPECT_EQ(drive().transfer, 0);
@@ -148,14 +148,14 @@ TEST(FdsDrive, StartMarkThenTransferIrqs) {
 }
 
 TEST(FdsDrive, CrcRegisterForms) {
-    for (int32_t profile : {FDS_PROFILE_MESEN, FDS_PROFILE_MESEN2}) {
+    for (int32_t profile : {kFdsProfileMesen, kFdsProfileMESEN2}) {
         SCOPED_TRACE(profile);
         set_up(profile);
         spin_up(kReadBlock);
         run_to(kHeaderMark - 1);
         EXPECT_EQ(drive().crc, 0);
         run_to(kHeaderMark);
-        EXPECT_EQ(drive().crc, profile == FDS_PROFILE_MESEN ? 0x8000 : 0x8408);
+        EXPECT_EQ(drive().crc, profile == kFdsProfileMesen ? 0x8000 : 0x8408);
     }
 }
 
@@ -167,9 +167,9 @@ TEST(FdsDrive, CheckBytePhaseAndItsReport) {
         bool reported;
     };
     const Case cases[] = {
-        {FDS_PROFILE_MESEN, false, FdsFormat::Headered, false}, {FDS_PROFILE_MESEN, true, FdsFormat::Headered, true},
-        {FDS_PROFILE_MESEN, false, FdsFormat::Qd, false},       {FDS_PROFILE_MESEN2, false, FdsFormat::Headered, false},
-        {FDS_PROFILE_MESEN2, false, FdsFormat::Qd, true},       {FDS_PROFILE_HARDWARE, false, FdsFormat::Raw, true},
+        {kFdsProfileMesen, false, FdsFormat::Headered, false}, {kFdsProfileMesen, true, FdsFormat::Headered, true},
+        {kFdsProfileMesen, false, FdsFormat::Qd, false},       {kFdsProfileMESEN2, false, FdsFormat::Headered, false},
+        {kFdsProfileMESEN2, false, FdsFormat::Qd, true},       {kFdsProfileHardware, false, FdsFormat::Raw, true},
     };
     for (const Case& c : cases) {
         for (bool corrupt : {false, true}) {
@@ -197,7 +197,7 @@ TEST(FdsDrive, CheckBytePhaseAndItsReport) {
 }
 
 TEST(FdsDrive, MotorRestartRewinds) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     spin_up(kRead);
     run_to(500);
     fds_cpu_write(0x4025, 0x04);  // motor off
@@ -236,7 +236,7 @@ TEST(FdsDrive, WritesAtTheHeadOrBehindIt) {
         ZizFdsOptions o{};
         o.write_at = c.write_at;
         o.write_protect = c.protect;
-        set_up(FDS_PROFILE_MESEN, FdsFormat::Headered, o);
+        set_up(kFdsProfileMesen, FdsFormat::Headered, o);
         fds_cpu_write(0x4024, 0xAB);
         spin_up(kWriteBlock);
         run_to(9);  // bytes 0-9 written with $AB
@@ -270,7 +270,7 @@ TEST(FdsDrive, WritesAtTheHeadOrBehindIt) {
 
 TEST(FdsDrive, WrittenBlockCarriesItsCheckBytes) {
     const std::vector<uint8_t> block = {0x03, 0x11, 0x22, 0x33, 0x44};
-    for (int32_t profile : {FDS_PROFILE_MESEN, FDS_PROFILE_MESEN2, FDS_PROFILE_HARDWARE}) {
+    for (int32_t profile : {kFdsProfileMesen, kFdsProfileMESEN2, kFdsProfileHardware}) {
         SCOPED_TRACE(profile);
         set_up(profile);
         spin_up(0x01);  // write mode, block area off: zeros
@@ -304,7 +304,7 @@ TEST(FdsDrive, WrittenBlockCarriesItsCheckBytes) {
 }
 
 TEST(FdsDrive, EndOfTheDisk) {
-    for (int32_t profile : {FDS_PROFILE_MESEN, FDS_PROFILE_HARDWARE}) {
+    for (int32_t profile : {kFdsProfileMesen, kFdsProfileHardware}) {
         SCOPED_TRACE(profile);
         set_up(profile);
         const std::vector<uint8_t> tiny(50, 0);
@@ -316,35 +316,35 @@ TEST(FdsDrive, EndOfTheDisk) {
         clock(200);
         EXPECT_EQ(drive().motor, 0);
         EXPECT_EQ(drive().at_end, 1);
-        EXPECT_EQ(fds_irq(), profile != FDS_PROFILE_MESEN);
+        EXPECT_EQ(fds_irq(), profile != kFdsProfileMesen);
         ASSERT_EQ(events(9, mark).size(), 1u);  // fds.end
         EXPECT_EQ(events(9, mark)[0].b, 50u);
-        EXPECT_EQ((reg(0x4030) & 0x40) != 0, profile == FDS_PROFILE_HARDWARE);
+        EXPECT_EQ((reg(0x4030) & 0x40) != 0, profile == kFdsProfileHardware);
     }
 }
 
 TEST(FdsDrive, MirroringAndExternalPort) {
-    for (int32_t profile : {FDS_PROFILE_MESEN, FDS_PROFILE_MESEN2, FDS_PROFILE_HARDWARE}) {
+    for (int32_t profile : {kFdsProfileMesen, kFdsProfileMESEN2, kFdsProfileHardware}) {
         SCOPED_TRACE(profile);
         set_up(profile);
         EXPECT_EQ(hw_cart.mirroring, 1);
         fds_cpu_write(0x4025, 0x08 | 0x02);
         EXPECT_EQ(hw_cart.mirroring, 0);
-        EXPECT_EQ((reg(0x4030) & 0x08) != 0, profile != FDS_PROFILE_MESEN);
+        EXPECT_EQ((reg(0x4030) & 0x08) != 0, profile != kFdsProfileMesen);
         // Bit 3 is open bus in the mesen profile, the mirroring in the others.
         EXPECT_EQ(reg(0x4030, 0xFF) & 0xEC, 0x2C);
         fds_cpu_write(0x4025, 0x00);
         EXPECT_EQ(hw_cart.mirroring, 1);
-        EXPECT_EQ(reg(0x4030, 0x08) & 0x08, profile == FDS_PROFILE_MESEN ? 0x08 : 0x00);
+        EXPECT_EQ(reg(0x4030, 0x08) & 0x08, profile == kFdsProfileMesen ? 0x08 : 0x00);
         fds_cpu_write(0x4026, 0x35);
-        EXPECT_EQ(reg(0x4033), profile == FDS_PROFILE_HARDWARE ? 0xB5 : 0x35);
+        EXPECT_EQ(reg(0x4033), profile == kFdsProfileHardware ? 0xB5 : 0x35);
         fds_cpu_write(0x4025, 0x02);
         EXPECT_EQ(reg(0x4033), 0x35);
     }
 }
 
 TEST(FdsDrive, SideChanges) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     const uint64_t mark = ziz_ring_total();
     EXPECT_FALSE(ziz_fds_insert(1));  // the drive is full
     EXPECT_FALSE(fds_drive_insert(1, 2));
@@ -372,7 +372,7 @@ TEST(FdsDrive, SideChanges) {
 }
 
 TEST(FdsDrive, HashAndDump) {
-    set_up(FDS_PROFILE_MESEN2);
+    set_up(kFdsProfileMESEN2);
     const uint64_t h = fds_state_hash(7);
     drive().pad0 = 0x55;  // padding is not state
     hw_cart.fds.sound.pad1[1] = 0x55;

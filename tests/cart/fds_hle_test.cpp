@@ -34,7 +34,7 @@ void configure(bool swap, uint16_t anchor = kAnchor, bool fast = false) {
 
 void set_up(const std::vector<uint8_t>& image, bool swap = true) {
     hle_off();
-    ASSERT_TRUE(load(image, options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(load(image, options(kFdsProfileMesen)));
     configure(swap);
     hw.ram[0x00] = kId & 0xFF;
     hw.ram[0x01] = kId >> 8;

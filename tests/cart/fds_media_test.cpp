@@ -97,16 +97,16 @@ TEST(FdsImage, Recognition) {
         uint32_t offset, side_size, count;
     };
     const Case cases[] = {
-        {"headered", &headered, 0, true, FDS_IMAGE_HEADERED, 16, 65500, 1},
-        {"raw", &raw, 0, true, FDS_IMAGE_RAW, 0, 65500, 1},
-        {"two raw sides", &two_raw, 0, true, FDS_IMAGE_RAW, 0, 65500, 2},
+        {"headered", &headered, 0, true, kFdsImageHeadered, 16, 65500, 1},
+        {"raw", &raw, 0, true, kFdsImageRaw, 0, 65500, 1},
+        {"two raw sides", &two_raw, 0, true, kFdsImageRaw, 0, 65500, 2},
         {"raw of 65499 bytes: no whole side", &raw_short, 0, false, 0, 0, 0, 0},
-        {"QD by its stored CRC", &qd, 0, true, FDS_IMAGE_QD, 0, 65536, 1},
+        {"QD by its stored CRC", &qd, 0, true, kFdsImageQd, 0, 65536, 1},
         {"QD forced on 65500 bytes: no whole side", &raw, 3, false, 0, 0, 0, 0},
-        {"QD forced on two raw sides", &two_raw, 3, true, FDS_IMAGE_QD, 0, 65536, 1},
+        {"QD forced on two raw sides", &two_raw, 3, true, kFdsImageQd, 0, 65536, 1},
         {"header with no sides", &header_no_sides, 0, false, 0, 0, 0, 0},
         {"neither header nor disk magic", &garbage, 0, false, 0, 0, 0, 0},
-        {"anything is QD when forced", &garbage, 3, true, FDS_IMAGE_QD, 0, 65536, 1},
+        {"anything is QD when forced", &garbage, 3, true, kFdsImageQd, 0, 65536, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,7 +236,7 @@ TEST(FdsStream, MeasuringWritesNothingPastTheCapacity) {
 
 TEST(FdsMedia, LoadKeepsTheOldMediaOnRefusal) {
     const std::vector<uint8_t> two = make_fds_program_image(FdsFormat::Raw, 0);
-    ZizFdsOptions o = fdstest::options(FDS_PROFILE_MESEN, 1);
+    ZizFdsOptions o = fdstest::options(kFdsProfileMesen, 1);
     ASSERT_TRUE(ziz_fds_load_media(two.data(), two.size(), &o));
     EXPECT_EQ(ziz_fds_side_count(), 2u);
     EXPECT_EQ(ziz_fds_side(), 1);
@@ -261,7 +261,7 @@ TEST(FdsMedia, LoadKeepsTheOldMediaOnRefusal) {
 
 TEST(FdsMedia, ReplacingAStream) {
     const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, 0);
-    ASSERT_TRUE(fdstest::load(image, fdstest::options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(fdstest::load(image, fdstest::options(kFdsProfileMesen)));
     uint32_t len = 0;
     const uint8_t* s1 = ziz_fds_side_stream(1, &len);
     std::vector<uint8_t> same(s1, s1 + len);
@@ -302,7 +302,7 @@ TEST(FdsMedia, ReplacingAStream) {
 
 TEST(FdsMedia, BlobRoundTripAndRefusals) {
     const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, 0);
-    ASSERT_TRUE(fdstest::load(image, fdstest::options(FDS_PROFILE_MESEN2)));
+    ASSERT_TRUE(fdstest::load(image, fdstest::options(kFdsProfileMESEN2)));
     const size_t n = fds_media_serialize(nullptr, 0);
     uint32_t len0 = 0, len1 = 0;
     ziz_fds_side_stream(0, &len0);
@@ -312,7 +312,7 @@ TEST(FdsMedia, BlobRoundTripAndRefusals) {
     EXPECT_EQ(fds_media_serialize(blob.data(), n - 1), n);  // too small: nothing written
     EXPECT_EQ(blob[20], 0);
     ASSERT_EQ(fds_media_serialize(blob.data(), n), n);
-    EXPECT_EQ(blob[0], FDS_PROFILE_MESEN2);
+    EXPECT_EQ(blob[0], kFdsProfileMESEN2);
     EXPECT_EQ(blob[20], 2);  // side count
     EXPECT_EQ(blob[24], 0);  // side in the drive
 
@@ -340,15 +340,15 @@ TEST(FdsMedia, BlobRoundTripAndRefusals) {
         size_t size;
     };
     const Case cases[] = {
-        {"another profile", 0, FDS_PROFILE_HARDWARE, n},
+        {"another profile", 0, kFdsProfileHardware, n},
         {"write protection", 13, 1, n},
         {"another side count", 20, 3, n},
         {"side past the count", 24, 2, n},
         {"another base length", 96, 0x01, n},
         {"another base CRC", 100, 0x11, n},
         {"zero stream length", 104, 0, n},
-        {"truncated", 0, FDS_PROFILE_MESEN2, n - 1},
-        {"shorter than its header", 0, FDS_PROFILE_MESEN2, 95},
+        {"truncated", 0, kFdsProfileMESEN2, n - 1},
+        {"shorter than its header", 0, kFdsProfileMESEN2, 95},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,13 +366,13 @@ TEST(FdsMedia, BlobRoundTripAndRefusals) {
     FdsImageSpec other = fds_program_spec(FdsFormat::Headered, 0);
     other.maker = 0x01;
     const std::vector<uint8_t> other_image = make_fds_image(other);
-    ASSERT_TRUE(fdstest::load(other_image, fdstest::options(FDS_PROFILE_MESEN2)));
+    ASSERT_TRUE(fdstest::load(other_image, fdstest::options(kFdsProfileMESEN2)));
     EXPECT_FALSE(fds_media_deserialize(blob.data(), n, false));
 }
 
 TEST(FdsMedia, SnapshotKeepsTheLiveStreams) {
     const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Raw, 0);
-    ASSERT_TRUE(fdstest::load(image, fdstest::options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(fdstest::load(image, fdstest::options(kFdsProfileMesen)));
     std::vector<uint8_t> snap(fds_media_snapshot_size());
     fds_media_snapshot(snap.data());
     ZizFdsSide* const sides = fds_media.sides;
@@ -389,7 +389,7 @@ TEST(FdsMedia, SnapshotKeepsTheLiveStreams) {
 
 TEST(FdsMedia, HashFollowsTheSideAndTheContent) {
     const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Raw, 0);
-    ASSERT_TRUE(fdstest::load(image, fdstest::options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(fdstest::load(image, fdstest::options(kFdsProfileMesen)));
     EXPECT_EQ(fds_media_hash(5), ziz_trace_mix(5, uint64_t{1} << 56));
     fds_media.content_hash = 0x1234;
     fds_media.side = -1;
@@ -417,7 +417,7 @@ TEST(FdsLoad, BiosAndBoardChecks) {
     // Null options are the defaults.
     ASSERT_TRUE(ziz_load_fds(bios.data(), bios.size(), image.data(), image.size(), nullptr));
     EXPECT_TRUE(ziz_is_fds());
-    EXPECT_EQ(fds_media.options.profile, FDS_PROFILE_MESEN);
+    EXPECT_EQ(fds_media.options.profile, kFdsProfileMesen);
     EXPECT_EQ(ziz_fds_side(), 0);
     EXPECT_EQ(hw_cart.prg_len, 8192u);
     EXPECT_EQ(hw_cart.wram_size, 32768u);

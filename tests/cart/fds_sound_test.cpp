@@ -43,7 +43,7 @@ void run_sound(uint32_t cycles) {
 }  // namespace
 
 TEST(FdsSound, OutputLevelFormula) {
-    set_up(FDS_PROFILE_MESEN2);
+    set_up(kFdsProfileMESEN2);
     struct Case {
         uint8_t gain, master, sample, out;
     };
@@ -63,7 +63,7 @@ TEST(FdsSound, OutputLevelFormula) {
 }
 
 TEST(FdsSound, ModulationOffsetRounding) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     struct Case {
         int counter;
         uint8_t gain;
@@ -87,7 +87,7 @@ TEST(FdsSound, ModulationOffsetRounding) {
 }
 
 TEST(FdsSound, ModulationTableAndCounterWrap) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     w(0x4087, 0x80);  // halted: the table can be written
     for (int i = 0; i < 32; ++i) w(0x4088, 1);  // +1 everywhere
     EXPECT_EQ(sound().mod_pos, 0);
@@ -110,7 +110,7 @@ TEST(FdsSound, ModulationTableAndCounterWrap) {
 TEST(FdsSound, HaltAndWaveWritePerProfile) {
     uint8_t wave[64];
     for (int i = 0; i < 64; ++i) wave[i] = static_cast<uint8_t>(63 - i);
-    for (int32_t profile : {FDS_PROFILE_MESEN, FDS_PROFILE_MESEN2}) {
+    for (int32_t profile : {kFdsProfileMesen, kFdsProfileMESEN2}) {
         SCOPED_TRACE(profile);
         set_up(profile);
         tone(wave, 0xFFF);
@@ -119,7 +119,7 @@ TEST(FdsSound, HaltAndWaveWritePerProfile) {
         ASSERT_NE(pos, 0);
         w(0x4083, 0xC0 | 0x0F);  // halt
         run_sound(500);
-        if (profile == FDS_PROFILE_MESEN) {
+        if (profile == kFdsProfileMesen) {
             EXPECT_EQ(sound().wave_pos, 0);
             EXPECT_EQ(sound().out, 63);  // wave[0] at the gain
         } else {
@@ -135,7 +135,7 @@ TEST(FdsSound, HaltAndWaveWritePerProfile) {
         const uint8_t before = sound().wave_pos;
         w(0x4089, 0x80);  // wave_write
         run_sound(300);
-        if (profile == FDS_PROFILE_MESEN) {
+        if (profile == kFdsProfileMesen) {
             EXPECT_EQ(sound().wave_pos, before);  // stops stepping,
             sound().vol.gain = 16;                // the output still follows
             run_sound(1);
@@ -148,7 +148,7 @@ TEST(FdsSound, HaltAndWaveWritePerProfile) {
 }
 
 TEST(FdsSound, Envelopes) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     w(0x4083, 0x00);
     run_sound(200000);  // the zero timer of power-on: nothing moves
     EXPECT_EQ(sound().vol.gain, 0);
@@ -182,7 +182,7 @@ TEST(FdsSound, Envelopes) {
 }
 
 TEST(FdsSound, RegisterReads) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     uint8_t wave[64];
     ramp(wave);
     tone(wave, 0);
@@ -201,11 +201,11 @@ TEST(FdsSound, RegisterReads) {
 TEST(FdsSound, LevelAndLowPass) {
     uint8_t wave[64];
     for (uint8_t& s : wave) s = 63;
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     tone(wave, 0);
     run_sound(1);
     EXPECT_DOUBLE_EQ(fds_audio_level(), 63 * 0.004);
-    set_up(FDS_PROFILE_HARDWARE);
+    set_up(kFdsProfileHardware);
     tone(wave, 0);
     double y = 0;
     for (int i = 0; i < 100; ++i) {
@@ -222,7 +222,7 @@ TEST(FdsSound, LevelAndLowPass) {
 }
 
 TEST(FdsSound, StateCopyAndFrameSteps) {
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     ZizFdsSound& s = sound();
     s.vol = {1, 2, 3, 4};
     s.mod = {5, 6, 7, 8};
@@ -263,7 +263,7 @@ TEST(FdsSound, StateCopyAndFrameSteps) {
     for (const auto& e : bytes) EXPECT_EQ(b[e.at], e.v) << "offset " << e.at;
 
     // Steps counted over a frame go into one event at its end.
-    set_up(FDS_PROFILE_MESEN);
+    set_up(kFdsProfileMesen);
     uint8_t wave[64] = {};
     tone(wave, 0x800);
     w(0x4086, 0x00);

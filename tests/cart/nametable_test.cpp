@@ -20,12 +20,12 @@ void boot(uint8_t flags6 = 0) {
 }
 
 void bus_write(uint16_t addr, uint8_t value) {
-    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    hw_cycle_start(addr, kHwCycleWrite);
     hw_write(addr, value);
     hw_cycle_finish(1);
 }
 uint8_t bus_read(uint16_t addr) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
+    hw_cycle_start(addr, kHwCycleRead);
     uint8_t v = hw_read(addr);
     hw_cycle_finish(1);
     return v;

@@ -25,13 +25,13 @@ protected:
         hw_code_watch[0x10] = 0;
     }
     static uint8_t read_cycle(uint16_t addr) {
-        hw_cycle_start(addr, HW_CYCLE_READ);
+        hw_cycle_start(addr, kHwCycleRead);
         uint8_t v = hw_read(addr);
         hw_cycle_finish(0);
         return v;
     }
     static void write_cycle(uint16_t addr, uint8_t value) {
-        hw_cycle_start(addr, HW_CYCLE_WRITE);
+        hw_cycle_start(addr, kHwCycleWrite);
         hw_write(addr, value);
         hw_cycle_finish(0);
     }
@@ -72,7 +72,7 @@ TEST_F(Bus, ControllerReadsKeepOpenBusInTheHighBits) {
 
 TEST_F(Bus, DmaStyleReadOfAPortAddressWithCpuElsewhereTouchesNoRegister) {
     hw.data_bus = 0x3A;
-    hw_cycle_start(0x0300, HW_CYCLE_READ);
+    hw_cycle_start(0x0300, kHwCycleRead);
     EXPECT_EQ(hw_bus_read(0x4016), 0x3A);
     hw_cycle_finish(0);
 }
@@ -155,7 +155,7 @@ TEST_F(Bus, PrgBankQueries) {
 }
 
 TEST_F(Bus, ReadRomDrivesTheBusWithTheKnownValue) {
-    hw_cycle_start(0x8000, HW_CYCLE_READ);
+    hw_cycle_start(0x8000, kHwCycleRead);
     EXPECT_EQ(hw_read_rom(0x8000, 0x99), 0x99);
     hw_cycle_finish(0);
     EXPECT_EQ(hw.data_bus, 0x99);

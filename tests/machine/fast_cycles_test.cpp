@@ -75,7 +75,7 @@ Outcome run(const std::vector<uint8_t>& image, int at, uint32_t n, bool whole, b
                     hw_fast_cycles(n, loop, true, 0xE6);
                 } else {
                     for (uint32_t i = 0; i < n; ++i) {
-                        hw_cycle_start(loop, HW_CYCLE_READ);
+                        hw_cycle_start(loop, kHwCycleRead);
                         hw_read_rom(loop, 0xE6);
                         hw_cycle_finish(0);
                     }

@@ -41,7 +41,7 @@ uint8_t ppu_read(uint16_t) {
     return 0;
 }
 void ppu_write(uint16_t, uint8_t) {}
-PpuAhead ppu_write_ahead(uint16_t, uint8_t, uint8_t, uint32_t, uint32_t, uint32_t*) { return PPU_AHEAD_NONE; }
+PpuAhead ppu_write_ahead(uint16_t, uint8_t, uint8_t, uint32_t, uint32_t, uint32_t*) { return kPpuAheadNone; }
 void ppu_write_ahead_settle(uint32_t) {}
 uint32_t ppu_dots_before_ahead(uint16_t, uint8_t, uint8_t, uint32_t) { return 0; }
 bool ppu_write_only_t(uint16_t, uint8_t, uint8_t) { return false; }
@@ -102,7 +102,7 @@ TEST(TickOrder, EachAlignmentRunsItsFixedSequence) {
     for (const auto& c : kAligns) {
         SCOPED_TRACE(+c.align);
         reset_machine(c.align);
-        hw_cycle_start(0x0000, HW_CYCLE_READ);
+        hw_cycle_start(0x0000, kHwCycleRead);
         EXPECT_EQ(g_log, c.ticks_1_to_11);
         EXPECT_EQ(hw.tick, 0);
         g_log.clear();
@@ -138,11 +138,11 @@ TEST(TickOrder, NmiSampleFollowsEarlierTicksOfTheCycle) {
         SCOPED_TRACE(+c.align);
         reset_machine(c.align);
         g_raise_nmi_on_event = c.dot_event;
-        hw_cycle_start(0x0000, HW_CYCLE_READ);
+        hw_cycle_start(0x0000, kHwCycleRead);
         EXPECT_EQ(cpu.nmi_pending, c.same_cycle ? 1 : 0);
         hw_read(0x0000);
         hw_cycle_finish(0);
-        hw_cycle_start(0x0000, HW_CYCLE_READ);
+        hw_cycle_start(0x0000, kHwCycleRead);
         EXPECT_EQ(cpu.nmi_pending, 1);
         hw_read(0x0000);
         hw_cycle_finish(0);
@@ -152,7 +152,7 @@ TEST(TickOrder, NmiSampleFollowsEarlierTicksOfTheCycle) {
 TEST(TickOrder, RegisterReadAdvancingSevenTicks) {
     reset_machine(0);
     g_ppu_read_ticks = 7;
-    hw_cycle_start(0x2002, HW_CYCLE_READ);
+    hw_cycle_start(0x2002, kHwCycleRead);
     g_log.clear();
     hw_read(0x2002);
     EXPECT_EQ(g_log, "DAHIDH") << "ticks 0-6 run inside the access";
@@ -161,7 +161,7 @@ TEST(TickOrder, RegisterReadAdvancingSevenTicks) {
     EXPECT_EQ(g_log, "") << "the close runs tick 7";
     g_log.clear();
     g_ppu_read_ticks = 0;
-    hw_cycle_start(0x0000, HW_CYCLE_READ);
+    hw_cycle_start(0x0000, kHwCycleRead);
     EXPECT_EQ(g_log, "DH") << "the next open runs only ticks 8-11";
     hw_read(0x0000);
     hw_cycle_finish(0);
@@ -172,12 +172,12 @@ TEST(TickOrder, DmaStealsWholeCyclesBeforeTheCpuReadOnly) {
     const uint64_t before = hw.cycles;
     g_dma_addr = 0x0123;
     g_dma_steals = 2;
-    hw_cycle_start(0x0123, HW_CYCLE_WRITE);
+    hw_cycle_start(0x0123, kHwCycleWrite);
     EXPECT_EQ(hw_dma_stalls, 0u) << "a write cycle is never stolen";
     hw_write(0x0123, 0);
     hw_cycle_finish(0);
     g_log.clear();
-    hw_cycle_start(0x0123, HW_CYCLE_READ);
+    hw_cycle_start(0x0123, kHwCycleRead);
     EXPECT_EQ(hw_dma_stalls, 2u);
     EXPECT_EQ(hw.cycles, before + 3);
     EXPECT_EQ(g_log, "HIDHDHMDAHIDHDHMDAHIDHDH");

@@ -289,7 +289,7 @@ TEST_F(NativeDiff, OneStepFormsLeaveTheStateTheBusCyclesDo) {
         hw_sched.lazy = 1;
         hw_sched.ppu_horizon = 0;
         for (int i = 0; i < 2; ++i) {
-            hw_cycle_start(cpu.pc, HW_CYCLE_READ);
+            hw_cycle_start(cpu.pc, kHwCycleRead);
             hw_read_rom(cpu.pc, 0x02);
             hw_cycle_finish(0);
         }
@@ -345,7 +345,7 @@ TEST_F(NativeDiff, ChainedOneStepFormsStopWhereTheInterpreterDoes) {
         hw_sched.ppu_horizon = 0;
         int i = 0;
         for (; i < lead && !hw_frame_done; ++i) {
-            hw_cycle_start(cpu.pc, HW_CYCLE_READ);
+            hw_cycle_start(cpu.pc, kHwCycleRead);
             hw_read_rom(cpu.pc, 0xA2);
             hw_cycle_finish(0);
         }

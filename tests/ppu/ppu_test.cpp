@@ -43,18 +43,18 @@ void run_to(int line, int dot) {
 
 // Whole CPU cycles through the bus.
 void cycle_read_ram() {
-    hw_cycle_start(0x0000, HW_CYCLE_READ);
+    hw_cycle_start(0x0000, kHwCycleRead);
     hw_read(0x0000);
     hw_cycle_finish(1);
 }
 uint8_t bus_read(uint16_t addr) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
+    hw_cycle_start(addr, kHwCycleRead);
     uint8_t v = hw_read(addr);
     hw_cycle_finish(1);
     return v;
 }
 void bus_write(uint16_t addr, uint8_t value) {
-    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    hw_cycle_start(addr, kHwCycleWrite);
     hw_write(addr, value);
     hw_cycle_finish(1);
 }
@@ -108,7 +108,7 @@ TEST(PpuVblank, StatusReadRacingTheFlag) {
         SCOPED_TRACE(testing::Message() << c.line << "/" << c.dot);
         boot(0);
         ppu.nmi_enable = 1;
-        ASSERT_TRUE(open_cycle_at(0x2002, HW_CYCLE_READ, c.line, c.dot));
+        ASSERT_TRUE(open_cycle_at(0x2002, kHwCycleRead, c.line, c.dot));
         const uint8_t status = hw_read(0x2002);
         hw_cycle_finish(1);
         idle_cycles(4);
@@ -232,7 +232,7 @@ TEST(PpuSprites, HitIsReadableNoLaterThanAnOverflowOfTheSameDot) {
             run_to(128, 105);
             run_dots(shift);
             while (ppu.dot < 140) {
-                hw_cycle_start(0x2002, HW_CYCLE_READ);
+                hw_cycle_start(0x2002, kHwCycleRead);
                 const int dot = ppu.dot;
                 status_at[dot] = hw_read(0x2002);
                 hw_cycle_finish(1);
@@ -354,7 +354,7 @@ TEST(PpuRegisters, Ctrl2000TakesThePreviousBusByteFirst) {
         SCOPED_TRACE(testing::Message() << +c.prev << "->" << +c.value);
         boot(0);
         ppu_write(0x2001, 0x08);
-        ASSERT_TRUE(open_cycle_at(0x2000, HW_CYCLE_WRITE, 20, 257));
+        ASSERT_TRUE(open_cycle_at(0x2000, kHwCycleWrite, 20, 257));
         hw.data_bus = c.prev;
         hw_write(0x2000, c.value);
         hw_cycle_finish(1);

@@ -56,9 +56,9 @@ TEST(DiskAction, PeekSwapStepAndInsert) {
     const ZizDiskActionOps ops = ops_for(&d);
     ZizDiskAction m;
     ziz_disk_action_init(&m, &ops);
-    EXPECT_EQ(ziz_disk_action_press(&m, 1000, 60), ZIZ_DISK_PEEK);
+    EXPECT_EQ(ziz_disk_action_press(&m, 1000, 60), kZizDiskPeek);
     EXPECT_EQ(d.ejects, 0);
-    EXPECT_EQ(ziz_disk_action_press(&m, 2000, 120), ZIZ_DISK_SWAP);
+    EXPECT_EQ(ziz_disk_action_press(&m, 2000, 120), kZizDiskSwap);
     EXPECT_EQ(d.side, -1) << "side A out at once";
     EXPECT_EQ(m.target, 1);
     EXPECT_EQ(frames(&m, 121, 149), -1);
@@ -71,14 +71,14 @@ TEST(DiskAction, PeekSwapStepAndInsert) {
     ziz_disk_action_init(&m, &ops);
     ziz_disk_action_press(&m, 0, 0);
     ziz_disk_action_press(&m, 1000, 60);
-    EXPECT_EQ(ziz_disk_action_press(&m, 2000, 80), ZIZ_DISK_NEXT_SIDE);
+    EXPECT_EQ(ziz_disk_action_press(&m, 2000, 80), kZizDiskNextSide);
     EXPECT_EQ(m.target, 0);
     EXPECT_EQ(frames(&m, 61, 109), -1);
     EXPECT_EQ(frames(&m, 110, 110), 110);
     EXPECT_EQ(d.side, 0);
 
     // After the toast has gone, with nothing scheduled, a press only peeks.
-    EXPECT_EQ(ziz_disk_action_press(&m, 9000, 300), ZIZ_DISK_PEEK);
+    EXPECT_EQ(ziz_disk_action_press(&m, 9000, 300), kZizDiskPeek);
     EXPECT_EQ(d.side, 0);
     EXPECT_EQ(m.presses, 4u);
     EXPECT_EQ(m.peeks, 2u);
@@ -90,7 +90,7 @@ TEST(DiskAction, PeekSwapStepAndInsert) {
     none.count = 0;
     const ZizDiskActionOps none_ops = ops_for(&none);
     ziz_disk_action_init(&m, &none_ops);
-    EXPECT_EQ(ziz_disk_action_press(&m, 0, 0), ZIZ_DISK_NONE);
+    EXPECT_EQ(ziz_disk_action_press(&m, 0, 0), kZizDiskNone);
     EXPECT_EQ(m.presses, 0u);
 }
 
@@ -101,7 +101,7 @@ TEST(DiskAction, WaitsForTheDiskWrite) {
     ZizDiskAction m;
     ziz_disk_action_init(&m, &ops);
     ziz_disk_action_press(&m, 0, 0);
-    EXPECT_EQ(ziz_disk_action_press(&m, 500, 30), ZIZ_DISK_SWAP);
+    EXPECT_EQ(ziz_disk_action_press(&m, 500, 30), kZizDiskSwap);
     EXPECT_EQ(d.side, 0) << "no eject during the write";
     ZizDiskToast t;
     EXPECT_EQ(ziz_disk_action_toast(&m, 10000, &t), 1) << "the wait keeps the toast up";
@@ -133,17 +133,17 @@ TEST(DiskAction, ChooseFromTheMenu) {
     const ZizDiskActionOps ops = ops_for(&d);
     ZizDiskAction m;
     ziz_disk_action_init(&m, &ops);
-    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 0), ZIZ_DISK_PEEK) << "the side already in";
+    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 0), kZizDiskPeek) << "the side already in";
     EXPECT_EQ(d.ejects, 0);
-    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 4), ZIZ_DISK_NONE);
-    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 3), ZIZ_DISK_SWAP);
-    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 10, 2), ZIZ_DISK_NEXT_SIDE);
+    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 4), kZizDiskNone);
+    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 3), kZizDiskSwap);
+    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 10, 2), kZizDiskNextSide);
     EXPECT_EQ(frames(&m, 11, 40), 40);
     EXPECT_EQ(d.side, 2);
     EXPECT_EQ(m.presses + m.peeks, 0u);
     d.side = -1;
     ziz_disk_action_init(&m, &ops);
-    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 1), ZIZ_DISK_INSERT);
+    EXPECT_EQ(ziz_disk_action_choose(&m, 0, 0, 1), kZizDiskInsert);
 }
 
 TEST(DiskAction, ToastTexts) {

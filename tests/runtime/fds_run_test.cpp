@@ -120,7 +120,7 @@ struct SavedState {
 }  // namespace
 
 TEST(FdsRun, BiosBootsBothSidesInEveryProfileAndForm) {
-    for (int32_t profile : {FDS_PROFILE_MESEN, FDS_PROFILE_MESEN2, FDS_PROFILE_HARDWARE}) {
+    for (int32_t profile : {kFdsProfileMesen, kFdsProfileMESEN2, kFdsProfileHardware}) {
         for (FdsFormat format : {FdsFormat::Headered, FdsFormat::Raw, FdsFormat::Qd}) {
             SCOPED_TRACE(testing::Message() << "profile " << profile << " form " << static_cast<int>(format));
             ASSERT_TRUE(start(make_fds_program_image(format, kFdsLoadSideB), options(profile)));
@@ -138,7 +138,7 @@ TEST(FdsRun, BiosBootsBothSidesInEveryProfileAndForm) {
 }
 
 TEST(FdsRun, AutomaticSwapTiming) {
-    ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Headered, kFdsLoadSideB), options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Headered, kFdsLoadSideB), options(kFdsProfileMesen)));
     int frame = 0;
     while (hle().id_requests < 2 && frame < kMaxFrames) {
         ziz_run_frame();
@@ -156,7 +156,7 @@ TEST(FdsRun, AutomaticSwapTiming) {
     EXPECT_GT(run_until(kFdsMarkerB, 0xB1), 0);
 
     // Without an anchor the BIOS's check fails and nothing swaps.
-    ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Headered, kFdsLoadSideB), options(FDS_PROFILE_MESEN), 0));
+    ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Headered, kFdsLoadSideB), options(kFdsProfileMesen), 0));
     EXPECT_EQ(run_until(kFdsMarkerB, 0xB1, 150), -1);
     EXPECT_EQ(ziz_fds_side(), 0);
     EXPECT_EQ(peek(kFdsStandinError), 2);  // ID mismatch
@@ -172,8 +172,8 @@ TEST(FdsRun, BlockWrite) {
     // Writing two bytes behind the head also zeroes the check bytes of the
     // file header before the block, which only the mesen profile overlooks
     // when the disk is read again.
-    for (const Case c : {Case{FDS_PROFILE_MESEN, 0}, Case{FDS_PROFILE_MESEN2, 0}, Case{FDS_PROFILE_HARDWARE, 0},
-                         Case{FDS_PROFILE_MESEN, 1}}) {
+    for (const Case c : {Case{kFdsProfileMesen, 0}, Case{kFdsProfileMESEN2, 0}, Case{kFdsProfileHardware, 0},
+                         Case{kFdsProfileMesen, 1}}) {
         SCOPED_TRACE(testing::Message() << "profile " << c.profile << " write_at " << c.write_at);
         ZizFdsOptions o = options(c.profile);
         o.write_at = c.write_at;
@@ -203,7 +203,7 @@ TEST(FdsRun, BlockWrite) {
         EXPECT_EQ(peek(0x051F), 0xCF);
     }
     // A write-protected disk takes nothing.
-    ZizFdsOptions o = options(FDS_PROFILE_MESEN);
+    ZizFdsOptions o = options(kFdsProfileMesen);
     o.write_protect = 1;
     ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Headered, kFdsWriteSave), o));
     ASSERT_GT(run_until(kFdsWriteResult, 0xA2), 0);
@@ -230,13 +230,13 @@ TEST(FdsRun, BrokenCheckBytesShowWhereTheProfileReportsThem) {
         bool boots;
     };
     const Case cases[] = {
-        {"QD, mesen", &broken_qd, FDS_PROFILE_MESEN, false, 0, true},
-        {"QD, mesen with CRC check", &broken_qd, FDS_PROFILE_MESEN, true, 0, false},
-        {"QD, mesen2", &broken_qd, FDS_PROFILE_MESEN2, false, 0, false},
-        {"QD, hardware", &broken_qd, FDS_PROFILE_HARDWARE, false, 0, false},
-        {"Mb check bytes, mesen", &raw, FDS_PROFILE_MESEN, false, 1, true},
-        {"Mb check bytes, mesen2", &raw, FDS_PROFILE_MESEN2, false, 1, true},
-        {"Mb check bytes, hardware", &raw, FDS_PROFILE_HARDWARE, false, 1, false},
+        {"QD, mesen", &broken_qd, kFdsProfileMesen, false, 0, true},
+        {"QD, mesen with CRC check", &broken_qd, kFdsProfileMesen, true, 0, false},
+        {"QD, mesen2", &broken_qd, kFdsProfileMESEN2, false, 0, false},
+        {"QD, hardware", &broken_qd, kFdsProfileHardware, false, 0, false},
+        {"Mb check bytes, mesen", &raw, kFdsProfileMesen, false, 1, true},
+        {"Mb check bytes, mesen2", &raw, kFdsProfileMESEN2, false, 1, true},
+        {"Mb check bytes, hardware", &raw, kFdsProfileHardware, false, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,7 +255,7 @@ TEST(FdsRun, BrokenCheckBytesShowWhereTheProfileReportsThem) {
 TEST(FdsRun, StatesInTheMiddleOfDiskWork) {
     const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, kFdsLoadSideB | kFdsWriteSave);
     constexpr int kFrames = 300;
-    ASSERT_TRUE(start(image, options(FDS_PROFILE_MESEN2)));
+    ASSERT_TRUE(start(image, options(kFdsProfileMESEN2)));
     std::vector<Hashes> reference;
     SavedState motor, swap;
     int motor_frame = -1, swap_frame = -1;
@@ -293,7 +293,7 @@ TEST(FdsRun, StatesInTheMiddleOfDiskWork) {
 }
 
 TEST(FdsRun, SnapshotRoundTrip) {
-    ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Raw, kFdsLoadSideB), options(FDS_PROFILE_HARDWARE)));
+    ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Raw, kFdsLoadSideB), options(kFdsProfileHardware)));
     for (int f = 0; f < 12; ++f) ziz_run_frame();
     ASSERT_TRUE(ziz_fds_motor_on());
     ZizSnapshot* snap = ziz_snapshot_new();
@@ -315,7 +315,7 @@ TEST(FdsRun, SnapshotRoundTrip) {
 
 TEST(FdsRun, StatesOfAnotherDiskAreRefused) {
     const std::vector<uint8_t> image = make_fds_program_image(FdsFormat::Headered, kFdsLoadSideB);
-    ASSERT_TRUE(start(image, options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(start(image, options(kFdsProfileMesen)));
     for (int f = 0; f < 5; ++f) ziz_run_frame();
     SavedState st;
     char message[128] = "";
@@ -329,8 +329,8 @@ TEST(FdsRun, StatesOfAnotherDiskAreRefused) {
         int32_t profile;
     };
     const Case cases[] = {
-        {"another image", make_fds_image(other), FDS_PROFILE_MESEN},
-        {"other options", image, FDS_PROFILE_MESEN2},
+        {"another image", make_fds_image(other), kFdsProfileMesen},
+        {"other options", image, kFdsProfileMESEN2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,7 +343,7 @@ TEST(FdsRun, StatesOfAnotherDiskAreRefused) {
     }
 
     // Sound-channel fields that pick table entries are checked.
-    ASSERT_TRUE(start(image, options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(start(image, options(kFdsProfileMesen)));
     uint32_t cart_len = 0;
     uint8_t* cart = const_cast<uint8_t*>(find_section(st.data, st.size, "CART", &cart_len));
     ASSERT_NE(cart, nullptr);
@@ -368,7 +368,7 @@ TEST(FdsRun, StatesOfAnotherDiskAreRefused) {
     EXPECT_FALSE(ziz_state_load(st.data, st.size, message, sizeof message));
     SavedState cart_state;
     ASSERT_TRUE(ziz_state_save(&cart_state.data, &cart_state.size, message, sizeof message));
-    ASSERT_TRUE(start(image, options(FDS_PROFILE_MESEN)));
+    ASSERT_TRUE(start(image, options(kFdsProfileMesen)));
     EXPECT_FALSE(ziz_state_load(cart_state.data, cart_state.size, message, sizeof message));
 }
 
@@ -387,7 +387,7 @@ TEST(FdsRun, PitchThroughTheAudioOutput) {
     };
     for (const Case c : {Case{1500, 0, 0, 0}, Case{1500, 20, 10, 328}}) {
         SCOPED_TRACE(testing::Message() << "freq " << c.freq << " offset " << c.offset);
-        ZizFdsOptions o = options(FDS_PROFILE_MESEN);
+        ZizFdsOptions o = options(kFdsProfileMesen);
         o.boot_side = -1;  // no disk: the BIOS waits
         ASSERT_TRUE(start(make_fds_program_image(FdsFormat::Raw, 0), o, 0));
         ziz_audio_enable(48000);

@@ -68,7 +68,7 @@ TEST_F(FdsSave, StillMotorFlushesAfterSixtyFrames) {
     fds_save_frame(60);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_STREQ(ziz_host_disk_save_status(), "SAVED F60");
-    EXPECT_EQ(fds_save_flush(FDS_FLUSH_EXIT), 1) << "nothing left to write";
+    EXPECT_EQ(fds_save_flush(kFdsFlushExit), 1) << "nothing left to write";
 }
 
 TEST_F(FdsSave, AFlushThatCannotHoldEveryChangedSideWritesNothing) {
@@ -79,7 +79,7 @@ TEST_F(FdsSave, AFlushThatCannotHoldEveryChangedSideWritesNothing) {
     ASSERT_EQ(fds_save_open(path.c_str(), nullptr, nullptr, image_.data(), image_.size(), &options_), 1);
     change(3);
     change(256);
-    EXPECT_EQ(fds_save_flush(FDS_FLUSH_EXIT), 0);
+    EXPECT_EQ(fds_save_flush(kFdsFlushExit), 0);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_STREQ(ziz_host_disk_save_status(), "SAVE FAILED F0");
 
@@ -88,7 +88,7 @@ TEST_F(FdsSave, AFlushThatCannotHoldEveryChangedSideWritesNothing) {
     ASSERT_EQ(fds_save_open(path.c_str(), nullptr, nullptr, image_.data(), image_.size(), &options_), 1);
     change(3);
     change(255);
-    EXPECT_EQ(fds_save_flush(FDS_FLUSH_EXIT), 1);
+    EXPECT_EQ(fds_save_flush(kFdsFlushExit), 1);
     const std::vector<uint8_t> file = read_file(path);
     ASSERT_GT(file.size(), 40u);
     EXPECT_EQ(file[35], 2);

@@ -30,8 +30,8 @@ static_assert(sizeof(ZizFdsOptions) == 20);
 static_assert(offsetof(ZizFdsOptions, crc_check) == 12);
 static_assert(offsetof(ZizFdsOptions, boot_side) == 16);
 
-enum : int32_t { FDS_PROFILE_MESEN = 0, FDS_PROFILE_MESEN2 = 1, FDS_PROFILE_HARDWARE = 2 };
-enum : int32_t { FDS_IMAGE_HEADERED = 1, FDS_IMAGE_RAW = 2, FDS_IMAGE_QD = 3 };
+enum : int32_t { kFdsProfileMesen = 0, kFdsProfileMESEN2 = 1, kFdsProfileHardware = 2 };
+enum : int32_t { kFdsImageHeadered = 1, kFdsImageRaw = 2, kFdsImageQd = 3 };
 
 // What an image file holds: where its sides start and how long they are.
 struct ZizFdsImage {

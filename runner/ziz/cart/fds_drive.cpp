@@ -17,7 +17,7 @@ ZizFdsDrive& drive() { return hw_cart.fds.drive; }
 
 int32_t profile() {
     const int32_t p = fds_media.options.profile;
-    return p >= 0 && p <= 2 ? p : FDS_PROFILE_MESEN;
+    return p >= 0 && p <= 2 ? p : kFdsProfileMesen;
 }
 
 bool exact() { return fds_exact_profile(fds_media.options.profile); }
@@ -29,7 +29,7 @@ const ZizFdsSide* side_in_drive() {
 
 void raise_disk_irq() {
     ZizFdsDrive& d = drive();
-    if (!d.disk_irq) ziz_ring_push(FDS_EV_IRQ, 0, 2);
+    if (!d.disk_irq) ziz_ring_push(kFdsEvIrq, 0, 2);
     d.disk_irq = 1;
 }
 
@@ -42,14 +42,14 @@ void acknowledge(uint16_t addr, unsigned bits) {
     if ((bits & 2) && d.disk_irq) cleared |= 2;
     if (bits & 1) d.timer_irq = 0;
     if (bits & 2) d.disk_irq = 0;
-    if (cleared) ziz_ring_push(FDS_EV_ACK, addr, cleared);
+    if (cleared) ziz_ring_push(kFdsEvAck, addr, cleared);
 }
 
 void end_write_run() {
     ZizFdsWriteRun& r = fds_media.write_run;
     if (!r.active) return;
     const uint16_t changed = static_cast<uint16_t>(r.changed > 0xFFFF ? 0xFFFF : r.changed);
-    ziz_ring_push_len(FDS_EV_WRUN, changed, (r.start & 0xFFFFFFu) | r.side << 24, r.bytes);
+    ziz_ring_push_len(kFdsEvWrun, changed, (r.start & 0xFFFFFFu) | r.side << 24, r.bytes);
     r = ZizFdsWriteRun{};
 }
 
@@ -116,7 +116,7 @@ bool write_to_disk(uint32_t pos, uint8_t byte) {
             break;
         default:
             if (d.crc_control && ++r.block_crc_bytes == 2) {
-                ziz_ring_push_len(FDS_EV_WBLOCK, static_cast<uint16_t>((r.block_code & 0xFF) | (m.side & 0xFF) << 8),
+                ziz_ring_push_len(kFdsEvWblock, static_cast<uint16_t>((r.block_code & 0xFF) | (m.side & 0xFF) << 8),
                                   r.block_start, pos - r.block_start + 1);
                 r.block_state = 0;
             }
@@ -154,7 +154,7 @@ uint8_t read_step(uint8_t& byte) {
     }
     if (d.crc_control && !d.prev_crc_control) {
         d.bad_crc = d.crc != 0;
-        ziz_ring_push(FDS_EV_CRC, d.bad_crc, d.crc);
+        ziz_ring_push(kFdsEvCrc, d.bad_crc, d.crc);
     }
     return status;
 }
@@ -199,7 +199,7 @@ void head_step() {
     uint8_t byte = 0;
     uint8_t status = d.read_mode ? read_step(byte) : write_step(byte);
     if (d.crc_control) status |= 16;
-    ziz_ring_push(FDS_EV_BYTE, status, static_cast<uint32_t>(byte) << 24 | (d.position & 0xFFFFFFu));
+    ziz_ring_push(kFdsEvByte, status, static_cast<uint32_t>(byte) << 24 | (d.position & 0xFFFFFFu));
     d.prev_crc_control = d.crc_control;
     ++d.position;
     const ZizFdsSide* s = side_in_drive();
@@ -211,8 +211,8 @@ void head_step() {
     end_write_run();
     d.motor = 0;
     d.at_end = 1;
-    ziz_ring_push(FDS_EV_END, 0, length);
-    ziz_ring_push(FDS_EV_MOTOR, 1, 0);
+    ziz_ring_push(kFdsEvEnd, 0, length);
+    ziz_ring_push(kFdsEvMotor, 1, 0);
     if (exact() && d.xfer_irq) raise_disk_irq();
 }
 
@@ -259,7 +259,7 @@ void write_register(uint16_t addr, uint8_t value) {
             acknowledge(addr, 2);
             if (motor != d.motor) {
                 d.motor = motor;
-                ziz_ring_push(FDS_EV_MOTOR, 0, motor);
+                ziz_ring_push(kFdsEvMotor, 0, motor);
             }
             break;
         }
@@ -279,9 +279,9 @@ uint8_t read_register(uint16_t addr, uint8_t open_bus) {
             const int32_t p = profile();
             uint8_t v = static_cast<uint8_t>(d.timer_irq | d.transfer << 1 | (open_bus & kFdsProfiles[p].open_bus_4030));
             if (exact() && hw_cart.mirroring == 0) v |= 0x08;
-            if (p == FDS_PROFILE_HARDWARE || m.options.crc_check || (p == FDS_PROFILE_MESEN2 && m.crc_sides))
+            if (p == kFdsProfileHardware || m.options.crc_check || (p == kFdsProfileMESEN2 && m.crc_sides))
                 v = static_cast<uint8_t>(v | d.bad_crc << 4);
-            if (p == FDS_PROFILE_HARDWARE) v = static_cast<uint8_t>(v | d.at_end << 6);
+            if (p == kFdsProfileHardware) v = static_cast<uint8_t>(v | d.at_end << 6);
             d.transfer = 0;
             acknowledge(addr, 3);
             return v;
@@ -298,7 +298,7 @@ uint8_t read_register(uint16_t addr, uint8_t open_bus) {
                                         ((empty || m.options.write_protect) ? 4 : 0));
         }
         default:  // $4033
-            if (profile() == FDS_PROFILE_HARDWARE)
+            if (profile() == kFdsProfileHardware)
                 return static_cast<uint8_t>((d.ext_out & 0x7F) | (d.xfer_reset ? 0 : 0x80));
             return d.ext_out;
     }
@@ -314,7 +314,7 @@ void fds_cpu_write(uint16_t addr, uint8_t value) {
         return;
     }
     if (addr < 0x4020 || addr > 0x4092) return;
-    ziz_ring_push(FDS_EV_WRITE, addr, value);
+    ziz_ring_push(kFdsEvWrite, addr, value);
     const ZizFdsDrive& d = drive();
     if (addr >= 0x4040) {
         if (d.sound_regs) fds_audio_write(addr, value);
@@ -337,7 +337,7 @@ bool fds_cpu_read(uint16_t addr, uint8_t& value) {
     } else {
         return false;
     }
-    ziz_ring_push(FDS_EV_READ, addr, value);
+    ziz_ring_push(kFdsEvRead, addr, value);
     return true;
 }
 
@@ -345,7 +345,7 @@ void fds_cpu_clock() {
     ZizFdsDrive& d = drive();
     if (d.irq_enabled) {
         if (d.irq_counter == 0) {
-            if (!d.timer_irq) ziz_ring_push(FDS_EV_IRQ, 0, 1);
+            if (!d.timer_irq) ziz_ring_push(kFdsEvIrq, 0, 1);
             d.timer_irq = 1;
             d.irq_counter = d.irq_reload;
             if (!d.irq_repeat) d.irq_enabled = 0;
@@ -368,7 +368,7 @@ void fds_cpu_clock() {
         d.end_of_head = 0;
         d.gap_ended = 0;
         d.at_end = 0;
-        ziz_ring_push(FDS_EV_REWIND, 0, kFdsRewindCycles);
+        ziz_ring_push(kFdsEvRewind, 0, kFdsRewindCycles);
         fds_hle_rewind();
         return;
     }
@@ -377,7 +377,7 @@ void fds_cpu_clock() {
         return;
     }
     if (!d.scanning) {
-        ziz_ring_push(FDS_EV_READY, 0, d.position);
+        ziz_ring_push(kFdsEvReady, 0, d.position);
         fds_hle_ready();
         d.scanning = 1;
     }
@@ -403,7 +403,7 @@ void fds_power_on() {
     fds_audio_set_profile(fds_media.options.profile);
     fds_audio_power_on();
     hw_cart.mirroring = 1;
-    ziz_ring_push(FDS_EV_SIDE, 1, fds_media.side < 0 ? 255u : static_cast<uint32_t>(fds_media.side));
+    ziz_ring_push(kFdsEvSide, 1, fds_media.side < 0 ? 255u : static_cast<uint32_t>(fds_media.side));
     fds_hle_power_on();
 }
 
@@ -411,14 +411,14 @@ bool fds_drive_eject(int reason) {
     if (fds_media.side < 0) return false;
     end_write_run();
     fds_media.side = -1;
-    ziz_ring_push(FDS_EV_SIDE, static_cast<uint16_t>(reason), 255);
+    ziz_ring_push(kFdsEvSide, static_cast<uint16_t>(reason), 255);
     return true;
 }
 
 bool fds_drive_insert(int side, int reason) {
     if (fds_media.side >= 0 || side < 0 || static_cast<uint32_t>(side) >= fds_media.count) return false;
     fds_media.side = side;
-    ziz_ring_push(FDS_EV_SIDE, static_cast<uint16_t>(reason), static_cast<uint32_t>(side));
+    ziz_ring_push(kFdsEvSide, static_cast<uint16_t>(reason), static_cast<uint32_t>(side));
     return true;
 }
 

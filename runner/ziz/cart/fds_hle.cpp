@@ -25,18 +25,18 @@ constexpr uint16_t kBumpPollFrames = 20;
 constexpr uint16_t kQuietFrames = 30;
 
 enum : uint16_t {
-    HLE_SWITCHES = 1,
-    HLE_IN_DRIVE = 2,
-    HLE_SWAP_PLANNED = 3,
-    HLE_SEVERAL = 4,
-    HLE_NONE = 5,
-    HLE_BUMP = 6,
-    HLE_EJECT = 7,
-    HLE_INSERT = 8,
-    HLE_DROPPED = 9,
+    kHleSwitches = 1,
+    kHleInDrive = 2,
+    kHleSwapPlanned = 3,
+    kHleSeveral = 4,
+    kHleNone = 5,
+    kHleBump = 6,
+    kHleEject = 7,
+    kHleInsert = 8,
+    kHleDropped = 9,
 };
 
-void push_hle(uint16_t code, uint32_t b, uint32_t value) { ziz_ring_push_len(FDS_EV_HLE, code, b, value); }
+void push_hle(uint16_t code, uint32_t b, uint32_t value) { ziz_ring_push_len(kFdsEvHle, code, b, value); }
 
 uint32_t drive_side_or_none() { return fds_media.side < 0 ? 255u : static_cast<uint32_t>(fds_media.side); }
 
@@ -88,23 +88,23 @@ void disk_id_request() {
     const uint32_t mask = matching_sides(expected);
     ++H.id_requests;
     H.activity |= 1;
-    ziz_ring_push_len(FDS_EV_IDREQ, ptr, mask, drive_side_or_none());
-    ziz_ring_push_len(FDS_EV_IDBYTES, static_cast<uint16_t>(expected[8] | expected[9] << 8), le32(expected),
+    ziz_ring_push_len(kFdsEvIdreq, ptr, mask, drive_side_or_none());
+    ziz_ring_push_len(kFdsEvIdbytes, static_cast<uint16_t>(expected[8] | expected[9] << 8), le32(expected),
                       le32(expected + 4));
     if (!H.auto_swap) return;
     H.bumps = 0;
     H.host_changed = 0;
     const int32_t side = fds_media.side;
     if (side >= 0 && static_cast<uint32_t>(side) < kMaxSidesMatched && ((mask >> side) & 1)) {
-        push_hle(HLE_IN_DRIVE, static_cast<uint32_t>(side), mask);
+        push_hle(kHleInDrive, static_cast<uint32_t>(side), mask);
         H.swap_state = 0;
     } else if (std::popcount(mask) == 1) {
         H.target = static_cast<uint8_t>(std::countr_zero(mask));
-        push_hle(HLE_SWAP_PLANNED, H.target, mask);
+        push_hle(kHleSwapPlanned, H.target, mask);
         H.swap_state = 1;
         H.swap_delay = kSwapDelay;
     } else {
-        push_hle(mask ? HLE_SEVERAL : HLE_NONE, mask, drive_side_or_none());
+        push_hle(mask ? kHleSeveral : kHleNone, mask, drive_side_or_none());
     }
 }
 
@@ -128,7 +128,7 @@ void polling_bump(uint8_t activity, uint32_t status_reads) {
     if (H.poll_frames < kBumpPollFrames) return;
     const uint32_t side = static_cast<uint32_t>(fds_media.side);
     H.target = static_cast<uint8_t>(H.bumps == 0 ? side : (side + 1) % fds_media.count);
-    push_hle(HLE_BUMP, H.target, H.poll_frames);
+    push_hle(kHleBump, H.target, H.poll_frames);
     H.swap_state = 1;
     H.swap_delay = kBumpDelay;
     H.poll_armed = 0;
@@ -153,7 +153,7 @@ void ziz_fds_hle_configure(const ZizFdsHleConfig* config) {
     H.fast_load = fast;
     H.anchor = c.anchor;
     H.id_ptr = c.id_ptr;
-    if (changed) push_hle(HLE_SWITCHES, static_cast<uint32_t>(H.auto_swap | H.fast_load << 1), H.anchor);
+    if (changed) push_hle(kHleSwitches, static_cast<uint32_t>(H.auto_swap | H.fast_load << 1), H.anchor);
 }
 
 void* fds_hle_state_ptr(size_t* size) {
@@ -163,7 +163,7 @@ void* fds_hle_state_ptr(size_t* size) {
 
 void fds_hle_power_on() {
     std::memset(reinterpret_cast<uint8_t*>(&H) + kConfigBytes, 0, sizeof H - kConfigBytes);
-    if (H.auto_swap || H.fast_load) push_hle(HLE_SWITCHES, static_cast<uint32_t>(H.auto_swap | H.fast_load << 1), H.anchor);
+    if (H.auto_swap || H.fast_load) push_hle(kHleSwitches, static_cast<uint32_t>(H.auto_swap | H.fast_load << 1), H.anchor);
 }
 
 void fds_hle_snoop(uint16_t addr) {
@@ -197,7 +197,7 @@ void fds_hle_ready() { H.rewinding = 0; }
 
 void fds_hle_host_disk_change() {
     if (H.swap_state) {
-        push_hle(HLE_DROPPED, H.target, H.swap_state);
+        push_hle(kHleDropped, H.target, H.swap_state);
         H.swap_state = 0;
     }
     H.poll_armed = 0;
@@ -232,7 +232,7 @@ void fds_hle_frame_end() {
         H.span_open = 0;
         ++H.spans;
         const uint32_t frames = H.span_frames > 0x7FFF ? 0x7FFF : H.span_frames;
-        ziz_ring_push_len(FDS_EV_SPAN, static_cast<uint16_t>(H.fast_load << 15 | frames), H.span_start,
+        ziz_ring_push_len(kFdsEvSpan, static_cast<uint16_t>(H.fast_load << 15 | frames), H.span_start,
                           H.span_last - H.span_start + 1);
     }
 
@@ -242,7 +242,7 @@ void fds_hle_frame_end() {
         H.ejected_side = static_cast<uint8_t>(drive_side_or_none());
         if (fds_media.side >= 0) {
             fds_drive_eject(2);
-            push_hle(HLE_EJECT, H.ejected_side, H.swap_delay);
+            push_hle(kHleEject, H.ejected_side, H.swap_delay);
         }
         H.swap_state = 2;
     } else if (H.swap_state == 2 && --H.swap_delay == 0) {
@@ -252,7 +252,7 @@ void fds_hle_frame_end() {
                 ++H.reinserts;
             else
                 ++H.auto_swaps;
-            push_hle(HLE_INSERT, H.target, H.bumps);
+            push_hle(kHleInsert, H.target, H.bumps);
         }
     }
 }

@@ -8,25 +8,25 @@
 
 // Event-ring kinds of the Disk System.
 enum : uint16_t {
-    FDS_EV_READ = 1,
-    FDS_EV_WRITE = 2,
-    FDS_EV_IRQ = 3,
-    FDS_EV_ACK = 4,
-    FDS_EV_BYTE = 5,
-    FDS_EV_MOTOR = 6,
-    FDS_EV_REWIND = 7,
-    FDS_EV_READY = 8,
-    FDS_EV_END = 9,
-    FDS_EV_SIDE = 10,
-    FDS_EV_CRC = 11,
-    FDS_EV_WRUN = 12,
-    FDS_EV_WBLOCK = 13,
-    FDS_EV_ENV = 22,
-    FDS_EV_AUDIO = 23,
-    FDS_EV_IDREQ = 24,
-    FDS_EV_IDBYTES = 25,
-    FDS_EV_SPAN = 26,
-    FDS_EV_HLE = 27,
+    kFdsEvRead = 1,
+    kFdsEvWrite = 2,
+    kFdsEvIrq = 3,
+    kFdsEvAck = 4,
+    kFdsEvByte = 5,
+    kFdsEvMotor = 6,
+    kFdsEvRewind = 7,
+    kFdsEvReady = 8,
+    kFdsEvEnd = 9,
+    kFdsEvSide = 10,
+    kFdsEvCrc = 11,
+    kFdsEvWrun = 12,
+    kFdsEvWblock = 13,
+    kFdsEvEnv = 22,
+    kFdsEvAudio = 23,
+    kFdsEvIdreq = 24,
+    kFdsEvIdbytes = 25,
+    kFdsEvSpan = 26,
+    kFdsEvHle = 27,
 };
 
 // The check bytes' CRC-16: reflected polynomial 0x8408, no final inversion.
@@ -60,7 +60,7 @@ extern const ZizFdsProfile kFdsProfiles[3];
 
 // The profiles that build streams and run the drive the exact way.
 inline bool fds_exact_profile(int32_t profile) {
-    return profile == FDS_PROFILE_MESEN2 || profile == FDS_PROFILE_HARDWARE;
+    return profile == kFdsProfileMESEN2 || profile == kFdsProfileHardware;
 }
 
 constexpr uint64_t kFdsFnvPrime = 0x100000001B3ull;

@@ -138,7 +138,7 @@ bool nes_fds_image(const uint8_t* image, size_t size, int mode, ZizFdsImage* rec
     const bool force_qd = mode == 3;
     ZizFdsImage r{image, size, 0, kSideBytes, 0, 0};
     if (size >= 16 && image[0] == 'F' && image[1] == 'D' && image[2] == 'S' && image[3] == 0x1A && !force_qd) {
-        r.kind = FDS_IMAGE_HEADERED;
+        r.kind = kFdsImageHeadered;
         r.header_offset = 16;
         r.side_count = image[4];
     } else if (size >= 15 && std::memcmp(image, kDiskMagic, sizeof kDiskMagic) == 0) {
@@ -146,14 +146,14 @@ bool nes_fds_image(const uint8_t* image, size_t size, int mode, ZizFdsImage* rec
         // file-count block's code follows at 58.
         const bool qd_by_content = size >= 59 && image[58] == 2 &&
                                    fds_crc16(kFdsCrcAfterMark, image, 56) == (image[56] | image[57] << 8);
-        r.kind = force_qd || qd_by_content ? FDS_IMAGE_QD : FDS_IMAGE_RAW;
+        r.kind = force_qd || qd_by_content ? kFdsImageQd : kFdsImageRaw;
     } else if (force_qd && size > 0) {
-        r.kind = FDS_IMAGE_QD;
+        r.kind = kFdsImageQd;
     } else {
         return false;
     }
-    if (r.kind != FDS_IMAGE_HEADERED) {
-        r.side_size = r.kind == FDS_IMAGE_QD ? kQdSideBytes : kSideBytes;
+    if (r.kind != kFdsImageHeadered) {
+        r.side_size = r.kind == kFdsImageQd ? kQdSideBytes : kSideBytes;
         const size_t count = size / r.side_size;
         r.side_count = count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
     }
@@ -165,7 +165,7 @@ bool nes_fds_image(const uint8_t* image, size_t size, int mode, ZizFdsImage* rec
 size_t nes_fds_side_stream(const ZizFdsImage& image, uint32_t side, bool exact, bool mesen_crc, uint8_t* buffer,
                            size_t capacity) {
     if (side >= image.side_count) return 0;
-    const bool qd = image.kind == FDS_IMAGE_QD;
+    const bool qd = image.kind == kFdsImageQd;
     const size_t base = image.header_offset + static_cast<size_t>(side) * image.side_size;
     const SideReader reader{&image, base + image.side_size, exact};
     StreamOut out{buffer, capacity};
@@ -243,7 +243,7 @@ bool ziz_fds_load_media(const uint8_t* image, size_t size, const ZizFdsOptions* 
     m.sides = sides;
     m.count = record.side_count;
     m.side = o.boot_side >= 0 && static_cast<uint32_t>(o.boot_side) < m.count ? o.boot_side : -1;
-    m.crc_sides = record.kind == FDS_IMAGE_QD;
+    m.crc_sides = record.kind == kFdsImageQd;
     return true;
 }
 

@@ -61,7 +61,7 @@ void update_mod_out() {
     } else if (e.gain > 0) {
         --e.gain;
     }
-    if (e.gain != before) ziz_ring_push(FDS_EV_ENV, which, e.gain);
+    if (e.gain != before) ziz_ring_push(kFdsEvEnv, which, e.gain);
 }
 
 uint8_t wave_output(const ZizFdsSound& s, uint8_t sample) {
@@ -97,8 +97,8 @@ void put_envelope(uint8_t* p, const ZizFdsEnvelope& e) {
 }  // namespace
 
 void fds_audio_set_profile(int32_t profile) {
-    s_mesen2_audio = profile == FDS_PROFILE_MESEN2 || profile == FDS_PROFILE_HARDWARE;
-    s_hardware_output = profile == FDS_PROFILE_HARDWARE;
+    s_mesen2_audio = profile == kFdsProfileMESEN2 || profile == kFdsProfileHardware;
+    s_hardware_output = profile == kFdsProfileHardware;
 }
 
 void fds_audio_power_on() {
@@ -234,7 +234,7 @@ double fds_audio_level() {
 
 void fds_audio_frame_end() {
     if (s_wave_steps || s_mod_steps)
-        ziz_ring_push(FDS_EV_AUDIO, static_cast<uint16_t>(s_mod_steps > 0xFFFF ? 0xFFFF : s_mod_steps), s_wave_steps);
+        ziz_ring_push(kFdsEvAudio, static_cast<uint16_t>(s_mod_steps > 0xFFFF ? 0xFFFF : s_mod_steps), s_wave_steps);
     s_wave_steps = 0;
     s_mod_steps = 0;
 }

@@ -13,9 +13,9 @@ namespace {
 constexpr uint64_t kRingMask = kZizRingCapacity - 1;
 
 enum : uint16_t {
-    KIND_FDS_READ = 1,
-    KIND_RAM_INTERP = 20,
-    KIND_FDS_ENV = 22,
+    kKindFdsRead = 1,
+    kKindRamInterp = 20,
+    kKindFdsEnv = 22,
 };
 
 ZizRingEvent* ring = nullptr;
@@ -39,9 +39,9 @@ ZizRingEvent* newest() {
 bool folds_into(const ZizRingEvent& e, uint16_t kind, uint16_t a, uint32_t b) {
     if (e.kind != kind || e.frame != ziz_ring_frame || e.value >= 0xFFFFFFFFu) return false;
     switch (kind) {
-        case KIND_FDS_READ: return e.a == a && e.b == b;
-        case KIND_RAM_INTERP: return e.b == b;
-        case KIND_FDS_ENV: return e.a == a;
+        case kKindFdsRead: return e.a == a && e.b == b;
+        case kKindRamInterp: return e.b == b;
+        case kKindFdsEnv: return e.a == a;
         default: return false;
     }
 }
@@ -175,7 +175,7 @@ void ziz_ring_push(uint16_t kind, uint16_t a, uint32_t b) {
         ring = static_cast<ZizRingEvent*>(std::calloc(kZizRingCapacity, sizeof(ZizRingEvent)));
         if (!ring) return;
     }
-    if (kind == KIND_FDS_READ || kind == KIND_RAM_INTERP || kind == KIND_FDS_ENV) {
+    if (kind == kKindFdsRead || kind == kKindRamInterp || kind == kKindFdsEnv) {
         ZizRingEvent* last = newest();
         if (last && folds_into(*last, kind, a, b)) {
             ++last->value;

@@ -183,7 +183,7 @@ void disk_tick(long frame) {
                 if (drive_eject()) {
                     ziz_host_disk_select(side);
                     std::printf("[ziz disk] f=%ld eject%s\n", frame, "");
-                    fds_save_flush(FDS_FLUSH_EJECT);
+                    fds_save_flush(kFdsFlushEject);
                 } else {
                     std::printf("[ziz disk] f=%ld eject%s\n", frame, " (drive already empty)");
                 }
@@ -746,7 +746,7 @@ int headless_run(const ZizOptions& o, const uint8_t* image, size_t image_size, u
     ziz_run_ram_miss = nullptr;
     ziz_run_ram_opcodes = nullptr;
 
-    const bool disk_saved = fds_save_flush(FDS_FLUSH_EXIT) == 1;
+    const bool disk_saved = fds_save_flush(kFdsFlushExit) == 1;
     if (ziz_is_fds()) {
         const uint32_t saves = fds_save_count();
         const char* save_path = fds_save_path();

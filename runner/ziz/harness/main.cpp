@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
                             : ziz_native_program_name ? ziz_native_program_name
                                                       : o.image;
         const int result = ziz_sdl_main(title, o.scale);
-        const bool disk_saved = fds_save_flush(FDS_FLUSH_EXIT) == 1;
+        const bool disk_saved = fds_save_flush(kFdsFlushExit) == 1;
         if (!save_write(battery_path, 0)) return 2;
         if (!save_write(datach_path, 1) || !disk_saved) return 2;
         return result;

@@ -43,7 +43,7 @@ void cpu_power_on() {
 
 void cpu_power_on_sequence() {
     cpu.power_on_pending = 0;
-    hw_cycle_start(0, HW_CYCLE_NONE);
+    hw_cycle_start(0, kHwCycleNone);
     hw_cycle_finish(0);
     cpu_interrupt(0);
 }
@@ -71,11 +71,11 @@ void cpu_interrupt(uint8_t is_brk) {
     // Cycle 5 polls NMI only; an edge seen here steers the vector.
     const uint16_t p_addr = stack_addr(cpu.s);
     if (!cpu.reset_pending) {
-        hw_cycle_start(p_addr, HW_CYCLE_WRITE);
+        hw_cycle_start(p_addr, kHwCycleWrite);
         if (cpu.nmi_pending) cpu.nmi_take = 1;
         hw_write(p_addr, cpu_get_p(is_brk));
     } else {
-        hw_cycle_start(p_addr, HW_CYCLE_READ);
+        hw_cycle_start(p_addr, kHwCycleRead);
         if (cpu.nmi_pending) cpu.nmi_take = 1;
         hw_read(p_addr);
     }

@@ -344,7 +344,7 @@ namespace {
         light_cycle(pc, op, true);
     } else {
         light_settle();
-        hw_cycle_start(pc, HW_CYCLE_READ);
+        hw_cycle_start(pc, kHwCycleRead);
         if (ziz_trace_enabled)
             ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(get_p(0) & 0xCF));
         op = hw_read(pc);

@@ -474,7 +474,7 @@ CPU_OPS_INLINE HighStoreAt high_store_all_cycles(const C& c) {
 // polls with either poll flag, a write with CYCLE_POLL only).
 
 [[maybe_unused]] uint8_t bus_read(uint16_t addr, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
+    hw_cycle_start(addr, kHwCycleRead);
     if (flags & 3) cpu_poll(flags);
     const uint8_t value = hw_read(addr);
     hw_cycle_finish(flags >= CYCLE_LAST);
@@ -483,7 +483,7 @@ CPU_OPS_INLINE HighStoreAt high_store_all_cycles(const C& c) {
 
 // A read of PRG ROM whose byte is known already.
 [[maybe_unused]] uint8_t bus_read_rom(uint16_t addr, uint8_t value, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_READ);
+    hw_cycle_start(addr, kHwCycleRead);
     if (flags & 3) cpu_poll(flags);
     hw_read_rom(addr, value);
     hw_cycle_finish(flags >= CYCLE_LAST);
@@ -491,7 +491,7 @@ CPU_OPS_INLINE HighStoreAt high_store_all_cycles(const C& c) {
 }
 
 [[maybe_unused]] void bus_write(uint16_t addr, uint8_t value, int flags) {
-    hw_cycle_start(addr, HW_CYCLE_WRITE);
+    hw_cycle_start(addr, kHwCycleWrite);
     if (flags & CYCLE_POLL) cpu_poll(flags);
     hw_write(addr, value);
     hw_cycle_finish(flags >= CYCLE_LAST);
@@ -500,7 +500,7 @@ CPU_OPS_INLINE HighStoreAt high_store_all_cycles(const C& c) {
 // The opcode fetch of a known opcode from PRG ROM; true when an interrupt
 // sequence runs instead of the instruction.
 [[maybe_unused]] bool bus_fetch_rom(uint16_t pc, uint8_t opcode) {
-    hw_cycle_start(pc, HW_CYCLE_READ);
+    hw_cycle_start(pc, kHwCycleRead);
     if (ziz_trace_enabled == 1)
         ziz_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, static_cast<uint8_t>(get_p(0) & 0xCF));
     hw_read_rom(pc, opcode);

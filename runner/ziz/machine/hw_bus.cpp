@@ -211,7 +211,7 @@ void run_tick(int t) {
 void hw_cycle_start(uint16_t addr, int kind) {
     hw_sched.fast_ok = 0;
     hw.cpu_addr = addr;
-    hw.cpu_reading = kind == HW_CYCLE_READ;
+    hw.cpu_reading = kind == kHwCycleRead;
     hw_dma_stalls = 0;
     if (hw_isolated) {
         if (++hw_isolated_cycles > hw_isolated_budget) hw_frame_done = 1;
@@ -346,14 +346,14 @@ bool write_ahead(uint16_t addr, uint8_t value) {
     }
     uint32_t effect_ticks = 0;
     const PpuAhead kind = ppu_write_ahead(addr, value, hw.data_bus, hw_sched.ppu_lag, hw_sched.lag_tick, &effect_ticks);
-    if (kind == PPU_AHEAD_NONE) return false;
+    if (kind == kPpuAheadNone) return false;
     ++hw_writes_ahead;
-    if (kind == PPU_AHEAD_DELAY) {
+    if (kind == kPpuAheadDelay) {
         hw_sched.ahead_pending = 1;
         hw_sched.ahead_at = at;
         hw_sched.ahead_owed = hw_sched.ppu_lag;
         hw_sched.ahead_ticks = effect_ticks;
-    } else if (kind == PPU_AHEAD_TICKS) {
+    } else if (kind == kPpuAheadTicks) {
         owe_ticks(static_cast<int>(effect_ticks));
     }
     return true;

@@ -35,7 +35,7 @@ static_assert(offsetof(ZizHw, ram) == 23);
 extern ZizHw hw;
 
 // Cycle kinds of hw_cycle_start.
-enum : int { HW_CYCLE_NONE = 0, HW_CYCLE_READ = 1, HW_CYCLE_WRITE = 2 };
+enum : int { kHwCycleNone = 0, kHwCycleRead = 1, kHwCycleWrite = 2 };
 
 // Run control and isolation.
 extern uint8_t hw_isolated;

@@ -754,7 +754,7 @@ namespace {
 inline bool blank_dots_repeat(const ZizPpu& p, uint32_t n) {
     if ((p.vset | p.vblank_pending | p.read2002 | p.oam2_reset | p.commit) != 0) return false;
     if (p.io_bus != 0 && p.io_decay_next - p.io_decay_clock <= n) return false;
-    if (!(ppu_span_paths(hw_cart.a12_watch != 0) & PPU_SPAN_GROUPS)) return false;
+    if (!(ppu_span_paths(hw_cart.a12_watch != 0) & kPpuSpanGroups)) return false;
     return !hw_cart.a12_watch || ((p.vbus >> 12) & 1) == hw_cart.a12;
 }
 

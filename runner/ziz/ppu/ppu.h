@@ -252,14 +252,14 @@ void ppu_write(uint16_t addr, uint8_t value);
 // ticks before the write's moment, the first at tick `first_tick` of its CPU
 // cycle (ppu_regs.cpp): done only when the write changes nothing but t, the
 // write toggle and the start of the copy of t into v, and the caller has run
-// the dots ppu_dots_before_ahead names; otherwise PPU_AHEAD_NONE and nothing
+// the dots ppu_dots_before_ahead names; otherwise kPpuAheadNone and nothing
 // changed. `effect_ticks`: master ticks after the write until it has taken
 // effect.
 enum PpuAhead : int {
-    PPU_AHEAD_NONE,
-    PPU_AHEAD_DONE,   // complete
-    PPU_AHEAD_TICKS,  // $2000: its two ticks inside the access are the caller's to run
-    PPU_AHEAD_DELAY,  // $2005: ppu_write_ahead_settle if the PPU stops inside its delay
+    kPpuAheadNone,
+    kPpuAheadDone,   // complete
+    kPpuAheadTicks,  // $2000: its two ticks inside the access are the caller's to run
+    kPpuAheadDelay,  // $2005: ppu_write_ahead_settle if the PPU stops inside its delay
 };
 PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_t owed_ticks, uint32_t first_tick,
                          uint32_t* effect_ticks);

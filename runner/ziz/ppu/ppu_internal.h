@@ -271,10 +271,10 @@ inline void ppu_scroll_updates_quiet(int line, int d) {
 enum : uint32_t {
     // Whole tile groups, sprite slots and blank-dot runs in one step, with
     // the watch called only where A12 changes.
-    PPU_SPAN_GROUPS = 1u << 0,
+    kPpuSpanGroups = 1u << 0,
     // Group fetches read through fixed 1 KB pages: the board neither
     // supplies the bytes nor re-banks them as the fetches go.
-    PPU_SPAN_FIXED_PAGES = 1u << 1,
+    kPpuSpanFixedPages = 1u << 1,
 };
 inline uint32_t ppu_span_paths(bool watched) {
     const uint32_t caps = hw_board.caps;
@@ -282,9 +282,9 @@ inline uint32_t ppu_span_paths(bool watched) {
     // address every dot's address, and a board's look at the PPU each CPU
     // cycle the dot it comes after.
     if ((caps & (kBoardFetchLatches | kBoardPpuSample)) || (watched && !(caps & kBoardWatchA12Edges))) return 0;
-    uint32_t paths = PPU_SPAN_GROUPS;
+    uint32_t paths = kPpuSpanGroups;
     if (!(caps & (kBoardNtRouted | kBoardPatternReads)) && (!watched || (caps & kBoardWatchCountsOnly)))
-        paths |= PPU_SPAN_FIXED_PAGES;
+        paths |= kPpuSpanFixedPages;
     return paths;
 }
 

@@ -416,7 +416,7 @@ PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_
     const uint32_t first_dot = (4 - ((first_tick + hw.align) & 3)) & 3;
     const uint32_t owed_dots = owed_ticks > first_dot ? (owed_ticks - first_dot + 3) / 4 : 0;
     const bool t_kept = keeps_t(addr, value, prev_bus);
-    if ((!t_kept && ppu_scroll_delay_dots() != 0) || !ppu_write_only_t(addr, value, prev_bus)) return PPU_AHEAD_NONE;
+    if ((!t_kept && ppu_scroll_delay_dots() != 0) || !ppu_write_only_t(addr, value, prev_bus)) return kPpuAheadNone;
     uint32_t dots_after = 0;
     uint16_t old_v = 0;
     const bool second_2006 = (addr & 7) == 6 && p.addr_latch != 0;
@@ -428,35 +428,35 @@ PpuAhead ppu_write_ahead(uint16_t addr, uint8_t value, uint8_t prev_bus, uint32_
             // before the one the owed ticks would give them: a dot among them
             // must not reach the address watch.
             dots_after = dots_after_write(2);
-            if (dots_after && hw_cart.a12_watch && !a12_steady_after(owed_dots)) return PPU_AHEAD_NONE;
+            if (dots_after && hw_cart.a12_watch && !a12_steady_after(owed_dots)) return kPpuAheadNone;
             *effect_ticks = 2;
-            kind = PPU_AHEAD_TICKS;
+            kind = kPpuAheadTicks;
             break;
         case 5:
             dots_after = (hw.align & 3) == 2 ? 2 : 1;
             *effect_ticks = ticks_to_dot_after_write(dots_after);
-            kind = PPU_AHEAD_DELAY;
+            kind = kPpuAheadDelay;
             break;
         default:
             if (second_2006) {
                 // The delay counts down in the record, owed dots first. Its
                 // copy puts t on the address bus, which may clock a counter
                 // the deferral did not count on.
-                if (owed_dots + copy_delay > 255) return PPU_AHEAD_NONE;
-                if (hw_cart.a12_watch && hw_cart_a12_clocks_before_irq() != UINT32_MAX) return PPU_AHEAD_NONE;
-                if (!v_after_owed(owed_ticks, first_tick, &old_v)) return PPU_AHEAD_NONE;
+                if (owed_dots + copy_delay > 255) return kPpuAheadNone;
+                if (hw_cart.a12_watch && hw_cart_a12_clocks_before_irq() != UINT32_MAX) return kPpuAheadNone;
+                if (!v_after_owed(owed_ticks, first_tick, &old_v)) return kPpuAheadNone;
             }
             *effect_ticks = 0;
-            kind = PPU_AHEAD_DONE;
+            kind = kPpuAheadDone;
             break;
     }
-    if (value != 0 && p.io_decay_clock < owed_dots) return PPU_AHEAD_NONE;
+    if (value != 0 && p.io_decay_clock < owed_dots) return kPpuAheadNone;
     io_write_ahead(value, owed_dots);
     switch (kind) {
-        case PPU_AHEAD_TICKS:
+        case kPpuAheadTicks:
             p.t = static_cast<uint16_t>((p.t & 0x73FF) | ((value & 3) << 10));
             break;
-        case PPU_AHEAD_DELAY:
+        case kPpuAheadDelay:
             ahead.latch = p.addr_latch;
             ahead.delay = static_cast<uint8_t>(dots_after);
             ppu_apply_2005(prev_bus);

@@ -158,8 +158,8 @@ template <int kFirst, int kLast>
     const uint32_t paths = ppu_span_paths(clock && hw_cart.a12_watch);
     c.edges_only = hw_cart_watch_a12_edges_only();
     c.watched = clock && hw_cart.a12_watch;
-    c.groups = line < 240 && !c.decay_per_dot && (paths & PPU_SPAN_GROUPS);
-    c.fixed_allowed = c.groups && (paths & PPU_SPAN_FIXED_PAGES);
+    c.groups = line < 240 && !c.decay_per_dot && (paths & kPpuSpanGroups);
+    c.fixed_allowed = c.groups && (paths & kPpuSpanFixedPages);
     c.pairs = background_pairs(p.palette);
 }
 

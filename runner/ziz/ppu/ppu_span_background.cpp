@@ -540,7 +540,7 @@ void span_group_next_tile(int d, SpanContext& c) {
 }
 
 // The 1 KB pages the span's pattern and nametable fetches read, where the
-// board allows fixed pages (PPU_SPAN_FIXED_PAGES) and maps every page
+// board allows fixed pages (kPpuSpanFixedPages) and maps every page
 // whole.
 static bool fixed_read_pages(const uint8_t** page) {
     const ZizCart& k = hw_cart;

@@ -47,7 +47,7 @@ struct SpanContext {
     // Tile fetches of whole groups read through `page` (1 KB pages of
     // $0000-$2FFF): the board's mapping stays as it is for the span.
     bool fixed_reads;
-    bool fixed_allowed;  // the board allows fixed pages (PPU_SPAN_FIXED_PAGES)
+    bool fixed_allowed;  // the board allows fixed pages (kPpuSpanFixedPages)
     bool pages_known;    // fixed_reads and page are set (span_fixed_reads)
     const uint8_t* const* page;
     // Background colours of two pixels at once: entry lo | hi << 4 holds

@@ -20,7 +20,7 @@ int swap_to(ZizDiskAction* m, long frame, int side) {
     m->act_at = static_cast<int32_t>(frame + m->act_delay);
     m->target = side;
     const int current = drive_side(m);
-    if (current < 0) return ZIZ_DISK_INSERT;
+    if (current < 0) return kZizDiskInsert;
     m->last_side = current;
     ++m->swaps;
     if (writing(m)) {
@@ -28,13 +28,13 @@ int swap_to(ZizDiskAction* m, long frame, int side) {
     } else {
         eject(m);
     }
-    return ZIZ_DISK_SWAP;
+    return kZizDiskSwap;
 }
 
 int step_target(ZizDiskAction* m, long frame, uint32_t count) {
     m->target = static_cast<int32_t>((static_cast<uint32_t>(m->target) + 1) % count);
     if (!m->waiting) m->act_at = static_cast<int32_t>(frame + m->act_delay);
-    return ZIZ_DISK_NEXT_SIDE;
+    return kZizDiskNextSide;
 }
 
 int swap_to_next(ZizDiskAction* m, long frame, uint32_t count) {
@@ -67,18 +67,18 @@ void ziz_disk_action_init(ZizDiskAction* m, const ZizDiskActionOps* ops) {
 
 int ziz_disk_action_press(ZizDiskAction* m, uint64_t now_ms, long frame) {
     const uint32_t count = side_count(m);
-    if (count == 0) return ZIZ_DISK_NONE;
+    if (count == 0) return kZizDiskNone;
     ++m->presses;
     if (!m->shown) {
         show(m, now_ms);
         ++m->peeks;
-        return ZIZ_DISK_PEEK;
+        return kZizDiskPeek;
     }
     const bool up = now_ms < m->shown_until;
     if (!up && m->target < 0 && !m->waiting) {
         show(m, now_ms);
         ++m->peeks;
-        return ZIZ_DISK_PEEK;
+        return kZizDiskPeek;
     }
     show(m, now_ms);
     if (m->target >= 0) return step_target(m, frame, count);
@@ -87,14 +87,14 @@ int ziz_disk_action_press(ZizDiskAction* m, uint64_t now_ms, long frame) {
 
 int ziz_disk_action_choose(ZizDiskAction* m, uint64_t now_ms, long frame, int side) {
     const uint32_t count = side_count(m);
-    if (count == 0 || side < 0 || static_cast<uint32_t>(side) >= count) return ZIZ_DISK_NONE;
+    if (count == 0 || side < 0 || static_cast<uint32_t>(side) >= count) return kZizDiskNone;
     show(m, now_ms);
     if (m->target >= 0) {
         m->target = side;
         if (!m->waiting) m->act_at = static_cast<int32_t>(frame + m->act_delay);
-        return ZIZ_DISK_NEXT_SIDE;
+        return kZizDiskNextSide;
     }
-    if (drive_side(m) == side) return ZIZ_DISK_PEEK;
+    if (drive_side(m) == side) return kZizDiskPeek;
     return swap_to(m, frame, side);
 }
 

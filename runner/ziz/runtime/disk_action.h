@@ -43,11 +43,11 @@ struct ZizDiskToast {
 };
 
 enum : int {
-    ZIZ_DISK_NONE = 0,
-    ZIZ_DISK_PEEK = 1,
-    ZIZ_DISK_SWAP = 2,
-    ZIZ_DISK_NEXT_SIDE = 3,
-    ZIZ_DISK_INSERT = 4,
+    kZizDiskNone = 0,
+    kZizDiskPeek = 1,
+    kZizDiskSwap = 2,
+    kZizDiskNextSide = 3,
+    kZizDiskInsert = 4,
 };
 // "none", "peek", "swap", "next side", "insert".
 const char* ziz_disk_action_name(int result);

@@ -196,7 +196,7 @@ bool ziz_host_disk_insert(long frame, int side) {
     return insert_logged(frame, side, "");
 }
 
-void ziz_host_disk_ejected() { fds_save_flush(FDS_FLUSH_EJECT); }
+void ziz_host_disk_ejected() { fds_save_flush(kFdsFlushEject); }
 
 int ziz_host_disk_selected() { return s_selected; }
 

@@ -180,7 +180,7 @@ bool fds_ips_import(const char* path, const ZizFdsImage& loaded, const ZizFdsOpt
         ZizFdsImage record;
         ok = nes_fds_ips_apply(patch, size, loaded.data, loaded.size, patched.data(), patched.size(), &out_size) &&
              nes_fds_image(patched.data(), patched.size(), 0, &record) && record.side_count == loaded.side_count;
-        const bool exact = options.profile != FDS_PROFILE_MESEN;
+        const bool exact = options.profile != kFdsProfileMesen;
         const bool mesen_crc = options.crc == 1;
         for (uint32_t side = 0; ok && side < record.side_count; ++side) {
             std::vector<uint8_t> stream(nes_fds_side_stream(record, side, exact, mesen_crc, nullptr, 0));

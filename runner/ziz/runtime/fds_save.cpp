@@ -124,7 +124,7 @@ bool fds_save_build(uint8_t** out, size_t* out_size, uint32_t* records) {
     file[29] = static_cast<uint8_t>(s.identity.side_count >> 8);
     file[30] = static_cast<uint8_t>(s.identity.side_size);
     file[31] = static_cast<uint8_t>(s.identity.side_size >> 8);
-    file[32] = s.options.profile != FDS_PROFILE_MESEN ? 1 : 0;
+    file[32] = s.options.profile != kFdsProfileMesen ? 1 : 0;
     file[33] = s.options.crc == 1 ? 1 : 0;
     file[34] = s.options.write_at == 1 ? 2 : 0;
     file[35] = static_cast<uint8_t>(sides.size());
@@ -210,8 +210,8 @@ int fds_save_open(const char* save_path, const char* import_path, const char* ex
     s.identity = nes_fds_identity(s.parse);
     if (import_path || export_path) {
         static const char* const kWhich = "--fds-export-ips / --fds-import-ips";
-        const size_t whole = (s.parse.kind == FDS_IMAGE_HEADERED ? 16 : 0) + size_t{s.parse.side_count} * 65500;
-        if (s.parse.kind == FDS_IMAGE_QD) {
+        const size_t whole = (s.parse.kind == kFdsImageHeadered ? 16 : 0) + size_t{s.parse.side_count} * 65500;
+        if (s.parse.kind == kFdsImageQd) {
             std::fprintf(stderr, "%s: Mesen 0.9.9 has no .qd saves\n", kWhich);
             return 0;
         }
@@ -283,9 +283,9 @@ void fds_save_frame(long frame) {
     }
     s.still_frames = ziz_fds_motor_on() ? 0 : s.still_frames + 1;
     if (s.still_frames >= kStillFrames) {
-        fds_save_flush(FDS_FLUSH_MOTOR_STILL);
+        fds_save_flush(kFdsFlushMotorStill);
     } else if (frame - s.first_change >= kUnsavedFrames) {
-        fds_save_flush(FDS_FLUSH_UNSAVED_TOO_LONG);
+        fds_save_flush(kFdsFlushUnsavedTooLong);
     }
 }
 

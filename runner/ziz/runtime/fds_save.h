@@ -19,7 +19,7 @@ struct ZizFdsIdentity {
 bool nes_fds_identity_equal(const ZizFdsIdentity& a, const ZizFdsIdentity& b);
 ZizFdsIdentity nes_fds_identity(const ZizFdsImage& image);
 
-enum : int { FDS_FLUSH_MOTOR_STILL = 1, FDS_FLUSH_EJECT = 2, FDS_FLUSH_EXIT = 3, FDS_FLUSH_UNSAVED_TOO_LONG = 4 };
+enum : int { kFdsFlushMotorStill = 1, kFdsFlushEject = 2, kFdsFlushExit = 3, kFdsFlushUnsavedTooLong = 4 };
 
 // Opens the disk save after the image was loaded: reads and applies the
 // file at save_path (null: saving off). Returns 1, or 0 after a message when

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum : uint16_t { EV_MOD_CALL = 29, EV_MOD_FAIL = 30 };
+enum : uint16_t { kEvModCall = 29, kEvModFail = 30 };
 constexpr uint16_t kReturnPc = 0x5FFF;
 constexpr int kMaxRecords = 64;
 
@@ -82,7 +82,7 @@ void record_call(uint16_t address, uint64_t cycles) {
 
 void report_failure(uint16_t address, int result, uint64_t cycles) {
     ++s_stats.failed;
-    ziz_ring_push_len(EV_MOD_FAIL, address, static_cast<uint32_t>(result),
+    ziz_ring_push_len(kEvModFail, address, static_cast<uint32_t>(result),
                       cycles > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(cycles));
     for (int i = 0; i < s_failed_n; ++i)
         if (s_failed[i] == address) return;
@@ -276,6 +276,6 @@ void ziz_mod_stats(ZizModStats* out) {
 
 void ziz_mod_frame_end() {
     for (int i = 0; i < s_frame_n; ++i)
-        ziz_ring_push_len(EV_MOD_CALL, s_frame[i].address, s_frame[i].calls, s_frame[i].cycles);
+        ziz_ring_push_len(kEvModCall, s_frame[i].address, s_frame[i].calls, s_frame[i].cycles);
     s_frame_n = 0;
 }

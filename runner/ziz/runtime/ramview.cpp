@@ -20,8 +20,8 @@ uint8_t ziz_ram_code_dirty;
 
 namespace {
 
-enum : uint8_t { UNTESTED = 0, VALID = 1, INVALID = 2, UNUSABLE = 3 };
-enum : uint16_t { EV_VALID = 16, EV_REJECT = 17, EV_INVALID = 18, EV_EXIT = 19, EV_INTERP = 20, EV_FRAME = 21 };
+enum : uint8_t { kUntested = 0, kValid = 1, kInvalid = 2, kUnusable = 3 };
+enum : uint16_t { kEvValid = 16, kEvReject = 17, kEvInvalid = 18, kEvExit = 19, kEvInterp = 20, kEvFrame = 21 };
 
 const char* const kStateNames[] = {"unknown", "valid", "invalid", "unusable"};
 
@@ -126,13 +126,13 @@ void on_code_write(uint32_t index, uint8_t value) {
     for (uint32_t w = s_watch_off[index]; w < s_watch_off[index + 1]; ++w) {
         const uint32_t v = s_watch[w];
         if (value == s_watch_byte[w]) expected_somewhere = true;
-        if (s_state[v] == INVALID) {
-            s_state[v] = UNTESTED;
-        } else if (s_state[v] == VALID) {
-            s_state[v] = UNTESTED;
+        if (s_state[v] == kInvalid) {
+            s_state[v] = kUntested;
+        } else if (s_state[v] == kValid) {
+            s_state[v] = kUntested;
             ziz_ram_code_dirty = 1;
             ++ziz_ramview_stats[4];
-            ziz_ring_push(EV_INVALID, address, v);
+            ziz_ring_push(kEvInvalid, address, v);
         }
     }
     const uint32_t first = s_watch_off[index];
@@ -403,7 +403,7 @@ void ziz_ramview_power_on() {
     s_powered = true;
 
     s_view_count = ziz_native_ram_view_count;
-    s_state.assign(s_view_count, UNTESTED);
+    s_state.assign(s_view_count, kUntested);
     s_cand_off.assign(kZizCodeIndexCount + 1, 0);
     s_watch_off.assign(kZizCodeIndexCount + 1, 0);
     s_cand.clear();
@@ -415,13 +415,13 @@ void ziz_ramview_power_on() {
         if (screen(view_at(v))) {
             ++s_usable;
         } else {
-            s_state[v] = UNUSABLE;
+            s_state[v] = kUnusable;
         }
     }
     // Count per index, turn counts into offsets, then fill in table order.
     auto each = [](auto&& entry_fn, auto&& watch_fn) {
         for (uint32_t v = 0; v < s_view_count; ++v) {
-            if (s_state[v] == UNUSABLE) continue;
+            if (s_state[v] == kUnusable) continue;
             const ZizRamView* view = view_at(v);
             uint32_t index = 0;
             for (uint16_t e = 0; e < view->entry_count; ++e) {
@@ -461,20 +461,20 @@ int ziz_ramview_find(uint16_t pc) {
     if (!ziz_ramview_code_index(pc, &index) || s_cand_off.size() <= index + 1) return -1;
     const uint32_t begin = s_cand_off[index], end = s_cand_off[index + 1];
     for (uint32_t c = begin; c < end; ++c)
-        if (s_state[s_cand[c]] == VALID) return static_cast<int>(s_cand[c]);
+        if (s_state[s_cand[c]] == kValid) return static_cast<int>(s_cand[c]);
     for (uint32_t c = begin; c < end; ++c) {
         const uint32_t v = s_cand[c];
-        if (s_state[v] != UNTESTED) continue;
+        if (s_state[v] != kUntested) continue;
         if (runs_match(view_at(v))) {
-            s_state[v] = VALID;
+            s_state[v] = kValid;
             ++ziz_ramview_stats[2];
             ++s_frame_validated;
-            ziz_ring_push(EV_VALID, pc, v);
+            ziz_ring_push(kEvValid, pc, v);
             return static_cast<int>(v);
         }
-        s_state[v] = INVALID;
+        s_state[v] = kInvalid;
         ++ziz_ramview_stats[3];
-        ziz_ring_push(EV_REJECT, pc, v);
+        ziz_ring_push(kEvReject, pc, v);
     }
     return -1;
 }
@@ -487,7 +487,7 @@ void ziz_ramview_run(int view) {
         view_at(static_cast<uint32_t>(view))->entry();
         if (ziz_ram_code_dirty) {
             ++ziz_ramview_stats[5];
-            ziz_ring_push(EV_EXIT, cpu.pc, static_cast<uint32_t>(view));
+            ziz_ring_push(kEvExit, cpu.pc, static_cast<uint32_t>(view));
         }
         if (hw_frame_done || ziz_hook_hit || cpu.jammed) return;
         view = ziz_ramview_find(cpu.pc);
@@ -496,7 +496,7 @@ void ziz_ramview_run(int view) {
 
 void ziz_ramview_interp(uint16_t pc) {
     ++ziz_ramview_stats[6];
-    ziz_ring_push(EV_INTERP, pc, pc & 0xFC00u);
+    ziz_ring_push(kEvInterp, pc, pc & 0xFC00u);
     uint32_t index = 0;
     if (!s_capturing || !ziz_ramview_code_index(pc, &index) || (pc >= 0x100 && pc <= 0x1FF)) return;
     uint8_t bytes[3] = {0, 0, 0};
@@ -509,7 +509,7 @@ void ziz_ramview_interp(uint16_t pc) {
 
 void ziz_ramview_frame_end() {
     if (s_frame_entries || s_frame_validated)
-        ziz_ring_push(EV_FRAME, static_cast<uint16_t>(s_frame_validated > 65535 ? 65535 : s_frame_validated),
+        ziz_ring_push(kEvFrame, static_cast<uint16_t>(s_frame_validated > 65535 ? 65535 : s_frame_validated),
                       s_frame_entries);
     s_frame_validated = 0;
     s_frame_entries = 0;
@@ -527,7 +527,7 @@ void ziz_ramview_validity_set(const uint8_t* in) {
 
 void ziz_ramview_revalidate() {
     for (uint8_t& s : s_state)
-        if (s != UNUSABLE) s = UNTESTED;
+        if (s != kUnusable) s = kUntested;
     ziz_ram_code_dirty = 0;
 }
 
