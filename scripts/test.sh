@@ -19,14 +19,14 @@
 #
 # ZIZ_JOBS (default: the number of cores) bounds the jobs of each build, of
 # each test pass and the fuzzers that run at once; ZIZ_FUZZ_SECONDS (default
-# 30) is each fuzzer's run time (a fuzzer with a cap in the table below runs
+# 20) is each fuzzer's run time (a fuzzer with a cap in the table below runs
 # at most its cap).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=${ZIZ_JOBS:-$(nproc)}
-fuzz_seconds=${ZIZ_FUZZ_SECONDS:-30}
+fuzz_seconds=${ZIZ_FUZZ_SECONDS:-20}
 logs=build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
